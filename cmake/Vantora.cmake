@@ -1,0 +1,34 @@
+# vantora_library(<name> [DEPS folder-libs...] [LIBS other-targets...])
+# One static library per folder, from every source in the folder (tests/ excluded).
+function(vantora_library name)
+  cmake_parse_arguments(V "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT _src)
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    if(NOT EXISTS ${_stub})
+      file(WRITE ${_stub} "// no sources yet\n")
+    endif()
+    list(APPEND _src ${_stub})
+  endif()
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${V_DEPS} ${V_LIBS} Qt6::Core)
+endfunction()
+
+# vantora_tests(<name> [LIBS extra...]): tests/*.cpp of the folder in one GoogleTest program.
+function(vantora_tests name)
+  cmake_parse_arguments(V "" "" "LIBS" ${ARGN})
+  file(GLOB _tsrc CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.qrc)
+  if(NOT _tsrc)
+    return()
+  endif()
+  add_executable(${name}_tests ${_tsrc})
+  target_link_libraries(${name}_tests PRIVATE ${name} testsupport_main ${V_LIBS})
+  gtest_discover_tests(${name}_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTORA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,639 @@
+#include "core/Database.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+
+namespace core {
+
+namespace {
+// Type oids of the built-in types the layer binds and reads.
+enum : Oid {
+    OidBool = 16, OidBytea = 17, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23, OidText = 25, OidOid = 26,
+    OidFloat4 = 700, OidFloat8 = 701, OidVarchar = 1043, OidDate = 1082, OidTime = 1083,
+    OidTimestamp = 1114, OidTimestampTz = 1184, OidNumeric = 1700
+};
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+QString resultError(PGresult *res, PGconn *conn, QString *state, QString *detail)
+{
+    if (res) {
+        if (const char *s = PQresultErrorField(res, PG_DIAG_SQLSTATE))
+            *state = QString::fromLatin1(s);
+        if (const char *d = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL))
+            *detail = QString::fromUtf8(d);
+        if (const char *m = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))
+            return QString::fromUtf8(m);
+        const char *e = PQresultErrorMessage(res);
+        if (e && *e)
+            return QString::fromUtf8(e).trimmed();
+    }
+    if (conn)
+        return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return {};
+}
+} // namespace
+
+DbError::DbError(const QString &message, const QString &sqlState, const QString &detail)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlState(sqlState), m_detail(detail)
+{
+}
+
+ParsedSql parseNamedParameters(const QString &sql)
+{
+    ParsedSql out;
+    QString &o = out.sql;
+    o.reserve(sql.size() + 16);
+    const int n = sql.size();
+    int i = 0;
+    auto copyUntil = [&](int end) {
+        o += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'')) {
+            // String literal; E'' strings honour backslash escapes.
+            const bool escapes = i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e'))
+                                 && (i < 2 || !isIdentChar(sql[i - 2]));
+            int j = i + 1;
+            while (j < n) {
+                if (escapes && sql[j] == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(n, j + 1));
+        } else if (c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('"')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('"')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(n, j + 1));
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            copyUntil(j < 0 ? n : j);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int depth = 0, j = i;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('/') && j + 1 < n && sql[j + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    j += 2;
+                } else if (sql[j] == QLatin1Char('*') && j + 1 < n && sql[j + 1] == QLatin1Char('/')) {
+                    j += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++j;
+                }
+            }
+            copyUntil(qMin(n, j));
+        } else if (c == QLatin1Char('$') && (i == 0 || !isIdentChar(sql[i - 1]))) {
+            // Dollar quote: $tag$ ... $tag$ (a $1 placeholder is not a quote).
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j]) && !(j == i + 1 && sql[j].isDigit()))
+                ++j;
+            if (j < n && sql[j] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, j - i + 1);
+                int end = sql.indexOf(tag, j + 1);
+                copyUntil(end < 0 ? n : end + tag.size());
+            } else {
+                copyUntil(i + 1);
+            }
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && (sql[i + 1] == QLatin1Char(':') || sql[i + 1] == QLatin1Char('='))) {
+                copyUntil(i + 2);
+            } else if (i + 1 < n && isIdentStart(sql[i + 1]) && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+                int j = i + 1;
+                while (j < n && isIdentChar(sql[j]))
+                    ++j;
+                const QString name = sql.mid(i + 1, j - i - 1).toLower();
+                int idx = out.names.indexOf(name);
+                if (idx < 0) {
+                    out.names.append(name);
+                    idx = out.names.size() - 1;
+                }
+                o += QLatin1Char('$') + QString::number(idx + 1);
+                i = j;
+            } else {
+                copyUntil(i + 1);
+            }
+        } else {
+            copyUntil(i + 1);
+        }
+    }
+    return out;
+}
+
+// ---- Field ----
+
+bool Field::isNull() const
+{
+    return !m_res || PQgetisnull(m_res, m_row, m_col);
+}
+
+QString Field::name() const
+{
+    return m_res ? QString::fromUtf8(PQfname(m_res, m_col)) : QString();
+}
+
+unsigned Field::typeOid() const
+{
+    return m_res ? PQftype(m_res, m_col) : 0;
+}
+
+QString Field::asString() const
+{
+    if (isNull())
+        return {};
+    return QString::fromUtf8(PQgetvalue(m_res, m_row, m_col), PQgetlength(m_res, m_row, m_col));
+}
+
+int Field::asInt() const
+{
+    return int(asInt64());
+}
+
+qint64 Field::asInt64() const
+{
+    if (isNull())
+        return 0;
+    const QString s = asString();
+    bool ok = false;
+    qint64 v = s.toLongLong(&ok);
+    if (ok)
+        return v;
+    if (typeOid() == OidBool)
+        return asBool() ? 1 : 0;
+    // Numeric text: whole part, rounded half away from zero.
+    if (auto c = Currency::parse(s))
+        return c->roundTo(0).raw() / Currency::Scale;
+    return 0;
+}
+
+double Field::asDouble() const
+{
+    return isNull() ? 0.0 : asString().toDouble();
+}
+
+Currency Field::asCurrency() const
+{
+    return isNull() ? Currency() : Currency::fromString(asString());
+}
+
+Quantity Field::asQuantity() const
+{
+    return isNull() ? Quantity() : Quantity::fromString(asString());
+}
+
+bool Field::asBool() const
+{
+    if (isNull())
+        return false;
+    const QString s = asString().trimmed().toLower();
+    return s == QLatin1String("t") || s == QLatin1String("true") || s == QLatin1String("1")
+           || s == QLatin1String("s") || s == QLatin1String("y");
+}
+
+QDate Field::asDate() const
+{
+    if (isNull())
+        return {};
+    return QDate::fromString(asString().left(10), Qt::ISODate);
+}
+
+QDateTime Field::asDateTime() const
+{
+    if (isNull())
+        return {};
+    QString s = asString();
+    if (s.size() == 10)
+        return QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+    s.replace(QLatin1Char(' '), QLatin1Char('T'));
+    if (typeOid() == OidTimestampTz) {
+        // "+03" offsets need minutes for Qt.
+        static const QRegularExpression shortOffset(QStringLiteral("([+-]\\d\\d)$"));
+        s.replace(shortOffset, QStringLiteral("\\1:00"));
+        return QDateTime::fromString(s, Qt::ISODateWithMs).toLocalTime();
+    }
+    return QDateTime::fromString(s, Qt::ISODateWithMs);
+}
+
+QTime Field::asTime() const
+{
+    if (isNull())
+        return {};
+    const QString s = asString();
+    if (s.size() > 10 && s[4] == QLatin1Char('-'))
+        return asDateTime().time();
+    return QTime::fromString(s.left(12), Qt::ISODateWithMs);
+}
+
+QByteArray Field::asBytes() const
+{
+    if (isNull())
+        return {};
+    if (typeOid() == OidBytea) {
+        size_t len = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(PQgetvalue(m_res, m_row, m_col)), &len);
+        QByteArray out(reinterpret_cast<const char *>(raw), int(len));
+        PQfreemem(raw);
+        return out;
+    }
+    return QByteArray(PQgetvalue(m_res, m_row, m_col), PQgetlength(m_res, m_row, m_col));
+}
+
+QVariant Field::value() const
+{
+    if (isNull())
+        return {};
+    switch (typeOid()) {
+    case OidBool: return asBool();
+    case OidInt2:
+    case OidInt4: return asInt();
+    case OidInt8:
+    case OidOid: return asInt64();
+    case OidFloat4:
+    case OidFloat8: return asDouble();
+    case OidNumeric: return QVariant::fromValue(asCurrency());
+    case OidDate: return asDate();
+    case OidTime: return asTime();
+    case OidTimestamp:
+    case OidTimestampTz: return asDateTime();
+    case OidBytea: return asBytes();
+    default: return asString();
+    }
+}
+
+// ---- Result ----
+
+Result::Result(PGresult *res) : m_res(res, [](PGresult *r) { if (r) PQclear(r); }) {}
+
+int Result::rowCount() const { return m_res ? PQntuples(m_res.get()) : 0; }
+int Result::columnCount() const { return m_res ? PQnfields(m_res.get()) : 0; }
+QString Result::columnName(int col) const { return m_res ? QString::fromUtf8(PQfname(m_res.get(), col)) : QString(); }
+unsigned Result::columnType(int col) const { return m_res ? PQftype(m_res.get(), col) : 0; }
+
+int Result::columnIndex(const QString &name) const
+{
+    const int n = columnCount();
+    for (int c = 0; c < n; ++c)
+        if (columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+Field Result::field(int row, int col) const
+{
+    if (!m_res || row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return {};
+    return Field(m_res.get(), row, col);
+}
+
+Field Result::field(int row, const QString &name) const
+{
+    const int col = columnIndex(name);
+    if (col < 0)
+        throw DbError(QStringLiteral("Campo '%1' não encontrado.").arg(name));
+    return field(row, col);
+}
+
+qint64 Result::rowsAffected() const
+{
+    if (!m_res)
+        return 0;
+    const char *t = PQcmdTuples(m_res.get());
+    return (t && *t) ? QByteArray(t).toLongLong() : 0;
+}
+
+// ---- Connection ----
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const ConnectionParams &p)
+{
+    close();
+    m_params = p;
+    const QByteArray host = p.host.toUtf8(), port = QByteArray::number(p.port), user = p.user.toUtf8(),
+                     pass = p.password.toUtf8(), db = p.database.toUtf8(), app = p.applicationName.toUtf8(),
+                     timeout = QByteArray::number(p.connectTimeoutSeconds);
+    const char *keys[] = {"host", "port", "user", "password", "dbname", "application_name",
+                          "connect_timeout", "client_encoding", nullptr};
+    const char *vals[] = {host.constData(), port.constData(), user.constData(), pass.constData(), db.constData(),
+                          app.constData(), timeout.constData(), "UTF8", nullptr};
+    m_conn = PQconnectdbParams(keys, vals, 0);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        const QString msg = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("sem memória");
+        if (m_conn)
+            PQfinish(m_conn);
+        m_conn = nullptr;
+        throw DbError(msg, QStringLiteral("08001"));
+    }
+    // Server notices (NOTICE, WARNING) are not errors: keep them off the console.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    execRaw(QStringLiteral("SET DateStyle = 'ISO, DMY'"));
+    m_depth = 0;
+}
+
+void Connection::close()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_depth = 0;
+}
+
+bool Connection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void Connection::throwError(PGresult *res, const QString &fallback)
+{
+    QString state, detail;
+    QString msg = resultError(res, m_conn, &state, &detail);
+    if (res)
+        PQclear(res);
+    if (msg.isEmpty())
+        msg = fallback;
+    throw DbError(msg, state, detail);
+}
+
+Result Connection::run(const ParsedSql &parsed, const QVector<QVariant> &values)
+{
+    if (!m_conn)
+        throw DbError(QStringLiteral("Sem conexão com o banco de dados."), QStringLiteral("08003"));
+    const int n = parsed.names.size();
+    QVector<QByteArray> data(n);
+    QVector<const char *> ptrs(n, nullptr);
+    QVector<Oid> types(n, 0);
+    QVector<int> lengths(n, 0), formats(n, 0);
+    for (int k = 0; k < n; ++k) {
+        const QVariant v = k < values.size() ? values[k] : QVariant();
+        if (!v.isValid() || v.isNull()) {
+            ptrs[k] = nullptr;
+            continue;
+        }
+        const int t = v.userType();
+        if (t == qMetaTypeId<Currency>()) {
+            data[k] = v.value<Currency>().toSql().toLatin1();
+            types[k] = OidNumeric;
+        } else if (t == qMetaTypeId<Quantity>()) {
+            data[k] = v.value<Quantity>().toSql().toLatin1();
+            types[k] = OidNumeric;
+        } else {
+            switch (t) {
+            case QMetaType::Bool:
+                data[k] = v.toBool() ? "true" : "false";
+                types[k] = OidBool;
+                break;
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                data[k] = QByteArray::number(v.toInt());
+                types[k] = OidInt4;
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+                data[k] = QByteArray::number(v.toLongLong());
+                types[k] = OidInt8;
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                data[k] = QByteArray::number(v.toDouble(), 'g', 17);
+                types[k] = OidFloat8;
+                break;
+            case QMetaType::QDate:
+                data[k] = v.toDate().toString(Qt::ISODate).toLatin1();
+                types[k] = OidDate;
+                break;
+            case QMetaType::QTime:
+                data[k] = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+                types[k] = OidTime;
+                break;
+            case QMetaType::QDateTime:
+                data[k] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+                types[k] = OidTimestamp;
+                break;
+            case QMetaType::QByteArray:
+                data[k] = v.toByteArray();
+                types[k] = OidBytea;
+                formats[k] = 1;
+                break;
+            default:
+                data[k] = v.toString().toUtf8();
+                types[k] = 0; // the server infers text from its context
+                break;
+            }
+        }
+        ptrs[k] = data[k].constData();
+        lengths[k] = data[k].size();
+    }
+    const QByteArray text = parsed.sql.toUtf8();
+    PGresult *res = n == 0 ? PQexec(m_conn, text.constData())
+                           : PQexecParams(m_conn, text.constData(), n, types.constData(), ptrs.constData(),
+                                          lengths.constData(), formats.constData(), 0);
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        throwError(res, QStringLiteral("Falha ao executar o comando."));
+    return Result(res);
+}
+
+Result Connection::exec(const QString &sql, const Params &params)
+{
+    const ParsedSql parsed = parseNamedParameters(sql);
+    QVector<QVariant> values(parsed.names.size());
+    for (const auto &p : params) {
+        const int idx = parsed.names.indexOf(p.first.toLower());
+        if (idx >= 0)
+            values[idx] = p.second;
+    }
+    return run(parsed, values);
+}
+
+Result Connection::exec(const QString &sql, const QVariantMap &params)
+{
+    Params list;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        list.append({it.key(), it.value()});
+    return exec(sql, list);
+}
+
+Result Connection::execPositional(const QString &sql, const QVariantList &values)
+{
+    return run(parseNamedParameters(sql), QVector<QVariant>(values.begin(), values.end()));
+}
+
+Result Connection::execRaw(const QString &sql)
+{
+    ParsedSql p;
+    p.sql = sql;
+    return run(p, {});
+}
+
+void Connection::begin()
+{
+    if (m_depth == 0)
+        execRaw(QStringLiteral("BEGIN"));
+    else
+        execRaw(QStringLiteral("SAVEPOINT sp_%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth == 0)
+        execRaw(QStringLiteral("COMMIT"));
+    else
+        execRaw(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(m_depth));
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth == 0) {
+        execRaw(QStringLiteral("ROLLBACK"));
+    } else {
+        execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT sp_%1").arg(m_depth));
+        execRaw(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(m_depth));
+    }
+}
+
+void Connection::transaction(const std::function<void()> &fn)
+{
+    begin();
+    try {
+        fn();
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    commit();
+}
+
+void Connection::advisoryLock(qint64 key)
+{
+    exec(QStringLiteral("SELECT pg_advisory_lock(:k)"), Params{{QStringLiteral("k"), key}});
+}
+
+void Connection::advisoryUnlock(qint64 key)
+{
+    exec(QStringLiteral("SELECT pg_advisory_unlock(:k)"), Params{{QStringLiteral("k"), key}});
+}
+
+// ---- Transaction ----
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_c.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_c.commit();
+    m_done = true;
+}
+
+// ---- Query ----
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_open = false;
+    m_sql = sql;
+    m_parsed = parseNamedParameters(sql);
+    m_values = QVector<QVariant>(m_parsed.names.size());
+}
+
+void Query::bind(const QString &name, const QVariant &value)
+{
+    const int idx = m_parsed.names.indexOf(name.toLower());
+    if (idx < 0)
+        throw DbError(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
+    m_values[idx] = value;
+}
+
+void Query::bindAt(int position, const QVariant &value)
+{
+    if (position < 0 || position >= m_values.size())
+        throw DbError(QStringLiteral("Parâmetro %1 fora do intervalo.").arg(position));
+    m_values[position] = value;
+}
+
+void Query::clearBindings()
+{
+    m_values = QVector<QVariant>(m_parsed.names.size());
+}
+
+void Query::open()
+{
+    m_result = Result();
+    m_open = false;
+    m_result = m_c->execPositional(m_sql, QVariantList(m_values.begin(), m_values.end()));
+    m_open = true;
+}
+
+qint64 Query::exec()
+{
+    Result r = m_c->execPositional(m_sql, QVariantList(m_values.begin(), m_values.end()));
+    return r.rowsAffected();
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString escapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace core

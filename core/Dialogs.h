@@ -1,0 +1,70 @@
+#pragma once
+// The dialog service: every message box, confirmation, prompt and modal dialog goes through it.
+// The program installs the Qt implementation; tests install a scripted answerer.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class QDialog;
+class QWidget;
+
+namespace core {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    QString text;
+    QString title;
+    MsgIcon icon = MsgIcon::Information;
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgResult defaultButton = MsgResult::Ok;
+};
+
+struct PromptRequest {
+    QString title;
+    QString label;
+    QString initial;
+    bool password = false;
+    bool multiline = false;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    virtual MsgResult message(const MessageRequest &req, QWidget *parent = nullptr) = 0;
+    // Returns nothing when the user cancelled.
+    virtual std::optional<QString> prompt(const PromptRequest &req, QWidget *parent = nullptr) = 0;
+    // Shows a modal dialog and returns its result code (QDialog::Accepted / Rejected).
+    virtual int exec(QDialog *dialog) = 0;
+    // A modeless notice (progress or "please wait" window); empty text hides it.
+    virtual void notice(const QString &text, const QString &title = {}) { (void)text; (void)title; }
+};
+
+// The installed service (a Qt one by default).
+DialogService &dialogs();
+// Installs a service; nullptr restores the default. The caller keeps ownership.
+void setDialogService(DialogService *service);
+
+// Shortcuts in the program's conventions ("Atenção" is the usual title).
+void aviso(const QString &text, const QString &title = QStringLiteral("Atenção"));        // warning icon
+void informacao(const QString &text, const QString &title = QStringLiteral("Atenção"));   // information icon
+void erro(const QString &text, const QString &title = QStringLiteral("Erro"));            // error icon
+// Yes/No question; true on Yes.
+bool pergunta(const QString &text, const QString &title = QStringLiteral("Confirmação"),
+              MsgResult defaultButton = MsgResult::Yes);
+
+// Thrown to abandon an action silently after a refusal was shown; caught at the handler boundary.
+class Abort : public std::exception {
+public:
+    const char *what() const noexcept override { return "abort"; }
+};
+
+// Runs a screen handler: Abort ends it silently, other exceptions are shown with their message.
+void guarded(const std::function<void()> &handler);
+
+} // namespace core

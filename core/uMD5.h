@@ -1,0 +1,16 @@
+#pragma once
+// The password digest the delivery app's server expects (shared with Sincrolar).
+#include <QString>
+
+namespace core {
+
+// The installation's salt (a setting shared with the app's server); VANTORA_APP_SALT when not set.
+QString saltAplicativo();
+void setSaltAplicativo(const QString &salt);
+
+// MD5 of MD5 (lower-case hex) of the salt interleaved with the password.
+QString SaltPassword(const QString &pass, const QString &salt);
+QString SaltPassword(const QString &pass);
+QString MD5Hex(const QByteArray &data);
+
+} // namespace core

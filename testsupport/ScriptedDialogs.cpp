@@ -1,0 +1,84 @@
+#include "testsupport/ScriptedDialogs.h"
+
+namespace testsupport {
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    core::setDialogService(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (&core::dialogs() == this)
+        core::setDialogService(nullptr);
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const auto &s : m_shown)
+        out << s.text;
+    return out;
+}
+
+core::MsgResult ScriptedDialogs::message(const core::MessageRequest &req, QWidget *)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::Message;
+    s.title = req.title;
+    s.text = req.text;
+    s.icon = req.icon;
+    s.buttons = req.buttons;
+    m_shown.append(s);
+    if (!m_answers.empty()) {
+        const auto r = m_answers.front();
+        m_answers.pop_front();
+        return r;
+    }
+    return req.defaultButton;
+}
+
+std::optional<QString> ScriptedDialogs::prompt(const core::PromptRequest &req, QWidget *)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::Prompt;
+    s.title = req.title;
+    s.text = req.label;
+    m_shown.append(s);
+    if (!m_prompts.empty()) {
+        auto r = m_prompts.front();
+        m_prompts.pop_front();
+        return r;
+    }
+    return std::nullopt;
+}
+
+int ScriptedDialogs::exec(QDialog *dialog)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::Modal;
+    s.title = dialog->windowTitle();
+    s.text = dialog->windowTitle();
+    s.className = QString::fromLatin1(dialog->metaObject()->className());
+    m_shown.append(s);
+    if (!m_dialogs.empty()) {
+        auto fn = std::move(m_dialogs.front());
+        m_dialogs.pop_front();
+        dialog->show();
+        const int r = fn(dialog);
+        dialog->hide();
+        return r;
+    }
+    return QDialog::Rejected;
+}
+
+void ScriptedDialogs::notice(const QString &text, const QString &title)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::Notice;
+    s.title = title;
+    s.text = text;
+    m_shown.append(s);
+}
+
+} // namespace testsupport

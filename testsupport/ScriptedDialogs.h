@@ -1,0 +1,53 @@
+#pragma once
+// A dialog service for tests: records what was shown and answers from a script, in turn.
+#include "core/Dialogs.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace testsupport {
+
+struct ShownDialog {
+    enum Kind { Message, Prompt, Modal, Notice } kind = Message;
+    QString title;
+    QString text;   // message text, prompt label, dialog's window title, or notice text
+    core::MsgIcon icon = core::MsgIcon::None;
+    core::MsgButtons buttons = core::MsgButtons::Ok;
+    QString className; // for modal dialogs
+};
+
+class ScriptedDialogs : public core::DialogService {
+public:
+    // Installs itself as the program's dialog service; the destructor restores the previous default.
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers in turn. Without a scripted answer: messages answer their default button, prompts cancel,
+    // modal dialogs are rejected.
+    void answer(core::MsgResult r) { m_answers.push_back(r); }
+    void answerPrompt(std::optional<QString> text) { m_prompts.push_back(std::move(text)); }
+    // The function fills the dialog's controls and returns its result (or calls accept()/reject()).
+    void answerDialog(std::function<int(QDialog *)> fn) { m_dialogs.push_back(std::move(fn)); }
+
+    const QList<ShownDialog> &shown() const { return m_shown; }
+    QStringList texts() const;
+    int count() const { return m_shown.size(); }
+    void clear() { m_shown.clear(); }
+
+    core::MsgResult message(const core::MessageRequest &req, QWidget *parent) override;
+    std::optional<QString> prompt(const core::PromptRequest &req, QWidget *parent) override;
+    int exec(QDialog *dialog) override;
+    void notice(const QString &text, const QString &title) override;
+
+private:
+    QList<ShownDialog> m_shown;
+    std::deque<core::MsgResult> m_answers;
+    std::deque<std::optional<QString>> m_prompts;
+    std::deque<std::function<int(QDialog *)>> m_dialogs;
+};
+
+} // namespace testsupport
