@@ -27,8 +27,13 @@ function(vantora_tests name)
   endif()
   add_executable(${name}_tests ${_tsrc})
   target_link_libraries(${name}_tests PRIVATE ${name} testsupport_main ${V_LIBS})
+  # The folder's test data: VANTORA_TEST_DATA, unless the environment already names one.
+  set(_data ${CMAKE_CURRENT_BINARY_DIR}/${name}_testdata.cpp)
+  file(WRITE ${_data}.in "#include <cstdlib>\nstatic const int vantoraTestData = setenv(\"VANTORA_TEST_DATA\", \"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\", 0);\n")
+  configure_file(${_data}.in ${_data} COPYONLY)
+  target_sources(${name}_tests PRIVATE ${_data})
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTORA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

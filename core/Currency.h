@@ -1,6 +1,7 @@
 #pragma once
 // Fixed-point money (four decimals) and quantities (three decimals).
 // Values are exact integers; decimal text never goes through double.
+#include <QMetaType>
 #include <QString>
 #include <compare>
 #include <cstdint>
@@ -111,3 +112,6 @@ QString scaledToString(int64_t raw, int scaleDigits, int decimals, QChar point, 
 std::optional<int64_t> parseScaled(const QString &text, int scaleDigits);
 
 } // namespace core
+
+Q_DECLARE_METATYPE(core::Currency)
+Q_DECLARE_METATYPE(core::Quantity)

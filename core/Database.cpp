@@ -240,9 +240,12 @@ QTime Field::asTime() const
 {
     if (isNull())
         return {};
-    const QString s = asString();
+    QString s = asString();
     if (s.size() > 10 && s[4] == QLatin1Char('-'))
         return asDateTime().time();
+    // time with time zone: "14:05:33+00", "14:05:33.5-03:00"
+    static const QRegularExpression zone(QStringLiteral("[+-]\\d\\d(:?\\d\\d)?$"));
+    s.remove(zone);
     return QTime::fromString(s.left(12), Qt::ISODateWithMs);
 }
 

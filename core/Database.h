@@ -17,8 +17,6 @@
 #include <memory>
 #include <stdexcept>
 
-Q_DECLARE_METATYPE(core::Currency)
-Q_DECLARE_METATYPE(core::Quantity)
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;

@@ -71,3 +71,6 @@ void Auditoria(Connection &c, const QString &usuario, const QString &operacao, c
 void GravarLog(const QString &Diretorio, const QString &Prefixo, const QString &Texto);
 
 } // namespace core
+
+// The settings-file functions (LerStringConfig, GravaStringConfig, ...) belong with these utilities.
+#include "core/uFuncoesConfig.h"

@@ -8,7 +8,7 @@ PKGS=(
   libxml2-dev libxml2-utils libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   libqrencode-dev libzint-dev libxlsxwriter-dev
-  p7zip-full xmlsec1 poppler-utils zbar-tools
+  p7zip-full xmlsec1 poppler-utils zbar-tools fonts-liberation python3-openpyxl xvfb
 )
 missing=()
 for p in "${PKGS[@]}"; do

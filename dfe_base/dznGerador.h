@@ -1,0 +1,69 @@
+#pragma once
+// Text XML writer of the fiscal documents: groups and fields appended to one text, each value
+// formatted by its field type and checked against the layout's limits. It never refuses a value:
+// every breach becomes a line in ListaDeAlertas and the value is written all the same.
+#include "dfe_base/Valor.h"
+#include "dfe_base/dznConversao.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dfe {
+
+enum class TdznFormatoGravacao : uint8_t { fgXML, fgTXT };
+
+struct TGeradorOpcoes {
+    QChar DecimalChar = QLatin1Char('.');
+    bool SomenteValidar = false;
+    bool IdentarXML = false;
+    bool RetirarEspacos = true;
+    bool RetirarAcentos = true;
+    int NivelIdentacao = 0;
+    int TamanhoIdentacao = 3;
+    bool SuprimirDecimais = false;
+    bool TagVaziaNoFormatoResumido = true;
+    QString FormatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+    QString QuebraLinha;
+};
+
+class TGerador {
+public:
+    QString ArquivoFormatoXML;
+    QString ArquivoFormatoTXT;
+    QStringList LayoutArquivoTXT;
+    QStringList ListaDeAlertas;
+    QString TagNivel;
+    QString IDNivel;
+    TGeradorOpcoes Opcoes;
+    QString Prefixo;
+    QString IgnorarTagNivel;     // "|entry|entry|"
+    QString IgnorarTagIdentacao; // "|entry|entry|"
+
+    // One group tag; a TAG beginning with "/" closes a group. Attributes after the name are
+    // written unchanged.
+    void wGrupo(const QString &TAG, const QString &ID = QString(), bool Identar = true);
+    // One field. ocorrencias: 1 required, 0 optional, negative not written at all.
+    void wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG, qint16 min, qint16 max,
+                qint16 ocorrencias, const Valor &valor, const QString &Descricao = QString(),
+                bool ParseTextoXML = true, const QString &Atributo = QString());
+    // "CNPJ" (id ID1) or "CPF" (id ID2) from one tax-id text.
+    void wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF,
+                       bool obrigatorio = true, bool PreencheZeros = true);
+    // CNPJ of a party in country cPais (1058 is Brazil; elsewhere an empty element).
+    void wCampoCNPJ(const QString &ID, const QString &CNPJ, int cPais, bool obrigatorio);
+    void wAlerta(const QString &ID, const QString &TAG, const QString &Descricao, const QString &Alerta);
+    void wTexto(const QString &Texto);
+    // Saves the XML (UTF-8) or the TXT output, followed by a line break; raises on file errors.
+    bool SalvarArquivo(const QString &CaminhoArquivo, TdznFormatoGravacao FormatoGravacao = TdznFormatoGravacao::fgXML);
+
+    // TXT layout side: nothing fills LayoutArquivoTXT, so these keep only IDNivel.
+    void gtNivel(const QString &ID);
+    void gtCampo(const QString &Tag, const QString &ConteudoProcessado);
+    void gtAjustarRegistros(const QString &ID);
+
+private:
+    QString identacao() const;
+    static bool comecaComEntrada(const QString &lista, const QString &texto);
+};
+
+} // namespace dfe

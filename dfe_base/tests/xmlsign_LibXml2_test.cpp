@@ -1,0 +1,326 @@
+// XML signatures made and checked by the libxml2 signer, compared with xmlsec1, and schema
+// validation against the official schemas kept in data/schemas.
+#include "ssl_TestCertificados.h"
+
+#include "dfe_base/DAZuDFeSSL.h"
+#include "dfe_base/DAZuDFeXsLibXml2.h"
+#include "dfe_base/DAZuXmlDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace dfe;
+using dfe_test::TestCertificados;
+
+namespace {
+
+const QString kSchemas = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../data/schemas/nfe-PL_010b_V1.30";
+
+const QByteArray kInut =
+    "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+    "<infInut Id=\"ID35261122233300018155001000000001000000010\">"
+    "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano><CNPJ>11222333000181</CNPJ>"
+    "<mod>55</mod><serie>1</serie><nNFIni>1</nNFIni><nNFFin>10</nNFFin>"
+    "<xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>";
+
+std::unique_ptr<TestCertificados> g_certs;
+
+TestCertificados &certs()
+{
+    if (!g_certs) {
+        g_certs = std::make_unique<TestCertificados>();
+        if (g_certs->ok() &&
+            !g_certs->emitir({"assinante", "/C=BR/O=ICP-Brasil/CN=EMPRESA ASSINANTE LTDA:11222333000181",
+                              "2.16.76.1.3.3", "11222333000181"}))
+            ADD_FAILURE() << g_certs->erro().toStdString();
+    }
+    return *g_certs;
+}
+
+QString elemento(const QByteArray &xml, const QString &tag)
+{
+    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1[^>]*>([^<]*)</").arg(tag));
+    return re.match(QString::fromUtf8(xml)).captured(1).remove(QRegularExpression("\\s"));
+}
+
+int contar(const QByteArray &xml, const QByteArray &what)
+{
+    return int(xml.count(what));
+}
+
+class XmlSignTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(certs().ok()) << certs().erro().toStdString();
+        ssl.SetSSLLib(TSSLLib::libOpenSSL);
+        ssl.SetSenha(TestCertificados::senha);
+        ssl.SetArquivoPFX(certs().pfxLegado("assinante"));
+    }
+
+    QString gravar(const QString &nome, const QByteArray &xml)
+    {
+        const QString path = tmp.path() + "/" + nome;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(xml);
+        return path;
+    }
+
+    int xmlsecVerify(const QByteArray &xml, QByteArray *out = nullptr)
+    {
+        return TestCertificados::run("xmlsec1", {"--verify", "--trusted-pem", certs().caPem(), "--id-attr:Id",
+                                                 "infInut", gravar("verify.xml", xml)},
+                                     out);
+    }
+
+    TDFeSSL ssl;
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST_F(XmlSignTest, SignatureVerifiesHereAndWithXmlsec1AndMatchesItsValues)
+{
+    const QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_FALSE(signedXml.startsWith("<?xml")); // no declaration in, none out
+    EXPECT_FALSE(signedXml.contains('\n'));
+    EXPECT_TRUE(signedXml.contains("<Reference URI=\"#ID35261122233300018155001000000001000000010\">"));
+    EXPECT_TRUE(signedXml.endsWith("</Signature></inutNFe>"));
+
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(signedXml, msg, "infInut")) << msg.toStdString();
+    EXPECT_FALSE(ssl.CertificadoLido()); // a check always leaves the certificate unloaded
+
+    QByteArray out;
+    EXPECT_EQ(xmlsecVerify(signedXml, &out), 0) << out.constData();
+
+    // xmlsec1 signing the same template with the same key gives the same values.
+    QByteArray plantilla = signedXml;
+    for (const char *tag : {"DigestValue", "SignatureValue", "X509Certificate"})
+        plantilla.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(tag)).match(QString::fromUtf8(plantilla))
+                              .captured(0).toUtf8(),
+                          QStringLiteral("<%1></%1>").arg(tag).toUtf8());
+    ASSERT_TRUE(plantilla.contains("<SignatureValue></SignatureValue>"));
+    const QString saida = tmp.path() + "/xmlsec-signed.xml";
+    ASSERT_EQ(TestCertificados::run("xmlsec1", {"--sign", "--privkey-pem",
+                                                certs().chavePem("assinante") + "," + certs().certPem("assinante"),
+                                                "--id-attr:Id", "infInut", "--output", saida,
+                                                gravar("template.xml", plantilla)},
+                                    &out),
+              0)
+        << out.constData();
+    const QByteArray xmlsecSigned = certs().ler(saida);
+    EXPECT_EQ(elemento(xmlsecSigned, "DigestValue"), elemento(signedXml, "DigestValue"));
+    EXPECT_EQ(elemento(xmlsecSigned, "SignatureValue"), elemento(signedXml, "SignatureValue"));
+    EXPECT_FALSE(elemento(signedXml, "DigestValue").isEmpty());
+    EXPECT_EQ(QByteArray::fromBase64(elemento(signedXml, "SignatureValue").toLatin1()).size(), 256);
+
+    // The signed message is valid against the official schema.
+    EXPECT_TRUE(ssl.Validar(signedXml, kSchemas + "/inutNFe_v4.00.xsd", msg)) << msg.toStdString();
+}
+
+TEST_F(XmlSignTest, OneCharacterChangedAfterSigningFailsBothChecks)
+{
+    const QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
+
+    QByteArray conteudo = signedXml;
+    conteudo.replace("Numeracao pulada", "Numeracao pulado");
+    QString msg;
+    EXPECT_FALSE(ssl.VerificarAssinatura(conteudo, msg, "infInut"));
+    EXPECT_EQ(msg, QStringLiteral("DigestValue não confere. Conteúdo de \"infInut\" foi alterado"));
+    EXPECT_NE(xmlsecVerify(conteudo), 0);
+
+    QByteArray assinatura = signedXml;
+    const int p = assinatura.indexOf("<SignatureValue>") + int(strlen("<SignatureValue>")) + 5;
+    assinatura[p] = assinatura[p] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(ssl.VerificarAssinatura(assinatura, msg, "infInut"));
+    EXPECT_TRUE(msg.isEmpty()) << msg.toStdString();
+    EXPECT_NE(xmlsecVerify(assinatura), 0);
+    EXPECT_FALSE(ssl.CertificadoLido());
+}
+
+TEST_F(XmlSignTest, SigningAgainLeavesOneSignatureAsLastChild)
+{
+    const QByteArray once = ssl.Assinar(kInut, "inutNFe", "infInut");
+    QString erro;
+    ASSERT_TRUE(ssl.VerificarAssinatura(once, erro, "infInut")); // leaves the certificate unloaded
+    const QByteArray twice = ssl.Assinar(once, "inutNFe", "infInut");
+    EXPECT_EQ(contar(twice, "<Signature "), 1);
+    EXPECT_TRUE(twice.endsWith("</Signature></inutNFe>"));
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(twice, msg, "infInut")) << msg.toStdString();
+}
+
+TEST_F(XmlSignTest, DeclarationIsKeptAndEmptyElementsKeepBothTags)
+{
+    QByteArray xml = kInut;
+    xml.replace("<xJust>", "<obs></obs><vazio/><xJust>");
+    const QByteArray comDecl = ssl.Assinar("<?xml version=\"1.0\" encoding=\"utf-8\"?>" + xml, "inutNFe", "infInut");
+    EXPECT_TRUE(comDecl.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><inutNFe")) << comDecl.left(80).constData();
+    EXPECT_TRUE(comDecl.contains("<obs></obs><vazio></vazio>"));
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(comDecl, msg, "infInut")) << msg.toStdString();
+}
+
+TEST_F(XmlSignTest, HandlerBeforeSigningMayReplaceTheResult)
+{
+    int chamadas = 0;
+    ssl.AntesDeAssinar = [&](QByteArray &xml, const QString &doc, const QString &inf, const QString &, const QString &,
+                             const QString &) {
+        ++chamadas;
+        EXPECT_EQ(doc, "inutNFe");
+        EXPECT_EQ(inf, "infInut");
+        if (xml.contains("<serie>9</serie>"))
+            xml = "<assinado-por-fora/>";
+    };
+    QByteArray outro = kInut;
+    outro.replace("<serie>1</serie>", "<serie>9</serie>");
+    EXPECT_EQ(ssl.Assinar(outro, "inutNFe", "infInut"), "<assinado-por-fora/>");
+    // An unchanged copy lets the signer run.
+    const QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_TRUE(signedXml.contains("<SignatureValue>"));
+    EXPECT_EQ(chamadas, 2);
+}
+
+TEST_F(XmlSignTest, DocumentWithoutIdIsSignedWholeWithAnEmptyUri)
+{
+    const QByteArray xml = "<evento xmlns=\"urn:teste\"><dados><valor>1</valor></dados></evento>";
+    const QByteArray signedXml = ssl.Assinar(xml, "evento", "dados");
+    EXPECT_TRUE(signedXml.contains("<Reference URI=\"\">"));
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(signedXml, msg, "dados")) << msg.toStdString();
+    QByteArray out;
+    EXPECT_EQ(TestCertificados::run("xmlsec1", {"--verify", "--trusted-pem", certs().caPem(),
+                                                gravar("whole.xml", signedXml)},
+                                    &out),
+              0)
+        << out.constData();
+    QByteArray alterado = signedXml;
+    alterado.replace("<valor>1</valor>", "<valor>2</valor>");
+    EXPECT_FALSE(ssl.VerificarAssinatura(alterado, msg, "dados"));
+}
+
+TEST_F(XmlSignTest, Sha256SignatureVerifiesWithXmlsec1)
+{
+    ssl.SSLDgst = TSSLDgst::dgstSHA256;
+    const QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
+    EXPECT_TRUE(signedXml.contains("xmldsig-more#rsa-sha256"));
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(signedXml, msg, "infInut")) << msg.toStdString();
+    QByteArray out;
+    EXPECT_EQ(xmlsecVerify(signedXml, &out), 0) << out.constData();
+}
+
+TEST_F(XmlSignTest, ReferenceMustPointAtTheCheckedElement)
+{
+    QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
+    signedXml.replace("Reference URI=\"#ID3526", "Reference URI=\"#ID9926");
+    QString msg;
+    EXPECT_FALSE(ssl.VerificarAssinatura(signedXml, msg, "infInut"));
+    EXPECT_FALSE(msg.isEmpty());
+}
+
+TEST_F(XmlSignTest, SignatureWithoutNamespaceIsNotTakenForTheSignature)
+{
+    QByteArray xml = kInut;
+    xml.replace("</inutNFe>", "<Signature><SignedInfo/></Signature></inutNFe>");
+    QString msg;
+    EXPECT_FALSE(ssl.VerificarAssinatura(xml, msg, "infInut"));
+    EXPECT_EQ(msg, QStringLiteral("Erro: Falha ao localizar o nó de Assinatura"));
+    // Signing keeps the foreign element and adds the real signature after it.
+    const QByteArray signedXml = ssl.Assinar(xml, "inutNFe", "infInut");
+    EXPECT_TRUE(signedXml.contains("<Signature><SignedInfo></SignedInfo></Signature><Signature xmlns="));
+}
+
+TEST_F(XmlSignTest, SchemaValidationMessages)
+{
+    const QString schema = kSchemas + "/consStatServ_v4.00.xsd";
+    const QByteArray valido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                              "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+    QString msg;
+    EXPECT_TRUE(ssl.Validar(valido, schema, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.isEmpty());
+
+    QByteArray invalido = valido;
+    invalido.replace("<cUF>35</cUF>", "<cUF>99</cUF>");
+    EXPECT_FALSE(ssl.Validar(invalido, schema, msg));
+    EXPECT_TRUE(QRegularExpression("^\\d+ - .*cUF").match(msg).hasMatch()) << msg.toStdString();
+
+    EXPECT_FALSE(ssl.Validar("<consStatServ", schema, msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ")))
+        << msg.toStdString();
+
+    const QString naoSchema = gravar("nao-schema.xsd", "<html><body>nada</body></html>");
+    EXPECT_FALSE(ssl.Validar(valido, naoSchema, msg));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Erro: Schema inválido --> \\d+ - .+")).match(msg).hasMatch())
+        << msg.toStdString();
+
+    try {
+        ssl.Validar(valido, "", msg);
+        ADD_FAILURE();
+    } catch (const EDAZuDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Arquivo de Schema não especificado"));
+    }
+    try {
+        ssl.Validar(valido, "/nao/existe.xsd", msg);
+        ADD_FAILURE();
+    } catch (const EDAZuDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Arquivo \r\n/nao/existe.xsd\r\nNão encontrado"));
+    }
+}
+
+TEST_F(XmlSignTest, ExternalEntitiesAreNeverLoaded)
+{
+    const QString segredo = gravar("segredo.txt", "CONTEUDO-SECRETO");
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE consStatServ [<!ENTITY e SYSTEM \"file://" +
+                           segredo.toUtf8() +
+                           "\">]><consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                           "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>&e;</xServ></consStatServ>";
+    QString msg;
+    EXPECT_FALSE(ssl.Validar(xml, kSchemas + "/consStatServ_v4.00.xsd", msg));
+    EXPECT_FALSE(msg.contains("CONTEUDO-SECRETO"));
+
+    TDAZuXmlDocument doc;
+    doc.LoadFromXml(xml);
+    EXPECT_FALSE(doc.Root()->Content().contains("CONTEUDO-SECRETO"));
+    EXPECT_FALSE(doc.Xml().contains("CONTEUDO-SECRETO"));
+
+    // Signing either refuses the unexpanded entity or keeps it unexpanded.
+    try {
+        EXPECT_FALSE(ssl.Assinar(xml, "consStatServ", "consStatServ").contains("CONTEUDO-SECRETO"));
+    } catch (const EDAZuDFeException &e) {
+        EXPECT_FALSE(e.message().contains("CONTEUDO-SECRETO"));
+    }
+}
+
+TEST(XmlSignAlgorithms, DigestNamedBySignatureMethod)
+{
+    TDFeSSL ssl;
+    TDFeSSLXmlSignClass &s = ssl.SSLXmlSignClass();
+    auto sm = [](const char *alg) -> QByteArray {
+        return QByteArray("<Signature><SignedInfo><SignatureMethod Algorithm=\"") + alg + "\" /></SignedInfo></Signature>";
+    };
+    EXPECT_EQ(s.GetSignDigestAlgorithm(sm("http://www.w3.org/2000/09/xmldsig#rsa-sha1")), TSSLDgst::dgstSHA1);
+    EXPECT_EQ(s.GetSignDigestAlgorithm(sm("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256")), TSSLDgst::dgstSHA256);
+    EXPECT_EQ(s.GetSignDigestAlgorithm(sm("http://www.w3.org/2001/04/xmldsig-more#RSA-SHA512")), TSSLDgst::dgstSHA512);
+    try {
+        s.GetSignDigestAlgorithm(sm("http://www.w3.org/2000/09/xmldsig#dsa-sha1"));
+        ADD_FAILURE();
+    } catch (const EDAZuDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Digest Algorithm, \"dsa-sha1\" não suportado"));
+    }
+    try {
+        s.GetSignDigestAlgorithm("<Signature/>");
+        ADD_FAILURE();
+    } catch (const EDAZuDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possivel recuperar o \"Digest Algorithm\" do XML"));
+    }
+}

@@ -1,0 +1,214 @@
+#include "platform/reports/Format.h"
+
+#include "core/Currency.h"
+
+namespace reports {
+
+namespace {
+constexpr int Scale = 8;
+
+// The value as an integer of 10^-8 units.
+bool toScaled(const QVariant &v, __int128 &out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    const int t = v.userType();
+    if (t == qMetaTypeId<core::Currency>()) {
+        out = __int128(v.value<core::Currency>().raw()) * 10000;
+        return true;
+    }
+    if (t == qMetaTypeId<core::Quantity>()) {
+        out = __int128(v.value<core::Quantity>().raw()) * 100000;
+        return true;
+    }
+    QString text;
+    switch (t) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        out = __int128(v.toLongLong()) * 100000000;
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = QString::number(v.toDouble(), 'g', 15);
+        if (text.contains(QLatin1Char('e')))
+            text = QString::number(v.toDouble(), 'f', Scale);
+        break;
+    case QMetaType::QString:
+        text = v.toString();
+        break;
+    default:
+        return false;
+    }
+    const auto s = core::parseScaled(text, Scale);
+    if (!s)
+        return false;
+    out = *s;
+    return true;
+}
+
+QString digitsOf(unsigned __int128 v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    QString s;
+    while (v > 0) {
+        s.prepend(QChar('0' + int(v % 10)));
+        v /= 10;
+    }
+    return s;
+}
+} // namespace
+
+std::optional<qint64> toRaw4(const QVariant &value)
+{
+    __int128 v;
+    if (value.userType() == QMetaType::QString || !toScaled(value, v))
+        return std::nullopt;
+    return qint64(core::divRound(v, 10000, core::RoundMode::HalfAwayFromZero));
+}
+
+bool isNumeric(const QVariant &value)
+{
+    __int128 x;
+    return value.userType() != QMetaType::QString && toScaled(value, x);
+}
+
+QString formatNumber(const QVariant &value, const QString &maskIn)
+{
+    __int128 v = 0;
+    if (!toScaled(value, v))
+        return {};
+    QString mask = maskIn;
+    if (mask.isEmpty())
+        mask = QStringLiteral(",0.00");
+    // "%W.Dn": thousands grouping with D decimals.
+    if (mask.startsWith(QLatin1Char('%')) && mask.endsWith(QLatin1Char('n'))) {
+        const int dot = mask.indexOf(QLatin1Char('.'));
+        const int dec = dot < 0 ? 2 : mask.mid(dot + 1, mask.size() - dot - 2).toInt();
+        mask = QStringLiteral(",0") + (dec > 0 ? QStringLiteral(".") + QString(dec, QLatin1Char('0')) : QString());
+    }
+    // Split into prefix literal, number pattern and suffix literal.
+    int first = -1, last = -1;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return mask;
+    const QString prefix = mask.left(first), pattern = mask.mid(first, last - first + 1), suffix = mask.mid(last + 1);
+    const int dot = pattern.indexOf(QLatin1Char('.'));
+    const QString intPat = dot < 0 ? pattern : pattern.left(dot);
+    const QString fracPat = dot < 0 ? QString() : pattern.mid(dot + 1);
+    const bool grouped = intPat.contains(QLatin1Char(','));
+    const int minInt = intPat.count(QLatin1Char('0'));
+    const int minFrac = fracPat.count(QLatin1Char('0'));
+    const int maxFrac = minFrac + fracPat.count(QLatin1Char('#'));
+
+    const bool neg = v < 0;
+    unsigned __int128 a = neg ? (unsigned __int128)(-v) : (unsigned __int128)v;
+    unsigned __int128 div = 1;
+    for (int i = 0; i < Scale - maxFrac; ++i)
+        div *= 10;
+    const unsigned __int128 rem = a % div;
+    a /= div;
+    if (rem * 2 >= div)
+        a += 1;
+    unsigned __int128 p = 1;
+    for (int i = 0; i < maxFrac; ++i)
+        p *= 10;
+    QString ip = digitsOf(a / p);
+    QString fp = maxFrac > 0 ? digitsOf(a % p).rightJustified(maxFrac, QLatin1Char('0')) : QString();
+    while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
+        fp.chop(1);
+    if (ip == QLatin1String("0") && minInt == 0)
+        ip.clear();
+    while (ip.size() < minInt)
+        ip.prepend(QLatin1Char('0'));
+    if (grouped && ip.size() > 3) {
+        QString g;
+        const int n = ip.size();
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0)
+                g += QLatin1Char('.');
+            g += ip[i];
+        }
+        ip = g;
+    }
+    QString out = ip;
+    if (!fp.isEmpty())
+        out += QLatin1Char(',') + fp;
+    const bool isZero = a == 0;
+    return prefix + (neg && !isZero ? QStringLiteral("-") : QString()) + out + suffix;
+}
+
+QString formatDateTime(const QDateTime &value, const QString &mask)
+{
+    if (!value.isValid())
+        return {};
+    // Program masks: d, m (month, or minutes right after h), y, h, n (minutes), s.
+    QString qt;
+    bool afterHour = false;
+    for (int i = 0; i < mask.size();) {
+        const QChar c = mask[i].toLower();
+        int run = 1;
+        while (i + run < mask.size() && mask[i + run].toLower() == c)
+            ++run;
+        const QString rep = QString(run, c);
+        if (c == QLatin1Char('d')) {
+            qt += rep;
+            afterHour = false;
+        } else if (c == QLatin1Char('y')) {
+            qt += rep;
+            afterHour = false;
+        } else if (c == QLatin1Char('m')) {
+            qt += afterHour ? QString(run, QLatin1Char('m')) : QString(run, QLatin1Char('M'));
+            afterHour = false;
+        } else if (c == QLatin1Char('n')) {
+            qt += QString(run, QLatin1Char('m'));
+        } else if (c == QLatin1Char('h')) {
+            qt += QString(run, QLatin1Char('H'));
+            afterHour = true;
+        } else if (c == QLatin1Char('s')) {
+            qt += rep;
+            afterHour = false;
+        } else if (c.isLetter()) {
+            qt += QLatin1Char('\'') + mask.mid(i, run) + QLatin1Char('\'');
+        } else {
+            qt += mask.mid(i, run);
+        }
+        i += run;
+    }
+    return value.toString(qt);
+}
+
+QString formatValue(const QVariant &value, const QString &mask)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const int t = value.userType();
+    if (t == QMetaType::QDate)
+        return formatDateTime(QDateTime(value.toDate(), QTime(0, 0)), mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : mask);
+    if (t == QMetaType::QDateTime)
+        return formatDateTime(value.toDateTime(), mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : mask);
+    if (t == QMetaType::QTime)
+        return formatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), mask.isEmpty() ? QStringLiteral("hh:nn:ss") : mask);
+    if (t == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
+    if (t == qMetaTypeId<core::Currency>() || t == QMetaType::Double || t == QMetaType::Float)
+        return formatNumber(value, mask);
+    if (t == qMetaTypeId<core::Quantity>())
+        return formatNumber(value, mask.isEmpty() ? QStringLiteral(",0.000") : mask);
+    if (!mask.isEmpty() && isNumeric(value))
+        return formatNumber(value, mask);
+    return value.toString();
+}
+
+} // namespace reports

@@ -1,0 +1,28 @@
+#pragma once
+// A print target for tests: records each job (queue, copies, duplex, paper, pages) instead of printing.
+#include "platform/reports/Output.h"
+
+#include <QList>
+
+namespace testsupport {
+
+class RecordingPrintTarget : public reports::PrintTarget {
+public:
+    struct Job {
+        reports::PrintJob job;
+        QList<QSizeF> paperMM;
+        int pages = 0;
+    };
+    RecordingPrintTarget() { reports::setPrintTarget(this); }
+    ~RecordingPrintTarget() override { reports::setPrintTarget(nullptr); }
+    void print(const reports::PreparedReport &r, const reports::PrintJob &job) override
+    {
+        Job j{job, {}, r.pageCount()};
+        for (const auto &p : r.pages)
+            j.paperMM << p.sizeMM;
+        jobs << j;
+    }
+    QList<Job> jobs;
+};
+
+} // namespace testsupport
