@@ -29,6 +29,10 @@ public:
     // Tax id from the ICP-Brasil identifiers in a certificate's extensions (CNPJ, else CPF).
     static QString CNPJCPFDasExtensoes(X509 *cert);
 
+    // The loaded certificate and private key (owned here; null when none is loaded).
+    X509 *Certificado() const { return FCert; }
+    EVP_PKEY *ChavePrivada() const { return FPrivKey; }
+
 private:
     void GetCertInfo(X509 *cert);
     void freeKeyAndCert();

@@ -1,5 +1,6 @@
 #include "dfe_base/DAZuDFeSSL.h"
 
+#include "dfe_base/DAZuDFeHttpOpenSSL.h"
 #include "dfe_base/DAZuDFeOpenSSL.h"
 #include "dfe_base/DAZuDFeXsLibXml2.h"
 #include "platform/Validador.h"
@@ -361,6 +362,11 @@ void TDFeSSLHttpClass::Clear()
     MimeType.clear();
 }
 
+std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia()
+{
+    return std::make_unique<TDFeSSLHttpClass>(FpDFeSSL);
+}
+
 void TDFeSSLHttpClass::HTTPMethod(const QString &method, const QString &url)
 {
     FMethod = method;
@@ -458,9 +464,11 @@ void TDFeSSL::SetSSLHttpLib(TSSLHttpLib value)
 {
     if (value == FSSLHttpLib)
         return;
-    // One transport exists on this platform; until it is plugged in, every choice uses the base
-    // class, which only resets the response.
-    FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(*this);
+    // One transport exists on this platform (libcurl): every choice but httpNone uses it.
+    if (value == TSSLHttpLib::httpNone)
+        FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(*this);
+    else
+        FSSLHttpClass = std::make_unique<TDFeHttpOpenSSL>(*this);
     FSSLHttpLib = value;
 }
 

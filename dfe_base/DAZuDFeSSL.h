@@ -25,6 +25,7 @@ enum class TSSLStoreLocation { slMemory, slLocalMachine, slCurrentUser, slActive
 enum class TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3, LT_SSHv2 };
 
 class TDFeSSL;
+struct TDFeEnvioEstado;
 
 // Data of one certificate. Setting the subject fills the holder's name and tax id; setting the
 // issuer fills the issuing authority.
@@ -128,6 +129,16 @@ public:
     virtual QString GetLastErrorDesc() { return {}; }
     virtual void Execute();
     virtual void Abortar() {}
+    // A new back end of the same class for the same facade (the send thread's own).
+    virtual std::unique_ptr<TDFeSSLHttpClass> NovaInstancia();
+    // Takes what the request needs from the facade (settings, certificate) on the caller's thread,
+    // so a send thread never reads the facade.
+    virtual void PrepararEnvio() {}
+
+    // Sends content (POST; GET when empty) and returns the response body; a transport failure or,
+    // with validateReturnCode, a status outside 200..202 raises with codes, URL and body.
+    QByteArray Enviar(const QByteArray &conteudoXML, const QString &url, const QString &soapAction,
+                      const QString &mimeType, const QString &authorizationHeader, bool validateReturnCode);
 
     void Clear();
     void HTTPMethod(const QString &method, const QString &url);
@@ -144,6 +155,7 @@ public:
     QString MimeType;
 
 protected:
+    friend class TDFeSSL; // copies the codes of a send made on a thread
     TDFeSSL &FpDFeSSL;
     QByteArray FDataReq;
     QByteArray FDataResp;
@@ -214,6 +226,8 @@ public:
     bool TimeOutPorThread = false;
     QString NameSpaceURI;
     bool UseCertificateHTTP = true;
+    // CA bundle (PEM) the server certificates are verified against; empty uses the system's store.
+    QString ArquivoCA;
     TDFeSSLAntesDeAssinar AntesDeAssinar;
 
     // Certificate sources (exclusive: a new non-empty value clears the others and unloads).
@@ -271,7 +285,17 @@ public:
 
     QByteArray HTTPGet(const QString &url);
 
+    // Posts the content to the URL through the HTTP back end and returns the answer; one send at
+    // a time per facade. With TimeOutPorThread the send runs on a thread and is abandoned after
+    // TimeOut (whole seconds).
+    QByteArray Enviar(QByteArray &conteudoXML, const QString &url, const QString &soapAction,
+                      const QString &mimeType = {}, const QString &authorizationHeader = {},
+                      bool validateReturnCode = true);
+
 private:
+    std::shared_ptr<TDFeEnvioEstado> envioEstado();
+    std::shared_ptr<TDFeEnvioEstado> FEnvio;
+
     friend class TDFeSSLCryptClass;
     void unloadIfLoaded();
 

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/uFuncoesConfig.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -48,8 +49,8 @@ QString removeTagsDAZU(const QString &texto, int numero_colunas)
 
 int ColunasRelatorioTexto(const QString &impressora)
 {
-    const QString caminho = core::appPath(QStringLiteral("CONF/IMP_") + impressora.toUpper() + QStringLiteral(".xml"));
-    if (!QFile::exists(caminho))
+    const QString caminho = LocalizaLayoutImpressora(impressora);
+    if (caminho.isEmpty())
         return 48;
     try {
         return core::LerIntegerConfig(QStringLiteral("COLUNAS"), caminho, 0);
@@ -105,6 +106,8 @@ void TfrmVisualizaRelatorioTexto::btConfirmaClick()
     core::guarded([this] {
         if (impressaoInstalada())
             impressaoInstalada()(impressora, str_impressao);
+        else
+            ImprimirTextoPOS(impressora, str_impressao);
     });
     accept();
 }

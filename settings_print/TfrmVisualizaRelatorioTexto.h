@@ -14,12 +14,12 @@ namespace settings_print {
 // "-" or "=", then everything from a "<" to the next ">" is dropped; a "<" with no later ">" drops the rest.
 QString removeTagsDAZU(const QString &texto, int numero_colunas);
 
-// Line width of the preview for a logical printer: COLUNAS of CONF/IMP_<IMPRESSORA>.xml in the application folder
+// Line width of the preview for a logical printer: COLUNAS of its layout file CONF/IMP_<IMPRESSORA>.xml
 // (0 when the file lacks the key), 48 when there is no such file or it cannot be read.
 int ColunasRelatorioTexto(const QString &impressora);
 
 // How "Imprimir" prints: loads the logical printer and prints the tagged text once, reporting its own failures.
-// The program installs it at start-up.
+// Without one installed (or after installing an empty one) it is ImprimirTextoPOS on the main form's first driver.
 using ImpressaoRelatorioTexto = std::function<void(const QString &impressora, const QString &texto)>;
 void setImpressaoRelatorioTexto(ImpressaoRelatorioTexto impressao);
 

@@ -7,6 +7,7 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
@@ -229,6 +230,8 @@ TEST(Outputs, PreviewPrintAndSpreadsheet)
     dlg.answerDialog([&](QDialog *d) {
         d->findChild<QToolButton *>("btProxima")->click();
         pageLabel = d->findChild<QLabel *>("lblPagina")->text();
+        QDir().mkpath("test-output");
+        d->grab().save("test-output/preview.png");
         d->findChild<QToolButton *>("btPDF")->click();
         d->findChild<QToolButton *>("btPlanilha")->click();
         d->findChild<QToolButton *>("btImprimir")->click();
@@ -264,4 +267,39 @@ TEST(Outputs, PreviewPrintAndSpreadsheet)
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.message.contains("FILA_QUE_NAO_EXISTE"));
     }
+}
+
+TEST(Layout, SubDetailsAndRunningSums)
+{
+    MemTable t;
+    t.addField("v", FieldType::Integer);
+    for (int i = 1; i <= 4; ++i)
+        t.append({i * 10});
+    Report r;
+    r.page = PageSetup::roll(302);
+    DataSection &d = r.addData("dados", &t);
+    d.detail.height = 14;
+    d.detail.add<Label>("lAcum", {0, 0, 200, 12}).text = "[v] acumulado [RSUM(v)]";
+    // Two payment lines fed by a callback after each row.
+    SubDetail &s = d.addSubDetail("pagamentos");
+    int current = -1;
+    QStringList fed;
+    s.recordCount = [] { return 2; };
+    s.onRecord = [&](int i) { current = i; fed << QString::number(i); };
+    s.detail.height = 12;
+    Label &pl = s.detail.add<Label>("lPag", {0, 0, 200, 12});
+    pl.beforePrint = [&](Control &c) { static_cast<Label &>(c).text = QString("pagamento %1").arg(current + 1); };
+    s.header.height = 10;
+    s.header.add<Label>("lCabPag", {0, 0, 100, 10}).text = "Pagamentos";
+    r.summary().height = 14;
+    r.summary().add<Label>("lResumo", {0, 0, 280, 12}).text = "[COUNT] linhas, total [SUM(v)]";
+    QTemporaryDir dir;
+    exportPdf(r.prepare(), dir.path() + "/sub.pdf");
+    const QString text = reptest::pdfText(dir.path() + "/sub.pdf");
+    EXPECT_TRUE(text.contains("30 acumulado 60"));
+    EXPECT_TRUE(text.contains("40 acumulado 100"));
+    EXPECT_TRUE(text.contains("4 linhas, total 100"));
+    EXPECT_EQ(text.count("Pagamentos"), 4);
+    EXPECT_EQ(text.count("pagamento 2"), 4);
+    EXPECT_EQ(fed.size(), 8);
 }

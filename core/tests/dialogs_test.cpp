@@ -1,0 +1,209 @@
+// The common dialogs: the record lookup, the code lookup behind an edit, confirmations, progress and
+// waiting windows, single-instance forms and the date and text helpers.
+#include "core/Funcoes_XE.h"
+#include "core/uBuscaRegistro.h"
+#include "core/uFuncoesConfig.h"
+#include "forms_apoio.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+class dialogs_busca : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apoio::limpa();
+        apoio::insereUnidade(1, 1, QStringLiteral("ARROZ"), QStringLiteral("AR"));
+        apoio::insereUnidade(2, 1, QStringLiteral("FEIJAO ARROZ"), QStringLiteral("FA"));
+        apoio::insereUnidade(3, 1, QStringLiteral("MILHO"), QStringLiteral("MI"));
+        setAppDir(dir.path());
+        CriaArquivoConfig(arquivo());
+    }
+    void TearDown() override { setAppDir({}); }
+    QString arquivo() const { return dir.path() + QStringLiteral("/CONF/CONFIGURACAO.XML"); }
+    std::unique_ptr<TfrmBuscaRegistro> busca(const QString &filtro = QStringLiteral("emp_001 = 1"))
+    {
+        return std::make_unique<TfrmBuscaRegistro>(
+            nullptr, QStringLiteral("select uni_001, uni_002, uni_003 from unidades"), QVector<int>{0, 1},
+            QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")}, 1, 0, filtro);
+    }
+    QStringList nomes(TfrmBuscaRegistro &f)
+    {
+        QStringList out;
+        for (int r = 0; r < f.qrBusca->rowCount(); ++r)
+            out << f.qrBusca->result().field(r, 1).asString();
+        return out;
+    }
+    QTemporaryDir dir;
+    testsupport::ScriptedDialogs dialogos;
+};
+
+} // namespace
+
+TEST_F(dialogs_busca, PrefilledSearchRunsAtOnceAndPartialSearchIsRemembered)
+{
+    auto f = busca();
+    EXPECT_FALSE(f->ckTermoParcialBusca->isChecked());
+    f->edBusca->setText(QStringLiteral("arro"));
+    f->show();
+    EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("ARROZ")}); // the start of the value only
+    f->ckTermoParcialBusca->setChecked(true);
+    f->btPesquisar->click();
+    EXPECT_EQ(nomes(*f), (QStringList{QStringLiteral("ARROZ"), QStringLiteral("FEIJAO ARROZ")}));
+    f->cxGrid1->selectRow(1);
+    f->btConfirma->click();
+    EXPECT_EQ(f->Tag, 1);
+    EXPECT_EQ(f->valor_retorno.toInt(), 2);
+    EXPECT_TRUE(LerBooleanConfig(QStringLiteral("PRE_CKTERMOPARCIALBUSCA"), arquivo(), false));
+
+    auto g = busca(); // the next lookup on this terminal starts with partial search
+    EXPECT_TRUE(g->ckTermoParcialBusca->isChecked());
+}
+
+TEST_F(dialogs_busca, NoRowsCannotBeConfirmed)
+{
+    auto f = busca(QStringLiteral("emp_001 = 99"));
+    f->show();
+    EXPECT_FALSE(f->btConfirma->isEnabled());
+    f->cxGrid1->setFocus();
+    QTest::keyClick(f->cxGrid1, Qt::Key_Return);
+    EXPECT_EQ(f->Tag, 0);
+    EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(dialogs_busca, KeysSearchConfirmAndCancel)
+{
+    auto f = busca();
+    f->show();
+    f->cbCampoFiltro->setCurrentIndex(0);
+    f->edBusca->setText(QStringLiteral("3"));
+    QTest::keyClick(f->edBusca, Qt::Key_Return);
+    EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("MILHO")});
+    f->edBusca->setText(QStringLiteral("x3"));
+    f->btPesquisar->click(); // not a number: nothing changes
+    EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("MILHO")});
+    QTest::keyClick(f->edBusca, Qt::Key_F2);
+    EXPECT_TRUE(f->edBusca->text().isEmpty());
+    f->cxGrid1->setFocus();
+    QTest::keyClick(f->cxGrid1, Qt::Key_Return);
+    EXPECT_EQ(f->Tag, 1);
+    EXPECT_EQ(f->valor_retorno.toInt(), 3);
+
+    auto g = busca();
+    g->show();
+    QTest::keyClick(g->edBusca, Qt::Key_Escape);
+    EXPECT_EQ(g->Tag, 0);
+    EXPECT_FALSE(g->isVisible());
+}
+
+TEST_F(dialogs_busca, LookupBehindAnEdit)
+{
+    QLineEdit ed;
+    QLabel lb;
+    int codigo = -1;
+    const QString sql = QStringLiteral("select uni_002 from unidades where emp_001 = 1 and uni_001 = %d");
+    ed.setText(QStringLiteral(" 3 "));
+    LookupBuscaExit(codigo, &ed, &lb, sql, QStringLiteral("Unidade"), true);
+    EXPECT_EQ(codigo, 3);
+    EXPECT_EQ(lb.text(), QStringLiteral("MILHO"));
+
+    ed.setText(QStringLiteral("abc")); // letters look up code 0
+    LookupBuscaExit(codigo, &ed, &lb, sql, QStringLiteral("Unidade"), true);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_TRUE(ed.text().isEmpty());
+    EXPECT_TRUE(lb.text().isEmpty());
+    EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Unidade não encontrada(o)!")});
+
+    lb.setText(QStringLiteral("velho"));
+    ed.setText(QStringLiteral("  "));
+    LookupBuscaExit(codigo, &ed, &lb, sql, QStringLiteral("Unidade"), true);
+    EXPECT_TRUE(lb.text().isEmpty());
+    EXPECT_EQ(dialogos.count(), 1);
+}
+
+TEST(dialogs_funcoes, ConfirmaDefaultAndAnswer)
+{
+    testsupport::ScriptedDialogs d;
+    EXPECT_FALSE(Confirma(QStringLiteral("Excluir?"), QStringLiteral("Atenção"), true)); // default No
+    EXPECT_TRUE(Confirma(QStringLiteral("Excluir?"), QStringLiteral("Atenção"), false));
+    d.answer(MsgResult::No);
+    EXPECT_FALSE(Funcoes_XE::Confirma(QStringLiteral("Sair?"), QStringLiteral("Atenção"), false, false));
+    ASSERT_EQ(d.count(), 3);
+    EXPECT_EQ(d.shown()[0].icon, MsgIcon::Question);
+    EXPECT_EQ(d.shown()[0].buttons, MsgButtons::YesNo);
+}
+
+TEST(dialogs_funcoes, DatesAndText)
+{
+    const QDateTime t(QDate(2024, 2, 10), QTime(15, 30, 12));
+    EXPECT_EQ(AjustaData(1, t), QDateTime(QDate(2024, 2, 10), QTime(0, 0)));
+    EXPECT_EQ(AjustaData(2, t), QDateTime(QDate(2024, 2, 10), QTime(23, 59, 59, 998)));
+    EXPECT_EQ(AjustaData(3, t).date(), QDate(1899, 12, 30));
+    EXPECT_EQ(LastDay(t), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 998)));
+    EXPECT_EQ(RetiraPontos(QStringLiteral("2.70.0.0")), QStringLiteral("27000"));
+    EXPECT_EQ(RetiraPontos(QStringLiteral("(11) 9876-5432 / ok?")), QStringLiteral("1198765432ok"));
+    EXPECT_EQ(IIF(false, 1, QStringLiteral("b")).toString(), QStringLiteral("b"));
+}
+
+TEST(dialogs_funcoes, ProgressAndWaitingWindowsAreReported)
+{
+    testsupport::ScriptedDialogs d;
+    QWidget *p = MostraProcessa(QStringLiteral("Conectando ao Banco de dados"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Conectando ao Banco de dados"));
+    FechaProcessa(p);
+    EXPECT_EQ(p, nullptr);
+    Mensagem(QStringLiteral("Gerando arquivo"));
+    RetiraMensagem();
+    EXPECT_EQ(d.texts(), (QStringList{QStringLiteral("Conectando ao Banco de dados"), QString(),
+                                      QStringLiteral("Gerando arquivo..."), QString()}));
+}
+
+namespace {
+class FormUnico : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormUnico(int x) { setProperty("valor", x); }
+};
+class FormQueFalha : public QWidget {
+    Q_OBJECT
+public:
+    FormQueFalha() { throw DbError(QStringLiteral("sem tabela")); }
+};
+} // namespace
+
+TEST(dialogs_funcoes, ChamaFormKeepsOneInstance)
+{
+    testsupport::ScriptedDialogs d;
+    QPointer<FormUnico> var;
+    FormUnico *a = Chama_Form(var, QStringLiteral("frmUnico"), 1);
+    FormUnico *b = Chama_Form(var, QStringLiteral("frmUnico"), 2);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(var.data(), a);
+    EXPECT_EQ(b->property("valor").toInt(), 1);
+    delete a;
+
+    QPointer<FormQueFalha> falha;
+    bool seguiu = false;
+    guarded([&] {
+        Chama_Form(falha, QStringLiteral("frmFalha"));
+        seguiu = true;
+    });
+    EXPECT_FALSE(seguiu);
+    EXPECT_EQ(d.texts(), QStringList{QStringLiteral("ERROR: DbError - sem tabela")});
+}
+
+#include "dialogs_test.moc"

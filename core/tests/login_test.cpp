@@ -1,0 +1,280 @@
+// The login form and the user check: company list rules, refusals, password digests (and clear legacy
+// passwords), brand texts, the mail account and the session's open cash register.
+#include "core/PasswordDigest.h"
+#include "core/uLogin.h"
+#include "forms_apoio.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+class login : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apoio::limpa();
+        instalacao() = ConfiguracaoInstalacao{};
+        setBuscaContaEmail([this](const ConfiguracaoInstalacao &) {
+            ++buscas;
+            return conta;
+        });
+        apoio::insere({10, QStringLiteral("Maria Silva"), QStringLiteral("MARIA"), QStringLiteral("s3nha")});
+        setAppDir(dir.path());
+    }
+    void TearDown() override
+    {
+        setBuscaContaEmail({});
+        setAppDir({});
+    }
+    // Fills the form and presses "Entrar"; true when it closed with OK.
+    bool entra(TfrmLogin &f, const QString &usuario, const QString &senha, int empresa = -1)
+    {
+        if (empresa >= 0)
+            f.cbEmpresa->setCurrentIndex(empresa);
+        f.edUsuario->setText(usuario);
+        f.edSenha->setText(senha);
+        f.btEntrar->click();
+        return f.result() == QDialog::Accepted && !f.isVisible();
+    }
+    QTemporaryDir dir;
+    testsupport::ScriptedDialogs dialogos;
+    std::optional<DadosContaEmail> conta;
+    int buscas = 0;
+};
+
+} // namespace
+
+TEST_F(login, OneCompanyHidesTheListAndIsUsed)
+{
+    TfrmLogin f;
+    f.show();
+    EXPECT_FALSE(f.cbEmpresa->isVisible());
+    EXPECT_FALSE(f.lbEmpresa->isVisible());
+    EXPECT_EQ(f.menu.sSoftHouse, QStringLiteral("GASTREL"));
+    EXPECT_TRUE(entra(f, QStringLiteral("  maria "), QStringLiteral("s3nha")));
+    EXPECT_EQ(RecProj().iEmp, 1);
+    EXPECT_EQ(RecProj().sEmp, QStringLiteral("EMPRESA"));
+    EXPECT_EQ(RecProj().iUsuario, 10);
+    EXPECT_EQ(RecProj().sUsuario, QStringLiteral("Maria Silva"));
+    EXPECT_EQ(RecProj().sLoginUsuario, QStringLiteral("maria"));
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+}
+
+TEST_F(login, SeveralCompaniesAskForAChoiceExceptForAdmin)
+{
+    apoio::insereEmpresa(2, QStringLiteral("Filial Centro"));
+    apoio::insere({1, QStringLiteral("Administrador"), QStringLiteral("ADMIN"), QStringLiteral("adm")});
+    TfrmLogin f;
+    f.show();
+    EXPECT_TRUE(f.cbEmpresa->isVisible());
+    ASSERT_EQ(f.cbEmpresa->count(), 3);
+    EXPECT_EQ(f.cbEmpresa->currentText(), QStringLiteral("SELECIONE..."));
+    EXPECT_EQ(f.cbEmpresa->itemText(2), QStringLiteral("FILIAL CENTRO"));
+
+    EXPECT_FALSE(entra(f, QStringLiteral("MARIA"), QStringLiteral("s3nha")));
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Favor selecionar a Empresa."));
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
+    EXPECT_EQ(f.focusWidget(), f.cbEmpresa);
+    EXPECT_EQ(RecProj().iUsuario, 0);
+
+    EXPECT_TRUE(entra(f, QStringLiteral("MARIA"), QStringLiteral("s3nha"), 2));
+    EXPECT_EQ(RecProj().iEmp, 2);
+    EXPECT_EQ(RecProj().sEmp, QStringLiteral("Filial Centro"));
+
+    RecProj() = Projeto{};
+    TfrmLogin g;
+    g.show();
+    EXPECT_TRUE(entra(g, QStringLiteral("ADMIN"), QStringLiteral("adm")));
+    EXPECT_EQ(RecProj().iEmp, 0); // the company stays as it was
+}
+
+TEST_F(login, RefusalsNameTheFieldToMend)
+{
+    apoio::insere({11, QStringLiteral("Inativo"), QStringLiteral("INATIVO"), QStringLiteral("x"), true, 3});
+    apoio::insere({12, QStringLiteral("Excluido"), QStringLiteral("EXCLUIDO"), QStringLiteral("x"), true, 4, true});
+    apoio::insere({1, QStringLiteral("Administrador"), QStringLiteral("ADMIN"), QStringLiteral("adm")});
+    struct Caso {
+        QString usuario, senha, mensagem;
+    };
+    const QList<Caso> casos{
+        {QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("Favor informar o Usuário.")},
+        {QStringLiteral("MARIA"), QString(), QStringLiteral("Favor informar a Senha.")},
+        {QStringLiteral("MARIA"), QStringLiteral("errada"), QStringLiteral("Usuário não permitido.")},
+        {QStringLiteral("ADMIN"), QStringLiteral("errada"), QStringLiteral("Usuário não permitido.")},
+        {QStringLiteral("INATIVO"), QStringLiteral("x"), QStringLiteral("Usuário não permitido.")},
+        {QStringLiteral("EXCLUIDO"), QStringLiteral("x"), QStringLiteral("Usuário não permitido.")},
+        {QStringLiteral("NINGUEM"), QStringLiteral("x"), QStringLiteral("Usuário não permitido.")},
+    };
+    TfrmLogin f;
+    f.show();
+    for (const Caso &c : casos) {
+        dialogos.clear();
+        EXPECT_FALSE(entra(f, c.usuario, c.senha)) << qPrintable(c.usuario);
+        ASSERT_EQ(dialogos.count(), 1) << qPrintable(c.usuario);
+        EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        EXPECT_EQ(f.focusWidget(), c.senha.isEmpty() ? f.edSenha : f.edUsuario);
+    }
+    EXPECT_EQ(dialogos.shown()[0].icon, MsgIcon::Information); // "Usuário não permitido."
+    EXPECT_EQ(RecProj().iUsuario, 0);
+}
+
+TEST_F(login, ClearLegacyPasswordIsAcceptedOnceThenStoredAsDigest)
+{
+    apoio::insere({20, QStringLiteral("Antigo"), QStringLiteral("antigo"), QStringLiteral("1234"), false});
+    Projeto s;
+    CamposMenu m;
+    EXPECT_FALSE(Valida_Usuario(apoio::db(), QStringLiteral("ANTIGO"), QStringLiteral("12345"), s, m));
+    EXPECT_EQ(apoio::valor(QStringLiteral("select usu_004 from usuarios where usu_001 = 20")).toString(),
+              QStringLiteral("1234")); // a failed try changes nothing
+    EXPECT_TRUE(Valida_Usuario(apoio::db(), QStringLiteral("ANTIGO"), QStringLiteral("1234"), s, m));
+    const QString guardado = apoio::valor(QStringLiteral("select usu_004 from usuarios where usu_001 = 20")).toString();
+    EXPECT_TRUE(EhDigestSenha(guardado));
+    EXPECT_FALSE(guardado.contains(QStringLiteral("1234")));
+    EXPECT_TRUE(Valida_Usuario(apoio::db(), QStringLiteral("antigo"), QStringLiteral("1234"), s, m));
+    // The digest itself typed as a password is not accepted.
+    EXPECT_FALSE(Valida_Usuario(apoio::db(), QStringLiteral("antigo"), guardado, s, m));
+}
+
+TEST(login_digest, DigestsAreSaltedAndChecked)
+{
+    setIteracoesDigestSenha(1000);
+    const QString a = GeraDigestSenha(QStringLiteral("segredo"));
+    const QString b = GeraDigestSenha(QStringLiteral("segredo"));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(QStringLiteral("pbkdf2$sha256$1000$")));
+    bool legado = true;
+    EXPECT_TRUE(ConfereSenha(QStringLiteral("segredo"), a, &legado));
+    EXPECT_FALSE(legado);
+    EXPECT_FALSE(ConfereSenha(QStringLiteral("Segredo"), a));
+    EXPECT_FALSE(ConfereSenha(QString(), QString())); // an empty stored value never matches
+    EXPECT_TRUE(ConfereSenha(QStringLiteral("velha"), QStringLiteral("velha"), &legado));
+    EXPECT_TRUE(legado);
+}
+
+TEST_F(login, BrandTextsAndMailAccount)
+{
+    instalacao().marcas.insert(QStringLiteral("BREVON"), {QStringLiteral("Brevon 1"), QStringLiteral("Brevon 2"), QStringLiteral("brevon.site")});
+    instalacao().marcas.insert(QStringLiteral("REP3"), {QStringLiteral("Rep3 1"), QStringLiteral("Rep3 2"), QStringLiteral("rep3.site")});
+    instalacao().nomeFabricante = QStringLiteral("Fabricante");
+    apoio::db().execRaw(QStringLiteral("update empresas set identificador = 'brevon'"));
+
+    Projeto s;
+    CamposMenu m;
+    s.MailHost = QStringLiteral("anterior");
+    conta.reset(); // the fetch fails
+    ASSERT_TRUE(Valida_Usuario(apoio::db(), QStringLiteral("maria"), QStringLiteral("s3nha"), s, m));
+    EXPECT_EQ(s.sInfoDevSistema1, QStringLiteral("Brevon 1"));
+    EXPECT_EQ(m.identificador, QStringLiteral("BREVON"));
+    EXPECT_EQ(m.sSoftHouse, QStringLiteral("brevon"));
+    EXPECT_EQ(m.cabecalho, QStringLiteral("Brevon 1"));
+    EXPECT_EQ(s.MailHost, QStringLiteral("anterior"));
+    EXPECT_EQ(s.sSoftwareHouse, QStringLiteral("Fabricante"));
+    EXPECT_EQ(buscas, 1);
+
+    // Reseller code 3 in conf.ini replaces the brand's texts; the fetched account fills the session.
+    QFile ini(appPath(QStringLiteral("conf.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[REP]\ncodigo=3\n");
+    ini.close();
+    conta = DadosContaEmail{465, QStringLiteral("smtp.exemplo"), QStringLiteral("envio@exemplo"), QStringLiteral("pw")};
+    ASSERT_TRUE(Valida_Usuario(apoio::db(), QStringLiteral("maria"), QStringLiteral("s3nha"), s, m));
+    EXPECT_EQ(s.sInfoDevSistema1, QStringLiteral("Rep3 1"));
+    EXPECT_EQ(s.MailPort, 465);
+    EXPECT_EQ(s.MailHost, QStringLiteral("smtp.exemplo"));
+    EXPECT_EQ(s.MailUsername, QStringLiteral("envio@exemplo"));
+
+    // DALVIX uses the installation's mailbox and never fetches.
+    instalacao().dalvixHost = QStringLiteral("smtp.dalvix");
+    instalacao().nomeRevendaDalvix = QStringLiteral("Dalvix Revenda");
+    apoio::db().execRaw(QStringLiteral("update empresas set identificador = 'DALVIX'"));
+    ASSERT_TRUE(Valida_Usuario(apoio::db(), QStringLiteral("maria"), QStringLiteral("s3nha"), s, m));
+    EXPECT_EQ(s.MailPort, 587);
+    EXPECT_EQ(s.MailHost, QStringLiteral("smtp.dalvix"));
+    EXPECT_EQ(s.sSoftwareHouse, QStringLiteral("Dalvix Revenda"));
+    EXPECT_EQ(buscas, 2);
+}
+
+TEST(login_conta, MailAnswerIsReadAndPlainHttpIsRefused)
+{
+    const auto c = InterpretaContaEmail(
+        R"({"data":{"mailport":"587","mailhost":"smtp.x","mailusername":"u@x","mailpassword":"p"}})");
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->porta, 587);
+    EXPECT_EQ(c->host, QStringLiteral("smtp.x"));
+    EXPECT_FALSE(InterpretaContaEmail("<html>").has_value());
+    EXPECT_FALSE(InterpretaContaEmail(R"({"erro":1})").has_value());
+    ConfiguracaoInstalacao cfg;
+    cfg.servidorFabricante = QStringLiteral("http://127.0.0.1:9/");
+    EXPECT_FALSE(BuscaContaEmailFabricante(cfg).has_value());
+}
+
+TEST_F(login, OpenCashRegisterFollowsTheCompanyPolicy)
+{
+    apoio::db().execRaw(QStringLiteral(
+        "insert into caixa (id_caixa, id_empresa, data_abertura, hora_abertura, id_usuario, id_situacao, terminal) values "
+        "(1, 1, '2026-03-01', '08:00', 10, 4, 'CAIXA01'),"
+        "(2, 1, '2026-03-02', '09:00', 10, 4, 'OUTRO'),"
+        "(3, 1, '2026-03-03', '07:00', 10, 5, 'CAIXA01')"));
+    Projeto s;
+    s.iEmp = 1;
+    carregaCaixaUsuario(apoio::db(), s, QStringLiteral("CAIXA01"), false);
+    EXPECT_EQ(s.iIDCaixa, 1); // only this terminal's register
+    EXPECT_EQ(s.sUsuarioCaixa, QStringLiteral("Maria Silva"));
+    EXPECT_EQ(s.dCaixaDataAbertura.date(), QDate(2026, 3, 1));
+    EXPECT_EQ(s.dCaixaHoraAbertura.time(), QTime(8, 0));
+    carregaCaixaUsuario(apoio::db(), s, QStringLiteral("CAIXA01"), true);
+    EXPECT_EQ(s.iIDCaixa, 2); // a waiter's cash terminal takes the newest of the company
+    apoio::db().execRaw(QStringLiteral("update empresas set b_pdv_nao_coletivo = false"));
+    carregaCaixaUsuario(apoio::db(), s, QStringLiteral("CAIXA01"), false);
+    EXPECT_EQ(s.iIDCaixa, 2);
+    carregaCaixaUsuario(apoio::db(), s, QStringLiteral("NOVO"), false);
+    EXPECT_EQ(s.iIDCaixa, 2);
+    apoio::db().execRaw(QStringLiteral("update caixa set id_situacao = 5"));
+    carregaCaixaUsuario(apoio::db(), s, QStringLiteral("CAIXA01"), false);
+    EXPECT_EQ(s.iIDCaixa, 0);
+    EXPECT_TRUE(s.sUsuarioCaixa.isEmpty());
+}
+
+TEST_F(login, SessionReloadAfterUsersRegisterAndLoginThroughTheService)
+{
+    Projeto s;
+    CamposMenu m;
+    apoio::db().execRaw(QStringLiteral("update usuarios set usu_002 = 'Maria S.' where usu_001 = 10"));
+    EXPECT_TRUE(RecarregaSessao(apoio::db(), QStringLiteral("maria"), s, m));
+    EXPECT_EQ(s.sUsuario, QStringLiteral("Maria S."));
+    EXPECT_EQ(s.iUsuario, 10);
+    apoio::db().execRaw(QStringLiteral("update usuarios set sit_001 = 3 where usu_001 = 10"));
+    EXPECT_FALSE(RecarregaSessao(apoio::db(), QStringLiteral("maria"), s, m));
+    apoio::db().execRaw(QStringLiteral("update usuarios set sit_001 = 4 where usu_001 = 10"));
+
+    dialogos.answerDialog([](QDialog *d) {
+        auto *f = static_cast<TfrmLogin *>(d);
+        f->edUsuario->setText(QStringLiteral("MARIA"));
+        f->edSenha->setText(QStringLiteral("s3nha"));
+        f->edSenha->setFocus();
+        QTest::keyClick(f->edSenha, Qt::Key_Return); // Enter moves on to the next control
+        EXPECT_NE(f->focusWidget(), f->edSenha);
+        f->btEntrar->click();
+        return f->result();
+    });
+    CamposMenu menu;
+    EXPECT_TRUE(Chama_Login(&menu));
+    EXPECT_EQ(menu.identificador, QStringLiteral("GASTREL"));
+    EXPECT_EQ(RecProj().iUsuario, 10);
+    dialogos.answerDialog([](QDialog *d) {
+        static_cast<TfrmLogin *>(d)->btFechar->click();
+        return d->result();
+    });
+    EXPECT_FALSE(Chama_Login());
+}

@@ -1,0 +1,114 @@
+#include "core/uFuncoesCaixa.h"
+#include "core/uFuncoesEstoque.h"
+#include "ops_apoio.h"
+
+#include <barrier>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace core;
+using namespace ops;
+
+namespace {
+
+MovimentoProduto saida(int id, int setor, bool composicao = false)
+{
+    MovimentoProduto m;
+    m.id_produto = id;
+    m.quantidade = Quantity::fromInt(1);
+    m.tipo_mov = QStringLiteral("S");
+    m.id_setor_movimento = setor;
+    m.movimenta_composicao = composicao;
+    return m;
+}
+
+void espera()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+} // namespace
+
+// One terminal holds its transaction open while another writes into the same session and creates
+// the same balance row: the second waits and then goes on with the next number and the summed balance.
+TEST_F(OpsTest, SecondTerminalWaitsForTheFirstInsteadOfColliding)
+{
+    auto outro = testsupport::TestDatabase::instance().connect();
+    std::string erro;
+    int item2 = 0;
+
+    db().begin();
+    const int item1 = InserirCaixaItem(db(), s, CAIXA_ABERTO, DINHEIRO, Currency::fromInt(3), "E", "", 0, 0, 0, false, "V", 0, 0);
+    std::thread t1([&] {
+        try {
+            item2 = InserirCaixaItem(*outro, s, CAIXA_ABERTO, DINHEIRO, Currency::fromInt(4), "E", "", 0, 0, 0, false, "V", 0, 0);
+        } catch (const std::exception &e) {
+            erro = e.what();
+        }
+    });
+    espera();
+    db().commit();
+    t1.join();
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(item1, 1);
+    EXPECT_EQ(item2, 2);
+
+    db().begin();
+    InserirMovimentoProduto(db(), s, saida(R, 2));
+    std::thread t2([&] {
+        try {
+            InserirMovimentoProduto(*outro, s, saida(R, 2));
+        } catch (const std::exception &e) {
+            erro = e.what();
+        }
+    });
+    espera();
+    db().commit();
+    t2.join();
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(saldoMaterial(R, 2), "-2.000");
+}
+
+TEST_F(OpsTest, TwoTerminalsOnOneSessionAndOneProduct)
+{
+    constexpr int voltas = 40;
+    // Products without balance rows, each created by both terminals at the same moment.
+    QStringList novos;
+    for (int i = 0; i < voltas; ++i)
+        novos << QStringLiteral("(%1, 901, 'NOVO %1', 1)").arg(1000 + i);
+    db().execRaw(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, id_setor) values ") + novos.join(QLatin1Char(',')));
+
+    auto outro = testsupport::TestDatabase::instance().connect();
+    std::barrier juntos(2);
+    std::string erros[2];
+    auto terminal = [&](Connection &c, int n) {
+        for (int i = 0; i < voltas; ++i) {
+            juntos.arrive_and_wait();
+            try {
+                InserirCaixaItem(c, s, CAIXA_ABERTO, DINHEIRO, Currency::fromCents(125), "E", "", 0, 0, 0, false, "V", 0, 0);
+                InserirMovimentoProduto(c, s, saida(1000 + i, 1));
+                InserirMovimentoProduto(c, s, saida(P, 1, true));
+            } catch (const std::exception &e) {
+                erros[n] += e.what();
+                erros[n] += '\n';
+            }
+        }
+    };
+    std::thread a([&] { terminal(db(), 0); });
+    std::thread b([&] { terminal(*outro, 1); });
+    a.join();
+    b.join();
+
+    EXPECT_EQ(erros[0], "");
+    EXPECT_EQ(erros[1], "");
+    EXPECT_EQ(linhas(QStringLiteral("select count(*), count(distinct item), min(item), max(item), sum(valor) from caixaitem "
+                                    "where id_empresa=%1 and id_caixa=1").arg(EMP)),
+              QStringList{"80|80|1|80|100.00"});
+    EXPECT_EQ(linhas(QStringLiteral("select count(*), min(quantidade), max(quantidade) from setor_estoque_material "
+                                    "where id_empresa=%1 and id_material >= 1000").arg(EMP)),
+              QStringList{"40|-2.000|-2.000"});
+    EXPECT_EQ(saldoMaterial(P), "-30.000");
+    EXPECT_EQ(saldoComposicao(A), "0.000");
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from movimentoestoque where id_empresa=%1").arg(EMP)), 160);
+}

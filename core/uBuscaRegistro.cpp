@@ -1,0 +1,258 @@
+#include "core/uBuscaRegistro.h"
+
+#include "core/AppContext.h"
+#include "core/BuscaSql.h"
+#include "core/uFuncoesConfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace core {
+
+TfrmBuscaRegistro::TfrmBuscaRegistro(QWidget *owner, const QString &sql_consulta,
+                                     const QVector<int> &campos_visiveis_grid, const QStringList &descricao_campos,
+                                     int indice_padrao_filtro, int indice_campo_retorno, const QString &filtro_where,
+                                     int largura_janela, int altura_janela, bool modo_touch, const QString &order_by)
+    : QDialog(owner), m_filtro(filtro_where), m_orderBy(order_by), m_visiveis(campos_visiveis_grid),
+      m_descricoes(descricao_campos), m_retorno(indice_campo_retorno), m_teclas(new TeclasFormulario(this))
+{
+    setWindowTitle(QStringLiteral("Busca"));
+    auto *raiz = new QVBoxLayout(this);
+    auto *topo = new QGridLayout;
+    auto *lbTermo = new QLabel(QStringLiteral("Termo de busca:(F2)"), this);
+    auto *lbBuscando = new QLabel(QStringLiteral("Buscando por:"), this);
+    edBusca = new QLineEdit(this);
+    edBusca->setObjectName(QStringLiteral("edBusca"));
+    cbCampoFiltro = new QComboBox(this);
+    cbCampoFiltro->setObjectName(QStringLiteral("cbCampoFiltro"));
+    btPesquisar = new QPushButton(QStringLiteral("Pesquisar"), this);
+    btPesquisar->setAutoDefault(false);
+    ckTermoParcialBusca = new QCheckBox(QStringLiteral("Busca por termo parcial"), this);
+    ckTermoParcialBusca->setObjectName(QStringLiteral("ckTermoParcialBusca"));
+    topo->addWidget(lbTermo, 0, 0);
+    topo->addWidget(lbBuscando, 0, 1);
+    topo->addWidget(edBusca, 1, 0);
+    topo->addWidget(cbCampoFiltro, 1, 1);
+    topo->addWidget(btPesquisar, 1, 2);
+    topo->addWidget(ckTermoParcialBusca, 2, 0);
+    topo->setColumnStretch(0, 1);
+    raiz->addLayout(topo);
+
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setAlternatingRowColors(true);
+    cxGrid1->verticalHeader()->hide();
+    qrBusca = new ResultModel(this);
+    cxGrid1->setModel(qrBusca);
+    raiz->addWidget(cxGrid1, 1);
+
+    grTecladoTouch = new QGroupBox(this);
+    grTecladoTouch->setObjectName(QStringLiteral("grTecladoTouch"));
+    criaTeclado();
+    raiz->addWidget(grTecladoTouch);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    btCancela = new QPushButton(QStringLiteral("Cancelar"), this);
+    btConfirma = new QPushButton(QStringLiteral("Confirma"), this);
+    btCancela->setAutoDefault(false);
+    btConfirma->setAutoDefault(false);
+    botoes->addWidget(btCancela);
+    botoes->addWidget(btConfirma);
+    raiz->addLayout(botoes);
+
+    conecta(btPesquisar, this, &TfrmBuscaRegistro::btPesquisarClick);
+    conecta(btConfirma, this, &TfrmBuscaRegistro::btConfirmaClick);
+    conecta(btCancela, this, &TfrmBuscaRegistro::btCancelaClick);
+    connect(cxGrid1, &QTableView::doubleClicked, this, [this] {
+        if (btConfirma->isEnabled())
+            btConfirma->click();
+    });
+    m_teclas->antes = [this](QWidget *alvo, QKeyEvent *ev) { return FormKeyDown(alvo, ev); };
+
+    m_linhas << sql_consulta
+             << (m_filtro.trimmed().isEmpty() ? QStringLiteral("where true") : QStringLiteral("where ") + m_filtro)
+             << QString()
+             << (m_orderBy.isEmpty() ? QStringLiteral("order by 1") : QStringLiteral("order by ") + m_orderBy)
+             << QStringLiteral(" limit 1000 ");
+    abre();
+    cbCampoFiltro->addItems(m_descricoes);
+    cbCampoFiltro->setCurrentIndex(indice_padrao_filtro);
+    resize(660, 400);
+    if (largura_janela > 660)
+        resize(largura_janela, height());
+    if (altura_janela > 280)
+        resize(width(), altura_janela);
+    grTecladoTouch->setVisible(modo_touch);
+    if (modo_touch) {
+        const int esquerda = int(std::lround((width() - kbTeclado->sizeHint().width() - 14) / 2.0));
+        pnAjusteEsquerdo->setFixedWidth(qMax(0, esquerda));
+    }
+    ckTermoParcialBusca->setChecked(lerConfigTerminal(QStringLiteral("PRE_CKTERMOPARCIALBUSCA"), false));
+}
+
+void TfrmBuscaRegistro::criaTeclado()
+{
+    auto *l = new QHBoxLayout(grTecladoTouch);
+    pnAjusteEsquerdo = new QWidget(grTecladoTouch);
+    pnAjusteEsquerdo->setObjectName(QStringLiteral("pnAjusteEsquerdo"));
+    l->addWidget(pnAjusteEsquerdo);
+    kbTeclado = new QWidget(grTecladoTouch);
+    kbTeclado->setObjectName(QStringLiteral("kbTeclado"));
+    auto *g = new QGridLayout(kbTeclado);
+    g->setSpacing(2);
+    const QStringList linhas{QStringLiteral("1234567890"), QStringLiteral("QWERTYUIOP"), QStringLiteral("ASDFGHJKLÇ"),
+                             QStringLiteral("ZXCVBNM ")};
+    for (int r = 0; r < linhas.size(); ++r)
+        for (int c = 0; c < linhas[r].size(); ++c) {
+            const QChar ch = linhas[r][c];
+            auto *b = new QPushButton(ch == QLatin1Char(' ') ? QStringLiteral("Espaço") : QString(ch), kbTeclado);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setAutoDefault(false);
+            connect(b, &QPushButton::clicked, this, [this, ch] { edBusca->insert(QString(ch)); });
+            g->addWidget(b, r, c);
+        }
+    auto *apaga = new QPushButton(QStringLiteral("←"), kbTeclado);
+    apaga->setFocusPolicy(Qt::NoFocus);
+    connect(apaga, &QPushButton::clicked, this, [this] { edBusca->backspace(); });
+    g->addWidget(apaga, 3, 9);
+    l->addWidget(kbTeclado);
+    l->addStretch(1);
+}
+
+void TfrmBuscaRegistro::abre()
+{
+    const Result r = conexao().exec(m_linhas.join(QLatin1Char('\n')), m_params);
+    qrBusca->setResult(r);
+    btConfirma->setEnabled(r.rowCount() > 0);
+    for (int c = 0; c < r.columnCount(); ++c)
+        cxGrid1->setColumnHidden(c, !m_visiveis.contains(c));
+    const bool comLegendas = m_descricoes.size() == m_visiveis.size();
+    for (int i = 0; i < m_visiveis.size(); ++i) {
+        if (comLegendas)
+            qrBusca->setCaption(r.columnName(m_visiveis[i]), m_descricoes[i]);
+        if (cxGrid1->columnWidth(m_visiveis[i]) < 65)
+            cxGrid1->setColumnWidth(m_visiveis[i], 65);
+    }
+    if (!m_visiveis.isEmpty()) {
+        cxGrid1->resizeColumnToContents(m_visiveis.first());
+        cxGrid1->resizeColumnToContents(m_visiveis.last());
+    }
+    if (r.rowCount() > 0)
+        cxGrid1->selectRow(0);
+}
+
+void TfrmBuscaRegistro::btPesquisarClick()
+{
+    const int pos = cbCampoFiltro->currentIndex();
+    if (pos < 0 || pos >= m_visiveis.size())
+        return;
+    const Result &r = qrBusca->result();
+    const int idx = m_visiveis[pos];
+    const QString nome = r.columnName(idx);
+    Params params;
+    const QString prefixo = ckTermoParcialBusca->isChecked() ? QStringLiteral("%") : QString();
+    const auto condicao = CondicaoBusca(nome, r.columnType(idx), edBusca->text(), prefixo, params);
+    if (!condicao) {
+        edBusca->setFocus();
+        edBusca->selectAll();
+        return;
+    }
+    m_linhas[m_linhaBusca] = *condicao;
+    m_linhas[m_linhaOrdem] = QStringLiteral("order by ") + nome;
+    m_params = params;
+    abre();
+    if (qrBusca->rowCount() > 0)
+        cxGrid1->setFocus();
+    else
+        edBusca->setFocus();
+}
+
+void TfrmBuscaRegistro::btConfirmaClick()
+{
+    if (qrBusca->rowCount() == 0)
+        return;
+    const QString arquivo = arquivoConfigTerminal();
+    if (QFileInfo::exists(arquivo))
+        GravaBooelanConfig(QStringLiteral("PRE_CKTERMOPARCIALBUSCA"), ckTermoParcialBusca->isChecked(), arquivo);
+    const QModelIndex atual = cxGrid1->currentIndex();
+    const int linha = atual.isValid() ? atual.row() : 0;
+    valor_retorno = qrBusca->result().field(linha, m_retorno).value();
+    Tag = 1;
+    accept();
+}
+
+void TfrmBuscaRegistro::btCancelaClick()
+{
+    Tag = 0;
+    reject();
+}
+
+bool TfrmBuscaRegistro::FormKeyDown(QWidget *alvo, QKeyEvent *ev)
+{
+    const bool naGrade = alvo == cxGrid1 || alvo == cxGrid1->viewport();
+    switch (ev->key()) {
+    case Qt::Key_F2:
+        edBusca->clear();
+        edBusca->setFocus();
+        return true;
+    case Qt::Key_Backspace:
+        if (alvo == edBusca)
+            return false;
+        edBusca->setFocus();
+        edBusca->end(false);
+        return true;
+    case Qt::Key_Escape:
+        btCancelaClick();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (naGrade && qrBusca->rowCount() > 0) {
+            btConfirmaClick();
+            return true;
+        }
+        if (alvo == edBusca) {
+            btPesquisarClick();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TfrmBuscaRegistro::showEvent(QShowEvent *ev)
+{
+    QDialog::showEvent(ev);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false))
+        connect(edBusca, &QLineEdit::textEdited, edBusca, [e = edBusca](const QString &t) {
+            const int p = e->cursorPosition();
+            e->setText(t.toUpper());
+            e->setCursorPosition(p);
+        });
+    if (!edBusca->text().isEmpty())
+        guarded([this] { btPesquisarClick(); });
+    edBusca->setFocus();
+    edBusca->end(false);
+}
+
+} // namespace core

@@ -1,0 +1,64 @@
+#pragma once
+// TfrmBuscaRegistro: the record lookup dialog. The caller may pre-fill edBusca, shows it through the
+// dialog service, and reads Tag (1 when a record was chosen) and valor_retorno.
+#include "core/Database.h"
+#include "core/ResultModel.h"
+#include "core/uPadrao.h"
+
+#include <QDialog>
+#include <QVector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace core {
+
+class TfrmBuscaRegistro : public QDialog {
+    Q_OBJECT
+public:
+    TfrmBuscaRegistro(QWidget *owner, const QString &sql_consulta, const QVector<int> &campos_visiveis_grid,
+                      const QStringList &descricao_campos, int indice_padrao_filtro, int indice_campo_retorno,
+                      const QString &filtro_where = {}, int largura_janela = 0, int altura_janela = 0,
+                      bool modo_touch = false, const QString &order_by = {});
+
+    int Tag = 0;
+    QVariant valor_retorno;
+
+    QLineEdit *edBusca = nullptr;
+    QComboBox *cbCampoFiltro = nullptr;
+    QPushButton *btPesquisar = nullptr;
+    QCheckBox *ckTermoParcialBusca = nullptr;
+    QTableView *cxGrid1 = nullptr;
+    ResultModel *qrBusca = nullptr;
+    QGroupBox *grTecladoTouch = nullptr;
+    QWidget *pnAjusteEsquerdo = nullptr;
+    QWidget *kbTeclado = nullptr;
+    QPushButton *btCancela = nullptr, *btConfirma = nullptr;
+
+    void btPesquisarClick();
+    void btConfirmaClick();
+    void btCancelaClick();
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    bool FormKeyDown(QWidget *alvo, QKeyEvent *ev);
+
+private:
+    void abre();
+    void criaTeclado();
+    QString m_filtro, m_orderBy;
+    QVector<int> m_visiveis;
+    QStringList m_descricoes, m_linhas;
+    int m_retorno;
+    int m_linhaBusca = 2, m_linhaOrdem = 3;
+    Params m_params;
+    TeclasFormulario *m_teclas;
+    bool m_mostrado = false;
+};
+
+} // namespace core

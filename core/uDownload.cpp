@@ -1,0 +1,138 @@
+#include "core/uDownload.h"
+
+#include "core/AppContext.h"
+#include "core/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <typeinfo>
+
+namespace core {
+
+namespace {
+QString kb(qint64 bytes)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(bytes / 1024);
+}
+} // namespace
+
+TFrmDownload::TFrmDownload(QWidget *parent, const ServicosFabricante &cfg, const QString &versao)
+    : QDialog(parent), m_cfg(cfg), m_versao(versao)
+{
+    m_url = UrlAtualizacao(cfg, versao);
+    m_destino = appPath(QStringLiteral("AtualizaVantora.exe"));
+    setObjectName(QStringLiteral("FrmDownload"));
+    setWindowTitle(QStringLiteral("Atualização do Sistema - ") + QCoreApplication::applicationVersion());
+    auto *lay = new QVBoxLayout(this);
+    lbTitulo = new QLabel(QStringLiteral("Existe uma atualização do sistema disponível para download"), this);
+    lbImportancia = new QLabel(QStringLiteral("É de extrema importância que você mantenha seu sistema atualizado."), this);
+    meInformacoes = new QPlainTextEdit(this);
+    meInformacoes->setReadOnly(true);
+    meInformacoes->setPlainText(QStringLiteral("Mantenha o seu sistema atualizado!"));
+    lbBaixando = new QLabel(QStringLiteral("Baixando: ") + m_url, this);
+    lbContador = new QLabel(this);
+    pbProgresso = new QProgressBar(this);
+    btBaixar = new QPushButton(QStringLiteral("Baixar Atualização"), this);
+    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    lay->addWidget(lbTitulo);
+    lay->addWidget(lbImportancia);
+    lay->addWidget(meInformacoes, 1);
+    lay->addWidget(lbBaixando);
+    lay->addWidget(lbContador);
+    lay->addWidget(pbProgresso);
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(btBaixar);
+    botoes->addWidget(btCancelar);
+    lay->addLayout(botoes);
+    lbBaixando->hide();
+    lbContador->hide();
+    pbProgresso->hide();
+    connect(btBaixar, &QPushButton::clicked, this, &TFrmDownload::btBaixarClick);
+    connect(btCancelar, &QPushButton::clicked, this, &TFrmDownload::btCancelarClick);
+    resize(560, 380);
+}
+
+void TFrmDownload::btCancelarClick()
+{
+    reject();
+}
+
+void TFrmDownload::mostraProgresso(qint64 recebido, qint64 total)
+{
+    pbProgresso->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+    pbProgresso->setValue(int(qMin<qint64>(recebido, INT_MAX)));
+    lbContador->setText(kb(recebido) + QStringLiteral(" de ") + kb(total) + QStringLiteral(" Kb"));
+    const qint64 pct = total > 0 ? recebido * 100 / total : 0;
+    setWindowTitle(QString::number(pct) + QStringLiteral(" % de ") + QFileInfo(m_destino).fileName());
+}
+
+void TFrmDownload::btBaixarClick()
+{
+    try {
+        btBaixar->hide();
+        btCancelar->hide();
+        lbBaixando->show();
+        lbContador->show();
+        pbProgresso->show();
+        lbContador->setText(QStringLiteral("0 Kb de 0 Mb"));
+        pbProgresso->setValue(0);
+        setWindowTitle(QStringLiteral("0% de ") + m_url);
+
+        // The transfer runs on a worker thread; progress comes back to this window through queued calls.
+        QPointer<TFrmDownload> self(this);
+        ResultadoDownload resultado;
+        QEventLoop espera;
+        QThread *worker = QThread::create([&resultado, self, cfg = m_cfg, versao = m_versao, destino = m_destino] {
+            resultado = BaixaAtualizacao(cfg, versao, destino, [self](qint64 recebido, qint64 total) {
+                QMetaObject::invokeMethod(
+                    self, [self, recebido, total] {
+                        if (self)
+                            self->mostraProgresso(recebido, total);
+                    },
+                    Qt::QueuedConnection);
+                return true;
+            });
+        });
+        connect(worker, &QThread::finished, &espera, &QEventLoop::quit);
+        worker->start();
+        espera.exec();
+        worker->wait();
+        delete worker;
+
+        if (!resultado.ok) {
+            dialogs().message({QStringLiteral("Erro ao realizar o download.\r\n\r\n") + resultado.erro,
+                               QStringLiteral("Erro"), MsgIcon::Error},
+                              this);
+            reject();
+            return;
+        }
+        dialogs().message({QStringLiteral("O sistema conclui o Download e irá atualizar agora!\r\n\r\n"
+                                          "Siga os passos do processo de atualização!"),
+                           QStringLiteral("Download Concluído"), MsgIcon::Warning},
+                          this);
+        if (m_executa)
+            m_executa(m_destino);
+        accept();
+    } catch (const std::exception &e) {
+        btBaixar->setText(QStringLiteral("Fechar"));
+        btBaixar->show();
+        dialogs().message({QStringLiteral("Erro tentando atualizar\rMensagem : ") + QString::fromUtf8(e.what())
+                               + QStringLiteral("\rClasse ") + QString::fromLatin1(typeid(e).name()),
+                           QStringLiteral("Erro"), MsgIcon::Error},
+                          this);
+    }
+}
+
+} // namespace core

@@ -1,0 +1,121 @@
+#pragma once
+// The base forms' shared behaviour: Enter as Tab (with an ignore list), Escape back, Alt+F4 refused once,
+// date edits with keypad + and -, required-field marks, handlers run under the dialog service's guard;
+// and TfrmPadrao, the older base with its tool bar and the form-layer settings methods.
+#include "core/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+
+#include <initializer_list>
+
+class QDateTimeEdit;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+
+namespace core {
+
+// Connects a button to a handler; the handler runs under core::guarded, so an Abort ends it silently and
+// any other error is shown. Every screen connects its buttons this way.
+template <typename Obj>
+void conecta(QAbstractButton *botao, Obj *obj, void (Obj::*handler)())
+{
+    QObject::connect(botao, &QAbstractButton::clicked, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
+}
+template <typename Obj>
+void conecta(QAction *acao, Obj *obj, void (Obj::*handler)())
+{
+    QObject::connect(acao, &QAction::triggered, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
+}
+
+// The empty date of date edits (the editor's null date); edits made by novaDataEdit show it blank.
+QDateTime dataNula();
+bool dataVazia(const QDateTimeEdit *ed);
+void limpaData(QDateTimeEdit *ed);
+// A date edit ("DD/MM/YYYY", or with the time) that can be empty.
+QDateTimeEdit *novaDataEdit(QWidget *parent, bool comHora = false);
+
+// Keypad + and - on a date edit: an empty date first becomes now, then one day is added or taken.
+// True when the key was one of the two.
+bool KeyDown_IncDay(QDateTimeEdit *ed, QKeyEvent *ev);
+
+// Marks each label as required: a red " *" label right after it, in the same parent and at its height.
+void Campo_Obrigatorio(std::initializer_list<QLabel *> labels);
+
+// Keys of a form, seen before its controls (the original's key preview).
+class TeclasFormulario : public QObject {
+    Q_OBJECT
+public:
+    explicit TeclasFormulario(QDialog *form);
+    bool enterComoTab = true;  // Enter moves to the next control
+    bool escapeVolta = false;  // Escape moves to the previous control
+    bool recusaAltF4 = false;  // the close that follows Alt+F4 is refused once
+    bool marcaAltF4 = false;   // set by Alt+F4, cleared by the refused close
+    QSet<QString> ignoraEnter; // names of the controls that keep their Enter
+    // Extra handler run first for every key pressed in the form; true consumes the key.
+    std::function<bool(QWidget *alvo, QKeyEvent *ev)> antes;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    QDialog *m_form;
+};
+
+// Moves the focus to the next (or previous) control of the form in tab order.
+void focaProximo(QWidget *form, bool proximo = true);
+
+class TfrmPadrao : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPadrao(QWidget *owner = nullptr);
+
+    // Form-layer settings of CONF/<sufixo>.XML: the key is located as written.
+    QString LerString(const QString &sNome, const QString &Default);
+    int LerInteger(const QString &sNome, int Default);
+    double LerFloat(const QString &sNome, double Default);
+    bool LerBoolean(const QString &sNome, bool Default);
+    void GravaString(const QString &sNome, const QString &sValor);   // empty deletes the row
+    void GravaInteger(const QString &sNome, int iValor);             // 0 deletes the row
+    void GravaFloat(const QString &sNome, double eValor);            // 0 deletes the row
+    void GravaBoolean(const QString &sNome, bool bValor);
+    // Makes CONF when missing and binds the settings to CONF/<sufixo>.XML.
+    void AbreXMLCFG();
+    QString arquivoCFG() const { return m_arquivoCFG; }
+    QString sufixoCFG = QStringLiteral("CONFIGURACAO");
+
+    // Runs once when the form is first shown.
+    void Ajusta_Componentes();
+    void Formatar_String(QLineEdit *campo, const QString &mascara);
+    QSet<QString> &ignoraEnter() { return m_teclas->ignoraEnter; }
+    TeclasFormulario *teclas() const { return m_teclas; }
+
+    QWidget *pnPadrao = nullptr;
+    QToolBar *tBarPadrao = nullptr;
+    QAction *act_primeiro = nullptr, *act_anterior = nullptr, *act_proximo = nullptr, *act_ultimo = nullptr;
+    QAction *act_incluir = nullptr, *act_excluir = nullptr, *act_editar = nullptr, *act_atualizar = nullptr;
+    QAction *act_confirmar = nullptr, *act_cancelar = nullptr;
+
+protected:
+    virtual void Implementa_Ajusta_Componentes(int indice) { (void)indice; }
+    // Where descendants put their controls (below the tool bar).
+    QWidget *corpo() const { return m_corpo; }
+    void showEvent(QShowEvent *ev) override;
+    void closeEvent(QCloseEvent *ev) override;
+
+private:
+    void gravaCFG(const QString &sNome, const char *coluna, const QVariant &valor);
+    QVariant lerCFG(const QString &sNome, const char *coluna, bool *achou);
+    TeclasFormulario *m_teclas;
+    QWidget *m_corpo;
+    QString m_arquivoCFG;
+    bool m_ajustado = false;
+};
+
+} // namespace core
