@@ -113,34 +113,10 @@ QString TGeralConf::FormatoAlerta() const
 
 void TGeralConf::SetSSLLib(TSSLLib value)
 {
-    switch (value) {
-    case TSSLLib::libNone:
-        SetSSLCryptLib(TSSLCryptLib::cryNone);
-        SetSSLHttpLib(TSSLHttpLib::httpNone);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsNone);
-        break;
-    case TSSLLib::libOpenSSL:
-        SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-        SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-        break;
-    case TSSLLib::libCapicom:
-        SetSSLCryptLib(TSSLCryptLib::cryCapicom);
-        SetSSLHttpLib(TSSLHttpLib::httpWinINet);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-        break;
-    case TSSLLib::libCapicomNativeSoap:
-        SetSSLCryptLib(TSSLCryptLib::cryCapicom);
-        SetSSLHttpLib(TSSLHttpLib::httpIndy);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-        break;
-    case TSSLLib::libWinCrypt:
-        SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
-        SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-        break;
-    case TSSLLib::libCustom:
-        break;
+    if (const auto p = PresetSSLLib(value)) {
+        SetSSLCryptLib(p->cryptLib);
+        SetSSLHttpLib(p->httpLib);
+        SetSSLXmlSignLib(p->xmlSignLib);
     }
     FSSLLib = value;
 }

@@ -514,36 +514,26 @@ void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib value)
     FSSLXmlSignLib = value;
 }
 
-void TDFeSSL::SetSSLLib(TSSLLib value)
+std::optional<TSSLLibPreset> PresetSSLLib(TSSLLib value)
 {
     switch (value) {
-    case TSSLLib::libNone:
-        SetSSLCryptLib(TSSLCryptLib::cryNone);
-        SetSSLHttpLib(TSSLHttpLib::httpNone);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsNone);
-        break;
-    case TSSLLib::libOpenSSL:
-        SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-        SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-        break;
-    case TSSLLib::libCapicom:
-        SetSSLCryptLib(TSSLCryptLib::cryCapicom);
-        SetSSLHttpLib(TSSLHttpLib::httpWinINet);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-        break;
+    case TSSLLib::libNone: return TSSLLibPreset{TSSLCryptLib::cryNone, TSSLHttpLib::httpNone, TSSLXmlSignLib::xsNone};
+    case TSSLLib::libOpenSSL: return TSSLLibPreset{TSSLCryptLib::cryOpenSSL, TSSLHttpLib::httpOpenSSL, TSSLXmlSignLib::xsLibXml2};
+    case TSSLLib::libCapicom: return TSSLLibPreset{TSSLCryptLib::cryCapicom, TSSLHttpLib::httpWinINet, TSSLXmlSignLib::xsMsXmlCapicom};
     case TSSLLib::libCapicomNativeSoap:
-        SetSSLCryptLib(TSSLCryptLib::cryCapicom);
-        SetSSLHttpLib(TSSLHttpLib::httpIndy);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-        break;
-    case TSSLLib::libWinCrypt:
-        SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
-        SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
-        SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-        break;
-    case TSSLLib::libCustom:
-        break;
+        return TSSLLibPreset{TSSLCryptLib::cryCapicom, TSSLHttpLib::httpIndy, TSSLXmlSignLib::xsMsXmlCapicom};
+    case TSSLLib::libWinCrypt: return TSSLLibPreset{TSSLCryptLib::cryWinCrypt, TSSLHttpLib::httpWinHttp, TSSLXmlSignLib::xsLibXml2};
+    case TSSLLib::libCustom: break;
+    }
+    return std::nullopt;
+}
+
+void TDFeSSL::SetSSLLib(TSSLLib value)
+{
+    if (const auto p = PresetSSLLib(value)) {
+        SetSSLCryptLib(p->cryptLib);
+        SetSSLHttpLib(p->httpLib);
+        SetSSLXmlSignLib(p->xmlSignLib);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // Certificate, cryptography, XML signature, schema validation and HTTP facade of the fiscal
 // document components, with the base classes of its three back ends.
 #include "dfe_base/EDAZuDFeException.h"
@@ -18,6 +19,14 @@ enum class TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
 enum class TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
 enum class TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
 enum class TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomNativeSoap, libWinCrypt, libCustom };
+
+// The back ends a library preset chooses; none for libCustom, which keeps the current choice.
+struct TSSLLibPreset {
+    TSSLCryptLib cryptLib;
+    TSSLHttpLib httpLib;
+    TSSLXmlSignLib xmlSignLib;
+};
+std::optional<TSSLLibPreset> PresetSSLLib(TSSLLib value);
 enum class TSSLDgst { dgstMD2, dgstMD4, dgstMD5, dgstRMD160, dgstSHA, dgstSHA1, dgstSHA256, dgstSHA512 };
 enum class TSSLHashOutput { outHexa, outBase64, outBinary };
 enum class TSSLTipoCertificado { tpcDesconhecido, tpcA1, tpcA3 };

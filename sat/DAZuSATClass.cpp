@@ -37,7 +37,7 @@ QByteArray TDAZuSATClass::GetcodigoDeAtivacao() const { return fpOwner.codigoDeA
 void TDAZuSATClass::ErroAbstract(const QString &NomeProcedure) const
 {
     throw EDAZuSATErro(QStringLiteral("Procedure: %1 \r\n não implementada para o SAT: %2").arg(NomeProcedure, GetModeloStr()) +
-                       QStringLiteral("\r\n\r\nAjude no desenvolvimento do DAZuSAT. \r\nForum: https://forum.vantora.local/sat"));
+                       QStringLiteral("\r\n\r\nAjude no desenvolvimento do DAZuSAT. "));
 }
 
 void TDAZuSATClass::LoadDLLFunctions() { ErroAbstract(QStringLiteral("LoadDLLFunctions")); }
