@@ -3,6 +3,7 @@
 #include "dfe_base/EDAZuDFeException.h"
 #include "platform/TextoUtil.h"
 #include "platform/Validador.h"
+#include "platform/ValidadorIE.h"
 
 #include <QCryptographicHash>
 #include <QMutex>
@@ -308,6 +309,11 @@ bool ValidarCNPJouCPF(const QString &numero)
 {
     const QString s = caracteresChave(numero);
     return s.size() == 11 ? ValidarCPF(s) : ValidarCNPJ(s);
+}
+
+bool ValidarIE(const QString &IE, const QString &UF)
+{
+    return platform::ValidarIE(IE, UF).isEmpty();
 }
 
 bool ValidarISUF(const QString &ISUF)

@@ -54,6 +54,8 @@ int ValidarCodigoPais(int iPais);
 bool ValidarCNPJ(const QString &numero);
 bool ValidarCPF(const QString &numero);
 bool ValidarCNPJouCPF(const QString &numero);
+// State registration of the state UF (two letters); "ISENTO" passes.
+bool ValidarIE(const QString &IE, const QString &UF);
 bool ValidarISUF(const QString &ISUF);
 bool ValidarNumeros(const QString &s);
 bool ValidarMod(int modelo, double versao);

@@ -441,8 +441,12 @@ void TNFeW::GerarEmit()
     const QString ie = E.IE.trimmed() == QLatin1String("ISENTO") ? E.IE.trimmed() : OnlyNumber(E.IE);
     Gerador.wCampo(TC::tcStr, QStringLiteral("C17"), QStringLiteral("IE"), 0, 14, 1, ie,
                    QStringLiteral("Inscrição Estadual"));
-    if (Opcoes.ValidarInscricoes && NFe->Ide.procEmi != TdznProcessoEmissao::peAvulsaFisco && E.IE.isEmpty())
-        Gerador.wAlerta(QStringLiteral("C17"), QStringLiteral("IE"), QStringLiteral("Inscrição Estadual"), MsgNenhumValor);
+    if (Opcoes.ValidarInscricoes && NFe->Ide.procEmi != TdznProcessoEmissao::peAvulsaFisco) {
+        if (E.IE.isEmpty())
+            Gerador.wAlerta(QStringLiteral("C17"), QStringLiteral("IE"), QStringLiteral("Inscrição Estadual"), MsgNenhumValor);
+        else if (!dfe::ValidarIE(E.IE, dfe::CUFtoUF(NFe->Ide.cUF)))
+            Gerador.wAlerta(QStringLiteral("C17"), QStringLiteral("IE"), QStringLiteral("Inscrição Estadual"), MsgInvalido);
+    }
     Gerador.wCampo(TC::tcStr, QStringLiteral("C18"), QStringLiteral("IEST"), 2, 14, 0, E.IEST,
                    QStringLiteral("Inscrição Estadual do Substituto tributário"));
     Gerador.wCampo(TC::tcStr, QStringLiteral("C19"), QStringLiteral("IM"), 1, 15, 0, E.IM,
@@ -547,6 +551,9 @@ void TNFeW::GerarDest()
             Gerador.wCampo(TC::tcStr, QStringLiteral("E17"), QStringLiteral("IE"), 0, 14, 1, D.IE.trimmed(), desc);
         else if (!D.IE.trimmed().isEmpty() || N.Ide.modelo != 65)
             Gerador.wCampo(TC::tcStr, QStringLiteral("E17"), QStringLiteral("IE"), 0, 14, 1, OnlyNumber(D.IE), desc);
+        if (Opcoes.ValidarInscricoes && !D.IE.isEmpty() && D.IE.trimmed() != QLatin1String("ISENTO")
+            && !dfe::ValidarIE(D.IE, UF))
+            Gerador.wAlerta(QStringLiteral("E17"), QStringLiteral("IE"), desc, MsgInvalido);
     }
     Gerador.wCampo(TC::tcStr, QStringLiteral("E18"), QStringLiteral("ISUF"), 8, 9, 0, D.ISUF,
                    QStringLiteral("Inscrição na SUFRAMA"));

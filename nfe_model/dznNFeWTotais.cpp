@@ -147,9 +147,12 @@ void TNFeW::GerarTranspTransporta()
     if (t.IE.trimmed() == QLatin1String("ISENTO"))
         Gerador.wCampo(TC::tcStr, QStringLiteral("X07"), QStringLiteral("IE"), 2, 14, 0, t.IE,
                        QStringLiteral("Inscrição Estadual"));
-    else
+    else {
         Gerador.wCampo(TC::tcStr, QStringLiteral("X07"), QStringLiteral("IE"), 2, 14, 0, OnlyNumber(t.IE),
                        QStringLiteral("Inscrição Estadual"));
+        if (Opcoes.ValidarInscricoes && !t.IE.isEmpty() && !dfe::ValidarIE(t.IE, t.UF))
+            Gerador.wAlerta(QStringLiteral("X07"), QStringLiteral("IE"), QStringLiteral("Inscrição Estadual"), MsgInvalido);
+    }
     Gerador.wCampo(TC::tcStr, QStringLiteral("X08"), QStringLiteral("xEnder"), 1, 60, 0, t.xEnder,
                    QStringLiteral("Endereço Completo"));
     Gerador.wCampo(TC::tcStr, QStringLiteral("X09"), QStringLiteral("xMun"), 1, 60, 0, t.xMun, QStringLiteral("Nome do município"));
