@@ -1,0 +1,235 @@
+#include "nfe_services/DAZuNFe.h"
+
+#include "nfe_services/DAZuNFeDANFeInterface.h"
+#include "nfe_services/dznEnvEventoNFe.h"
+#include "nfe_services/dznInutNFe.h"
+#include "nfe_services/dznServicosComum.h"
+
+#include <QDir>
+
+namespace nfe {
+
+// ---------------------------------------------------------------- DANFE interface
+
+IDAZuNFeDANFe::~IDAZuNFeDANFe()
+{
+    if (FDAZuNFe && FDAZuNFe->FDANFE == this)
+        FDAZuNFe->FDANFE = nullptr;
+}
+
+namespace {
+[[noreturn]] void naoImplementado(const char *operacao)
+{
+    throw EDAZuNFeException(QStringLiteral("%1 não implementado neste DANFE").arg(QLatin1String(operacao)));
+}
+} // namespace
+
+void IDAZuNFeDANFe::ImprimirDANFE(TNFe *) { naoImplementado("ImprimirDANFE"); }
+void IDAZuNFeDANFe::ImprimirDANFECancelado(TNFe *) { naoImplementado("ImprimirDANFECancelado"); }
+void IDAZuNFeDANFe::ImprimirDANFEResumido(TNFe *) { naoImplementado("ImprimirDANFEResumido"); }
+void IDAZuNFeDANFe::ImprimirDANFEPDF(TNFe *) { naoImplementado("ImprimirDANFEPDF"); }
+void IDAZuNFeDANFe::ImprimirDANFEPDF(QByteArray &, TNFe *) { naoImplementado("ImprimirDANFEPDF"); }
+void IDAZuNFeDANFe::ImprimirDANFEResumidoPDF(TNFe *) { naoImplementado("ImprimirDANFEResumidoPDF"); }
+void IDAZuNFeDANFe::ImprimirEVENTO(TNFe *) { naoImplementado("ImprimirEVENTO"); }
+void IDAZuNFeDANFe::ImprimirEVENTOPDF(TNFe *) { naoImplementado("ImprimirEVENTOPDF"); }
+void IDAZuNFeDANFe::ImprimirEVENTOPDF(QByteArray &, TNFe *) { naoImplementado("ImprimirEVENTOPDF"); }
+void IDAZuNFeDANFe::ImprimirINUTILIZACAO(TNFe *) { naoImplementado("ImprimirINUTILIZACAO"); }
+void IDAZuNFeDANFe::ImprimirINUTILIZACAOPDF(TNFe *) { naoImplementado("ImprimirINUTILIZACAOPDF"); }
+
+// ---------------------------------------------------------------- correction-letter holder
+
+TCartaCorrecao::TCartaCorrecao() : FCCe(std::make_unique<TEventoNFe>()) {}
+TCartaCorrecao::~TCartaCorrecao() = default;
+
+// ---------------------------------------------------------------- component
+
+TDAZuNFe::TDAZuNFe()
+{
+    FCartaCorrecao = std::make_unique<TCartaCorrecao>();
+    FEventoNFe = std::make_unique<TEventoNFe>();
+    FInutNFe = std::make_unique<TinutNFe>();
+}
+
+TDAZuNFe::~TDAZuNFe()
+{
+    SetDANFE(nullptr);
+    FCartaCorrecao.reset();
+    FEventoNFe.reset();
+    FInutNFe.reset();
+}
+
+std::unique_ptr<dfe::TConfiguracoes> TDAZuNFe::CreateConfiguracoes()
+{
+    return std::make_unique<TConfiguracoesNFe>(this);
+}
+
+void TDAZuNFe::SetStatus(TStatusDAZuNFe value)
+{
+    if (value == FStatus)
+        return;
+    FStatus = value;
+    if (OnStatusChange)
+        OnStatusChange(*this);
+}
+
+void TDAZuNFe::SetDANFE(IDAZuNFeDANFe *value)
+{
+    if (value == FDANFE)
+        return;
+    IDAZuNFeDANFe *antigo = FDANFE;
+    FDANFE = value;
+    if (antigo && antigo->FDAZuNFe == this)
+        antigo->FDAZuNFe = nullptr;
+    if (value) {
+        // A printer serves one component: unlink it from any other first.
+        if (value->FDAZuNFe && value->FDAZuNFe != this)
+            value->FDAZuNFe->SetDANFE(nullptr);
+        value->FDAZuNFe = this;
+    }
+}
+
+QString TDAZuNFe::NomeServicoToNomeSchema(const QString &NomeServico)
+{
+    bool ok = false;
+    const TLayOut layout = ServicoToLayOut(ok, NomeServico);
+    if (!ok)
+        return {};
+    return SchemaNFeToStr(LayOutToSchema(layout));
+}
+
+QString TDAZuNFe::GetNomeModeloDFe()
+{
+    return ModeloDFToPrefixo(Configuracoes().Geral().ModeloDF());
+}
+
+QString TDAZuNFe::GetNameSpaceURI()
+{
+    return NFeNameSpaceURI;
+}
+
+void TDAZuNFe::EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,
+                           const QStringList &sCC, const QStringList &anexos, const QByteArray &streamNFe,
+                           const QString &nomeArq, const QStringList &sReplyTo, const QStringList &sBCC)
+{
+    SetStatus(TStatusDAZuNFe::stNFeEmail);
+    try {
+        dfe::TDAZuDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, streamNFe, nomeArq, sReplyTo, sBCC);
+    } catch (...) {
+        SetStatus(TStatusDAZuNFe::stIdle);
+        throw;
+    }
+    SetStatus(TStatusDAZuNFe::stIdle);
+}
+
+bool TDAZuNFe::CstatConfirmada(int AValue)
+{
+    return AValue == 100 || AValue == 150;
+}
+
+bool TDAZuNFe::CstatProcessado(int AValue)
+{
+    return AValue == 100 || AValue == 150;
+}
+
+bool TDAZuNFe::CstatCancelada(int AValue)
+{
+    return AValue == 101 || AValue == 135 || AValue == 151 || AValue == 155;
+}
+
+bool TDAZuNFe::EhAutorizacao(TdznVersaoDF AVersao, TdznModeloDF AModelo, int AUFCodigo)
+{
+    if (AModelo == TdznModeloDF::moNFCe && AVersao == TdznVersaoDF::ve310)
+        return AUFCodigo != 13;
+    return AVersao == TdznVersaoDF::ve310 || AVersao == TdznVersaoDF::ve400;
+}
+
+TSchemaNFe TDAZuNFe::IdentificaSchema(const QString &AXML)
+{
+    if (AXML.contains(QLatin1String("<infNFe")))
+        return TSchemaNFe::schNfe;
+    if (AXML.contains(QLatin1String("<infCanc")))
+        return TSchemaNFe::schcancNFe;
+    if (AXML.contains(QLatin1String("<infInut")))
+        return TSchemaNFe::schInutNFe;
+    if (!AXML.contains(QLatin1String("<infEvento")))
+        return TSchemaNFe::schNfe;
+
+    const int ini = AXML.indexOf(QLatin1String("<tpEvento>"));
+    const int fim = AXML.indexOf(QLatin1String("</tpEvento>"));
+    QString tipo;
+    if (ini >= 0 && fim > ini)
+        tipo = AXML.mid(ini + 10, fim - ini - 10).trimmed();
+    if (tipo == QLatin1String("110111"))
+        return TSchemaNFe::schEnvEventoCancNFe;
+    if (tipo == QLatin1String("210200") || tipo == QLatin1String("210210") || tipo == QLatin1String("210220") ||
+        tipo == QLatin1String("210240"))
+        return TSchemaNFe::schEnvConfRecebto;
+    if (tipo == QLatin1String("110140"))
+        return TSchemaNFe::schEnvEPEC;
+    return TSchemaNFe::schEnvCCe;
+}
+
+QString TDAZuNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico)
+{
+    const QString nomeSchema = NomeServicoToNomeSchema(LayOutToServico(ALayOut));
+    if (nomeSchema.isEmpty())
+        return {};
+    double versao = VersaoServico;
+    QString arq;
+    AchaArquivoSchema(nomeSchema, versao, arq);
+    return arq;
+}
+
+QString TDAZuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico)
+{
+    if (VersaoServico == 0.0)
+        return {};
+    const QString pasta = Configuracoes().Arquivos().PathSchemas();
+    QString nome = SchemaEventoToStr(ASchemaEventoNFe);
+    if (nome.isEmpty())
+        return {}; // not an event detail schema
+    if (ASchemaEventoNFe == TSchemaNFe::schEnvEPEC)
+        nome += GetNomeModeloDFe();
+    nome += QStringLiteral("_v") + VersaoComDuasCasas(VersaoServico) + QStringLiteral(".xsd");
+    // The published files may differ in letter case from the formed name.
+    const QStringList existentes = QDir(pasta).entryList({QStringLiteral("*.xsd")}, QDir::Files);
+    for (const QString &e : existentes)
+        if (e.compare(nome, Qt::CaseInsensitive) == 0)
+            return pasta + e;
+    return pasta + nome;
+}
+
+void TDAZuNFe::LerServicoDeParams(TLayOut LayOutServico, double &Versao, QString &URL, QString &Servico,
+                                  QString &SoapAction)
+{
+    TConfiguracoesNFe &c = Configuracoes();
+    QString uf;
+    switch (c.Geral().FormaEmissao) {
+    case dfe::TdznTipoEmissao::teSVCAN: uf = QStringLiteral("SVC-AN"); break;
+    case dfe::TdznTipoEmissao::teSVCRS: uf = QStringLiteral("SVC-RS"); break;
+    default: uf = c.WebServices().UF(); break;
+    }
+    Versao = VersaoDFToDbl(c.Geral().VersaoDF());
+    URL.clear();
+    Servico.clear();
+    SoapAction.clear();
+    dfe::TDAZuDFe::LerServicoDeParams(GetNomeModeloDFe(), uf, c.WebServices().Ambiente, LayOutToServico(LayOutServico),
+                                      Versao, URL, Servico, SoapAction);
+}
+
+void TDAZuNFe::LerServicoDeParams(TLayOut LayOutServico, double &Versao, QString &URL)
+{
+    QString servico, soapAction;
+    LerServicoDeParams(LayOutServico, Versao, URL, servico, soapAction);
+}
+
+QString TDAZuNFe::LerVersaoDeParams(TLayOut LayOutServico)
+{
+    TConfiguracoesNFe &c = Configuracoes();
+    const double v = dfe::TDAZuDFe::LerVersaoDeParams(GetNomeModeloDFe(), c.WebServices().UF(), c.WebServices().Ambiente,
+                                                      LayOutToServico(LayOutServico),
+                                                      VersaoDFToDbl(c.Geral().VersaoDF()));
+    return VersaoComDuasCasas(v);
+}
+
+} // namespace nfe

@@ -1,0 +1,103 @@
+#pragma once
+// The NF-e / NFC-e component: the fiscal document base with the NF-e settings, the event
+// batches, the voiding request, the published status, the link to its DANFE printer and the
+// NF-e rules that the services consult (status-code sets, layouts, schema files, addresses).
+#include "dfe_base/DAZuDFe.h"
+#include "dfe_base/EDAZuDFeException.h"
+#include "nfe_model/dznConversaoNFe.h"
+#include "nfe_services/DAZuNFeConfiguracoes.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace nfe {
+
+class IDAZuNFeDANFe;
+class TEventoNFe;
+class TinutNFe;
+
+// Error of the NF-e family (document set, settings, printing link).
+class EDAZuNFeException : public dfe::EDAZuDFeException {
+public:
+    using dfe::EDAZuDFeException::EDAZuDFeException;
+};
+
+// Holder of the correction letters callers prepare before sending them.
+class TCartaCorrecao {
+public:
+    TCartaCorrecao();
+    ~TCartaCorrecao();
+    TCartaCorrecao(const TCartaCorrecao &) = delete;
+    TCartaCorrecao &operator=(const TCartaCorrecao &) = delete;
+    TEventoNFe &CCe() { return *FCCe; }
+
+private:
+    std::unique_ptr<TEventoNFe> FCCe;
+};
+
+class TDAZuNFe : public dfe::TDAZuDFe {
+public:
+    TDAZuNFe();
+    ~TDAZuNFe() override;
+
+    TConfiguracoesNFe &Configuracoes() { return static_cast<TConfiguracoesNFe &>(dfe::TDAZuDFe::Configuracoes()); }
+
+    TCartaCorrecao &CartaCorrecao() { return *FCartaCorrecao; }
+    TEventoNFe &EventoNFe() { return *FEventoNFe; }
+    TinutNFe &InutNFe() { return *FInutNFe; }
+
+    // ---- status
+    TStatusDAZuNFe Status() const { return FStatus; }
+    // Stores a new value and calls OnStatusChange; a repeated value changes nothing.
+    void SetStatus(TStatusDAZuNFe value);
+
+    // ---- DANFE printer (weak two-way link)
+    IDAZuNFeDANFe *DANFE() const { return FDANFE; }
+    void SetDANFE(IDAZuNFeDANFe *value);
+
+    // ---- base slots
+    std::unique_ptr<dfe::TConfiguracoes> CreateConfiguracoes() override;
+    QString NomeServicoToNomeSchema(const QString &NomeServico) override;
+    QString GetNomeModeloDFe() override;
+    QString GetNameSpaceURI() override;
+    void EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem = {},
+                     const QStringList &sCC = {}, const QStringList &anexos = {}, const QByteArray &streamNFe = {},
+                     const QString &nomeArq = {}, const QStringList &sReplyTo = {},
+                     const QStringList &sBCC = {}) override;
+
+    // ---- NF-e rules
+    static bool CstatConfirmada(int AValue);
+    static bool CstatProcessado(int AValue);
+    static bool CstatCancelada(int AValue);
+    // Whether the authorisation layouts serve instead of the reception layouts.
+    static bool EhAutorizacao(TdznVersaoDF AVersao, TdznModeloDF AModelo, int AUFCodigo);
+    static TSchemaNFe IdentificaSchema(const QString &AXML);
+
+    // Full path of the schema file of a layout nearest to, and not above, the version; empty
+    // when none fits.
+    QString GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+    // Path of an event detail schema (the file found whatever the case of its name).
+    QString GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
+
+    // Address-table entry of a layout for the configured state (or SVC authority), environment
+    // and layout version; Versao comes back as the version found.
+    void LerServicoDeParams(TLayOut LayOutServico, double &Versao, QString &URL, QString &Servico,
+                            QString &SoapAction);
+    void LerServicoDeParams(TLayOut LayOutServico, double &Versao, QString &URL);
+    // Version of a layout's service as "4.00".
+    QString LerVersaoDeParams(TLayOut LayOutServico);
+
+    using dfe::TDAZuDFe::LerServicoDeParams;
+    using dfe::TDAZuDFe::LerVersaoDeParams;
+
+private:
+    friend class IDAZuNFeDANFe;
+    IDAZuNFeDANFe *FDANFE = nullptr;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
+    std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TinutNFe> FInutNFe;
+    TStatusDAZuNFe FStatus = TStatusDAZuNFe::stIdle;
+};
+
+} // namespace nfe
