@@ -4,38 +4,105 @@
 #include "core/Dialogs.h"
 #include "core/DmPrincipal.h"
 #include "core/FmScriptsSql.h"
+#include "core/InstanciaUnica.h"
 #include "core/PasswordDigest.h"
+#include "core/ServicosMenu.h"
+#include "core/uAtualizacao.h"
+#include "core/uLogin.h"
+#include "core/uMenu.h"
+#include "core/uSplash.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+
+namespace {
+
+// Runs the program; exceptions never leave it.
+int executa(QApplication &app)
+{
+    // One copy per application folder: a later copy brings the running one forward and ends.
+    core::InstanciaUnica instancia(core::appDir());
+    if (!instancia.primeira()) {
+        core::MessageRequest req;
+        req.text = core::textoSegundaCopia();
+        req.title = QStringLiteral("Vantora");
+        req.icon = core::MsgIcon::None;
+        core::dialogs().message(req);
+        return 0;
+    }
+
+    {
+        core::Tfrmsplash splash;
+        core::dialogs().exec(&splash);
+    }
+
+    core::Connection conexao;
+    core::TDmPrincipal dmPrincipal;
+    core::setConexao(&conexao);
+    core::setDmPrincipal(&dmPrincipal);
+
+    // A new installation's ADMIN user, with the password scripts/run.sh was given.
+    const QString senhaAdmin = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD");
+    qunsetenv("VANTORA_ADMIN_PASSWORD");
+
+    // Screens of the subsystems are registered here (core::registraTela) as each subsystem is built;
+    // services of later subsystems are installed in core::servicosMenu().
+
+    // The version check asks the maker's server of the installation, when one is configured.
+    core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
+        const core::ConfiguracaoInstalacao &inst = core::instalacao();
+        if (inst.servidorFabricante.isEmpty())
+            return;
+        core::ServicosFabricante cfg;
+        cfg.urlVersao = inst.servidorFabricante;
+        cfg.autorizacaoVersao = inst.codigoAutorizacao;
+        cfg.caBundle = inst.caCertificados;
+        core::UltimaVersao(cfg, conexao, parent);
+    };
+
+    int resultado = 0;
+    {
+        core::TfrmMenu frmMenu;
+        core::setFrmMenu(&frmMenu);
+        // Print errors go to the main form's print log when the terminal shows it.
+        settings_print::setMonitorImpressao(
+            {[&frmMenu](const QString &texto) { frmMenu.registraLog(texto); }, [] { QApplication::beep(); }});
+        frmMenu.abreBanco = [&] {
+            if (!core::AbreDATABASE(conexao, dmPrincipal.conexao))
+                return false;
+            if (!senhaAdmin.isEmpty())
+                core::guarded([&] { core::createInitialAdmin(conexao, core::GeraDigestSenha(senhaAdmin)); });
+            return true;
+        };
+        instancia.aoAtivar = [&frmMenu] {
+            if (frmMenu.isMinimized())
+                frmMenu.showMaximized();
+            frmMenu.raise();
+            frmMenu.activateWindow();
+        };
+        // Without a database the program ends; so it does when the login is cancelled.
+        if (frmMenu.FormCreate()) {
+            frmMenu.showMaximized();
+            if (frmMenu.FormShow())
+                resultado = app.exec();
+        }
+        settings_print::setMonitorImpressao({nullptr, [] { QApplication::beep(); }});
+        core::setFrmMenu(nullptr);
+    }
+    core::servicosMenu() = {};
+    core::setConexao(nullptr);
+    core::setDmPrincipal(nullptr);
+    return resultado;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
-
-    core::Connection conexao;
-    core::TDmPrincipal dmPrincipal;
-    core::setConexao(&conexao);
-    core::setDmPrincipal(&dmPrincipal);
-    if (!core::AbreDATABASE(conexao, dmPrincipal.conexao))
-        return 1;
-    // A new installation's ADMIN user, with the password scripts/run.sh was given.
-    const QString senhaAdmin = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD");
-    qunsetenv("VANTORA_ADMIN_PASSWORD");
-    if (!senhaAdmin.isEmpty())
-        core::guarded([&] { core::createInitialAdmin(conexao, core::GeraDigestSenha(senhaAdmin)); });
-
-    QMainWindow frmMenu;
-    frmMenu.setObjectName(QStringLiteral("frmMenu"));
-    frmMenu.setWindowTitle(QStringLiteral("Vantora"));
-    frmMenu.setCentralWidget(new QLabel(QStringLiteral("Vantora"), &frmMenu));
-    frmMenu.resize(1024, 700);
-    frmMenu.show();
-    const int r = app.exec();
-    core::setConexao(nullptr);
-    core::setDmPrincipal(nullptr);
+    int r = 1;
+    core::guarded([&] { r = executa(app); });
     return r;
 }

@@ -76,4 +76,7 @@ BEGIN
 END;
 $$;
 
+-- The shared SAT queue carries each job's company (the closings fill it; NULL: found from the closing).
+ALTER TABLE sat_monitor ADD COLUMN IF NOT EXISTS id_empresa integer;
+
 insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.69.0.0', '2024-07-25', localtimestamp);

@@ -344,6 +344,7 @@ TEST_F(UpgradeDb, TablesCreatedByTheScriptsHaveTheirColumnsAndTypes)
         {QStringLiteral("pedidos_ifood.bairro"), QStringLiteral("character varying(500)")},
         {QStringLiteral("ifood_cupom.id_food"), QStringLiteral("character varying(100)")},
         {QStringLiteral("tipo_movimento.id_contacorrente"), QStringLiteral("integer")},
+        {QStringLiteral("sat_monitor.id_empresa"), QStringLiteral("integer")},
     };
     for (auto it = acrescidas.cbegin(); it != acrescidas.cend(); ++it)
         EXPECT_EQ(tipoReal(reais.value(it.key())), it.value()) << qPrintable(it.key());

@@ -1,0 +1,41 @@
+#pragma once
+// The shared SAT queue: the coupons other terminals queued in sat_monitor, issued on the PC that holds
+// the SAT device.
+#include "core/ServicosMenu.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace core {
+
+class Connection;
+
+// Jobs queued (executado 'N' or null) whose sale has a closing row, with the company of that closing.
+// A sale id found closed in more than one company gives empresas > 1 unless the job names its company.
+struct JobSAT {
+    int id = 0;
+    QString comando;
+    int codvenda = 0;
+    int id_empresa = 0;
+    int empresas = 0;
+};
+QList<JobSAT> JobsSATPendentes(Connection &c);
+
+struct ResultadoFilaSAT {
+    int emitidos = 0;   // issued successfully
+    int falhas = 0;     // marked done with a failure or an error
+    int ignorados = 0;  // other commands, left untouched
+};
+
+// Serves every queued job once: "ENVIASAT" issues the sale's coupon through the issuer with the job's own
+// company, then the job is marked done ('S'); an error raised by the issuer is written to resposta and the
+// job is marked done too. `respira` runs between jobs (the program lets the message loop run there).
+// A call made while another is still running (from inside `respira`) returns at once without touching
+// any job.
+ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorCFeFila &emissor, const std::function<void()> &respira = {});
+
+// True when this PC is the one the setting EDITMONITORPC names (blanks and letter case aside).
+bool EhPCMonitorSAT(const QString &editMonitorPC, const QString &nomeTerminal);
+
+} // namespace core

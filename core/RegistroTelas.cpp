@@ -1,0 +1,53 @@
+#include "core/RegistroTelas.h"
+
+#include <QHash>
+
+namespace core {
+
+namespace {
+QHash<QString, FabricaTela> &registro()
+{
+    static QHash<QString, FabricaTela> r;
+    return r;
+}
+} // namespace
+
+void registraTela(const QString &classe, FabricaTela fabrica)
+{
+    if (fabrica)
+        registro().insert(classe, std::move(fabrica));
+    else
+        registro().remove(classe);
+}
+
+bool telaDisponivel(const QString &classe)
+{
+    return registro().contains(classe);
+}
+
+QStringList telasRegistradas()
+{
+    QStringList l = registro().keys();
+    l.sort();
+    return l;
+}
+
+void limpaRegistroTelas()
+{
+    registro().clear();
+}
+
+QDialog *criaTela(const QString &classe, const ArgumentosTela &args)
+{
+    const auto it = registro().constFind(classe);
+    if (it == registro().constEnd())
+        return nullptr;
+    return it.value()(args);
+}
+
+QString textoTelaIndisponivel()
+{
+    return QStringLiteral("Esta opção ainda não está disponível nesta versão do sistema.");
+}
+
+} // namespace core
