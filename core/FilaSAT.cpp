@@ -6,14 +6,6 @@ namespace core {
 
 namespace {
 
-bool temColunaEmpresa(Connection &c)
-{
-    const Result r = c.exec(QStringLiteral("select 1 from information_schema.columns "
-                                           "where table_schema = current_schema() and table_name = 'sat_monitor' "
-                                           "and column_name = 'id_empresa'"));
-    return !r.isEmpty();
-}
-
 bool g_filaAtiva = false;
 
 } // namespace
@@ -21,15 +13,12 @@ bool g_filaAtiva = false;
 QList<JobSAT> JobsSATPendentes(Connection &c)
 {
     // A job that names its company is matched with that company's closing only.
-    const QString condEmpresa = temColunaEmpresa(c)
-        ? QStringLiteral(" and (s.id_empresa is null or e.emp_001 = s.id_empresa)")
-        : QString();
     const Result r = c.exec(QStringLiteral("select s.id, s.comando, s.codvenda, min(e.emp_001) as id_empresa, "
                                            "count(distinct e.emp_001) as empresas "
-                                           "from sat_monitor s join encerravenda e on e.ven_001 = s.codvenda%1 "
+                                           "from sat_monitor s join encerravenda e on e.ven_001 = s.codvenda "
+                                           "and (s.id_empresa is null or e.emp_001 = s.id_empresa) "
                                            "where s.executado = 'N' or s.executado is null "
-                                           "group by s.id, s.comando, s.codvenda order by s.id")
-                                .arg(condEmpresa));
+                                           "group by s.id, s.comando, s.codvenda order by s.id"));
     QList<JobSAT> jobs;
     for (int i = 0; i < r.rowCount(); ++i) {
         JobSAT j;

@@ -53,8 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        apoio::db().execRaw(QStringLiteral("delete from sat_monitor; delete from encerravenda; "
-                                           "alter table sat_monitor drop column if exists id_empresa;"));
+        apoio::db().execRaw(QStringLiteral("delete from sat_monitor; delete from encerravenda;"));
         Base::TearDown();
     }
     void encerra(int enc, int emp, int venda)
@@ -141,8 +140,7 @@ TEST_F(timer_sat, SaleIdClosedInTwoCompaniesIsNotIssuedUnlessTheJobNamesItsCompa
     EXPECT_EQ(estado(ambigua).first, QStringLiteral("S"));
     EXPECT_TRUE(estado(ambigua).second.contains(QStringLiteral("mais de uma empresa")));
 
-    // A queue that records the company of each job serves it with that company.
-    apoio::db().execRaw(QStringLiteral("alter table sat_monitor add column id_empresa integer"));
+    // A job that records its company is served with that company.
     const int comEmpresa = job(400);
     apoio::db().exec(QStringLiteral("update sat_monitor set id_empresa = 2 where id = :id"),
                      Params{{QStringLiteral("id"), comEmpresa}});
