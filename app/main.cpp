@@ -11,6 +11,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
+#include "registers/uUnidade.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ int executa(QApplication &app)
 
     // Screens of the subsystems are registered here (core::registraTela) as each subsystem is built;
     // services of later subsystems are installed in core::servicosMenu().
+    core::registraTela(QStringLiteral("TfrmConsUnidade"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new registers::TfrmConsUnidade(a.owner); });
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
