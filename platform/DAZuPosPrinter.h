@@ -16,6 +16,7 @@
 //                                <qrcode_largura>1..16</qrcode_largura> <qrcode>data</qrcode>
 //   page mode:                   <mp>...</mp>; <mp_direcao> <mp_esquerda> <mp_topo> <mp_altura> <mp_largura>
 //                                <mp_espaco> (numbers) then </mp_configurar> set the current region
+#include "platform/DAZuElo.h"
 #include "platform/DAZuEscPos.h"
 #include "platform/DAZuPosCodePage.h"
 #include "platform/DAZuPosDevice.h"
@@ -30,10 +31,11 @@
 
 namespace platform {
 
-class TDAZuPosPrinter {
+// Virtual where a test double records instead of printing; renderers may hold a TDAZuElo to it.
+class TDAZuPosPrinter : public TDAZuAlvoElo {
 public:
     TDAZuPosPrinter();
-    ~TDAZuPosPrinter();
+    ~TDAZuPosPrinter() override;
     TDAZuPosPrinter(const TDAZuPosPrinter &) = delete;
     TDAZuPosPrinter &operator=(const TDAZuPosPrinter &) = delete;
 
@@ -54,7 +56,7 @@ public:
     void setLinhasEntreCupons(int linhas) { m_linhasEntreCupons = qMax(0, linhas); }
     int EspacoEntreLinhas() const { return m_espacoEntreLinhas; }
     void setEspacoEntreLinhas(int espaco) { m_espacoEntreLinhas = qBound(0, espaco, 255); }
-    int ColunasFonteNormal() const { return m_colunas; }
+    virtual int ColunasFonteNormal() const { return m_colunas; }
     void setColunasFonteNormal(int colunas) { m_colunas = qMax(0, colunas); }
     bool ControlePorta() const { return m_controlePorta; }
     void setControlePorta(bool on) { m_controlePorta = on; }
@@ -78,20 +80,20 @@ public:
     std::function<void(const QString &)> OnGravarLog;
 
     // ---- columns ----
-    int ColunasFonteCondensada() const { return m_colunas * 4 / 3; }
-    int ColunasFonteExpandida() const { return m_colunas / 2; }
+    virtual int ColunasFonteCondensada() const { return m_colunas * 4 / 3; }
+    virtual int ColunasFonteExpandida() const { return m_colunas / 2; }
     // Columns of the current font (the font the last printed text left selected).
-    int Colunas() const;
+    virtual int Colunas() const;
 
     // Tags of the model that are dropped from the text instead of being printed.
-    QStringList TagsNaoSuportadas() const;
+    virtual QStringList TagsNaoSuportadas() const;
     // Every tag with a short description (the set-up screen's help).
     static QStringList TagsValidas();
 
     // ---- port ----
-    void Ativar();
+    virtual void Ativar();
     void Desativar();
-    bool Ativo() const { return m_ativo; }
+    virtual bool Ativo() const { return m_ativo; }
 
     // ---- printing ----
     // Lines waiting to be printed; Imprimir joins them with the printer's line feed.
@@ -100,7 +102,7 @@ public:
     // Prints the buffer followed by the text (when not empty): tags translated when decodificarTags (and the
     // settings allow), text in the code page when codificarPagina (else Windows-1252), sent once per copy.
     // Empties the buffer. "Não está Ativo" when inactive and the port is not opened per command.
-    void Imprimir(const QString &texto = QString(), bool pularLinha = false, bool decodificarTags = true,
+    virtual void Imprimir(const QString &texto = QString(), bool pularLinha = false, bool decodificarTags = true,
                   bool codificarPagina = true, int copias = 1);
     // The bytes Imprimir would send for one copy of the text (the buffer is not used).
     QByteArray TraduzirTagsTexto(const QString &texto, bool decodificarTags = true, bool codificarPagina = true);
@@ -124,7 +126,7 @@ public:
     QString ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura,
                                        int direcao = dirEsquerdaParaDireita) const;
     // Whether the file is a picture this driver can print with <bmp>.
-    bool ValidaLogoBmp(const QString &arquivo) const;
+    virtual bool ValidaLogoBmp(const QString &arquivo) const;
 
 private:
     struct Traducao;

@@ -1,6 +1,7 @@
 #include "platform/reports/Format.h"
 
 #include "core/Currency.h"
+#include "platform/DAZuUtil.h"
 
 namespace reports {
 
@@ -50,17 +51,6 @@ bool toScaled(const QVariant &v, __int128 &out)
     return true;
 }
 
-QString digitsOf(unsigned __int128 v)
-{
-    if (v == 0)
-        return QStringLiteral("0");
-    QString s;
-    while (v > 0) {
-        s.prepend(QChar('0' + int(v % 10)));
-        v /= 10;
-    }
-    return s;
-}
 } // namespace
 
 std::optional<qint64> toRaw4(const QVariant &value)
@@ -91,62 +81,7 @@ QString formatNumber(const QVariant &value, const QString &maskIn)
         const int dec = dot < 0 ? 2 : mask.mid(dot + 1, mask.size() - dot - 2).toInt();
         mask = QStringLiteral(",0") + (dec > 0 ? QStringLiteral(".") + QString(dec, QLatin1Char('0')) : QString());
     }
-    // Split into prefix literal, number pattern and suffix literal.
-    int first = -1, last = -1;
-    for (int i = 0; i < mask.size(); ++i) {
-        const QChar c = mask[i];
-        if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.')) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
-        return mask;
-    const QString prefix = mask.left(first), pattern = mask.mid(first, last - first + 1), suffix = mask.mid(last + 1);
-    const int dot = pattern.indexOf(QLatin1Char('.'));
-    const QString intPat = dot < 0 ? pattern : pattern.left(dot);
-    const QString fracPat = dot < 0 ? QString() : pattern.mid(dot + 1);
-    const bool grouped = intPat.contains(QLatin1Char(','));
-    const int minInt = intPat.count(QLatin1Char('0'));
-    const int minFrac = fracPat.count(QLatin1Char('0'));
-    const int maxFrac = minFrac + fracPat.count(QLatin1Char('#'));
-
-    const bool neg = v < 0;
-    unsigned __int128 a = neg ? (unsigned __int128)(-v) : (unsigned __int128)v;
-    unsigned __int128 div = 1;
-    for (int i = 0; i < Scale - maxFrac; ++i)
-        div *= 10;
-    const unsigned __int128 rem = a % div;
-    a /= div;
-    if (rem * 2 >= div)
-        a += 1;
-    unsigned __int128 p = 1;
-    for (int i = 0; i < maxFrac; ++i)
-        p *= 10;
-    QString ip = digitsOf(a / p);
-    QString fp = maxFrac > 0 ? digitsOf(a % p).rightJustified(maxFrac, QLatin1Char('0')) : QString();
-    while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
-        fp.chop(1);
-    if (ip == QLatin1String("0") && minInt == 0)
-        ip.clear();
-    while (ip.size() < minInt)
-        ip.prepend(QLatin1Char('0'));
-    if (grouped && ip.size() > 3) {
-        QString g;
-        const int n = ip.size();
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && (n - i) % 3 == 0)
-                g += QLatin1Char('.');
-            g += ip[i];
-        }
-        ip = g;
-    }
-    QString out = ip;
-    if (!fp.isEmpty())
-        out += QLatin1Char(',') + fp;
-    const bool isZero = a == 0;
-    return prefix + (neg && !isZero ? QStringLiteral("-") : QString()) + out + suffix;
+    return platform::FormatEscaladoBr(v, Scale, mask);
 }
 
 QString formatDateTime(const QDateTime &value, const QString &mask)

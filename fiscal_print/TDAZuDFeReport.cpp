@@ -1,0 +1,111 @@
+#include "fiscal_print/TDAZuDFeReport.h"
+
+#include "core/AppContext.h"
+#include "platform/DAZuUtil.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace fiscal_print {
+
+TDAZuDFeReport::TDAZuDFeReport()
+    : Sistema(QStringLiteral("Projeto DAZu - vantora.com.br"))
+{
+}
+
+TDAZuDFeReport::~TDAZuDFeReport() = default;
+
+QString TDAZuDFeReport::PathPDF() const
+{
+    QString pasta = m_pathPDF.trimmed();
+    if (pasta.isEmpty())
+        pasta = platform::PathWithDelim(core::appDir()) + QStringLiteral("pdf/");
+    if (UsaSeparadorPathPDF)
+        pasta = platform::PathWithDelim(GetSeparadorPathPDF(pasta));
+    return pasta;
+}
+
+void TDAZuDFeReport::SetPathPDF(const QString &valor)
+{
+    if (valor == m_pathPDF)
+        return;
+    QString pasta = valor.trimmed();
+    const QFileInfo info(pasta);
+    if (!pasta.isEmpty() && !info.suffix().isEmpty()) {
+        SetNomeDocumento(info.fileName());
+        const int barra = int(pasta.lastIndexOf(QLatin1Char('/')));
+        pasta = barra < 0 ? QString() : pasta.left(barra + 1);
+    }
+    if (!pasta.isEmpty())
+        m_pathPDF = platform::PathWithDelim(pasta);
+}
+
+void TDAZuDFeReport::SetNumCopias(int valor)
+{
+    if (valor >= 0)
+        m_numCopias = valor;
+}
+
+void TDAZuDFeReport::SetNomeDocumento(const QString &valor)
+{
+    if (valor == m_nomeDocumento)
+        return;
+    QString nome = valor.trimmed();
+    const int barra = int(nome.lastIndexOf(QLatin1Char('/')));
+    if (barra >= 0) {
+        m_pathPDF = platform::PathWithDelim(nome.left(barra + 1));
+        nome = nome.mid(barra + 1);
+    }
+    if (nome.isEmpty())
+        return;
+    if (QFileInfo(nome).suffix().isEmpty())
+        nome += QStringLiteral(".pdf");
+    m_nomeDocumento = nome;
+}
+
+QString TDAZuDFeReport::GetSeparadorPathPDF(const QString &aInitialPath) const
+{
+    return aInitialPath;
+}
+
+QString TDAZuDFeReport::FormatarQuantidade(double dValor, bool dForcarDecimais) const
+{
+    const double fracao = dValor - std::trunc(dValor);
+    if (!(fracao > 0) && !dForcarDecimais) {
+        if (fracao == 0 && std::fabs(dValor) < 1e15)
+            return QString::number(static_cast<qlonglong>(dValor));
+        return QString::number(dValor, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    }
+    const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara ? m_casasDecimais.MaskqCom
+                                                                                : platform::FloatMask(m_casasDecimais.qCom());
+    return platform::FormatFloatBr(dValor, mascara);
+}
+
+QString TDAZuDFeReport::FormatarValorUnitario(double dValor) const
+{
+    const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara
+                                ? m_casasDecimais.MaskvUnCom
+                                : platform::FloatMask(m_casasDecimais.vUnCom());
+    return platform::FormatFloatBr(dValor, mascara);
+}
+
+QString TDAZuDFeReport::FormatarAliquota(double dValor) const
+{
+    const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara
+                                ? m_casasDecimais.MaskAliquota
+                                : platform::FloatMask(m_casasDecimais.Aliquota());
+    return platform::FormatFloatBr(dValor, mascara);
+}
+
+QString TDAZuDFeReport::AplicarAtributoTexto(const QString &ATexto, const QString &ABloco, const QString &ATag) const
+{
+    if (ABloco.isEmpty())
+        return ATexto;
+    QString fechar = ATag;
+    fechar.replace(QLatin1String("<"), QLatin1String("</"));
+    QString r = ATexto;
+    return r.replace(ABloco, ATag + ABloco + fechar);
+}
+
+} // namespace fiscal_print
