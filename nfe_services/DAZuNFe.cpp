@@ -1,6 +1,9 @@
 #include "nfe_services/DAZuNFe.h"
 
 #include "nfe_services/DAZuNFeDANFeInterface.h"
+#include "nfe_services/DAZuNFeNotasFiscais.h"
+#include "nfe_services/DAZuNFeRecepcao.h"
+#include "nfe_services/DAZuNFeWebServices.h"
 #include "nfe_services/dznEnvEventoNFe.h"
 #include "nfe_services/dznInutNFe.h"
 #include "nfe_services/dznServicosComum.h"
@@ -45,17 +48,57 @@ TCartaCorrecao::~TCartaCorrecao() = default;
 
 TDAZuNFe::TDAZuNFe()
 {
+    FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
     FCartaCorrecao = std::make_unique<TCartaCorrecao>();
     FEventoNFe = std::make_unique<TEventoNFe>();
     FInutNFe = std::make_unique<TinutNFe>();
+    // The services hold the document set and the event batch: those exist first.
+    FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TDAZuNFe::~TDAZuNFe()
 {
     SetDANFE(nullptr);
+    // The services only refer to the document set and the event batch; they go first so that
+    // nothing is left referring to a freed object.
+    FWebServices.reset();
+    FNotasFiscais.reset();
     FCartaCorrecao.reset();
     FEventoNFe.reset();
     FInutNFe.reset();
+}
+
+bool TDAZuNFe::Enviar(qint64 ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    return Enviar(QString::number(ALote), Imprimir, Sincrono, Zipado);
+}
+
+bool TDAZuNFe::Enviar(const QString &ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    WebServices().Enviar().Clear();
+    WebServices().Retorno().Clear();
+
+    const int n = NotasFiscais().Count();
+    if (n <= 0)
+        GerarException(QStringLiteral("ERRO: Nenhuma NF-e adicionada ao Lote"));
+    if (n > 50)
+        GerarException(QStringLiteral("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. "
+                                      "Quantidade atual: ") +
+                       QString::number(n));
+
+    NotasFiscais().Assinar();
+    NotasFiscais().Validar();
+
+    const bool resultado = WebServices().Envia(ALote, Sincrono, Zipado);
+
+    if (Imprimir && DANFE()) {
+        for (int i = 0; i < NotasFiscais().Count(); ++i) {
+            NotaFiscal &nota = NotasFiscais()[i];
+            if (CstatConfirmada(nota.NFe().procNFe.cStat))
+                nota.Imprimir();
+        }
+    }
+    return resultado;
 }
 
 std::unique_ptr<dfe::TConfiguracoes> TDAZuNFe::CreateConfiguracoes()

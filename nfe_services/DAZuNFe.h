@@ -16,6 +16,8 @@ namespace nfe {
 class IDAZuNFeDANFe;
 class TEventoNFe;
 class TinutNFe;
+class TNotasFiscais;
+class TWebServices;
 
 // Error of the NF-e family (document set, settings, printing link).
 class EDAZuNFeException : public dfe::EDAZuDFeException {
@@ -43,9 +45,17 @@ public:
 
     TConfiguracoesNFe &Configuracoes() { return static_cast<TConfiguracoesNFe &>(dfe::TDAZuDFe::Configuracoes()); }
 
+    // The documents the component works on, and the holder of its web services.
+    TNotasFiscais &NotasFiscais() { return *FNotasFiscais; }
+    TWebServices &WebServices() { return *FWebServices; }
     TCartaCorrecao &CartaCorrecao() { return *FCartaCorrecao; }
     TEventoNFe &EventoNFe() { return *FEventoNFe; }
     TinutNFe &InutNFe() { return *FInutNFe; }
+
+    // Signs, validates and authorises the whole document set (at most 50 documents); prints the
+    // confirmed ones when asked and a DANFE is linked. True, or raises.
+    bool Enviar(const QString &ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    bool Enviar(qint64 ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
 
     // ---- status
     TStatusDAZuNFe Status() const { return FStatus; }
@@ -94,9 +104,11 @@ public:
 private:
     friend class IDAZuNFeDANFe;
     IDAZuNFeDANFe *FDANFE = nullptr;
+    std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<TEventoNFe> FEventoNFe;
     std::unique_ptr<TinutNFe> FInutNFe;
+    std::unique_ptr<TWebServices> FWebServices;
     TStatusDAZuNFe FStatus = TStatusDAZuNFe::stIdle;
 };
 

@@ -4,7 +4,16 @@
 // Requests are routed by path: a handler set for the exact path wins, otherwise the handler of the
 // service, named by the last path segment (the WSDL name, e.g. "NFeStatusServico4"). Every request
 // is recorded. Failure modes apply to every request: HTTP 500 with a SOAP Fault, HTTP 200 with an
-// empty body, or the normal answer delayed.
+// empty body, a reply without the result element, or the normal answer delayed.
+//
+// The default handlers are a small stateful authority for layout 4.00: status, authorisation
+// (synchronous with the protocol, asynchronous with a receipt answered 105 for a number of rounds
+// and then 104 with one protocol per document), receipt query, protocol query of the keys it
+// authorised, and number-range voiding. Each request is checked first: the SOAP 1.2 envelope (no
+// header at 4.00, the body element in the service's namespace, the SOAP action), the message
+// against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
+// key's check digit, the voiding Id and the homologation environment. A failed check is recorded
+// in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
 
@@ -18,12 +27,30 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
+
 namespace testsupport {
 
 class FakeSefaz {
 public:
     using Handler = std::function<FakeHttpResponse(const FakeHttpRequest &)>;
-    enum class Falha { Nenhuma, Http500, RespostaVazia, Atraso };
+    enum class Falha { Nenhuma, Http500, RespostaVazia, Atraso, SemResultado };
+
+    // How the default handlers answer; reset() restores these values.
+    struct Cenario {
+        int rodadas105 = 0;            // asynchronous batch: polls answered 105 before the 104
+        int cStatProtocolo = 100;      // status inside each protocol (100, 150 or a rejection)
+        QString xMotivoProtocolo;      // empty: the usual text of the status
+        bool protocoloDeOutraChave = false; // the protocol names a key that was not sent
+        int cStatLote = 0;             // non-zero: the whole batch is refused with this status
+        bool recebidoParaSincrono = false;  // a synchronous batch answered 103 with a receipt
+        int cStatInutilizacao = 102;
+        bool digValEmMaiusculas = false;   // the protocol's digest differs from the document's in letter case
+    };
+    struct Autorizada {
+        QString chave, nProt, digVal;
+        QByteArray protNFe; // the protocol element as sent
+    };
 
     // Uses the test certificates of TestCertificates (made on first use).
     FakeSefaz();
@@ -45,6 +72,14 @@ public:
     void setHandlerPath(const QByteArray &path, Handler handler);
     void setHandlerServico(const QString &wsdl, Handler handler);
     void setFalha(Falha falha, int atrasoMs = 0);
+    void setCenario(const Cenario &cenario);
+    // Keys authorised so far, in order, and the Ids of the voided ranges.
+    QList<Autorizada> autorizadas() const;
+    QStringList inutilizadas() const;
+    // Official schema folder (with a final '/').
+    static QString pastaSchemas();
+    // Check digit of the first 43 digits of an access key (modulus 11).
+    static int digitoChave(const QString &chave43);
     // Back to the default handlers, no failure, no recorded request.
     void reset();
 
@@ -66,6 +101,31 @@ public:
 private:
     void session(class QSslSocket *s);
     FakeHttpResponse responder(const FakeHttpRequest &req);
+    void instalarPadroes();
+    // Checks the envelope and the message of a service; the message, or empty after a problem.
+    QByteArray mensagem(const FakeHttpRequest &req, const QString &wsdl, const QString &operacao,
+                        const QString &xsd);
+    bool verificarAssinatura(const QByteArray &xml, const QString &noComId);
+    bool validarSchema(const QByteArray &xml, const QString &xsd, QString &erro);
+    void problema(const QString &texto);
+    FakeHttpResponse autorizacao(const FakeHttpRequest &req);
+    FakeHttpResponse retAutorizacao(const FakeHttpRequest &req);
+    FakeHttpResponse consultaProtocolo(const FakeHttpRequest &req);
+    FakeHttpResponse inutilizacao(const FakeHttpRequest &req);
+    FakeHttpResponse statusVerificado(const FakeHttpRequest &req);
+    QByteArray protocolo(const QString &chave, const QString &digVal, bool guardar);
+
+    struct Lote {
+        int restantes105 = 0;
+        QList<QPair<QString, QString>> documentos; // key, DigestValue
+    };
+    Cenario m_cenario;
+    QHash<QString, Autorizada> m_autorizadas;
+    QStringList m_ordemAutorizadas;
+    QHash<QString, Lote> m_lotes;
+    QStringList m_inutilizadas;
+    qint64 m_sequencia = 0;
+    std::unique_ptr<QTemporaryDir> m_tmp;
 
     mutable QMutex m_mutex;
     QHash<QByteArray, Handler> m_porPath;
