@@ -61,6 +61,8 @@ protected:
     sat::dznCFeCanc::TCFeCanc *CFeCanc() const { return m_cfeCanc; }
     TDAZuSATExtratoLayOut Layout() const { return m_layout; }
     QIODevice *Stream() const { return m_stream; }
+    // Forgets the stream target once a print is over.
+    void LimparStream() { m_stream = nullptr; }
 
     // "Componente DAZuSAT não atribuído" without a document and without a component.
     void SetInternalCFe(sat::dznCFe::TCFe *ACFe);
