@@ -1,6 +1,12 @@
 #include "nfe_services/DAZuNFe.h"
 
+#include "core/AppContext.h"
+#include "nfe_services/DAZuNFeAdministrarCSC.h"
+#include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeDANFeInterface.h"
+#include "nfe_services/DAZuNFeDistribuicaoDFe.h"
+#include "nfe_services/DAZuNFeEnvEvento.h"
+#include "platform/Validador.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeWebServices.h"
@@ -99,6 +105,262 @@ bool TDAZuNFe::Enviar(const QString &ALote, bool Imprimir, bool Sincrono, bool Z
         }
     }
     return resultado;
+}
+
+// ---------------------------------------------------------------- operations
+
+bool TDAZuNFe::Consultar(const QString &AChave, bool AExtrairEventos)
+{
+    if (NotasFiscais().Count() == 0 && AChave.isEmpty()) {
+        GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!"));
+        return false;
+    }
+    TNFeConsulta &con = WebServices().Consulta();
+    if (!AChave.isEmpty()) {
+        NotasFiscais().Clear();
+        con.SetNFeChave(AChave);
+        con.ExtrairEventos = AExtrairEventos;
+        con.Executar();
+        return true;
+    }
+    for (int i = 0; i < NotasFiscais().Count(); ++i) {
+        con.SetNFeChave(NotasFiscais()[i].NumID());
+        con.ExtrairEventos = AExtrairEventos;
+        con.Executar();
+    }
+    return true;
+}
+
+bool TDAZuNFe::Cancelamento(const QString &AJustificativa, qint64 ALote)
+{
+    if (NotasFiscais().Count() == 0) {
+        GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!"));
+        return false;
+    }
+    TNFeConsulta &con = WebServices().Consulta();
+    for (int i = 0; i < NotasFiscais().Count(); ++i) {
+        NotaFiscal &nota = NotasFiscais()[i];
+        con.SetNFeChave(nota.NumID());
+        if (!con.Executar()) {
+            GerarException(con.Msg());
+            return false;
+        }
+        const QString chave = con.NFeChave();
+        EventoNFe().Evento().Clear();
+        TInfEvento &ev = EventoNFe().Evento().New().InfEvento;
+        ev.CNPJ = nota.NFe().Emit.CNPJCPF;
+        bool ok = false;
+        const int orgao = chave.left(2).toInt(&ok);
+        ev.SetcOrgao(ok ? orgao : 0);
+        ev.dhEvento = core::agora();
+        ev.tpEvento = dfe::TdznTpEvento::teCancelamento;
+        ev.chNFe = chave;
+        ev.detEvento.nProt = con.Protocolo();
+        ev.detEvento.xJust = AJustificativa;
+        WebServices().EnvEvento().Clear(); // no reason left from an earlier batch
+        try {
+            EnviarEvento(ALote);
+        } catch (const std::exception &e) {
+            // The authority's reason when it gave one; otherwise what actually failed.
+            const QString motivo = WebServices().EnvEvento().EventoRetorno().xMotivo;
+            if (motivo.trimmed().isEmpty())
+                throw;
+            GerarException(motivo);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TDAZuNFe::EnviarCartaCorrecao(qint64 idLote)
+{
+    EventoNFe().Evento().Clear();
+    for (const TInfEventoCollectionItem &cce : CartaCorrecao().CCe().Evento()) {
+        TInfEvento &ev = EventoNFe().Evento().New().InfEvento;
+        const TInfEvento &de = cce.InfEvento;
+        ev.id = de.id;
+        ev.SetcOrgao(de.cOrgao());
+        ev.tpAmb = de.tpAmb;
+        ev.CNPJ = de.CNPJ;
+        ev.chNFe = de.chNFe;
+        ev.dhEvento = de.dhEvento;
+        ev.nSeqEvento = de.nSeqEvento;
+        ev.versaoEvento = de.versaoEvento;
+        ev.detEvento.versao = de.detEvento.versao;
+        ev.detEvento.descEvento = de.detEvento.descEvento;
+        ev.detEvento.SetxCondUso(de.detEvento.xCondUso());
+        ev.detEvento.xCorrecao = de.detEvento.xCorrecao;
+        ev.tpEvento = dfe::TdznTpEvento::teCCe;
+    }
+    return EnviarEvento(idLote);
+}
+
+bool TDAZuNFe::EnviarEvento(qint64 idLote)
+{
+    TInfEventoCollection &eventos = EventoNFe().Evento();
+    if (eventos.Count() == 0) {
+        GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        return false;
+    }
+    if (eventos.Count() > 20) {
+        GerarException(QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. "
+                                      "Quantidade atual: ") +
+                       QString::number(eventos.Count()));
+        return false;
+    }
+    TNFeEnvEvento &env = WebServices().EnvEvento();
+    env.SetidLote(idLote);
+
+    for (TInfEventoCollectionItem &item : eventos) {
+        TInfEvento &ev = item.InfEvento;
+        if (ev.nSeqEvento == 0)
+            ev.nSeqEvento = 1;
+        ev.tpAmb = Configuracoes().WebServices().Ambiente;
+        if (NotasFiscais().Count() == 0)
+            continue;
+
+        NotaFiscal *nota = nullptr;
+        const QString chave = platform::soNumeros(ev.chNFe);
+        if (!chave.isEmpty()) {
+            for (int i = 0; i < NotasFiscais().Count() && !nota; ++i)
+                if (NotasFiscais()[i].NumID() == chave)
+                    nota = &NotasFiscais()[i];
+            if (!nota) {
+                GerarException(QStringLiteral("Não existe NFe com a chave [") + chave + QStringLiteral("] carregada"));
+                return false;
+            }
+        } else {
+            nota = &NotasFiscais()[0];
+        }
+        if (ev.CNPJ.trimmed().isEmpty())
+            ev.CNPJ = nota->NFe().Emit.CNPJCPF;
+        if (chave.isEmpty())
+            ev.chNFe = nota->NumID();
+
+        if (ev.tpEvento == dfe::TdznTpEvento::teCancelamento && ev.detEvento.nProt.trimmed().isEmpty()) {
+            ev.detEvento.nProt = nota->NFe().procNFe.nProt.trimmed();
+            if (ev.detEvento.nProt.isEmpty()) {
+                TNFeConsulta &con = WebServices().Consulta();
+                con.SetNFeChave(ev.chNFe);
+                if (!con.Executar()) {
+                    GerarException(con.Msg());
+                    return false;
+                }
+                ev.detEvento.nProt = con.Protocolo();
+            }
+        }
+    }
+
+    const bool resultado = env.Executar();
+    if (!resultado)
+        GerarException(env.Msg());
+    return resultado;
+}
+
+bool TDAZuNFe::Inutilizar(const QString &ACNPJ, const QString &AJustificativa, int AAno, int ASerie, int ANumInicial,
+                          int ANumFinal)
+{
+    WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(), ASerie, ANumInicial,
+                            ANumFinal);
+    return true;
+}
+
+bool TDAZuNFe::AdministrarCSC(const QString &ARaizCNPJ, TdznIndOperacao AIndOP, int AIdCSC, const QString &ACodigoCSC)
+{
+    TAdministrarCSCNFCe &adm = WebServices().AdministrarCSCNFCe();
+    adm.RaizCNPJ = ARaizCNPJ;
+    adm.indOP = AIndOP;
+    adm.idCsc = AIdCSC;
+    adm.codigoCsc = ACodigoCSC;
+    const bool resultado = adm.Executar();
+    if (!resultado)
+        GerarException(adm.Msg());
+    return resultado;
+}
+
+bool TDAZuNFe::Distribuicao(int AcUFAutor, const QString &ACNPJCPF, const QString &AultNSU, const QString &ANSU,
+                            const QString &AchNFe)
+{
+    TDistribuicaoDFe &dist = WebServices().DistribuicaoDFe();
+    dist.cUFAutor = AcUFAutor;
+    dist.CNPJCPF = ACNPJCPF;
+    dist.ultNSU = AultNSU;
+    dist.NSU = ANSU;
+    dist.chNFe = AchNFe;
+    const bool resultado = dist.Executar();
+    if (!resultado)
+        GerarException(dist.Msg());
+    return resultado;
+}
+
+bool TDAZuNFe::DistribuicaoDFe(int AcUFAutor, const QString &ACNPJCPF, const QString &AultNSU, const QString &ANSU,
+                               const QString &AchNFe)
+{
+    return Distribuicao(AcUFAutor, ACNPJCPF, AultNSU, ANSU, AchNFe);
+}
+
+bool TDAZuNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const QString &ACNPJCPF, const QString &AultNSU)
+{
+    return Distribuicao(AcUFAutor, ACNPJCPF, AultNSU, {}, {});
+}
+
+bool TDAZuNFe::DistribuicaoDFePorNSU(int AcUFAutor, const QString &ACNPJCPF, const QString &ANSU)
+{
+    return Distribuicao(AcUFAutor, ACNPJCPF, {}, ANSU, {});
+}
+
+bool TDAZuNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const QString &ACNPJCPF, const QString &AchNFe)
+{
+    return Distribuicao(AcUFAutor, ACNPJCPF, {}, {}, AchNFe);
+}
+
+IDAZuNFeDANFe &TDAZuNFe::DANFEAssociado()
+{
+    if (!DANFE())
+        throw EDAZuNFeException(QStringLiteral("Componente DANFE não associado."));
+    return *DANFE();
+}
+
+void TDAZuNFe::ImprimirEvento()
+{
+    DANFEAssociado().ImprimirEVENTO(nullptr);
+}
+
+void TDAZuNFe::ImprimirEventoPDF()
+{
+    DANFEAssociado().ImprimirEVENTOPDF(nullptr);
+}
+
+void TDAZuNFe::ImprimirInutilizacao()
+{
+    DANFEAssociado().ImprimirINUTILIZACAO(nullptr);
+}
+
+void TDAZuNFe::ImprimirInutilizacaoPDF()
+{
+    DANFEAssociado().ImprimirINUTILIZACAOPDF(nullptr);
+}
+
+bool TDAZuNFe::GravarStream(QByteArray &AStream)
+{
+    EventoNFe().GerarXml();
+    AStream = EventoNFe().XmlEnvio().toUtf8();
+    return true;
+}
+
+void TDAZuNFe::EnviarEmailEvento(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,
+                                 const QStringList &sCC, const QStringList &Anexos, const QStringList &sReplyTo)
+{
+    QStringList anexos = Anexos;
+    QByteArray stream;
+    GravarStream(stream);
+    ImprimirEventoPDF();
+    anexos << DANFEAssociado().ArquivoPDF();
+    QString nome;
+    if (EventoNFe().Evento().Count() > 0)
+        nome = platform::soNumeros(EventoNFe().Evento()[0].InfEvento.id);
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, stream, nome + QStringLiteral("-procEventoNFe.xml"), sReplyTo,
+                {});
 }
 
 std::unique_ptr<dfe::TConfiguracoes> TDAZuNFe::CreateConfiguracoes()

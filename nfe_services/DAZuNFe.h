@@ -57,6 +57,36 @@ public:
     bool Enviar(const QString &ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
     bool Enviar(qint64 ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
 
+    // ---- operations on the services; a refusal raises through the base error path
+    // Protocol query of one key (the document set emptied first) or of every loaded document.
+    bool Consultar(const QString &AChave = {}, bool AExtrairEventos = false);
+    // Cancels every loaded document, each in its own batch, after querying its protocol.
+    bool Cancelamento(const QString &AJustificativa, qint64 ALote = 0);
+    // Sends the correction letters held in CartaCorrecao().CCe().
+    bool EnviarCartaCorrecao(qint64 idLote);
+    // Sends the batch in EventoNFe() (1 to 20 events).
+    bool EnviarEvento(qint64 idLote);
+    bool Inutilizar(const QString &ACNPJ, const QString &AJustificativa, int AAno, int ASerie, int ANumInicial,
+                    int ANumFinal);
+    bool AdministrarCSC(const QString &ARaizCNPJ, TdznIndOperacao AIndOP, int AIdCSC, const QString &ACodigoCSC);
+    bool DistribuicaoDFe(int AcUFAutor, const QString &ACNPJCPF, const QString &AultNSU, const QString &ANSU,
+                         const QString &AchNFe);
+    bool DistribuicaoDFePorUltNSU(int AcUFAutor, const QString &ACNPJCPF, const QString &AultNSU);
+    bool DistribuicaoDFePorNSU(int AcUFAutor, const QString &ACNPJCPF, const QString &ANSU);
+    bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const QString &ACNPJCPF, const QString &AchNFe);
+
+    // Hand-overs to the linked DANFE printer.
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+    // The event batch request as UTF-8 text.
+    bool GravarStream(QByteArray &AStream);
+    // Mails the event batch request with its PDF.
+    void EnviarEmailEvento(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem = {},
+                           const QStringList &sCC = {}, const QStringList &Anexos = {},
+                           const QStringList &sReplyTo = {});
+
     // ---- status
     TStatusDAZuNFe Status() const { return FStatus; }
     // Stores a new value and calls OnStatusChange; a repeated value changes nothing.
@@ -102,6 +132,10 @@ public:
     using dfe::TDAZuDFe::LerVersaoDeParams;
 
 private:
+    bool Distribuicao(int AcUFAutor, const QString &ACNPJCPF, const QString &AultNSU, const QString &ANSU,
+                      const QString &AchNFe);
+    IDAZuNFeDANFe &DANFEAssociado();
+
     friend class IDAZuNFeDANFe;
     IDAZuNFeDANFe *FDANFE = nullptr;
     std::unique_ptr<TNotasFiscais> FNotasFiscais;

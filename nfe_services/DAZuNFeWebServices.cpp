@@ -6,6 +6,11 @@
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeInutilizacao.h"
+#include "nfe_services/DAZuNFeEnvEvento.h"
+#include "nfe_services/DAZuNFeAdministrarCSC.h"
+#include "nfe_services/DAZuNFeConsultaCadastro.h"
+#include "nfe_services/DAZuNFeEnvioWebService.h"
+#include "nfe_services/DAZuNFeDistribuicaoDFe.h"
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeStatusServico.h"
 #include "nfe_services/dznServicosComum.h"
@@ -165,6 +170,11 @@ TWebServices::TWebServices(TDAZuNFe &AOwner) : FDAZuNFe(AOwner)
     FRecibo = std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais());
     FConsulta = std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais());
     FInutilizacao = std::make_unique<TNFeInutilizacao>(AOwner);
+    FEnvEvento = std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe());
+    FConsultaCadastro = std::make_unique<TNFeConsultaCadastro>(AOwner);
+    FAdministrarCSCNFCe = std::make_unique<TAdministrarCSCNFCe>(AOwner);
+    FDistribuicaoDFe = std::make_unique<TDistribuicaoDFe>(AOwner);
+    FEnvioWebService = std::make_unique<TNFeEnvioWebService>(AOwner);
 }
 
 TWebServices::~TWebServices()
@@ -175,6 +185,11 @@ TWebServices::~TWebServices()
     FRecibo.reset();
     FConsulta.reset();
     FInutilizacao.reset();
+    FEnvEvento.reset();
+    FConsultaCadastro.reset();
+    FAdministrarCSCNFCe.reset();
+    FDistribuicaoDFe.reset();
+    FEnvioWebService.reset();
 }
 
 bool TWebServices::Envia(qint64 ALote, bool ASincrono, bool AZipado)

@@ -23,6 +23,11 @@ class TNFeRetRecepcao;
 class TNFeRecibo;
 class TNFeConsulta;
 class TNFeInutilizacao;
+class TNFeEnvEvento;
+class TNFeConsultaCadastro;
+class TAdministrarCSCNFCe;
+class TDistribuicaoDFe;
+class TNFeEnvioWebService;
 
 class TNFeWebService : public dfe::TDFeWebService {
 public:
@@ -83,6 +88,11 @@ public:
     TNFeRecibo &Recibo() const { return *FRecibo; }
     TNFeConsulta &Consulta() const { return *FConsulta; }
     TNFeInutilizacao &Inutilizacao() const { return *FInutilizacao; }
+    TNFeEnvEvento &EnvEvento() const { return *FEnvEvento; }
+    TNFeConsultaCadastro &ConsultaCadastro() const { return *FConsultaCadastro; }
+    TAdministrarCSCNFCe &AdministrarCSCNFCe() const { return *FAdministrarCSCNFCe; }
+    TDistribuicaoDFe &DistribuicaoDFe() const { return *FDistribuicaoDFe; }
+    TNFeEnvioWebService &EnvioWebService() const { return *FEnvioWebService; }
 
     // Authorises the component's document set; true, or raises with the refusal's text.
     bool Envia(const QString &ALote, bool ASincrono = false, bool AZipado = false);
@@ -99,6 +109,11 @@ private:
     std::unique_ptr<TNFeRecibo> FRecibo;
     std::unique_ptr<TNFeConsulta> FConsulta;
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+    std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+    std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+    std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+    std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
 };
 
 } // namespace nfe

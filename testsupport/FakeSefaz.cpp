@@ -13,6 +13,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -208,6 +210,7 @@ void FakeSefaz::reset()
     m_ordemAutorizadas.clear();
     m_lotes.clear();
     m_inutilizadas.clear();
+    m_eventos.clear();
     instalarPadroes();
 }
 
@@ -219,6 +222,16 @@ void FakeSefaz::instalarPadroes()
     m_porServico.insert(QStringLiteral("nfeconsultaprotocolo4"),
                         [this](const FakeHttpRequest &r) { return consultaProtocolo(r); });
     m_porServico.insert(QStringLiteral("nfeinutilizacao4"), [this](const FakeHttpRequest &r) { return inutilizacao(r); });
+    m_porServico.insert(QStringLiteral("nferecepcaoevento4"), [this](const FakeHttpRequest &r) { return evento(r); });
+    m_porServico.insert(QStringLiteral("nfedistribuicaodfe"), [this](const FakeHttpRequest &r) { return distribuicao(r); });
+    m_porServico.insert(QStringLiteral("cadconsultacadastro4"), [this](const FakeHttpRequest &r) { return cadastro(r); });
+    m_porServico.insert(QStringLiteral("cscnfce"), [this](const FakeHttpRequest &r) { return csc(r); });
+}
+
+QList<FakeSefaz::EventoRegistrado> FakeSefaz::eventos() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_eventos;
 }
 
 void FakeSefaz::setCenario(const Cenario &cenario)
@@ -312,6 +325,12 @@ bool FakeSefaz::verificarAssinatura(const QByteArray &xml, const QString &noComI
 QByteArray FakeSefaz::mensagem(const FakeHttpRequest &req, const QString &wsdl, const QString &operacao,
                                const QString &xsd)
 {
+    return mensagem(req, wsdl, operacao, xsd, Envelope());
+}
+
+QByteArray FakeSefaz::mensagem(const FakeHttpRequest &req, const QString &wsdl, const QString &operacao,
+                               const QString &xsd, const Envelope &opcoes)
+{
     const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + wsdl;
     QStringList erros;
     const QByteArray acao = req.header("SOAPAction");
@@ -329,12 +348,12 @@ QByteArray FakeSefaz::mensagem(const FakeHttpRequest &req, const QString &wsdl, 
             const QString nsEnv = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
             if (nivel == 1)
                 envelope = r.name() == QLatin1String("Envelope") && r.namespaceUri() == nsEnv;
-            else if (nivel == 2 && r.name() == QLatin1String("Header") && r.namespaceUri() == nsEnv)
+            else if (nivel == 2 && r.name() == QLatin1String("Header") && r.namespaceUri() == nsEnv && !opcoes.cabecalho)
                 erros << QStringLiteral("cabeçalho SOAP no leiaute 4.00");
             else if (nivel == 2 && r.name() == QLatin1String("Body") && r.namespaceUri() == nsEnv)
                 corpo = true;
             else if (nivel == 3 && corpo && !dados)
-                dados = r.name() == QLatin1String("nfeDadosMsg") && r.namespaceUri() == ns;
+                dados = r.name() == opcoes.corpo && r.namespaceUri() == ns;
         } else if (t == QXmlStreamReader::EndElement) {
             --nivel;
         }
@@ -342,7 +361,7 @@ QByteArray FakeSefaz::mensagem(const FakeHttpRequest &req, const QString &wsdl, 
     if (r.hasError())
         erros << QStringLiteral("envelope ilegível: ") + r.errorString();
     if (!envelope || !corpo || !dados)
-        erros << QStringLiteral("envelope sem soap12:Envelope/Body/nfeDadosMsg em ") + ns;
+        erros << QStringLiteral("envelope sem soap12:Envelope/Body/%1 em ").arg(opcoes.corpo) + ns;
 
     QByteArray msg;
     const qsizetype ini = req.body.indexOf("<nfeDadosMsg");
@@ -351,9 +370,11 @@ QByteArray FakeSefaz::mensagem(const FakeHttpRequest &req, const QString &wsdl, 
     if (abre > 0 && fim > abre)
         msg = req.body.mid(abre + 1, fim - abre - 1);
     QString erroSchema;
-    if (erros.isEmpty() && !validarSchema(msg, xsd, erroSchema))
+    if (msg.isEmpty())
+        erros << QStringLiteral("mensagem vazia");
+    if (erros.isEmpty() && !xsd.isEmpty() && !validarSchema(msg, xsd, erroSchema))
         erros << QStringLiteral("mensagem fora do schema %1: %2").arg(xsd, erroSchema);
-    if (erros.isEmpty() && valorTag(msg, "tpAmb") != "2")
+    if (erros.isEmpty() && opcoes.tpAmb && valorTag(msg, "tpAmb") != "2")
         erros << QStringLiteral("tpAmb diferente de homologação");
     if (!erros.isEmpty()) {
         QMutexLocker lock(&m_mutex);
@@ -563,6 +584,274 @@ FakeHttpResponse FakeSefaz::inutilizacao(const FakeHttpRequest &req)
     return soap(200, envelopeResposta(QStringLiteral("NFeInutilizacao4"), ret));
 }
 
+namespace {
+
+QByteArray motivoEvento(int cStat)
+{
+    switch (cStat) {
+    case 128: return "Lote de evento processado";
+    case 135: return "Evento registrado e vinculado a NF-e";
+    case 136: return "Evento registrado, mas nao vinculado a NF-e";
+    case 155: return "Cancelamento homologado fora de prazo";
+    default: return "Rejeicao: Duplicidade de evento";
+    }
+}
+
+// gzip made by the gzip program, then Base64.
+QByteArray gzipBase64(const QByteArray &dados)
+{
+    QProcess p;
+    p.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
+    p.waitForStarted(10000);
+    p.write(dados);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().toBase64();
+}
+
+QByteArray envelopeDistribuicao(const QByteArray &resultado)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeDistDFeInteresseResponse "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuicaoDFe\"><nfeDistDFeInteresseResult>" +
+           resultado + "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse></soap:Body></soap:Envelope>";
+}
+
+} // namespace
+
+QString FakeSefaz::cnpjEmitenteDistribuido()
+{
+    return QStringLiteral("11444777000161");
+}
+
+QString FakeSefaz::chaveDistribuida()
+{
+    // state 35, December 2026, the issuer, model 55, series 1, number 4321, normal emission.
+    const QString chave43 = QStringLiteral("352612") + cnpjEmitenteDistribuido() + QStringLiteral("55001000004321112345678");
+    return chave43 + QString::number(digitoChave(chave43));
+}
+
+FakeHttpResponse FakeSefaz::evento(const FakeHttpRequest &req)
+{
+    const QByteArray msg = mensagem(req, QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"),
+                                    QStringLiteral("envEvento_v1.00.xsd"));
+    if (msg.isEmpty())
+        return soap(500, falhaSoap());
+    const QList<QByteArray> eventos = elementos(msg, "evento");
+    bool ok = !eventos.isEmpty();
+    for (const QByteArray &ev : eventos) {
+        const QString chave = QString::fromLatin1(valorTag(ev, "chNFe"));
+        if (chave.size() != 44 || digitoChave(chave.left(43)) != chave.right(1).toInt()) {
+            problema(QStringLiteral("evento com chave de dígito errado: ") + chave);
+            ok = false;
+        }
+        if (!verificarAssinatura("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ev, QStringLiteral("infEvento")))
+            ok = false;
+    }
+    if (!ok)
+        return soap(500, falhaSoap());
+
+    Cenario c;
+    {
+        QMutexLocker lock(&m_mutex);
+        c = m_cenario;
+    }
+    const QByteArray cOrgao = eventos.isEmpty() ? QByteArray("35") : valorTag(eventos[0], "cOrgao");
+    QByteArray ret = "<retEnvEvento xmlns=\"" + kNsNFe + "\" versao=\"1.00\"><idLote>" + valorTag(msg, "idLote") +
+                     "</idLote><tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>" + cOrgao +
+                     "</cOrgao><cStat>" + QByteArray::number(c.cStatLoteEvento) + "</cStat><xMotivo>" +
+                     motivoEvento(c.cStatLoteEvento) + "</xMotivo>";
+    if (c.cStatLoteEvento == 128) {
+        QList<QByteArray> itens;
+        for (const QByteArray &ev : eventos) {
+            const bool registrado = c.cStatEvento == 135 || c.cStatEvento == 136 || c.cStatEvento == 155;
+            QByteArray nProt;
+            const QByteArray chave = valorTag(ev, "chNFe"), tipo = valorTag(ev, "tpEvento"),
+                             seq = valorTag(ev, "nSeqEvento");
+            if (registrado) {
+                QMutexLocker lock(&m_mutex);
+                nProt = "13526" + QByteArray::number(++m_sequencia).rightJustified(10, '0');
+                m_eventos.append({QString::fromLatin1(chave), QString::fromLatin1(tipo), QString::fromLatin1(nProt),
+                                  seq.toInt()});
+            }
+            QByteArray item = "<retEvento versao=\"1.00\"><infEvento";
+            if (registrado)
+                item += " Id=\"ID" + nProt + "\"";
+            item += "><tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>" + valorTag(ev, "cOrgao") +
+                    "</cOrgao><cStat>" + QByteArray::number(c.cStatEvento) + "</cStat><xMotivo>" +
+                    motivoEvento(c.cStatEvento) + "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo +
+                    "</tpEvento><xEvento>" + valorTag(ev, "descEvento") + "</xEvento><nSeqEvento>" + seq +
+                    "</nSeqEvento><dhRegEvento>" + agoraBrasilia() + "</dhRegEvento>";
+            if (registrado)
+                item += "<nProt>" + nProt + "</nProt>";
+            item += "</infEvento></retEvento>";
+            itens << item;
+        }
+        if (c.eventosInvertidos)
+            std::reverse(itens.begin(), itens.end());
+        for (const QByteArray &i : itens)
+            ret += i;
+    }
+    ret += "</retEnvEvento>";
+    return soap(200, envelopeResposta(QStringLiteral("NFeRecepcaoEvento4"), ret));
+}
+
+FakeHttpResponse FakeSefaz::distribuicao(const FakeHttpRequest &req)
+{
+    Envelope e;
+    e.corpo = QStringLiteral("nfeDistDFeInteresse");
+    const QByteArray msg = mensagem(req, QStringLiteral("NFeDistribuicaoDFe"), QStringLiteral("nfeDistDFeInteresse"),
+                                    QStringLiteral("distDFeInt_v1.01.xsd"), e);
+    if (msg.isEmpty())
+        return soap(500, falhaSoap());
+    Cenario c;
+    {
+        QMutexLocker lock(&m_mutex);
+        c = m_cenario;
+    }
+    const QByteArray chave = chaveDistribuida().toLatin1();
+    const QByteArray cnpj = cnpjEmitenteDistribuido().toLatin1();
+    const QByteArray agora = agoraBrasilia();
+    const bool caminho = c.distribuicao == Cenario::Distribuicao::NomesComCaminho;
+    const QByteArray chaveDoc = caminho ? QByteArray("../../x") : chave;
+    const QByteArray nome = caminho ? QByteArray("../../x") : QByteArray("Padaria S&#227;o Jo&#227;o Ltda");
+
+    const QByteArray resNFe = "<resNFe xmlns=\"" + kNsNFe + "\" versao=\"1.01\"><chNFe>" + chaveDoc + "</chNFe><CNPJ>" +
+                              cnpj + "</CNPJ><xNome>" + nome + "</xNome><IE>111111111111</IE><dhEmi>" + agora +
+                              "</dhEmi><tpNF>1</tpNF><vNF>150.75</vNF><digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal>"
+                              "<dhRecbto>" + agora + "</dhRecbto><nProt>135260000000001</nProt><cSitNFe>1</cSitNFe>"
+                              "</resNFe>";
+    const QByteArray nfeProc = "<nfeProc xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><NFe><infNFe Id=\"NFe" + chaveDoc +
+                               "\" versao=\"4.00\"><ide><cUF>35</cUF><dhEmi>" + agora +
+                               "</dhEmi><tpNF>1</tpNF></ide><emit><CNPJ>" + cnpj + "</CNPJ><xNome>" + nome +
+                               "</xNome><IE>111111111111</IE></emit><total><ICMSTot><vNF>150.75</vNF></ICMSTot>"
+                               "</total></infNFe></NFe><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" +
+                               chaveDoc + "</chNFe><dhRecbto>" + agora +
+                               "</dhRecbto><nProt>135260000000001</nProt><digVal>AAAA</digVal><cStat>100</cStat>"
+                               "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+    const QByteArray resEvento = "<resEvento xmlns=\"" + kNsNFe + "\" versao=\"1.01\"><cOrgao>35</cOrgao><CNPJ>" +
+                                 cnpj + "</CNPJ><chNFe>" + chaveDoc + "</chNFe><dhEvento>" + agora +
+                                 "</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><xEvento>"
+                                 "Cancelamento</xEvento><dhRecbto>" + agora +
+                                 "</dhRecbto><nProt>135260000000002</nProt></resEvento>";
+    const QByteArray idEvento = "ID110110" + chaveDoc + "01";
+    const QByteArray procEvento =
+        "<procEventoNFe xmlns=\"" + kNsNFe + "\" versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"" + idEvento +
+        "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + cnpj + "</CNPJ><chNFe>" + chaveDoc + "</chNFe><dhEvento>" +
+        agora + "</dhEvento><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+        "<detEvento versao=\"1.00\"><descEvento>Carta de Correcao</descEvento><xCorrecao>Endere&#231;o corrigido"
+        "</xCorrecao></detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento Id=\"ID135260000000003\">"
+        "<tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>"
+        "Evento registrado e vinculado a NF-e</xMotivo><chNFe>" + chaveDoc + "</chNFe><tpEvento>110110</tpEvento>"
+        "<nSeqEvento>1</nSeqEvento><dhRegEvento>" + agora + "</dhRegEvento><nProt>135260000000003</nProt>"
+        "</infEvento></retEvento></procEventoNFe>";
+
+    const struct {
+        const char *schema;
+        QByteArray doc;
+    } docs[] = {{"resNFe_v1.01.xsd", resNFe},
+                {"procNFe_v4.00.xsd", nfeProc},
+                {"resEvento_v1.01.xsd", resEvento},
+                {"procEventoNFe_v1.00.xsd", procEvento}};
+    const qint64 ult = valorTag(msg, "ultNSU").toLongLong();
+    const bool porNSU = !valorTag(msg, "NSU").isEmpty();
+    const bool haDocumentos = porNSU || ult < 4;
+    QByteArray ret = "<retDistDFeInt xmlns=\"" + kNsNFe + "\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>" + kVerAplic +
+                     "</verAplic>";
+    if (!haDocumentos) {
+        ret += "<cStat>137</cStat><xMotivo>Nenhum documento localizado</xMotivo><dhResp>" + agora +
+               "</dhResp><ultNSU>000000000000004</ultNSU><maxNSU>000000000000004</maxNSU></retDistDFeInt>";
+        return soap(200, envelopeDistribuicao(ret));
+    }
+    ret += "<cStat>138</cStat><xMotivo>Documento localizado</xMotivo><dhResp>" + agora +
+           "</dhResp><ultNSU>000000000000004</ultNSU><maxNSU>000000000000004</maxNSU><loteDistDFeInt>";
+    int nsu = 0;
+    for (const auto &d : docs) {
+        ++nsu;
+        QByteArray conteudo = gzipBase64(d.doc);
+        if (nsu == 3 && c.distribuicao == Cenario::Distribuicao::TerceiroCorrompido)
+            conteudo = "H4sI@@@@corrompido@@@@";
+        ret += "<docZip NSU=\"" + QByteArray::number(nsu).rightJustified(15, '0') + "\" schema=\"" + d.schema + "\">" +
+               conteudo + "</docZip>";
+    }
+    ret += "</loteDistDFeInt></retDistDFeInt>";
+    return soap(200, envelopeDistribuicao(ret));
+}
+
+FakeHttpResponse FakeSefaz::cadastro(const FakeHttpRequest &req)
+{
+    Envelope e;
+    e.tpAmb = false;
+    if (req.body.contains(":Body><consultaCadastro"))
+        e.corpo = QStringLiteral("consultaCadastro");
+    const QByteArray msg = mensagem(req, QStringLiteral("CadConsultaCadastro4"), QStringLiteral("consultaCadastro"),
+                                    QStringLiteral("consCad_v2.00.xsd"), e);
+    if (msg.isEmpty())
+        return soap(500, falhaSoap());
+    int cStat;
+    {
+        QMutexLocker lock(&m_mutex);
+        cStat = m_cenario.cStatCadastro;
+    }
+    const QByteArray uf = valorTag(msg, "UF");
+    QByteArray ret = "<retConsCad xmlns=\"" + kNsNFe + "\" versao=\"2.00\"><infCons><verAplic>" + kVerAplic +
+                     "</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +
+                     (cStat == 111 ? QByteArray("Consulta cadastro com uma ocorrencia") : QByteArray("Rejeicao")) +
+                     "</xMotivo><UF>" + uf + "</UF>";
+    const QByteArray cnpj = valorTag(msg, "CNPJ");
+    if (!cnpj.isEmpty())
+        ret += "<CNPJ>" + cnpj + "</CNPJ>";
+    ret += "<dhCons>" + agoraBrasilia() + "</dhCons><cUF>" + QByteArray::number(uf == "MT" ? 51 : 35) + "</cUF>";
+    if (cStat == 111)
+        ret += "<infCad><IE>111111111111</IE><CNPJ>" + (cnpj.isEmpty() ? QByteArray("11222333000181") : cnpj) +
+               "</CNPJ><UF>" + uf + "</UF><cSit>1</cSit><indCredNFe>1</indCredNFe><indCredCTe>4</indCredCTe>"
+               "<xNome>Restaurante Teste Ltda</xNome><xRegApur>NORMAL</xRegApur><CNAE>5611201</CNAE>"
+               "<ender><xLgr>Rua A</xLgr><nro>10</nro><xBairro>Centro</xBairro><cMun>3550308</cMun>"
+               "<xMun>Sao Paulo</xMun><CEP>01001000</CEP></ender></infCad>";
+    ret += "</infCons></retConsCad>";
+    return soap(200, envelopeResposta(QStringLiteral("CadConsultaCadastro4"), ret));
+}
+
+FakeHttpResponse FakeSefaz::csc(const FakeHttpRequest &req)
+{
+    Envelope e;
+    e.cabecalho = true;
+    // No published schema of this message is at hand: its structure is checked here.
+    const QByteArray msg = mensagem(req, QStringLiteral("CscNFCe"), QStringLiteral("admCscNFCe"), QString(), e);
+    if (msg.isEmpty())
+        return soap(500, falhaSoap());
+    const QByteArray cabecalho = req.body.mid(req.body.indexOf(":Header>"), req.body.indexOf(":Body>") - req.body.indexOf(":Header>"));
+    if (!cabecalho.contains("<nfeCabecMsg") || valorTag(cabecalho, "cUF").isEmpty() ||
+        valorTag(cabecalho, "versaoDados").isEmpty()) {
+        problema(QStringLiteral("envelope do CSC sem nfeCabecMsg com cUF e versaoDados"));
+        return soap(500, falhaSoap());
+    }
+    const QByteArray indOp = valorTag(msg, "indOp");
+    if (!msg.startsWith("<admCscNFCe") || valorTag(msg, "raizCNPJ").size() != 8 ||
+        (indOp == "3" && !QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(QString::fromLatin1(valorTag(msg, "idCsc"))).hasMatch())) {
+        problema(QStringLiteral("admCscNFCe malformado: ") + QString::fromUtf8(msg));
+        return soap(500, falhaSoap());
+    }
+    int cStat;
+    {
+        QMutexLocker lock(&m_mutex);
+        cStat = m_cenario.cStatCSC;
+    }
+    QByteArray ret = "<retAdmCscNFCe xmlns=\"" + kNsNFe + "\" versao=\"1.00\"><tpAmb>2</tpAmb><indOp>" + indOp +
+                     "</indOp><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +
+                     (cStat >= 150 && cStat <= 153 ? QByteArray("Consulta realizada com sucesso") : QByteArray("Rejeicao")) +
+                     "</xMotivo>";
+    if (cStat == 150)
+        ret += "<dadosCsc><idCsc>000001</idCsc><codigoCsc>SEGREDO0CSC0UM0000000000000000000001</codigoCsc></dadosCsc>"
+               "<dadosCsc><idCsc>000002</idCsc><codigoCsc>SEGREDO0CSC0DOIS00000000000000000002</codigoCsc></dadosCsc>";
+    ret += "</retAdmCscNFCe>";
+    const QByteArray env = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><admCscNFCeResult "
+                           "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/CscNFCe\">" +
+                           ret + "</admCscNFCeResult></soap:Body></soap:Envelope>";
+    return soap(200, env);
+}
+
 QList<FakeHttpRequest> FakeSefaz::requests() const
 {
     QMutexLocker lock(&m_mutex);
@@ -588,6 +877,8 @@ QString FakeSefaz::tabelaServicos(const QString &uf) const
         {"NfeInutilizacao_4.00", "NFeInutilizacao4"},
         {"RecepcaoEvento_4.00", "NFeRecepcaoEvento4"},
         {"NfeConsultaCadastro_4.00", "CadConsultaCadastro4"},
+        {"EventoEPEC_4.00", "NFeRecepcaoEvento4"},
+        {"AdministrarCSCNFCe_4.00", "CscNFCe"},
     };
     QStringList out;
     const QStringList ambientes = {QStringLiteral("H"), QStringLiteral("P")};
@@ -605,11 +896,12 @@ QString FakeSefaz::tabelaServicos(const QString &uf) const
                 out << QString();
             }
         }
-        out << QStringLiteral("[NFe_AN_%1]").arg(amb)
-            << QStringLiteral("RecepcaoEvento_4.00=") + url(QStringLiteral("AN"), QStringLiteral("NFeRecepcaoEvento4"))
-            << QStringLiteral("NFeDistribuicaoDFe_1.01=") +
-                   url(QStringLiteral("AN"), QStringLiteral("NFeDistribuicaoDFe"))
-            << QString();
+        for (const QString &modelo : {QStringLiteral("NFe"), QStringLiteral("NFCe")})
+            out << QStringLiteral("[%1_AN_%2]").arg(modelo, amb)
+                << QStringLiteral("RecepcaoEvento_4.00=") + url(QStringLiteral("AN"), QStringLiteral("NFeRecepcaoEvento4"))
+                << QStringLiteral("NFeDistribuicaoDFe_1.01=") +
+                       url(QStringLiteral("AN"), QStringLiteral("NFeDistribuicaoDFe"))
+                << QString();
     }
     return out.join(QLatin1Char('\n'));
 }

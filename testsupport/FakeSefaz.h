@@ -9,7 +9,9 @@
 // The default handlers are a small stateful authority for layout 4.00: status, authorisation
 // (synchronous with the protocol, asynchronous with a receipt answered 105 for a number of rounds
 // and then 104 with one protocol per document), receipt query, protocol query of the keys it
-// authorised, and number-range voiding. Each request is checked first: the SOAP 1.2 envelope (no
+// authorised, number-range voiding, events (each signed event registered on its key), the
+// national distribution (documents packed by the gzip program), the register query and the CSC
+// administration (which alone keeps its SOAP header). Each request is checked first: the SOAP 1.2 envelope (no
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
 // key's check digit, the voiding Id and the homologation environment. A failed check is recorded
@@ -46,7 +48,25 @@ public:
         bool recebidoParaSincrono = false;  // a synchronous batch answered 103 with a receipt
         int cStatInutilizacao = 102;
         bool digValEmMaiusculas = false;   // the protocol's digest differs from the document's in letter case
+        // Events: the batch status (128 processed) and the status of each event (135, 136, 155 or
+        // a rejection); the results may come back in the reverse order of the events.
+        int cStatLoteEvento = 128;
+        int cStatEvento = 135;
+        bool eventosInvertidos = false;
+        // Distribution: four documents (NF-e summary, processed NF-e, event summary, processed
+        // event) after NSU 0, none after the last; or one of the faulty replies.
+        enum class Distribuicao { Normal, TerceiroCorrompido, NomesComCaminho };
+        Distribuicao distribuicao = Distribuicao::Normal;
+        int cStatCadastro = 111;
+        int cStatCSC = 150;
     };
+    struct EventoRegistrado {
+        QString chave, tpEvento, nProt;
+        int nSeqEvento = 0;
+    };
+    // Data of the documents the distribution hands out.
+    static QString chaveDistribuida();
+    static QString cnpjEmitenteDistribuido();
     struct Autorizada {
         QString chave, nProt, digVal;
         QByteArray protNFe; // the protocol element as sent
@@ -76,6 +96,8 @@ public:
     // Keys authorised so far, in order, and the Ids of the voided ranges.
     QList<Autorizada> autorizadas() const;
     QStringList inutilizadas() const;
+    // Events registered, in order.
+    QList<EventoRegistrado> eventos() const;
     // Official schema folder (with a final '/').
     static QString pastaSchemas();
     // Check digit of the first 43 digits of an access key (modulus 11).
@@ -105,6 +127,15 @@ private:
     // Checks the envelope and the message of a service; the message, or empty after a problem.
     QByteArray mensagem(const FakeHttpRequest &req, const QString &wsdl, const QString &operacao,
                         const QString &xsd);
+    // The same with another body element, a SOAP header allowed, a message without tpAmb, or no
+    // schema (empty xsd).
+    struct Envelope {
+        QString corpo = QStringLiteral("nfeDadosMsg");
+        bool cabecalho = false;
+        bool tpAmb = true;
+    };
+    QByteArray mensagem(const FakeHttpRequest &req, const QString &wsdl, const QString &operacao, const QString &xsd,
+                        const Envelope &envelope);
     bool verificarAssinatura(const QByteArray &xml, const QString &noComId);
     bool validarSchema(const QByteArray &xml, const QString &xsd, QString &erro);
     void problema(const QString &texto);
@@ -113,6 +144,10 @@ private:
     FakeHttpResponse consultaProtocolo(const FakeHttpRequest &req);
     FakeHttpResponse inutilizacao(const FakeHttpRequest &req);
     FakeHttpResponse statusVerificado(const FakeHttpRequest &req);
+    FakeHttpResponse evento(const FakeHttpRequest &req);
+    FakeHttpResponse distribuicao(const FakeHttpRequest &req);
+    FakeHttpResponse cadastro(const FakeHttpRequest &req);
+    FakeHttpResponse csc(const FakeHttpRequest &req);
     QByteArray protocolo(const QString &chave, const QString &digVal, bool guardar);
 
     struct Lote {
@@ -124,6 +159,7 @@ private:
     QStringList m_ordemAutorizadas;
     QHash<QString, Lote> m_lotes;
     QStringList m_inutilizadas;
+    QList<EventoRegistrado> m_eventos;
     qint64 m_sequencia = 0;
     std::unique_ptr<QTemporaryDir> m_tmp;
 
