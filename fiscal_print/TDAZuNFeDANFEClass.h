@@ -64,6 +64,26 @@ public:
     bool FormatarNumeroDocumento = true;
     bool ExibeCampoDuplicata = true;
 
+    // ---- item detail and additional-data texts
+    QString ManterinfAdProd(const nfe::TNFe &aNFE, int inItem) const override;
+    virtual QString ManterValAprox(const nfe::TNFe &aNFE, int inItem) const;
+    virtual QString ManterVeiculos(const nfe::TNFe &aNFE, int inItem) const;
+    virtual QString ManterMedicamentos(const nfe::TNFe &aNFE, int inItem) const;
+    virtual QString ManterArma(const nfe::TNFe &aNFE, int inItem) const;
+    virtual QString ManterCombustivel(const nfe::TNFe &aNFE, int inItem) const;
+    virtual QString ManterRastro(const nfe::TNFe &aNFE, int inItem) const;
+    // Discount value, or its percentage of vUnCom x qCom with ImprimeDescPorPercentual (0 without a base).
+    virtual double ManterVDesc(core::Currency dvDesc, double dVUnCom, double dQCom) const;
+    virtual double ManterVTribPerc(double dVTotTrib, double dVProd, double dVNF) const;
+    virtual bool ManterColunaDesconto(double Value) const;
+    virtual QString ManterDocreferenciados(const nfe::TNFe &aNFE) const;
+    virtual QString ManterContingencia(const nfe::TNFe &aNFE) const;
+    virtual QString ManterProtocolo(const nfe::TNFe &aNFE) const;
+    virtual QString ManterSuframa(const nfe::TNFe &aNFE) const;
+    virtual QString ManterPagamentos(const nfe::TNFe &aNFE) const;
+    // The whole additional-data text, every break character turned into a line break.
+    virtual QString ManterInformacoesDadosAdicionais(const nfe::TNFe &aNFE) const;
+
 private:
     TdznPercentualTributos m_tributosPercentual = TdznPercentualTributos::ptValorProdutos;
     double m_percentualPersonalizado = 0;
