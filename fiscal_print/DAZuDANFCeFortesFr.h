@@ -34,8 +34,6 @@ public:
     void ImprimirEVENTO(nfe::TNFe *NFe = nullptr) override;
     void ImprimirEVENTOPDF(nfe::TNFe *NFe = nullptr) override;
     void ImprimirEVENTOPDF(QByteArray &pdf, nfe::TNFe *NFe = nullptr) override;
-    // The last PDF written, also as the NF-e component sees it (its e-mail attaches this file).
-    QString ArquivoPDF() const override { return TDAZuDFeReport::ArquivoPDF(); }
 
 protected:
     // Lays the report out; the number of pages prepared (a failure counts as none).

@@ -15,8 +15,6 @@ public:
     QString NomeClasse() const override { return QStringLiteral("TDAZuNFeDANFEFR"); }
 
     TDAZuNFeFRClass &dmDanfe() { return *FdmDanfe; }
-    // The last PDF written, also for the NF-e component (its interface otherwise answers empty).
-    QString ArquivoPDF() const override { return TDAZuDFeReport::ArquivoPDF(); }
 
     // A layout setting that nothing here reads.
     int EspessuraBorda = 1;

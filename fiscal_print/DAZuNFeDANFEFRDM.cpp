@@ -169,10 +169,7 @@ nfe::TDAZuNFe *TDAZuNFeFRClass::Componente() const { return FDANFEClassOwner->DA
 
 nfe::TNotasFiscais *TDAZuNFeFRClass::Notas() const
 {
-    if (FDANFEClassOwner->NotasFiscais())
-        return FDANFEClassOwner->NotasFiscais();
-    nfe::TDAZuNFe *c = Componente();
-    return c ? &c->NotasFiscais() : nullptr;
+    return FDANFEClassOwner->NotasFiscais();
 }
 
 // ---------------------------------------------------------------- CollateBr

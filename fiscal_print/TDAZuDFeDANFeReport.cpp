@@ -22,6 +22,13 @@ QString money(double v)
 TDAZuDFeDANFeReport::TDAZuDFeDANFeReport() = default;
 TDAZuDFeDANFeReport::~TDAZuDFeDANFeReport() = default;
 
+nfe::TNotasFiscais *TDAZuDFeDANFeReport::NotasFiscais() const
+{
+    if (m_notas)
+        return m_notas;
+    return DAZuNFe() ? &DAZuNFe()->NotasFiscais() : nullptr;
+}
+
 void TDAZuDFeDANFeReport::SetDAZuNFe(nfe::TDAZuNFe *componente)
 {
     if (componente == DAZuNFe())

@@ -30,12 +30,14 @@ public:
     ~TDAZuDFeDANFeReport() override;
 
     QString NomeClasse() const override { return QStringLiteral("TDAZuDFeDANFeReport"); }
+    // The last PDF written, seen through the component's DANFE interface too (its e-mail attaches it).
+    QString ArquivoPDF() const override { return TDAZuDFeReport::ArquivoPDF(); }
 
     // The NF-e link: DAZuNFe() of nfe::IDAZuNFeDANFe; linking goes through SetDAZuNFe (two-way).
     void SetDAZuNFe(nfe::TDAZuNFe *componente);
-    // The document set the linked component works on (not owned); a print with no document takes
-    // its documents.
-    nfe::TNotasFiscais *NotasFiscais() const { return m_notas; }
+    // The document set a print with no document takes: the one set here (not owned), otherwise the
+    // linked component's.
+    nfe::TNotasFiscais *NotasFiscais() const;
     void SetNotasFiscais(nfe::TNotasFiscais *notas) { m_notas = notas; }
 
     bool ImprimeTotalLiquido = false;
