@@ -211,76 +211,57 @@ void TWebServicesConf::SetUF(const QString &value)
     FUFCodigo = codigo;
 }
 
+namespace {
+// Keeps a web-service setting and hands it to the facade, when one is attached.
+template <typename T>
+void repassa(T &campo, const T &valor, TDFeSSL *ssl, T TDFeSSL::*membro)
+{
+    if (valor == campo)
+        return;
+    campo = valor;
+    if (ssl)
+        ssl->*membro = valor;
+}
+} // namespace
+
 void TWebServicesConf::SetProxyHost(const QString &value)
 {
-    if (value == FProxyHost)
-        return;
-    FProxyHost = value;
-    if (TDFeSSL *s = ssl())
-        s->ProxyHost = value;
+    repassa(FProxyHost, value, ssl(), &TDFeSSL::ProxyHost);
 }
 
 void TWebServicesConf::SetProxyPort(const QString &value)
 {
-    if (value == FProxyPort)
-        return;
-    FProxyPort = value;
-    if (TDFeSSL *s = ssl())
-        s->ProxyPort = value;
+    repassa(FProxyPort, value, ssl(), &TDFeSSL::ProxyPort);
 }
 
 void TWebServicesConf::SetProxyUser(const QString &value)
 {
-    if (value == FProxyUser)
-        return;
-    FProxyUser = value;
-    if (TDFeSSL *s = ssl())
-        s->ProxyUser = value;
+    repassa(FProxyUser, value, ssl(), &TDFeSSL::ProxyUser);
 }
 
 void TWebServicesConf::SetProxyPass(const QString &value)
 {
-    if (value == FProxyPass)
-        return;
-    FProxyPass = value;
-    if (TDFeSSL *s = ssl())
-        s->ProxyPass = value;
+    repassa(FProxyPass, value, ssl(), &TDFeSSL::ProxyPass);
 }
 
 void TWebServicesConf::SetTimeOut(int value)
 {
-    if (value == FTimeOut)
-        return;
-    FTimeOut = value;
-    if (TDFeSSL *s = ssl())
-        s->TimeOut = value;
+    repassa(FTimeOut, value, ssl(), &TDFeSSL::TimeOut);
 }
 
 void TWebServicesConf::SetTimeOutPorThread(bool value)
 {
-    if (value == FTimeOutPorThread)
-        return;
-    FTimeOutPorThread = value;
-    if (TDFeSSL *s = ssl())
-        s->TimeOutPorThread = value;
+    repassa(FTimeOutPorThread, value, ssl(), &TDFeSSL::TimeOutPorThread);
 }
 
 void TWebServicesConf::SetSSLType(TSSLType value)
 {
-    if (value == FSSLType)
-        return;
-    FSSLType = value;
-    if (TDFeSSL *s = ssl())
-        s->SSLType = value;
+    repassa(FSSLType, value, ssl(), &TDFeSSL::SSLType);
 }
 
 void TWebServicesConf::SetArquivoCA(const QString &value)
 {
-    if (value == FArquivoCA)
-        return;
-    FArquivoCA = value;
-    if (TDFeSSL *s = ssl())
-        s->ArquivoCA = value;
+    repassa(FArquivoCA, value, ssl(), &TDFeSSL::ArquivoCA);
 }
 
 void TWebServicesConf::Assign(const TWebServicesConf &src)
