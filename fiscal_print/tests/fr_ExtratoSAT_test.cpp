@@ -449,7 +449,8 @@ TEST(ExtratoFortes, Logotipo)
             e.SetPictureLogo(figura);
         e.ImprimirExtrato(&cfe);
         EXPECT_EQ(imagensNoPdf(e.ArquivoPDF()), c.imagens) << c.logo.toStdString() << c.visivel << c.figuraGuardada;
-        if (c.visivel && c.logo == arquivo)
+        if (c.visivel && c.logo == arquivo) {
             EXPECT_EQ(e.PictureLogo().size(), figura.size());
+        }
     }
 }

@@ -146,8 +146,9 @@ TEST(ReportFortes, DiminuirFonteSeNecessario)
         m.text = c.texto;
         m.font.size = c.tamanhoInicial;
         TDFeReportFortes::DiminuirFonteSeNecessario(m, c.minimo);
-        if (c.esperado >= 0)
+        if (c.esperado >= 0) {
             EXPECT_EQ(m.font.size, c.esperado) << c.largura;
+        }
         EXPECT_EQ(reports::textWidth(c.texto, m.font) <= c.largura, c.cabe) << c.largura;
         if (c.cabe && m.font.size < c.tamanhoInicial) {
             reports::FontSpec maior = m.font;

@@ -292,10 +292,13 @@ private:
                                                       QDir::homePath() + QLatin1Char('/') + (m_r.title.isEmpty() ? QStringLiteral("relatorio") : m_r.title) + ext});
             if (!name || name->trimmed().isEmpty())
                 return;
-            if (ext == QLatin1String(".pdf"))
-                exportPdf(m_r, name->trimmed(), PdfInfo{m_r.title});
-            else
+            if (ext == QLatin1String(".pdf")) {
+                PdfInfo info;
+                info.title = m_r.title;
+                exportPdf(m_r, name->trimmed(), info);
+            } else {
                 exportXlsx(*m_o.sheet, name->trimmed());
+            }
         });
     }
 
