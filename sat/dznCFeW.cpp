@@ -336,66 +336,114 @@ void TCFeW::GerarDetImpostoICMS(int i)
     Gerador.wGrupo(S("/ICMS"));
 }
 
-void TCFeW::GerarDetImpostoPIS(int i)
+namespace {
+
+// The PIS and COFINS groups share one layout: Aliq, Qtde, NT, SN and Outr sub-groups, with ids of
+// their own letter (Q for PIS, S for COFINS).
+enum class GrupoContribuicao { Aliq, Qtde, NT, SN, Outr };
+
+struct Contribuicao {
+    QString nome;          // "PIS" / "COFINS"
+    QString letra;         // "Q" / "S"
+    QString tagAliq, tagValor;
+    QString descCST, descBC, descAliq, descAliqReais, descValor;
+    QString cst;
+    GrupoContribuicao grupo = GrupoContribuicao::Outr;
+    Currency vBC, aliq, qBCProd, vAliqProd, valor;
+};
+
+void escreverContribuicao(dfe::TGerador &g, const Contribuicao &x, qint16 ocorrenciaValor)
 {
-    using P = TdznCstPis;
-    const TPIS &pis = m_CFe.Det.Items(i).Imposto.PIS;
-    const QString cst = dfe::CSTPISToStr(pis.CST);
-    auto wCST = [&] { Gerador.wCampo(TC::tcStr, S("Q07"), S("CST"), 2, 2, 1, cst, S("Código de Situação Tributária do PIS")); };
+    auto id = [&](const char *n) -> QString { return x.letra + QLatin1String(n); };
+    auto wCST = [&] { g.wCampo(TC::tcStr, id("07"), S("CST"), 2, 2, 1, x.cst, x.descCST); };
     auto wAliq = [&] {
-        Gerador.wCampo(TC::tcDe2, S("Q08"), S("vBC"), 1, 15, 1, pis.vBC, S("Valor da Base de Cálculo do PIS"));
-        Gerador.wCampo(TC::tcDe4, S("Q09"), S("pPIS"), 1, 5, 1, pis.pPIS, S("Alíquota do PIS (em percentual)"));
+        g.wCampo(TC::tcDe2, id("08"), S("vBC"), 1, 15, 1, x.vBC, x.descBC);
+        g.wCampo(TC::tcDe4, id("09"), x.tagAliq, 1, 5, 1, x.aliq, x.descAliq);
     };
     auto wQtde = [&] {
-        Gerador.wCampo(TC::tcDe4, S("Q11"), S("qBCProd"), 1, 16, 1, pis.qBCProd, S("Quantidade Vendida"));
-        Gerador.wCampo(TC::tcDe4, S("Q12"), S("vAliqProd"), 1, 15, 1, pis.vAliqProd, S("Alíquota do PIS (em reais)"));
+        g.wCampo(TC::tcDe4, id("11"), S("qBCProd"), 1, 16, 1, x.qBCProd, S("Quantidade Vendida"));
+        g.wCampo(TC::tcDe4, id("12"), S("vAliqProd"), 1, 15, 1, x.vAliqProd, x.descAliqReais);
     };
-    auto wValor = [&] { Gerador.wCampo(TC::tcDe2, S("Q10"), S("vPIS"), 1, 15, doc(true, 1), pis.vPIS, S("Valor do PIS")); };
+    auto wValor = [&] { g.wCampo(TC::tcDe2, id("10"), x.tagValor, 1, 15, ocorrenciaValor, x.valor, x.descValor); };
+    auto grupo = [&](const char *sufixo, const char *num) { g.wGrupo(x.nome + QLatin1String(sufixo), id(num)); };
+    auto fim = [&](const char *sufixo) { g.wGrupo(QLatin1Char('/') + x.nome + QLatin1String(sufixo)); };
 
-    Gerador.wGrupo(S("PIS"), S("Q01"));
-    switch (pis.CST) {
-    case P::pis01: case P::pis02: case P::pis05:
-        Gerador.wGrupo(S("PISAliq"), S("Q02"));
+    g.wGrupo(x.nome, id("01"));
+    switch (x.grupo) {
+    case GrupoContribuicao::Aliq:
+        grupo("Aliq", "02");
         wCST();
         wAliq();
         wValor();
-        Gerador.wGrupo(S("/PISAliq"));
+        fim("Aliq");
         break;
-    case P::pis03:
-        Gerador.wGrupo(S("PISQtde"), S("Q03"));
+    case GrupoContribuicao::Qtde:
+        grupo("Qtde", "03");
         wCST();
         wQtde();
         wValor();
-        Gerador.wGrupo(S("/PISQtde"));
+        fim("Qtde");
         break;
-    case P::pis04: case P::pis06: case P::pis07: case P::pis08: case P::pis09:
-        Gerador.wGrupo(S("PISNT"), S("Q04"));
+    case GrupoContribuicao::NT:
+        grupo("NT", "04");
         wCST();
-        Gerador.wGrupo(S("/PISNT"));
+        fim("NT");
         break;
-    case P::pis49:
-        Gerador.wGrupo(S("PISSN"), S("Q05"));
+    case GrupoContribuicao::SN:
+        grupo("SN", "05");
         wCST();
-        Gerador.wGrupo(S("/PISSN"));
+        fim("SN");
         break;
-    default: {
-        const bool porValor = pis.pPIS + pis.vBC > Currency();
-        const bool porQtde = pis.vAliqProd + pis.qBCProd > Currency();
+    case GrupoContribuicao::Outr: {
+        const bool porValor = x.aliq + x.vBC > Currency();
+        const bool porQtde = x.vAliqProd + x.qBCProd > Currency();
         if (porValor && porQtde)
-            Gerador.wAlerta(S("Q06"), S("PISOutr"), S("PISOutr"),
-                            S("As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"));
-        Gerador.wGrupo(S("PISOutr"), S("Q06"));
+            g.wAlerta(id("06"), x.nome + S("Outr"), x.nome + S("Outr"),
+                      S("As TAG <vBC> e <") + x.tagAliq + S("> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"));
+        grupo("Outr", "06");
         wCST();
         if (!porQtde)
             wAliq();
         else
             wQtde();
         wValor();
-        Gerador.wGrupo(S("/PISOutr"));
+        fim("Outr");
         break;
     }
     }
-    Gerador.wGrupo(S("/PIS"));
+    g.wGrupo(QLatin1Char('/') + x.nome);
+}
+
+} // namespace
+
+void TCFeW::GerarDetImpostoPIS(int i)
+{
+    using P = TdznCstPis;
+    const TPIS &pis = m_CFe.Det.Items(i).Imposto.PIS;
+    Contribuicao x;
+    x.nome = S("PIS");
+    x.letra = S("Q");
+    x.tagAliq = S("pPIS");
+    x.tagValor = S("vPIS");
+    x.descCST = S("Código de Situação Tributária do PIS");
+    x.descBC = S("Valor da Base de Cálculo do PIS");
+    x.descAliq = S("Alíquota do PIS (em percentual)");
+    x.descAliqReais = S("Alíquota do PIS (em reais)");
+    x.descValor = S("Valor do PIS");
+    x.cst = dfe::CSTPISToStr(pis.CST);
+    switch (pis.CST) {
+    case P::pis01: case P::pis02: case P::pis05: x.grupo = GrupoContribuicao::Aliq; break;
+    case P::pis03: x.grupo = GrupoContribuicao::Qtde; break;
+    case P::pis04: case P::pis06: case P::pis07: case P::pis08: case P::pis09: x.grupo = GrupoContribuicao::NT; break;
+    case P::pis49: x.grupo = GrupoContribuicao::SN; break;
+    default: x.grupo = GrupoContribuicao::Outr; break;
+    }
+    x.vBC = pis.vBC;
+    x.aliq = pis.pPIS;
+    x.qBCProd = pis.qBCProd;
+    x.vAliqProd = pis.vAliqProd;
+    x.valor = pis.vPIS;
+    escreverContribuicao(Gerador, x, doc(true, 1));
 }
 
 void TCFeW::GerarDetImpostoPISST(int i)
@@ -419,62 +467,30 @@ void TCFeW::GerarDetImpostoCOFINS(int i)
 {
     using F = TdznCstCofins;
     const TCOFINS &c = m_CFe.Det.Items(i).Imposto.COFINS;
-    const QString cst = dfe::CSTCOFINSToStr(c.CST);
-    auto wCST = [&] { Gerador.wCampo(TC::tcStr, S("S07"), S("CST"), 2, 2, 1, cst, S("Código de Situação Tributária da COFINS")); };
-    auto wAliq = [&] {
-        Gerador.wCampo(TC::tcDe2, S("S08"), S("vBC"), 1, 15, 1, c.vBC, S("Valor da Base de Cálculo da COFINS"));
-        Gerador.wCampo(TC::tcDe4, S("S09"), S("pCOFINS"), 1, 5, 1, c.pCOFINS, S("Alíquota da COFINS (em percentual)"));
-    };
-    auto wQtde = [&] {
-        Gerador.wCampo(TC::tcDe4, S("S11"), S("qBCProd"), 1, 16, 1, c.qBCProd, S("Quantidade Vendida"));
-        Gerador.wCampo(TC::tcDe4, S("S12"), S("vAliqProd"), 1, 15, 1, c.vAliqProd, S("Alíquota da COFINS (em reais)"));
-    };
-    auto wValor = [&] { Gerador.wCampo(TC::tcDe2, S("S10"), S("vCOFINS"), 1, 15, doc(true, 1), c.vCOFINS, S("Valor da COFINS")); };
-
-    Gerador.wGrupo(S("COFINS"), S("S01"));
+    Contribuicao x;
+    x.nome = S("COFINS");
+    x.letra = S("S");
+    x.tagAliq = S("pCOFINS");
+    x.tagValor = S("vCOFINS");
+    x.descCST = S("Código de Situação Tributária da COFINS");
+    x.descBC = S("Valor da Base de Cálculo da COFINS");
+    x.descAliq = S("Alíquota da COFINS (em percentual)");
+    x.descAliqReais = S("Alíquota da COFINS (em reais)");
+    x.descValor = S("Valor da COFINS");
+    x.cst = dfe::CSTCOFINSToStr(c.CST);
     switch (c.CST) {
-    case F::cof01: case F::cof02: case F::cof05:
-        Gerador.wGrupo(S("COFINSAliq"), S("S02"));
-        wCST();
-        wAliq();
-        wValor();
-        Gerador.wGrupo(S("/COFINSAliq"));
-        break;
-    case F::cof03:
-        Gerador.wGrupo(S("COFINSQtde"), S("S03"));
-        wCST();
-        wQtde();
-        wValor();
-        Gerador.wGrupo(S("/COFINSQtde"));
-        break;
-    case F::cof04: case F::cof06: case F::cof07: case F::cof08: case F::cof09:
-        Gerador.wGrupo(S("COFINSNT"), S("S04"));
-        wCST();
-        Gerador.wGrupo(S("/COFINSNT"));
-        break;
-    case F::cof49:
-        Gerador.wGrupo(S("COFINSSN"), S("S05"));
-        wCST();
-        Gerador.wGrupo(S("/COFINSSN"));
-        break;
-    default: {
-        const bool porValor = c.pCOFINS + c.vBC > Currency();
-        const bool porQtde = c.vAliqProd + c.qBCProd > Currency();
-        if (porValor && porQtde)
-            Gerador.wAlerta(S("S06"), S("COFINSOutr"), S("COFINSOutr"),
-                            S("As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"));
-        Gerador.wGrupo(S("COFINSOutr"), S("S06"));
-        wCST();
-        if (!porQtde)
-            wAliq();
-        else
-            wQtde();
-        wValor();
-        Gerador.wGrupo(S("/COFINSOutr"));
-        break;
+    case F::cof01: case F::cof02: case F::cof05: x.grupo = GrupoContribuicao::Aliq; break;
+    case F::cof03: x.grupo = GrupoContribuicao::Qtde; break;
+    case F::cof04: case F::cof06: case F::cof07: case F::cof08: case F::cof09: x.grupo = GrupoContribuicao::NT; break;
+    case F::cof49: x.grupo = GrupoContribuicao::SN; break;
+    default: x.grupo = GrupoContribuicao::Outr; break;
     }
-    }
-    Gerador.wGrupo(S("/COFINS"));
+    x.vBC = c.vBC;
+    x.aliq = c.pCOFINS;
+    x.qBCProd = c.qBCProd;
+    x.vAliqProd = c.vAliqProd;
+    x.valor = c.vCOFINS;
+    escreverContribuicao(Gerador, x, doc(true, 1));
 }
 
 void TCFeW::GerarDetImpostoCOFINSST(int i)
