@@ -11,7 +11,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
-#include "registers/uUnidade.h"
+#include "registers/Telas.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QApplication>
@@ -46,10 +46,9 @@ int executa(QApplication &app)
     const QString senhaAdmin = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD");
     qunsetenv("VANTORA_ADMIN_PASSWORD");
 
-    // Screens of the subsystems are registered here (core::registraTela) as each subsystem is built;
+    // Each folder registers its screens (core::registraTela) in its own registraTelas();
     // services of later subsystems are installed in core::servicosMenu().
-    core::registraTela(QStringLiteral("TfrmConsUnidade"),
-                       [](const core::ArgumentosTela &a) -> QDialog * { return new registers::TfrmConsUnidade(a.owner); });
+    registers::registraTelas();
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
