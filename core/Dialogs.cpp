@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -70,6 +73,17 @@ public:
     int exec(QDialog *dialog) override { return dialog->exec(); }
 };
 
+// "CSV|*.csv" (caption and pattern pairs) as a Qt filter: "CSV (*.csv)".
+QString filtroQt(const QString &filtro)
+{
+    const QStringList p = filtro.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < p.size(); i += 2)
+        out << p.at(i) + QStringLiteral(" (") + QString(p.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                   QLatin1Char(')');
+    return out.join(QStringLiteral(";;"));
+}
+
 QtDialogService &defaultService()
 {
     static QtDialogService s;
@@ -79,6 +93,26 @@ QtDialogService &defaultService()
 DialogService *g_service = nullptr;
 
 } // namespace
+
+std::optional<QString> DialogService::openFile(const FileRequest &req, QWidget *parent)
+{
+    const QString f = QFileDialog::getOpenFileName(parent, req.title, req.folder, filtroQt(req.filter));
+    if (f.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+void DialogService::desktopNotice(const QString &title, const QString &text)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) {
+        message({text, title, MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok});
+        return;
+    }
+    auto *icone = new QSystemTrayIcon(QApplication::windowIcon());
+    icone->show();
+    icone->showMessage(title, text, QSystemTrayIcon::Information, 5000);
+    QTimer::singleShot(6000, icone, &QObject::deleteLater);
+}
 
 DialogService &dialogs()
 {

@@ -33,6 +33,12 @@ struct PromptRequest {
     bool multiline = false;
 };
 
+struct FileRequest {
+    QString title;
+    QString filter; // "CSV|*.csv" pairs of caption and pattern, as the screens give them
+    QString folder; // initial folder
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -43,6 +49,10 @@ public:
     virtual int exec(QDialog *dialog) = 0;
     // A modeless notice (progress or "please wait" window); empty text hides it.
     virtual void notice(const QString &text, const QString &title = {}) { (void)text; (void)title; }
+    // An open-file dialog; nothing when the user cancelled.
+    virtual std::optional<QString> openFile(const FileRequest &req, QWidget *parent = nullptr);
+    // A desktop notification beside the system tray; the program goes on at once.
+    virtual void desktopNotice(const QString &title, const QString &text);
 };
 
 // The installed service (a Qt one by default).

@@ -134,6 +134,12 @@ int NovoId(const QString &tabela, const QString &chave, int id_empresa, const QS
     return NovoId(conexao(), tabela, chave, id_empresa, campoEmpresa, filtro);
 }
 
+int NovoIdTabela(Connection &c, const QString &tabela, const QString &chave)
+{
+    // "1=1" stands for the company condition: the whole table counts.
+    return NovoId(c, tabela, chave, 1, QStringLiteral("1"));
+}
+
 int NovoId(Connection &c, const QString &sequencial)
 {
     const Result r = c.exec(QStringLiteral("select nextval(:seq) id"), Params{{QStringLiteral("seq"), sequencial}});

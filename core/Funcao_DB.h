@@ -59,6 +59,8 @@ int NovoId(Connection &c, const QString &tabela, const QString &nome_campo_chave
            const QString &nome_campo_id_empresa, const QString &filtro = {});
 int NovoId(const QString &tabela, const QString &nome_campo_chave, int id_empresa,
            const QString &nome_campo_id_empresa, const QString &filtro = {});
+// Next key of a table without a company column: over the whole table, recorded as NovoId records it.
+int NovoIdTabela(Connection &c, const QString &tabela, const QString &nome_campo_chave);
 // Next value of a database sequence.
 int NovoId(Connection &c, const QString &sequencial);
 

@@ -55,7 +55,9 @@ void TfrmModeloCadastroSimples::bindChaves()
     qrCadastro.bind(m_chave, m_id);
     if (!m_chave2.isEmpty())
         qrCadastro.bind(m_chave2, m_id2);
-    qrCadastro.bind(QStringLiteral("id_empresa"), RecProj().iEmp);
+    // Tables without a company column have no company parameter.
+    if (qrCadastro.parametros().contains(QStringLiteral("id_empresa"), Qt::CaseInsensitive))
+        qrCadastro.bind(QStringLiteral("id_empresa"), RecProj().iEmp);
 }
 
 void TfrmModeloCadastroSimples::AbreCadastro()

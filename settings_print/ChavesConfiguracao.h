@@ -460,6 +460,9 @@ struct ChaveReal {
     F(EDTEFVALORMAXSAQUE, 0.0, "TEF", W) \
     B(CKTEFSUPORTASAQUE, true, "TEF", W) \
     B(CKTEFSUPORTADESCONTO, true, "TEF", W) \
+    /* addresses of the tax reference tables' servers */ \
+    T(EDURLTABELAIBPT, "", "NFE / NFCe", W) \
+    T(EDURLNOMENCLATURANCM, "https://portalunico.siscomex.gov.br", "NFE / NFCe", W) \
     /* remembered state of other screens */ \
     T(VERSAO, "", "", E) \
     B(PRE_FECHAMENTOMESACKIMPCUPOM, false, "", E) \

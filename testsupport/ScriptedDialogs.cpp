@@ -81,4 +81,27 @@ void ScriptedDialogs::notice(const QString &text, const QString &title)
     m_shown.append(s);
 }
 
+std::optional<QString> ScriptedDialogs::openFile(const core::FileRequest &req, QWidget *)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::File;
+    s.title = req.title;
+    s.text = req.folder;
+    m_shown.append(s);
+    if (m_files.empty())
+        return std::nullopt;
+    auto r = m_files.front();
+    m_files.pop_front();
+    return r;
+}
+
+void ScriptedDialogs::desktopNotice(const QString &title, const QString &text)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::DesktopNotice;
+    s.title = title;
+    s.text = text;
+    m_shown.append(s);
+}
+
 } // namespace testsupport

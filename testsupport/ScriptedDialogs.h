@@ -12,7 +12,7 @@
 namespace testsupport {
 
 struct ShownDialog {
-    enum Kind { Message, Prompt, Modal, Notice } kind = Message;
+    enum Kind { Message, Prompt, Modal, Notice, File, DesktopNotice } kind = Message;
     QString title;
     QString text;   // message text, prompt label, dialog's window title, or notice text
     core::MsgIcon icon = core::MsgIcon::None;
@@ -32,6 +32,8 @@ public:
     void answerPrompt(std::optional<QString> text) { m_prompts.push_back(std::move(text)); }
     // The function fills the dialog's controls and returns its result (or calls accept()/reject()).
     void answerDialog(std::function<int(QDialog *)> fn) { m_dialogs.push_back(std::move(fn)); }
+    // Open-file dialogs answer in turn; without an answer they are cancelled.
+    void answerFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -42,12 +44,15 @@ public:
     std::optional<QString> prompt(const core::PromptRequest &req, QWidget *parent) override;
     int exec(QDialog *dialog) override;
     void notice(const QString &text, const QString &title) override;
+    std::optional<QString> openFile(const core::FileRequest &req, QWidget *parent) override;
+    void desktopNotice(const QString &title, const QString &text) override;
 
 private:
     QList<ShownDialog> m_shown;
     std::deque<core::MsgResult> m_answers;
     std::deque<std::optional<QString>> m_prompts;
     std::deque<std::function<int(QDialog *)>> m_dialogs;
+    std::deque<std::optional<QString>> m_files;
 };
 
 } // namespace testsupport

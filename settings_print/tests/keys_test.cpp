@@ -46,6 +46,7 @@ TEST_F(Chaves, TerminalSemArquivoLeOsPadroesDocumentados)
         {QStringLiteral("EDTEFESPERASLEEP"), 250},       {QStringLiteral("EDTEFESPERASTS"), 7},
         {QStringLiteral("CKTEFSUPORTASAQUE"), true},     {QStringLiteral("CKTEFSUPORTADESCONTO"), true},
         {QStringLiteral("SUPORTEESCPOS"), true},
+        {QStringLiteral("EDURLNOMENCLATURANCM"), QStringLiteral("https://portalunico.siscomex.gov.br")},
     };
     ASSERT_FALSE(QFile::exists(core::CaminhoConfiguracaoTerminal()));
     for (const EntradaChave &e : CatalogoChaves()) {
@@ -56,7 +57,7 @@ TEST_F(Chaves, TerminalSemArquivoLeOsPadroesDocumentados)
             EXPECT_EQ(lido.toBool(), documentados.value(e.nome, false).toBool());
             break;
         case TipoChave::Texto:
-            EXPECT_EQ(lido.toString(), QString());
+            EXPECT_EQ(lido.toString(), documentados.value(e.nome, QString()).toString());
             break;
         case TipoChave::Inteiro:
             EXPECT_EQ(lido.toInt(), documentados.value(e.nome, 0).toInt());

@@ -1,0 +1,26 @@
+#include "fiscal/Telas.h"
+
+#include "core/RegistroTelas.h"
+#include "fiscal/uAliquotas.h"
+#include "fiscal/uIBPT.h"
+#include "fiscal/uSeries.h"
+#include "fiscal/uVerificaNCM.h"
+
+namespace fiscal {
+
+void registraTelas()
+{
+    using core::ArgumentosTela;
+    core::registraTela(QStringLiteral("TfrmConsIBPT"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmConsIBPT(a.owner, a.lista); });
+    core::registraTela(QStringLiteral("TfrmImportarIBPTax"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmImportarIBPTax(a.owner); });
+    core::registraTela(QStringLiteral("TfrmVerificaNCM"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmVerificaNCM(a.owner); });
+    core::registraTela(QStringLiteral("TfrmConsSeries"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmConsSeries(a.owner, a.lista); });
+    core::registraTela(QStringLiteral("TfrmAliquotas"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
+}
+
+} // namespace fiscal
