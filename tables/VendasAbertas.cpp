@@ -75,43 +75,43 @@ LinhaVendaAberta linhaVendaAberta(const Result &r, int i)
 
 namespace {
 
+QList<LinhaVendaAberta> linhas(const Result &r)
+{
+    QList<LinhaVendaAberta> l;
+    for (int i = 0; i < r.rowCount(); ++i)
+        l << linhaVendaAberta(r, i);
+    return l;
+}
+
 QList<LinhaVendaAberta> ler(Connection &c, const QString &condicao, const Params &params)
 {
-    const Result r = c.exec(QStringLiteral("select * from (%1) m where %2").arg(sqlVendasAbertas(), condicao), params);
-    QList<LinhaVendaAberta> linhas;
-    for (int i = 0; i < r.rowCount(); ++i)
-        linhas << linhaVendaAberta(r, i);
-    return linhas;
+    return linhas(c.exec(QStringLiteral("select * from (%1) m where %2").arg(sqlVendasAbertas(), condicao), params));
+}
+
+std::optional<LinhaVendaAberta> primeira(const QList<LinhaVendaAberta> &l)
+{
+    if (l.isEmpty())
+        return std::nullopt;
+    return l.first();
 }
 
 } // namespace
 
 QList<LinhaVendaAberta> lerVendasAbertas(Connection &c, int id_empresa)
 {
-    const Result r = c.exec(sqlVendasAbertas(), Params{{QStringLiteral("emp"), id_empresa}});
-    QList<LinhaVendaAberta> linhas;
-    for (int i = 0; i < r.rowCount(); ++i)
-        linhas << linhaVendaAberta(r, i);
-    return linhas;
+    return linhas(c.exec(sqlVendasAbertas(), Params{{QStringLiteral("emp"), id_empresa}}));
 }
 
 std::optional<LinhaVendaAberta> buscaVendaAberta(Connection &c, int id_empresa, int numero, const QString &tipo)
 {
-    const QList<LinhaVendaAberta> l =
-        ler(c, QStringLiteral("m.nro_mesa = :numero and m.tipo_venda = :tipo"),
-            Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("numero"), numero}, {QStringLiteral("tipo"), tipo}});
-    if (l.isEmpty())
-        return std::nullopt;
-    return l.first();
+    return primeira(ler(c, QStringLiteral("m.nro_mesa = :numero and m.tipo_venda = :tipo"),
+                        Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("numero"), numero}, {QStringLiteral("tipo"), tipo}}));
 }
 
 std::optional<LinhaVendaAberta> buscaVendaAbertaPorId(Connection &c, int id_empresa, int id_venda)
 {
-    const QList<LinhaVendaAberta> l = ler(c, QStringLiteral("m.id_venda = :venda"),
-                                          Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("venda"), id_venda}});
-    if (l.isEmpty())
-        return std::nullopt;
-    return l.first();
+    return primeira(ler(c, QStringLiteral("m.id_venda = :venda"),
+                        Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("venda"), id_venda}}));
 }
 
 } // namespace tables
