@@ -11,6 +11,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,8 +145,11 @@ void TfrmControleMesaPessoas::cli_001Change()
         return;
     const Result r = conexao().exec(QStringLiteral("select cli_004 from clientes where cli_001 = :cliente and emp_001 = :emp"),
                                     Params{{QStringLiteral("cliente"), codigo}, {QStringLiteral("emp"), m_idEmpresa}});
-    if (!r.isEmpty())
-        qrVenda.setValue(QStringLiteral("cpf_cliente"), r.field(0, 0).asString());
+    // The document goes in as digits; one longer than the CPF edit (a company's CNPJ) is not cut short.
+    QString documento = r.isEmpty() ? QString() : r.field(0, 0).asString();
+    documento.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    if (!documento.isEmpty() && documento.size() <= edCpf->maxLength())
+        qrVenda.setValue(QStringLiteral("cpf_cliente"), documento);
 }
 
 void TfrmControleMesaPessoas::btSalvarClick()

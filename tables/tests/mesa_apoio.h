@@ -52,7 +52,8 @@ insert into mesa (mes_001, emp_001, mes_002, mes_003, sit_001, nome_reserva, tel
   (15, 10, 'MESA 5', 5, 4, null, null, null, null);
 insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) values (5, 10, 1, 4, 0);
 insert into clientes (cli_001, emp_001, cli_002, cli_004, sit_001) values
-  (70, 10, 'MARIA CLIENTE', '12345678909', 4), (71, 10, 'SEM DOCUMENTO', null, 4);
+  (70, 10, 'MARIA CLIENTE', '12345678909', 4), (71, 10, 'FORMATADO', '987.654.321-00', 4),
+  (72, 10, 'EMPRESA CLIENTE', '11.222.333/0001-81', 4);
 )"));
     apoio::insere({OPERADOR, QStringLiteral("Ana"), QStringLiteral("ANA"), QStringLiteral("ana")});
     apoio::insere({GARCOM, QStringLiteral("Pedro"), QStringLiteral("PEDRO"), QStringLiteral("ped"), true, 4, false,

@@ -108,10 +108,19 @@ TEST_F(telas, ReservationListOffersTablesWithoutAnActiveSale)
     EXPECT_EQ(f.edNomeReserva->text(), QStringLiteral("JOAO"));
     EXPECT_TRUE(f.btLimpar->isEnabled());
     EXPECT_FALSE(f.btSalvar->isEnabled());
+    // Changes are dropped when moving to another table.
+    QTest::keyClicks(f.edNomeReserva, QStringLiteral("X"));
+    EXPECT_TRUE(f.btSalvar->isEnabled());
     f.cbMesas->setCurrentIndex(0);
     EXPECT_EQ(f.mesaAtual(), 12);
     EXPECT_FALSE(f.btLimpar->isEnabled());
+    EXPECT_FALSE(f.btSalvar->isEnabled());
     EXPECT_TRUE(f.edNomeReserva->text().isEmpty());
+    f.cbMesas->setCurrentIndex(1);
+    EXPECT_EQ(f.edNomeReserva->text(), QStringLiteral("JOAO"));
+    EXPECT_EQ(f.edData->date(), QDate(2026, 12, 24));
+    EXPECT_EQ(f.edHora->time(), QTime(20, 30));
+    EXPECT_EQ(valor("select nome_reserva from mesa where mes_001 = 13").toString(), QStringLiteral("JOAO"));
 
     tables::TfrmControleMesaReservar g(nullptr, 0); // not on the list: the first table
     EXPECT_EQ(g.mesaAtual(), 12);
@@ -214,6 +223,23 @@ TEST_F(telas, ChosenCustomerFillsAnEmptyCpfOnly)
     EXPECT_EQ(valor("select cli_001 || '|' || cpf_cliente from venda where ven_001 = 2").toString(),
               QStringLiteral("70|99988877766"));
     EXPECT_EQ(mensagens(dialogos), QStringList{});
+}
+
+TEST_F(telas, CustomerDocumentIsCopiedAsDigitsAndNeverCutShort)
+{
+    insereVenda(1, "M", 11, 8);
+    const struct {
+        int cliente;
+        const char *cpf;
+    } casos[] = {{71, "98765432100"}, {72, ""}};
+    for (const auto &c : casos) {
+        tables::TfrmControleMesaPessoas f(nullptr, 1, EMP);
+        f.edCodCliente->setText(QString::number(c.cliente));
+        f.edCodClienteExit();
+        EXPECT_EQ(f.edCpf->text(), QString::fromLatin1(c.cpf)) << c.cliente;
+        f.btCancelar->click();
+    }
+    EXPECT_FALSE(valor("select cpf_cliente from venda where ven_001 = 1").isValid());
 }
 
 TEST_F(telas, UnknownCustomerCodeIsClearedAndADeletedOneLoadsSilently)

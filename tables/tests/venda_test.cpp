@@ -67,6 +67,17 @@ TEST_F(venda, ItemsTotalCountsOnlyActiveItemsAndAgreesWithTheProgramsOwnSum)
     for (const tables::VendaItem &i : tables::lerItens(db(), EMP, 2))
         ativos += i.ativo() ? 1 : 0;
     EXPECT_EQ(ativos, 3);
+
+    // Optionals change neither the item nor the sale total.
+    db().execRaw(QStringLiteral("insert into vendaitemopcional (id_venda, id_empresa, id_vendaitem, id_opcional) values "
+                                "(2, 10, 5, 31), (2, 10, 5, 30), (2, 20, 5, 32)"));
+    tables::AtualizaTotalVenda(db(), EMP, 2);
+    EXPECT_EQ(tables::lerVenda(db(), EMP, 2)->ven_009, dinheiro("112.75"));
+    const QList<tables::VendaItemOpcional> opcionais = tables::lerOpcionais(db(), EMP, 2);
+    ASSERT_EQ(opcionais.size(), 2);
+    EXPECT_EQ(opcionais[0].id_opcional, 30);
+    EXPECT_EQ(opcionais[1].id_vendaitem, 5);
+    EXPECT_EQ(tables::lerItens(db(), EMP, 2)[4].ite_005, dinheiro("16.50"));
 }
 
 TEST_F(venda, NextItemNumberFollowsTheHighestOfAnyStatus)
