@@ -1,0 +1,54 @@
+#pragma once
+// The query of open sales that every table map shows (`qrVendaMesa`): the company's tables that hold an
+// open, account-printed or awaiting-release sale and every reserved table, then the comandas with such a
+// sale; tables first, then by number. Written once; the maps and the entry read it from here.
+#include "core/Currency.h"
+#include "core/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QTime>
+
+#include <optional>
+
+namespace tables {
+
+// One row of the query, with every column of its table.
+struct LinhaVendaAberta {
+    int nro_mesa = 0;
+    int id_mesa = 0;            // 0 for a comanda
+    int id_venda = 0;           // 0 when the table has no sale
+    QString descricao_mesa;
+    core::Currency valor_venda;
+    int status = 0;             // the sale's status (15 awaiting release) or the table's (4, 19)
+    int cod_venda = -1;
+    QString desc_status;
+    QString nro_nome_mesa;
+    QString obs_mesa;
+    QString nome_reserva, telefone_reserva;
+    QDate data_reserva;
+    QTime hora_reserva;
+    QDateTime data_abertura;
+    int nro_pessoas = 0, nro_couvert_m = 0, nro_couvert_f = 0;
+    QString cpf_cliente;
+    core::Currency valor_antecipado;
+    QString tipo_venda;
+    core::Currency valor_pendente;
+
+    bool temVenda() const { return id_venda != 0; }
+};
+
+// The text of the query (parameter `emp`: the company); a map may open it in its own grid model.
+QString sqlVendasAbertas();
+
+// Every row for the company, tables first, then by number.
+QList<LinhaVendaAberta> lerVendasAbertas(core::Connection &c, int id_empresa);
+// The row of that number and kind ('M' or 'C'); nothing when the map has no such row (a free table or comanda).
+std::optional<LinhaVendaAberta> buscaVendaAberta(core::Connection &c, int id_empresa, int numero, const QString &tipo);
+// The row of a sale; nothing when the sale is not on the map.
+std::optional<LinhaVendaAberta> buscaVendaAbertaPorId(core::Connection &c, int id_empresa, int id_venda);
+// A row read from a result of the query.
+LinhaVendaAberta linhaVendaAberta(const core::Result &r, int linha);
+
+} // namespace tables
