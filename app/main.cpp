@@ -12,6 +12,7 @@
 #include "core/uMenu.h"
 #include "core/uSplash.h"
 #include "fiscal/Telas.h"
+#include "invoices/Telas.h"
 #include "registers/Telas.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
@@ -51,6 +52,7 @@ int executa(QApplication &app)
     // services of later subsystems are installed in core::servicosMenu().
     registers::registraTelas();
     fiscal::registraTelas();
+    invoices::registraTelas();
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {

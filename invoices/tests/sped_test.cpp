@@ -1,0 +1,497 @@
+// The SPED EFD ICMS/IPI file: a fixture month of two companies, each file read back by a conformance checker
+// written from the published layout (fields per record, block and file counts, declared participants,
+// items and units, one C190 per key and its sums).
+#include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/Projeto.h"
+#include "invoices/uFmSped.h"
+#include "platform/DAZuSPEDFiscal.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace invoices;
+using testsupport::db;
+
+namespace {
+
+// ---- the checker ----
+
+// Fields per record (REG included) in the published layout, by layout code.
+int camposDoRegistro(const QString &reg, int versao)
+{
+    static const QMap<QString, int> fixos = {
+        {"0000", 15}, {"0001", 2}, {"0005", 10}, {"0150", 13}, {"0190", 3}, {"0990", 2}, {"B001", 2}, {"B990", 2},
+        {"C001", 2},  {"C100", 29}, {"C190", 12}, {"C990", 2}, {"D001", 2}, {"D990", 2}, {"E001", 2}, {"E990", 2},
+        {"G001", 2},  {"G990", 2},  {"H001", 2},  {"H005", 4}, {"H990", 2}, {"K001", 2}, {"K990", 2}, {"1001", 2},
+        {"1990", 2},  {"9001", 2},  {"9900", 3},  {"9990", 2}, {"9999", 2}};
+    if (reg == "0200")
+        return versao >= 11 ? 13 : 12;
+    if (reg == "C170")
+        return versao >= 14 ? 38 : 37;
+    if (reg == "H010")
+        return versao >= 9 ? 11 : 10;
+    return fixos.value(reg, -1);
+}
+
+qint64 centavos(const QString &v)
+{
+    const QStringList p = v.split(',');
+    const qint64 inteiro = p.value(0).toLongLong();
+    const QString dec = QString(p.value(1) + "00").left(2);
+    return inteiro * 100 + (inteiro < 0 ? -dec.toLongLong() : dec.toLongLong());
+}
+
+struct Arquivo {
+    QList<QStringList> linhas; // fields without the framing
+    QByteArray bytes;
+    QStringList erros;
+
+    QList<QStringList> registros(const QString &reg) const
+    {
+        QList<QStringList> r;
+        for (const auto &l : linhas)
+            if (l.first() == reg)
+                r << l;
+        return r;
+    }
+    bool contem(const QString &texto) const { return QString::fromLatin1(bytes).contains(texto); }
+};
+
+Arquivo le(const QString &caminho)
+{
+    Arquivo a;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        a.erros << "arquivo ausente";
+        return a;
+    }
+    a.bytes = f.readAll();
+    const QString texto = QString::fromLatin1(a.bytes);
+    if (!texto.endsWith("\r\n"))
+        a.erros << "o arquivo não termina em CR LF";
+    for (const QString &l : texto.split("\r\n", Qt::SkipEmptyParts)) {
+        if (!l.startsWith('|') || !l.endsWith('|'))
+            a.erros << "linha sem moldura: " + l;
+        a.linhas << l.mid(1, l.size() - 2).split('|');
+    }
+    return a;
+}
+
+// Every rule of the layout the program's records touch; the list of faults found.
+QStringList confere(const Arquivo &a)
+{
+    QStringList e = a.erros;
+    if (a.linhas.isEmpty())
+        return e << "vazio";
+    const int versao = a.linhas.first().value(1).toInt();
+    QMap<QString, int> contagem;
+    QString ordemBlocos;
+    for (const auto &l : a.linhas) {
+        const QString reg = l.first();
+        ++contagem[reg];
+        const int esperado = camposDoRegistro(reg, versao);
+        if (esperado < 0)
+            e << "registro desconhecido " + reg;
+        else if (l.size() != esperado)
+            e << QString("%1 com %2 campos, esperado %3").arg(reg).arg(l.size()).arg(esperado);
+        if (!ordemBlocos.endsWith(reg.at(0)))
+            ordemBlocos += reg.at(0);
+    }
+    const QString ordem = versao >= 13 ? "0BCDEGHK19" : (versao >= 10 ? "0CDEGHK19" : "0CDEGH19");
+    if (ordemBlocos != ordem)
+        e << "blocos fora de ordem: " + ordemBlocos;
+    // Block closings count their own block's lines.
+    for (const QChar b : ordem) {
+        int n = 0;
+        for (const auto &l : a.linhas)
+            n += l.first().at(0) == b;
+        const auto fecho = a.registros(QString(b) + (b == '9' ? "990" : "990"));
+        if (fecho.size() != 1 || fecho.first().value(1).toInt() != n)
+            e << QString("fechamento do bloco %1 não confere (%2 linhas)").arg(b).arg(n);
+    }
+    // Block 9: one 9900 per record type (itself included) with its count; 9999 counts the file.
+    QMap<QString, int> declarados;
+    for (const auto &l : a.registros("9900"))
+        declarados[l.value(1)] = l.value(2).toInt();
+    if (declarados != contagem)
+        e << "9900 não confere com as linhas";
+    if (a.registros("9999").value(0).value(1).toInt() != a.linhas.size())
+        e << "9999 não confere";
+    // What block C and H name is declared in block 0.
+    QSet<QString> participantes, itens, unidades;
+    for (const auto &l : a.registros("0150"))
+        participantes << l.value(1);
+    for (const auto &l : a.registros("0200")) {
+        itens << l.value(1);
+        if (!a.registros("0190").isEmpty())
+            unidades << l.value(5);
+    }
+    QSet<QString> unidadesDeclaradas;
+    for (const auto &l : a.registros("0190"))
+        unidadesDeclaradas << l.value(1);
+    for (const QString &u : unidades)
+        if (!unidadesDeclaradas.contains(u))
+            e << "0200 com unidade não declarada " + u;
+    // Per document: C190 keys unique and their sums equal to the items'.
+    QStringList doc;
+    QList<QStringList> itensDoc, analiticosDoc;
+    auto fechaDoc = [&] {
+        if (doc.isEmpty())
+            return;
+        QSet<QString> chaves;
+        for (const auto &c : analiticosDoc) {
+            const QString k = c.value(1) + '/' + c.value(2) + '/' + c.value(3);
+            if (chaves.contains(k))
+                e << "C190 repetido " + k + " no documento " + doc.value(7);
+            chaves << k;
+            if (c.value(1).size() != 3)
+                e << "CST_ICMS sem três dígitos: " + c.value(1);
+        }
+        if (!itensDoc.isEmpty()) {
+            QMap<QString, qint64> soma;
+            for (const auto &i : itensDoc)
+                soma[i.value(9) + '/' + i.value(10) + '/' + i.value(13)] += centavos(i.value(6));
+            QMap<QString, qint64> opr;
+            for (const auto &c : analiticosDoc)
+                opr[c.value(1) + '/' + c.value(2) + '/' + c.value(3)] = centavos(c.value(4));
+            if (soma != opr)
+                e << "C190 não soma os itens do documento " + doc.value(7);
+        }
+        if (doc.value(5) == "02" && (!itensDoc.isEmpty() || !analiticosDoc.isEmpty()))
+            e << "documento cancelado com itens";
+        doc.clear();
+        itensDoc.clear();
+        analiticosDoc.clear();
+    };
+    for (const auto &l : a.linhas) {
+        const QString reg = l.first();
+        if (reg == "C100" || reg == "C990") {
+            fechaDoc();
+            if (reg == "C100") {
+                doc = l;
+                if (!l.value(3).isEmpty() && !participantes.contains(l.value(3)))
+                    e << "COD_PART não declarado " + l.value(3);
+            }
+        } else if (reg == "C170") {
+            itensDoc << l;
+            if (!itens.contains(l.value(2)))
+                e << "COD_ITEM não declarado " + l.value(2);
+            if (!unidadesDeclaradas.contains(l.value(5)))
+                e << "UNID não declarada " + l.value(5);
+        } else if (reg == "C190") {
+            analiticosDoc << l;
+        } else if (reg == "H010") {
+            if (!itens.contains(l.value(1)))
+                e << "COD_ITEM do inventário não declarado " + l.value(1);
+            if (!unidadesDeclaradas.contains(l.value(2)))
+                e << "UNID do inventário não declarada " + l.value(2);
+        }
+    }
+    return e;
+}
+
+// ---- the fixture month: November 2026 ----
+
+void executa(const char *sql)
+{
+    db().execRaw(QString::fromUtf8(sql));
+}
+
+class Sped : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        core::setAppDir(dir.path());
+        executa("delete from vendaitem; delete from venda; delete from nota_entrada_item; delete from nota_entrada; "
+                "delete from nota_saida_item; delete from nota_saida; delete from setor_estoque_material; "
+                "delete from materiais; delete from composicao; delete from clientes; delete from fornecedor; "
+                "delete from unidades; delete from empresas where emp_001 <> 1");
+        executa("insert into estados (est_001, est_002, est_003) select 9135, 'São Paulo', 'SP' "
+                "where not exists (select 1 from estados where est_001 = 9135); "
+                "insert into cidades (cid_001, cid_002, cid_003, est_001) values (913501, 'São Paulo', '3550308', 9135) "
+                "on conflict do nothing");
+        executa("update empresas set emp_002 = 'Restaurante Açaí Ltda', emp_003 = 'Açaí', emp_004 = '11.222.333/0001-81', "
+                "emp_005 = '123.456.789.110', cid_001 = 913501, cep_002 = '01001-000', cep_003 = 'Centro', "
+                "cep_004 = ' Praça da Sé ', emp_013 = '(11) 3333-4444', serie_nfce = 1 where emp_001 = 1; "
+                "insert into empresas (emp_001, emp_002, emp_003, emp_004, serie_nfce) values "
+                "(2, 'Outra Empresa', 'Outra', '44.555.666/0001-73', 2)");
+        for (int emp : {1, 2}) {
+            const QString e = QString::number(emp);
+            db().execRaw(QString(
+                "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, %1, 'UNIDADE', 'UN'), (2, %1, 'QUILO', 'KG');"
+                "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, ncm, icms, cst_consumidor, cfop_consumidor, "
+                "mat_012, sit_001) values (10, %1, 'REFRIGERANTE|LATA', 'R10', 1, '22021000', 18, 0, '5102', 2.5, 4), "
+                "(11, %1, 'CERVEJA', 'C11', 1, '22030000', 25, 60, '5405', 3.3333, 4), "
+                "(12, %1, 'INATIVO', 'I12', 1, '22030000', 25, 60, '5405', 1, 3);"
+                "insert into composicao (id_composicao, id_empresa, descricao, id_unidade) values (50, %1, 'FARINHA DE TRIGO', 2);"
+                "insert into fornecedor (id_fornecedor, id_empresa, razao_social, cnpj, inscricao_estadual, id_cidade, "
+                "endereco_logradouro, endereco_numero) values (7, %1, 'Distribuidora Ltda', '11.444.777/0001-61', '111.222', "
+                "913501, 'Rua A', '10');"
+                "insert into clientes (cli_001, emp_001, cli_002, cli_004, cid_001, cep_004, cli_008, cep_003) values "
+                "(3, %1, 'Cliente Três', '529.982.247-25', 913501, 'Rua B', '20', 'Bela Vista');"
+                "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values "
+                "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001)")
+                             .arg(e));
+        }
+        // NFC-e: one regular with two groups and a cancelled item, one cancelled; company 2 has its own.
+        executa("insert into venda (ven_001, emp_001, numero_cupom, ven_038, ven_037, ven_009, ven_007, tipofiscal) values "
+                "(100, 1, 501, '35261111222333000181650010000005011000005011', '2026-11-03 12:30', 40.00, 0, 'NFCE'), "
+                "(101, 1, 502, '35261111222333000181650010000005021000005021', '2026-11-04 20:00', 10.00, 0, 'NFCE'), "
+                "(102, 1, 503, 'X', '2026-10-31 23:59', 10.00, 0, 'NFCE'), "
+                "(200, 2, 901, '35261144555666000173650020000009011000009011', '2026-11-05 10:00', 10.00, 0, 'NFCE'); "
+                "update venda set justificativa_cancelamento = 'erro de digitação do operador' where ven_001 = 101; "
+                "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005, icms_valor, id_usuario_cancelamento) values "
+                "(1, 100, 1, 10, 10.00, 1.80, null), (1, 100, 2, 10, 10.00, 1.80, 0), (1, 100, 3, 11, 20.00, 0, null), "
+                "(1, 100, 4, 11, 99.00, 0, 5), (1, 101, 1, 10, 10.00, 1.80, null), (2, 200, 1, 10, 10.00, 1.80, null)");
+        // A purchase with a product item and an ingredient item of the same CST, CFOP and rate.
+        executa("insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
+                "data_emissao, data_entrada, valor_total, valor_produtos, valor_base_icms, valor_icms, chave_autorizacao) "
+                "values (1, 1, 7, 1, 3001, 1, '2026-11-01', '2026-11-02', 150, 150, 150, 27, 'CHAVEENTRADA'), "
+                "(2, 2, 7, 1, 9001, 1, '2026-11-01', '2026-11-02', 10, 10, 10, 1.8, 'CHAVEOUTRA'); "
+                "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, descricao_fornecedor, "
+                "cst, cfop, quantidade, valor_total, valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) values "
+                "(1, 1, 1, 10, 'REFRI', 0, '5405', 10, 100, 100, 18, 18, 'UN', 4), "
+                "(1, 1, 2, 50, 'FARINHA DE TRIGO', 0, '5405', 25.5, 50, 50, 18, 9, 'KG', 4), "
+                "(2, 2, 1, 10, 'REFRI', 0, '6102', 1, 10, 10, 18, 1.8, 'UN', 4)");
+        // A customer with three invoices, one of them cancelled.
+        executa("insert into nota_saida (id_nota_saida, id_empresa, id_cliente, numero, serie, data_emissao, data_saida, "
+                "cfop, valor_total, valor_produtos, valor_base_icms, valor_icms, chave_autorizacao, chave_cancelamento) "
+                "values (1, 1, 3, 61, 1, '2026-11-10', '2026-11-10', '5102', 25, 25, 25, 4.5, 'K61', null), "
+                "(2, 1, 3, 62, 1, '2026-11-11', '2026-11-11', '5102', 10, 10, 10, 1.8, 'K62', 'CANC62'), "
+                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5102', 5, 5, 0, 0, 'K63', null); "
+                "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, cfop, quantidade, "
+                "valor_total, valor_base_icms, icms_aliq, valor_icms) values "
+                "(1, 1, 1, 10, 0, '5102', 2, 20, 20, 18, 3.6), (1, 1, 2, 10, 0, '5102', 1, 5, 5, 18, 0.9), "
+                "(2, 1, 1, 10, 0, '5102', 1, 10, 10, 18, 1.8), (3, 1, 1, 11, 60, '5405', 1.5, 5, 0, 0, 0)");
+        core::RecProj() = core::Projeto{};
+        core::RecProj().iEmp = 1;
+    }
+    void TearDown() override { core::setAppDir(QString()); }
+
+    ParametrosSped parametros(int empresa = 1)
+    {
+        ParametrosSped p;
+        p.empresa = empresa;
+        p.mes = 11;
+        p.ano = 2026;
+        p.pasta = dir.filePath(QStringLiteral("sped"));
+        p.inventarioPeriodo = true;
+        return p;
+    }
+    Arquivo gera(const ParametrosSped &p)
+    {
+        GeraSpedFiscal(db(), p);
+        return le(p.pasta + '/' + p.arquivo);
+    }
+
+    QTemporaryDir dir;
+    testsupport::ScriptedDialogs dialogos;
+};
+
+} // namespace
+
+TEST_F(Sped, TheMonthOfTheFirstCompanyPassesTheLayoutAndHoldsNothingOfTheSecond)
+{
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    const QStringList r0 = a.registros("0000").value(0);
+    EXPECT_EQ(r0.value(1), "020");
+    EXPECT_EQ(r0.value(3), "01112026");
+    EXPECT_EQ(r0.value(4), "30112026");
+    EXPECT_EQ(r0.value(5), QStringLiteral("Restaurante Açaí Ltda"));
+    EXPECT_EQ(r0.value(6), "11222333000181");
+    EXPECT_EQ(r0.value(7), "");
+    EXPECT_EQ(r0.value(9), "123456789110");
+    EXPECT_EQ(r0.value(10), "3550308");
+    EXPECT_EQ(a.registros("0005").value(0).value(3), QStringLiteral("Praça da Sé"));
+    // ISO-8859-1: "ç" is one byte.
+    EXPECT_TRUE(a.bytes.contains(QByteArray("A\xe7" "a\xed", 4)));
+    EXPECT_FALSE(a.bytes.contains("Outra"));
+    EXPECT_FALSE(a.contem("901") && a.contem("CHAVEOUTRA"));
+    EXPECT_FALSE(a.contem("44555666000173"));
+
+    // NFC-e: the regular one with its two groups (cancelled items out), the cancelled one bare.
+    const QList<QStringList> c100 = a.registros("C100");
+    ASSERT_EQ(c100.size(), 6); // two NFC-e, one purchase, three outgoing
+    EXPECT_EQ(c100[0].mid(1, 11), (QStringList{"1", "0", "", "65", "00", "001", "501",
+                                               "35261111222333000181650010000005011000005011", "03112026", "03112026", "40,00"}));
+    EXPECT_EQ(c100[0].value(20), "0,00");
+    EXPECT_EQ(c100[1].mid(1, 11), (QStringList{"1", "0", "", "65", "02", "1", "502",
+                                               "35261111222333000181650010000005021000005021", "", "", ""}));
+    // Purchase: C170 of the product and the ingredient, one C190 for their common key.
+    EXPECT_EQ(c100[2].value(3), "7");
+    EXPECT_EQ(a.registros("C190").size(), 2 + 1 + 1 + 1);
+    const QList<QStringList> c170 = a.registros("C170");
+    ASSERT_EQ(c170.size(), 2 + 3);
+    EXPECT_EQ(c170[0].mid(1, 10), (QStringList{"001", "10", "REFRIGERANTELATA", "10,00000", "UN", "100,00", "0,00", "1",
+                                               "000", "1403"}));
+    EXPECT_EQ(c170[1].mid(1, 5), (QStringList{"002", "50", "FARINHA DE TRIGO", "25,50000", "KG"}));
+    // Outgoing: the cancelled one bare; CST 60 written "060".
+    EXPECT_EQ(c100[4].value(5), "02");
+    EXPECT_EQ(c170[4].value(9), "060");
+    EXPECT_EQ(c170[4].value(10), "5405");
+    // One 0150 for the customer of three invoices, one for the supplier.
+    EXPECT_EQ(a.registros("0150").size(), 2);
+    // Inventory: a product in two sectors gives two H010; the H005 is their sum.
+    const QList<QStringList> h010 = a.registros("H010");
+    ASSERT_EQ(h010.size(), 3);
+    EXPECT_EQ(h010[0].mid(1, 5), (QStringList{"C11", "UN", "1,001", "3,333300", "3,34"}));
+    EXPECT_EQ(h010[1].mid(1, 5), (QStringList{"R10", "UN", "12,500", "2,500000", "31,25"}));
+    EXPECT_EQ(h010[2].value(5), "7,50");
+    EXPECT_EQ(a.registros("H005").value(0).mid(1), (QStringList{"30112026", "42,09", "01"}));
+}
+
+TEST_F(Sped, TheSecondCompanysFileHasOnlyItsOwnDocuments)
+{
+    const Arquivo a = gera(parametros(2));
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("0000").value(0).value(6), "44555666000173");
+    const QList<QStringList> c100 = a.registros("C100");
+    ASSERT_EQ(c100.size(), 2);
+    EXPECT_EQ(c100[0].value(6), "002");
+    EXPECT_EQ(c100[1].value(8), "CHAVEOUTRA");
+    EXPECT_EQ(a.registros("C170").value(0).value(10), "2102");
+}
+
+TEST_F(Sped, EdgeCases)
+{
+    // NF-e but no NFC-e: C001 indicator 0.
+    executa("delete from vendaitem; delete from venda");
+    Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("C001").value(0).value(1), "0");
+
+    // No document at all: indicator 1 and no C100.
+    executa("delete from nota_entrada_item; delete from nota_entrada; delete from nota_saida_item; delete from nota_saida");
+    a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("C001").value(0).value(1), "1");
+    EXPECT_TRUE(a.registros("C100").isEmpty());
+}
+
+TEST_F(Sped, ProfileCLeavesOutUnitsItemsAndPurchaseLinesButKeepsOutgoingLines)
+{
+    ParametrosSped p = parametros();
+    p.perfil = QLatin1Char('C');
+    p.inventarioPeriodo = false;
+    const Arquivo a = gera(p);
+    EXPECT_TRUE(a.registros("0190").isEmpty());
+    EXPECT_TRUE(a.registros("0200").isEmpty());
+    EXPECT_TRUE(a.registros("H005").isEmpty());
+    EXPECT_EQ(a.registros("H001").value(0).value(1), "1");
+    const QList<QStringList> c170 = a.registros("C170");
+    ASSERT_EQ(c170.size(), 3); // the outgoing ones only
+    EXPECT_EQ(c170[0].value(2), "10");
+    EXPECT_EQ(a.registros("0000").value(0).value(13), "C");
+}
+
+TEST_F(Sped, InventoryWithoutStockIsAHeaderOfValueZero)
+{
+    ParametrosSped p = parametros();
+    p.inventarioPeriodo = false;
+    p.inventarioSemEstoque = true;
+    p.motivoInventario = QStringLiteral("05");
+    const Arquivo a = gera(p);
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("H005").value(0).mid(1), (QStringList{"30112026", "0,00", "05"}));
+    EXPECT_TRUE(a.registros("H010").isEmpty());
+}
+
+TEST(SpedRegras, CfopCstAndLayoutVersion)
+{
+    const QList<QPair<QString, QString>> cfops = {{"5405", "1403"}, {"6102", "2102"}, {"5929", "1653"}, {"1102", "1102"},
+                                                  {"5.102", "1102"}, {"3101", "3101"}, {"6929", "2929"}, {"7101", "7101"}};
+    for (const auto &c : cfops)
+        EXPECT_EQ(ConverteCfopEntrada(c.first), c.second) << qPrintable(c.first);
+    EXPECT_EQ(CstIcmsSped(0), "000");
+    EXPECT_EQ(CstIcmsSped(20), "020");
+    EXPECT_EQ(CstIcmsSped(60), "060");
+    struct Caso {
+        int ano, mes;
+        bool atual;
+        const char *versao;
+    } casos[] = {{2021, 5, true, "015"}, {2021, 5, false, "015"}, {2022, 1, true, "016"}, {2022, 12, false, "016"},
+                 {2025, 7, true, "019"}, {2025, 7, false, "019"}, {2012, 6, false, "005"}, {2012, 7, false, "006"},
+                 {2026, 11, true, "020"}};
+    for (const Caso &c : casos) {
+        const QDate ini(c.ano, c.mes, 1);
+        EXPECT_EQ(CodigoVersaoSped(ini, ini.addMonths(1).addDays(-1), c.atual), QString::fromLatin1(c.versao))
+            << c.ano << "/" << c.mes;
+    }
+}
+
+TEST_F(Sped, AnOlderLayoutHasTheFieldsOfItsVersion)
+{
+    // 2018: layout 012, without block B and with 37 fields in C170.
+    executa("update venda set ven_037 = ven_037 - interval '8 years'; "
+            "update nota_entrada set data_entrada = data_entrada - interval '8 years'; "
+            "update nota_saida set data_saida = data_saida - interval '8 years', data_emissao = data_emissao - interval '8 years'");
+    ParametrosSped p = parametros();
+    p.ano = 2018;
+    const Arquivo a = gera(p);
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("0000").value(0).value(1), "012");
+    EXPECT_TRUE(a.registros("B001").isEmpty());
+    EXPECT_EQ(a.registros("C170").value(0).size(), 37);
+}
+
+TEST_F(Sped, ThousandsOfCouponsAreWrittenThroughTheLineBuffer)
+{
+    executa("insert into venda (ven_001, emp_001, numero_cupom, ven_038, ven_037, ven_009, ven_007, tipofiscal) "
+            "select 1000 + g, 1, 1000 + g, 'K' || g, '2026-11-20 10:00', 5, 0, 'NFCE' from generate_series(1, 3000) g; "
+            "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005, icms_valor) "
+            "select 1, 1000 + g, 1, 10, 5, 0.9 from generate_series(1, 3000) g");
+    // The writer never holds more than its buffer of block C lines.
+    platform::TDAZuSPEDFiscal w;
+    w.Path = dir.filePath("buffer");
+    w.Arquivo = "x.txt";
+    w.LinhasBuffer = 1000;
+    w.IniciaGeracao();
+    int maior = 0;
+    for (int i = 0; i < 5000; ++i) {
+        platform::RegistroC100 d;
+        d.NUM_DOC = QString::number(i);
+        d.analiticos.resize(1);
+        w.RegistroC100New(d);
+        maior = qMax(maior, w.LinhasEmMemoria());
+    }
+    EXPECT_LT(maior, 1000);
+    // And the month's file holds every coupon.
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("C100").size(), 3000 + 6);
+}
+
+TEST_F(Sped, TheScreenProposesThePreviousMonthAndWritesTheFile)
+{
+    {
+        TFMsped f(nullptr, QDate(2027, 1, 15));
+        EXPECT_EQ(f.cbMes->currentText(), QStringLiteral("12 - Dezembro"));
+        EXPECT_EQ(f.cbAno->currentText(), "2026");
+    }
+    TFMsped f(nullptr, QDate(2026, 12, 17));
+    EXPECT_EQ(f.cbMes->currentText(), QStringLiteral("11 - Novembro"));
+    EXPECT_EQ(f.cbAno->currentText(), "2026");
+    EXPECT_EQ(f.EDtNomeSalvar->text(), "SpedFiscal.TXT");
+    EXPECT_TRUE(f.chkVersaoAtual->isChecked());
+    f.EDTPastaSalvar->setText(dir.filePath("saida/sped"));
+    f.ChInventPeri->setChecked(true);
+    f.gerar->click();
+    ASSERT_FALSE(dialogos.shown().isEmpty());
+    EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("Arquivo EFD Gerado com sucesso!!"));
+    EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
+    const Arquivo a = le(dir.filePath("saida/sped/SpedFiscal.TXT"));
+    EXPECT_EQ(confere(a), QStringList());
+    EXPECT_EQ(a.registros("H010").size(), 3);
+}

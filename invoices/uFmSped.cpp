@@ -1,0 +1,646 @@
+#include "invoices/uFmSped.h"
+
+#include "core/AppContext.h"
+#include "core/Currency.h"
+#include "core/Database.h"
+#include "core/DmPrincipal.h"
+#include "core/Funcoes_XE.h"
+#include "core/Projeto.h"
+#include "core/uFuncoes.h"
+#include "core/uPadrao.h"
+#include "platform/DAZuSPEDFiscal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace invoices {
+
+using namespace core;
+using platform::NumeroEFD;
+
+namespace {
+
+NumeroEFD dinheiro(const Field &f)
+{
+    return {f.asCurrency().raw(), 4};
+}
+
+NumeroEFD dinheiro(const Currency &c)
+{
+    return {c.raw(), 4};
+}
+
+NumeroEFD quantidade(const Field &f)
+{
+    return {Quantity::fromString(f.asString()).raw(), 3};
+}
+
+qint64 codigoMunicipio(const QString &s)
+{
+    bool ok = false;
+    const qint64 v = RetiraPontuacaoSped(s).toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// The last n characters (the whole text when shorter).
+QString ultimos(const QString &s, int n)
+{
+    return s.size() <= n ? s : s.right(n);
+}
+
+void cnpjOuCpf(const QString &documento, QString &cnpj, QString &cpf)
+{
+    const QString d = documento.trimmed();
+    if (Valida_CNPJ(d))
+        cnpj = RetiraPontuacaoSped(ultimos(d, 14));
+    else
+        cpf = RetiraPontuacaoSped(ultimos(documento, 11));
+}
+
+// One analytic group of a document: CST, CFOP and rate.
+using ChaveC190 = std::tuple<QString, QString, qint64>;
+struct SomaC190 {
+    Currency operacao, icms;
+};
+
+QVector<platform::RegistroC190> analiticos(const QMap<ChaveC190, SomaC190> &grupos)
+{
+    QVector<platform::RegistroC190> r;
+    for (auto it = grupos.begin(); it != grupos.end(); ++it) {
+        platform::RegistroC190 a;
+        a.CST_ICMS = std::get<0>(it.key());
+        a.CFOP = std::get<1>(it.key());
+        a.ALIQ_ICMS = {std::get<2>(it.key()), 4};
+        a.VL_OPR = dinheiro(it->operacao);
+        a.VL_BC_ICMS = dinheiro(it->icms > Currency() ? it->operacao : Currency());
+        a.VL_ICMS = dinheiro(it->icms);
+        r << a;
+    }
+    return r;
+}
+
+// Balance x unit cost to the cent (half away from zero), from the exact product.
+Currency valorItemInventario(const Quantity &qtd, const Currency &custo)
+{
+    __int128 v = static_cast<__int128>(qtd.raw()) * custo.raw(); // 10^-7 units
+    const bool negativo = v < 0;
+    if (negativo)
+        v = -v;
+    __int128 centavos = v / 100000;
+    if (v % 100000 >= 50000)
+        ++centavos;
+    return Currency::fromCents(static_cast<int64_t>(negativo ? -centavos : centavos));
+}
+
+QString semBarra(const QString &s)
+{
+    return QString(s).remove(QLatin1Char('|'));
+}
+
+} // namespace
+
+QString CodigoVersaoSped(const QDate &inicio, const QDate &fim, bool versaoAtual)
+{
+    return platform::VersaoLayoutEFD(versaoAtual ? fim : inicio);
+}
+
+QString RetiraPontuacaoSped(const QString &s)
+{
+    QString r;
+    for (const QChar c : s)
+        if (!QStringLiteral(" -./)(?").contains(c))
+            r += c;
+    return r;
+}
+
+QString ConverteCfopEntrada(const QString &cfop)
+{
+    const QString c = RetiraPontuacaoSped(cfop);
+    if (c.isEmpty())
+        return cfop;
+    QString r;
+    switch (c.at(0).unicode()) {
+    case '5': r = QStringLiteral("1") + c.mid(1, 3); break;
+    case '6': r = QStringLiteral("2") + c.mid(1, 3); break;
+    case '3': r = QStringLiteral("3") + c.mid(1, 3); break;
+    default: return cfop;
+    }
+    if (r == QLatin1String("1405"))
+        return QStringLiteral("1403");
+    if (r == QLatin1String("1929"))
+        return QStringLiteral("1653");
+    return r;
+}
+
+QString CstIcmsSped(int cst)
+{
+    return QStringLiteral("0%1").arg(cst, 2, 10, QLatin1Char('0'));
+}
+
+void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<void(const QString &)> &progresso)
+{
+    auto mostra = [&](const QString &t) {
+        if (progresso)
+            progresso(t);
+    };
+    QDir().mkpath(p.pasta);
+    const QDate ini(p.ano, p.mes, 1);
+    const QDate fim = ini.addMonths(1).addDays(-1);
+    const Params periodo{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("ini"), ini}, {QStringLiteral("fim"), fim}};
+    const bool perfilC = p.perfil == QLatin1Char('C');
+
+    const Result empresa = c.exec(
+        QStringLiteral("select e.emp_002, e.emp_003, e.emp_004, e.emp_005, e.emp_008, e.emp_013, e.emp_014, e.cep_002, "
+                       "e.cep_003, e.cep_004, c.cid_003, s.est_003, e.serie_nfce from empresas e "
+                       "left join cidades c on c.cid_001 = e.cid_001 left join estados s on s.est_001 = c.est_001 "
+                       "where e.emp_001 = :emp"),
+        Params{{QStringLiteral("emp"), p.empresa}});
+    if (empresa.isEmpty())
+        throw DbError(QStringLiteral("Empresa %1 não encontrada.").arg(p.empresa));
+
+    platform::TDAZuSPEDFiscal w;
+    w.DT_INI = ini;
+    w.DT_FIN = fim;
+    w.LinhasBuffer = 1000;
+    w.Path = p.pasta;
+    w.Arquivo = p.arquivo;
+    w.IniciaGeracao();
+
+    // ---- block 0 ----
+    mostra(QStringLiteral("Dados Complementares da Empresa"));
+    platform::Registro0000 r0;
+    r0.COD_VER = CodigoVersaoSped(ini, fim, p.versaoAtual);
+    r0.COD_FIN = p.finalidade;
+    r0.NOME = empresa.field(0, 0).asString();
+    const QString doc = RetiraPontuacaoSped(empresa.field(0, 2).asString());
+    if (doc.size() == 14)
+        r0.CNPJ = doc;
+    else if (doc.size() == 11)
+        r0.CPF = doc;
+    r0.UF = empresa.field(0, 11).asString();
+    r0.IE = RetiraPontuacaoSped(empresa.field(0, 3).asString());
+    r0.COD_MUN = codigoMunicipio(empresa.field(0, 10).asString());
+    r0.IND_PERFIL = QString(p.perfil);
+    r0.IND_ATIV = 1;
+    w.Registro0000(r0);
+    platform::Registro0005 r5;
+    r5.FANTASIA = empresa.field(0, 1).asString();
+    r5.CEP = RetiraPontuacaoSped(empresa.field(0, 7).asString());
+    r5.ENDERECO = empresa.field(0, 9).asString().trimmed();
+    r5.COMPL = empresa.field(0, 4).asString();
+    r5.BAIRRO = empresa.field(0, 8).asString();
+    r5.FONE = r5.FAX = RetiraPontuacaoSped(empresa.field(0, 5).asString());
+    r5.EMAIL = empresa.field(0, 6).asString();
+    w.Registro0005(r5);
+    mostra(QStringLiteral("Dados do Contador"));
+    mostra(QStringLiteral("Dados dos participanetes"));
+
+    const Result fornecedores = c.exec(
+        QStringLiteral("select f.id_fornecedor, f.razao_social, f.cnpj, f.cpf, f.inscricao_estadual, c.cid_003, "
+                       "f.endereco_logradouro, f.endereco_numero, f.endereco_complemento, f.endereco_bairro "
+                       "from fornecedor f left join cidades c on c.cid_001 = f.id_cidade "
+                       "where f.id_empresa = :emp and f.id_fornecedor in (select n.id_fornecedor from nota_entrada n "
+                       "where n.id_empresa = :emp and n.data_entrada between :ini and :fim) order by f.id_fornecedor"),
+        periodo);
+    for (int i = 0; i < fornecedores.rowCount(); ++i) {
+        mostra(QStringLiteral("Dados dos participanetes: ") + fornecedores.field(i, 0).asString());
+        platform::Registro0150 r;
+        r.COD_PART = fornecedores.field(i, 0).asString();
+        r.NOME = fornecedores.field(i, 1).asString();
+        r.COD_PAIS = QStringLiteral("1058");
+        if (Valida_CNPJ(fornecedores.field(i, 2).asString().trimmed())) {
+            r.CNPJ = RetiraPontuacaoSped(ultimos(fornecedores.field(i, 2).asString().trimmed(), 14));
+            r.IE = RetiraPontuacaoSped(fornecedores.field(i, 4).asString());
+        } else {
+            r.CPF = RetiraPontuacaoSped(ultimos(fornecedores.field(i, 3).asString(), 11));
+        }
+        r.COD_MUN = codigoMunicipio(fornecedores.field(i, 5).asString());
+        r.ENDERECO = fornecedores.field(i, 6).asString();
+        r.NUM = fornecedores.field(i, 7).asString();
+        r.COMPL = fornecedores.field(i, 8).asString();
+        r.BAIRRO = fornecedores.field(i, 9).asString();
+        w.Registro0150New(r);
+    }
+    // Customers of the outgoing invoices of the period, each once (those issued in the period and those whose
+    // exit falls in it, so that every document's participant is declared).
+    const Result clientes = c.exec(
+        QStringLiteral("select k.cli_001, k.cli_002, k.cli_004, k.cli_005, c.cid_003, k.cep_004, k.cli_008, k.cep_003 "
+                       "from clientes k left join cidades c on c.cid_001 = k.cid_001 "
+                       "where k.emp_001 = :emp and k.cli_001 in (select n.id_cliente from nota_saida n "
+                       "where n.id_empresa = :emp and (n.data_emissao between :ini and :fim "
+                       "or n.data_saida between :ini and :fim)) order by k.cli_001"),
+        periodo);
+    for (int i = 0; i < clientes.rowCount(); ++i) {
+        platform::Registro0150 r;
+        r.COD_PART = clientes.field(i, 0).asString();
+        r.NOME = clientes.field(i, 1).asString();
+        r.COD_PAIS = QStringLiteral("1058");
+        cnpjOuCpf(clientes.field(i, 2).asString(), r.CNPJ, r.CPF);
+        if (!r.CNPJ.isEmpty())
+            r.IE = RetiraPontuacaoSped(clientes.field(i, 3).asString());
+        r.COD_MUN = codigoMunicipio(clientes.field(i, 4).asString());
+        r.ENDERECO = clientes.field(i, 5).asString();
+        r.NUM = clientes.field(i, 6).asString();
+        r.BAIRRO = clientes.field(i, 7).asString();
+        w.Registro0150New(r);
+    }
+
+    if (!perfilC) {
+        const Result produtos = c.exec(
+            QStringLiteral("select m.mat_001, m.mat_003, u.uni_003, u.uni_002, m.ncm, m.icms from materiais m "
+                           "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
+                           "where m.emp_001 = :emp and (m.mat_001 in (select i.id_material from nota_entrada_item i "
+                           "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where n.id_empresa = :emp "
+                           "and n.data_entrada between :ini and :fim) or m.mat_001 in (select i.id_material from "
+                           "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where "
+                           "n.id_empresa = :emp and n.data_saida between :ini and :fim)) order by m.mat_001"),
+            periodo);
+        const Result insumos = c.exec(
+            QStringLiteral("select distinct k.id_composicao, k.descricao, u.uni_003, u.uni_002 from composicao k "
+                           "left join unidades u on u.uni_001 = k.id_unidade and u.emp_001 = k.id_empresa "
+                           "join nota_entrada_item i on i.descricao_fornecedor = k.descricao and i.id_empresa = k.id_empresa "
+                           "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where k.id_empresa = :emp "
+                           "and n.data_entrada between :ini and :fim order by k.id_composicao"),
+            periodo);
+        // Every unit of the items, the ingredients' too (their lines name them).
+        for (const Result *r : {&produtos, &insumos}) // unit code in column 2, its description in 3
+            for (int i = 0; i < r->rowCount(); ++i) {
+                const QString unid = r->field(i, 2).asString();
+                if (!unid.isEmpty() && !w.Existe0190(unid))
+                    w.Registro0190New({unid, r->field(i, 3).asString()});
+            }
+        for (int i = 0; i < produtos.rowCount(); ++i) {
+            mostra(QStringLiteral("Dados dos Produtos: ") + produtos.field(i, 0).asString());
+            platform::Registro0200 r;
+            r.COD_ITEM = produtos.field(i, 0).asString();
+            r.DESCR_ITEM = semBarra(produtos.field(i, 1).asString());
+            r.UNID_INV = produtos.field(i, 2).asString();
+            r.TIPO_ITEM = QStringLiteral("00");
+            r.COD_NCM = produtos.field(i, 4).asString();
+            r.ALIQ_ICMS = dinheiro(produtos.field(i, 5));
+            w.Registro0200New(r);
+        }
+        for (int i = 0; i < insumos.rowCount(); ++i) {
+            mostra(QStringLiteral("Dados dos Composição: ") + insumos.field(i, 0).asString());
+            platform::Registro0200 r;
+            r.COD_ITEM = insumos.field(i, 0).asString();
+            r.DESCR_ITEM = semBarra(insumos.field(i, 1).asString());
+            r.UNID_INV = insumos.field(i, 2).asString();
+            r.TIPO_ITEM = QStringLiteral("01");
+            r.COD_NCM = QStringLiteral("19022000");
+            w.Registro0200New(r);
+        }
+    }
+
+    const QString sqlInventario = QStringLiteral(
+        "select m.mat_004, u.uni_003, m.mat_012, m.mat_003, m.ncm, s.quantidade from materiais m "
+        "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
+        "left join setor_estoque_material s on s.id_material = m.mat_001 and s.id_empresa = m.emp_001 "
+        "where m.emp_001 = :emp and m.sit_001 = 4 order by m.mat_003, m.mat_001, s.id_setor");
+    Result inventario;
+    if (p.inventarioPeriodo && !p.inventarioSemEstoque) {
+        inventario = c.exec(sqlInventario, Params{{QStringLiteral("emp"), p.empresa}});
+        for (int i = 0; i < inventario.rowCount(); ++i) {
+            const QString unid = inventario.field(i, 1).asString();
+            if (!w.Existe0190(unid))
+                w.Registro0190New({unid, QStringLiteral("Descrição Unidade")});
+            const QString item = inventario.field(i, 0).asString();
+            if (!w.Existe0200(item)) {
+                platform::Registro0200 r;
+                r.COD_ITEM = item;
+                r.UNID_INV = unid;
+                r.TIPO_ITEM = QStringLiteral("99");
+                r.COD_NCM = inventario.field(i, 4).asString();
+                r.DESCR_ITEM = semBarra(inventario.field(i, 3).asString());
+                w.Registro0200New(r);
+            }
+        }
+    }
+    RetiraMensagem();
+
+    // ---- block C ----
+    const QString serie = empresa.field(0, 12).asString();
+    const Result nfce = c.exec(
+        QStringLiteral("select v.ven_001, v.numero_cupom, v.ven_038, v.ven_037, v.ven_009, v.ven_007, "
+                       "coalesce(v.justificativa_cancelamento, '') from venda v where v.emp_001 = :emp "
+                       "and v.tipofiscal = 'NFCE' and v.ven_037::date between :ini and :fim order by v.ven_037, v.ven_001"),
+        periodo);
+    for (int i = 0; i < nfce.rowCount(); ++i) {
+        mostra(QStringLiteral("Gerando nota: ") + nfce.field(i, 1).asString());
+        platform::RegistroC100 d;
+        d.IND_OPER = 1;
+        d.IND_EMIT = 0;
+        d.COD_MOD = QStringLiteral("65");
+        d.NUM_DOC = nfce.field(i, 1).asString();
+        d.CHV_NFE = nfce.field(i, 2).asString();
+        const bool cancelada = !nfce.field(i, 6).asString().isEmpty();
+        d.COD_SIT = cancelada ? 2 : 0;
+        d.SER = cancelada ? serie : serie.rightJustified(3, QLatin1Char('0'));
+        if (!cancelada) {
+            d.DT_DOC = d.DT_E_S = nfce.field(i, 3).asDateTime().date();
+            d.VL_DOC = dinheiro(nfce.field(i, 4));
+            d.IND_PGTO = 0;
+            d.VL_DESC = dinheiro(nfce.field(i, 5));
+            d.VL_ABAT_NT = NumeroEFD{};
+            d.VL_MERC = dinheiro(nfce.field(i, 4));
+            d.IND_FRT = 9;
+            d.VL_BC_ICMS = NumeroEFD{};
+            d.VL_ICMS = NumeroEFD{};
+            const Result itens = c.exec(
+                QStringLiteral("select coalesce(m.cst_consumidor, 0), coalesce(m.cfop_consumidor, ''), coalesce(m.icms, 0), "
+                               "i.ite_005, coalesce(i.icms_valor, 0) from vendaitem i left join materiais m "
+                               "on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 where i.emp_001 = :emp and "
+                               "i.ven_001 = :venda and coalesce(i.id_usuario_cancelamento, 0) = 0"),
+                Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("venda"), nfce.field(i, 0).asInt()}});
+            QMap<ChaveC190, SomaC190> grupos;
+            for (int k = 0; k < itens.rowCount(); ++k) {
+                SomaC190 &s = grupos[{CstIcmsSped(itens.field(k, 0).asInt()), RetiraPontuacaoSped(itens.field(k, 1).asString()),
+                                      itens.field(k, 2).asCurrency().raw()}];
+                s.operacao += itens.field(k, 3).asCurrency();
+                s.icms += itens.field(k, 4).asCurrency();
+            }
+            d.analiticos = analiticos(grupos);
+        }
+        w.RegistroC100New(d);
+    }
+
+    const Result entradas = c.exec(
+        QStringLiteral("select id_nota_entrada, numero, chave_autorizacao, id_fornecedor, serie, data_emissao, "
+                       "data_entrada, valor_total, valor_desconto, valor_produtos, valor_base_icms, valor_icms "
+                       "from nota_entrada where id_empresa = :emp and data_entrada between :ini and :fim "
+                       "order by data_entrada, id_nota_entrada"),
+        periodo);
+    for (int i = 0; i < entradas.rowCount(); ++i) {
+        mostra(QStringLiteral("Gerando nota: ") + entradas.field(i, 1).asString());
+        platform::RegistroC100 d;
+        d.IND_OPER = 0;
+        d.IND_EMIT = 1;
+        d.COD_MOD = QStringLiteral("55");
+        d.COD_SIT = 0;
+        d.CHV_NFE = entradas.field(i, 2).asString();
+        d.COD_PART = entradas.field(i, 3).asString();
+        d.SER = entradas.field(i, 4).asString();
+        d.NUM_DOC = entradas.field(i, 1).asString();
+        d.DT_DOC = entradas.field(i, 5).asDate();
+        d.DT_E_S = entradas.field(i, 6).asDate();
+        d.VL_DOC = dinheiro(entradas.field(i, 7));
+        d.IND_PGTO = 0;
+        d.VL_DESC = dinheiro(entradas.field(i, 8));
+        d.VL_ABAT_NT = NumeroEFD{};
+        d.VL_MERC = dinheiro(entradas.field(i, 9));
+        d.IND_FRT = 9;
+        d.VL_BC_ICMS = dinheiro(entradas.field(i, 10));
+        d.VL_ICMS = dinheiro(entradas.field(i, 11));
+        // The invoice's items: those of a product, then those of an ingredient by the supplier's description.
+        const Result itens = c.exec(
+            QStringLiteral("select i.item, i.id_material, coalesce(m.mat_003, k.descricao), i.quantidade, "
+                           "coalesce(um.uni_003, uk.uni_003), i.valor_base_icms, i.valor_desconto, coalesce(i.cst, 0), "
+                           "coalesce(i.cfop, ''), i.icms_aliq, i.valor_icms, (m.mat_001 is null) as insumo "
+                           "from nota_entrada_item i "
+                           "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
+                           "left join unidades um on um.uni_001 = m.uni_001 and um.emp_001 = m.emp_001 "
+                           "left join lateral (select * from composicao k where m.mat_001 is null and "
+                           "k.descricao = i.descricao_fornecedor and k.id_empresa = i.id_empresa "
+                           "order by k.id_composicao limit 1) k on true "
+                           "left join unidades uk on uk.uni_001 = k.id_unidade and uk.emp_001 = k.id_empresa "
+                           "where i.id_nota_entrada = :nota and i.id_empresa = :emp "
+                           "order by (m.mat_001 is null), i.item"),
+            Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("nota"), entradas.field(i, 0).asInt()}});
+        QMap<ChaveC190, SomaC190> grupos;
+        for (int k = 0; k < itens.rowCount(); ++k) {
+            const QString cst = CstIcmsSped(itens.field(k, 7).asInt());
+            const QString cfop = ConverteCfopEntrada(itens.field(k, 8).asString());
+            if (!perfilC) {
+                platform::RegistroC170 it;
+                it.NUM_ITEM = itens.field(k, 0).asInt();
+                it.COD_ITEM = itens.field(k, 1).asString();
+                it.DESCR_COMPL = semBarra(itens.field(k, 2).asString());
+                it.QTD = quantidade(itens.field(k, 3));
+                it.UNID = itens.field(k, 4).asString();
+                it.VL_ITEM = dinheiro(itens.field(k, 5));
+                it.VL_DESC = dinheiro(itens.field(k, 6));
+                it.IND_MOV = 1;
+                it.CST_ICMS = cst;
+                it.CFOP = cfop;
+                it.VL_BC_ICMS = dinheiro(itens.field(k, 5));
+                it.ALIQ_ICMS = dinheiro(itens.field(k, 9));
+                it.VL_ICMS = dinheiro(itens.field(k, 10));
+                it.IND_APUR = 0;
+                d.itens << it;
+            }
+            SomaC190 &s = grupos[{cst, cfop, itens.field(k, 9).asCurrency().raw()}];
+            s.operacao += itens.field(k, 5).asCurrency();
+            s.icms += itens.field(k, 10).asCurrency();
+        }
+        d.analiticos = analiticos(grupos);
+        w.RegistroC100New(d);
+    }
+
+    const Result saidas = c.exec(
+        QStringLiteral("select id_nota_saida, numero, chave_autorizacao, id_cliente, serie, data_emissao, data_saida, "
+                       "valor_total, valor_desconto, valor_produtos, valor_base_icms, valor_icms, "
+                       "coalesce(chave_cancelamento, '') from nota_saida where id_empresa = :emp and "
+                       "data_saida between :ini and :fim order by data_saida, id_nota_saida"),
+        periodo);
+    for (int i = 0; i < saidas.rowCount(); ++i) {
+        mostra(QStringLiteral("Gerando nota: ") + saidas.field(i, 1).asString());
+        platform::RegistroC100 d;
+        d.IND_OPER = 1;
+        d.IND_EMIT = 0;
+        d.COD_PART = saidas.field(i, 3).asString();
+        d.SER = saidas.field(i, 4).asString();
+        d.NUM_DOC = saidas.field(i, 1).asString();
+        d.COD_MOD = QStringLiteral("55");
+        d.CHV_NFE = saidas.field(i, 2).asString();
+        const bool cancelada = !saidas.field(i, 12).asString().isEmpty();
+        d.COD_SIT = cancelada ? 2 : 0;
+        if (!cancelada) {
+            d.DT_DOC = saidas.field(i, 5).asDate();
+            d.DT_E_S = saidas.field(i, 6).asDate();
+            d.VL_DOC = dinheiro(saidas.field(i, 7));
+            d.IND_PGTO = 0;
+            d.VL_DESC = dinheiro(saidas.field(i, 8));
+            d.VL_ABAT_NT = NumeroEFD{};
+            d.VL_MERC = dinheiro(saidas.field(i, 9));
+            d.IND_FRT = 9;
+            d.VL_BC_ICMS = dinheiro(saidas.field(i, 10));
+            d.VL_ICMS = dinheiro(saidas.field(i, 11));
+            const Result itens = c.exec(
+                QStringLiteral("select i.item, i.id_material, m.mat_003, i.quantidade, u.uni_003, i.valor_total, "
+                               "i.valor_desconto, i.cst, coalesce(i.cfop, ''), i.valor_base_icms, i.icms_aliq, "
+                               "i.valor_icms from nota_saida_item i "
+                               "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
+                               "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
+                               "where i.id_nota_saida = :nota and i.id_empresa = :emp order by i.item"),
+                Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("nota"), saidas.field(i, 0).asInt()}});
+            QMap<ChaveC190, SomaC190> grupos;
+            for (int k = 0; k < itens.rowCount(); ++k) {
+                platform::RegistroC170 it;
+                it.NUM_ITEM = itens.field(k, 0).asInt();
+                it.COD_ITEM = itens.field(k, 1).asString();
+                it.DESCR_COMPL = semBarra(itens.field(k, 2).asString());
+                it.QTD = quantidade(itens.field(k, 3));
+                it.UNID = itens.field(k, 4).asString();
+                it.VL_ITEM = dinheiro(itens.field(k, 5));
+                it.VL_DESC = dinheiro(itens.field(k, 6));
+                it.IND_MOV = 1;
+                it.CST_ICMS = CstIcmsSped(itens.field(k, 7).asInt());
+                it.CFOP = RetiraPontuacaoSped(itens.field(k, 8).asString());
+                it.VL_BC_ICMS = dinheiro(itens.field(k, 9));
+                it.ALIQ_ICMS = dinheiro(itens.field(k, 10));
+                it.VL_ICMS = dinheiro(itens.field(k, 11));
+                it.IND_APUR = 0;
+                d.itens << it;
+                SomaC190 &s = grupos[{it.CST_ICMS, it.CFOP, itens.field(k, 10).asCurrency().raw()}];
+                s.operacao += itens.field(k, 5).asCurrency();
+                s.icms += itens.field(k, 11).asCurrency();
+            }
+            d.analiticos = analiticos(grupos);
+        }
+        w.RegistroC100New(d);
+    }
+    w.WriteBloco_C();
+    RetiraMensagem();
+
+    // ---- block H ----
+    if (p.inventarioSemEstoque || p.inventarioPeriodo) {
+        platform::RegistroH005 h;
+        h.DT_INV = fim;
+        h.MOT_INV = p.motivoInventario.left(2);
+        w.RegistroH005New(h);
+        if (!p.inventarioSemEstoque) {
+            for (int i = 0; i < inventario.rowCount(); ++i) {
+                const Quantity qtd = Quantity::fromString(inventario.field(i, 5).asString());
+                const Currency custo = inventario.field(i, 2).asCurrency();
+                platform::RegistroH010 r;
+                r.COD_ITEM = inventario.field(i, 0).asString();
+                r.UNID = inventario.field(i, 1).asString();
+                r.QTD = {qtd.raw(), 3};
+                r.VL_UNIT = dinheiro(custo);
+                r.VL_ITEM = dinheiro(valorItemInventario(qtd, custo));
+                r.IND_PROP = 0;
+                r.TXT_COMPL = inventario.field(i, 3).asString();
+                r.COD_CTA = p.conta;
+                w.RegistroH010New(r); // adds its value to the H005
+            }
+        }
+    }
+
+    w.WriteBloco_0();
+    w.WriteBloco_B();
+    w.WriteBloco_C();
+    w.WriteBloco_D();
+    w.WriteBloco_E();
+    w.WriteBloco_G();
+    w.WriteBloco_H();
+    w.WriteBloco_K();
+    w.WriteBloco_1();
+    w.WriteBloco_9();
+    w.SaveFileTXT();
+}
+
+// ---- screen ----
+
+TFMsped::TFMsped(QWidget *owner, const QDate &hoje) : TfrmModelo(owner)
+{
+    setWindowTitle(QStringLiteral("Gera SPED FISCAL"));
+    auto *v = new QVBoxLayout(pnPrincipal);
+    auto *gPeriodo = new QGroupBox(QStringLiteral(" Período "), pnPrincipal);
+    auto *fp = new QFormLayout(gPeriodo);
+    cbMes = new QComboBox(gPeriodo);
+    const QStringList meses{"Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "Agosto", "Setembro",
+                            "Outubro", "Novembro", "Dezembro"};
+    for (int m = 0; m < 12; ++m)
+        cbMes->addItem(QStringLiteral("%1 - %2").arg(m + 1, 2, 10, QLatin1Char('0')).arg(meses[m]));
+    cbAno = new QComboBox(gPeriodo);
+    cbAno->addItem(QString::number(hoje.year() - 1));
+    cbAno->addItem(QString::number(hoje.year()));
+    if (hoje.month() == 1) {
+        cbMes->setCurrentIndex(11);
+        cbAno->setCurrentIndex(0);
+    } else {
+        cbMes->setCurrentIndex(hoje.month() - 2);
+        cbAno->setCurrentIndex(1);
+    }
+    fp->addRow(QStringLiteral("Mês de referência"), cbMes);
+    fp->addRow(QString(), cbAno);
+    v->addWidget(gPeriodo);
+
+    auto *f = new QFormLayout;
+    EDTPastaSalvar = new QLineEdit(appDir(), pnPrincipal);
+    EDtNomeSalvar = new QLineEdit(QStringLiteral("SpedFiscal.TXT"), pnPrincipal);
+    CBPerfil = new QComboBox(pnPrincipal);
+    CBPerfil->addItems({QStringLiteral("Perfil A"), QStringLiteral("Perfil B"), QStringLiteral("Perfil C")});
+    CbArquivo = new QComboBox(pnPrincipal);
+    CbArquivo->addItems({QStringLiteral("0 - Original"), QStringLiteral("1 - Substituto")});
+    chkVersaoAtual = new QCheckBox(QStringLiteral("Usar versão do Layout mais atual"), pnPrincipal);
+    chkVersaoAtual->setChecked(true);
+    CbMotivoIvent = new QComboBox(pnPrincipal);
+    CbMotivoIvent->addItems({QStringLiteral("01 – No final no período"),
+                             QStringLiteral("02 – Na mud. de forma de trib. da mercadoria (ICMS)"),
+                             QStringLiteral("03 – Na solicitação da baixa cadas., paralisação temp. e outras sit."),
+                             QStringLiteral("04 – Na alt. de reg. de pag. – condição do contribuinte"),
+                             QStringLiteral("05 – Por determinação dos fiscos")});
+    EdtConta = new QLineEdit(pnPrincipal);
+    ChInventSemEsto = new QCheckBox(QStringLiteral("Gerar Inventário sem Estoque"), pnPrincipal);
+    ChInventPeri = new QCheckBox(QStringLiteral("Gerar Inventário do Período"), pnPrincipal);
+    f->addRow(QStringLiteral("Pasta Destino"), EDTPastaSalvar);
+    f->addRow(QStringLiteral("Nome do Arquivo"), EDtNomeSalvar);
+    f->addRow(QStringLiteral("Perfil"), CBPerfil);
+    f->addRow(QStringLiteral("Arquivo"), CbArquivo);
+    f->addRow(QString(), chkVersaoAtual);
+    f->addRow(QStringLiteral("Motivo do Iventário"), CbMotivoIvent);
+    f->addRow(QStringLiteral("Cod. da Conta Analitica"), EdtConta);
+    f->addRow(QString(), ChInventSemEsto);
+    f->addRow(QString(), ChInventPeri);
+    v->addLayout(f);
+
+    gerar = novoBotao("gerar", QStringLiteral("Gerar Arquivo"));
+    BitBtn1 = novoBotao("BitBtn1", QStringLiteral("Sair"));
+    conecta(gerar, this, &TFMsped::gerarClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+ParametrosSped TFMsped::parametros() const
+{
+    ParametrosSped p;
+    p.empresa = RecProj().iEmp;
+    p.mes = cbMes->currentText().left(2).toInt();
+    p.ano = cbAno->currentText().toInt();
+    p.pasta = EDTPastaSalvar->text().trimmed();
+    p.arquivo = EDtNomeSalvar->text().trimmed();
+    p.perfil = CBPerfil->currentText().right(1).at(0);
+    p.finalidade = CbArquivo->currentIndex();
+    p.versaoAtual = chkVersaoAtual->isChecked();
+    p.motivoInventario = CbMotivoIvent->currentText().left(2);
+    p.conta = EdtConta->text();
+    p.inventarioSemEstoque = ChInventSemEsto->isChecked();
+    p.inventarioPeriodo = ChInventPeri->isChecked();
+    return p;
+}
+
+void TFMsped::gerarClick()
+{
+    Connection &c = temDmPrincipal() && DmPrincipal().conexao.isOpen() ? DmPrincipal().conexao : conexao();
+    try {
+        GeraSpedFiscal(c, parametros(), [](const QString &t) { Mensagem(t); });
+    } catch (...) {
+        RetiraMensagem();
+        throw;
+    }
+    RetiraMensagem();
+    dialogs().message({QStringLiteral("Arquivo EFD Gerado com sucesso!!"), QStringLiteral("Vantora"), MsgIcon::Warning,
+                       MsgButtons::Ok, MsgResult::Ok},
+                      this);
+}
+
+} // namespace invoices
