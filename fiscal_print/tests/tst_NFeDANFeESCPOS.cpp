@@ -236,6 +236,36 @@ TEST_F(DanfeNFCe, TudoCabeNoPapelComPaginaDeCodigoEFimNoCorte)
     }
 }
 
+TEST_F(DanfeNFCe, EventoEInutilizacaoTambemCabem)
+{
+    carregar(kAutorizada);
+    carregarEvento();
+    carregarInutilizacao();
+    const QString saida = dir.filePath(QStringLiteral("evento.prn"));
+    for (const int colunas : {48, 42}) {
+        for (const bool inutilizacao : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 colunas, inutilização %2").arg(colunas).arg(inutilizacao).toStdString());
+            QFile::remove(saida);
+            platform::TDAZuPosPrinter driver;
+            driver.setModelo(platform::ppEscPosEpson);
+            driver.setColunasFonteNormal(colunas);
+            driver.setPorta(saida);
+            danfe.SetPosPrinter(&driver);
+            if (inutilizacao)
+                danfe.ImprimirINUTILIZACAO();
+            else
+                danfe.ImprimirEVENTO();
+            driver.Desativar();
+            const testsupport::LeitorEscPos l(lerArquivo(saida), colunas == 48 ? 576 : 512);
+            EXPECT_EQ(ProblemasDoFluxo(l).join(QLatin1Char('\n')).toStdString(), "");
+            const QString corrido = l.textos().join(QLatin1Char(' '));
+            EXPECT_TRUE(corrido.contains(inutilizacao ? QStringLiteral("Não possui valor fiscal, simples representação do fato")
+                                                      : QStringLiteral("JUSTIFICATIVA")))
+                << corrido.toStdString();
+        }
+    }
+}
+
 // ---- capability rules ----
 
 TEST_F(DanfeNFCe, QRLateralOuEmpilhado)

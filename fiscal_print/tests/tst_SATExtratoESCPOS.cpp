@@ -209,6 +209,34 @@ TEST_F(ExtratoBytes, TudoCabeNoPapelComPaginaDeCodigoEFimNoCorte)
     }
 }
 
+TEST_F(ExtratoBytes, ResumoECancelamentoTambemCabem)
+{
+    TCFe venda;
+    CarregarCFe(venda, kVenda);
+    TCFeCanc canc;
+    CarregarCFeCanc(canc, kCancelamento);
+    driver.ConfigQRCode.LarguraModulo = 6;
+    for (const int colunas : {48, 42}) {
+        for (const bool cancelamento : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 colunas, cancelamento %2").arg(colunas).arg(cancelamento).toStdString());
+            driver.setColunasFonteNormal(colunas);
+            QFile::remove(arquivo);
+            if (cancelamento)
+                extrato.ImprimirExtratoCancelamento(&venda, &canc);
+            else
+                extrato.ImprimirExtratoResumido(&venda);
+            driver.Desativar();
+            const testsupport::LeitorEscPos l(lerArquivo(arquivo), colunas == 48 ? 576 : 512);
+            EXPECT_EQ(ProblemasDoFluxo(l).join(QLatin1Char('\n')).toStdString(), "");
+            QString barras;
+            for (const auto &b : l.barras)
+                barras += b.dados;
+            EXPECT_EQ(barras, cancelamento ? kChaveVenda + kChaveCanc : kChaveVenda);
+            EXPECT_EQ(l.qrcodes.size(), cancelamento ? 2 : 1);
+        }
+    }
+}
+
 // ---- capability rules: only the lines each case changes ----
 
 class ExtratoCapacidades : public ExtratoGolden {
