@@ -106,7 +106,8 @@ public:
     QStringList Buffer;
 
     // Prints the buffer followed by the text (when not empty): tags translated when decodificarTags (and the
-    // settings allow), text in the code page when codificarPagina (else Windows-1252), sent once per copy.
+    // settings allow), text in the code page when codificarPagina (else Windows-1252), the page selected with the
+    // model's command when tags are translated, sent once per copy.
     // Empties the buffer. "Não está Ativo" when inactive and the port is not opened per command.
     virtual void Imprimir(const QString &texto = QString(), bool pularLinha = false, bool decodificarTags = true,
                   bool codificarPagina = true, int copias = 1);
