@@ -151,3 +151,26 @@ TEST_F(PosPrinterMedidas, PaginaDeCodigoAposCadaResetEFimNoCorte)
     p.setCortaPapel(false);
     EXPECT_TRUE(p.TraduzirTagsTexto(QStringLiteral("a\n</corte>\n")).endsWith("\n"));
 }
+
+// The reader flags what the driver must never send.
+TEST(LeitorEscPos, AcusaPaginaAusenteAvancoAposCorteEExcessos)
+{
+    const LeitorEscPos semPagina(H("1B 40 C1 0A 1D 56 01 0A"), 576);
+    EXPECT_EQ(semPagina.resetsSemPagina, 1);
+    ASSERT_FALSE(semPagina.linhas.isEmpty());
+    EXPECT_TRUE(semPagina.linhas[0].semPagina);
+    EXPECT_FALSE(semPagina.terminaComCorte());
+
+    const LeitorEscPos comPagina(H("1B 40 1B 74 10 C1 0A 1D 56 00"), 576);
+    EXPECT_EQ(comPagina.resetsSemPagina, 0);
+    EXPECT_EQ(comPagina.textos(), QStringList{QStringLiteral("Á")});
+    EXPECT_TRUE(comPagina.terminaComCorte());
+
+    // 49 characters of font A, a Code 128 key at the default module width, an unknown command.
+    const LeitorEscPos largo(QByteArray(49, 'x') + H("0A 1D 6B 49 18 7B 43") + QByteArray(22, '\x0b') + H("1B 7A"), 576);
+    EXPECT_EQ(largo.excessos().size(), 2) << largo.excessos().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(largo.barras.size(), 1);
+    EXPECT_EQ(largo.barras[0].largura, 831);
+    EXPECT_EQ(largo.barras[0].dados, QString(44, QLatin1Char('1')));
+    EXPECT_EQ(largo.erros.size(), 1);
+}
