@@ -231,8 +231,9 @@ TEST_F(DanfeNFCe, TudoCabeNoPapelComPaginaDeCodigoEFimNoCorte)
         })) << corrido.toStdString();
         for (int i = 0; i < nota.Det.Count(); ++i)
             EXPECT_TRUE(corrido.contains(nota.Det.Items(i).Prod.xProd)) << corrido.toStdString();
-        if (!nota.InfAdic.infAdFisco.isEmpty())
+        if (!nota.InfAdic.infAdFisco.isEmpty()) {
             EXPECT_TRUE(corrido.contains(nota.InfAdic.infAdFisco)) << corrido.toStdString();
+        }
     }
 }
 
