@@ -46,6 +46,10 @@ QStringList linhasDe(const QString &texto)
     return l;
 }
 
+// The page-mode area beside the logo and the QR code.
+constexpr int kEsquerdaLateral = 270;
+constexpr int kLarguraLateral = 325;
+
 // Runs a print; on failure the lines it added are taken out of the driver's buffer again, so that
 // half a receipt never prints in front of the next one.
 template <class F>
@@ -120,6 +124,14 @@ QString TDAZuNFeDANFeESCPOS::TC() const
     return SuportaCondensado ? QStringLiteral("<c>") : QString();
 }
 
+int TDAZuNFeDANFeESCPOS::ColunasLaterais(bool condensado) const
+{
+    const auto &p = impressora();
+    const int metade = (condensado ? C() : p.ColunasFonteNormal()) / 2;
+    return qMin(metade, p.ColunasNaLargura(p.LarguraRegiao(kEsquerdaLateral, kLarguraLateral),
+                                           platform::TDAZuPosEstadoFonte{.condensado = condensado}));
+}
+
 bool TDAZuNFeDANFeESCPOS::FazerImpressaoLateral() const
 {
     const auto &p = impressora();
@@ -190,12 +202,13 @@ void TDAZuNFeDANFeESCPOS::GerarCabecalho()
                                                : QStringLiteral("</lf></logo>");
     const QString ie = platform::FormatarIE(emitente.IE, end.UF);
     if (FazerImpressaoLateral() && ImprimeLogoLateral) {
+        const int w = ColunasLaterais(SuportaCondensado);
         QString lado = TC();
         if (!emitente.xFant.trimmed().isEmpty() && ImprimeNomeFantasia)
-            lado += QuebraLinhas(QStringLiteral("<n>") + emitente.xFant + QStringLiteral(" </n>"), c / 2);
+            lado += QuebraLinhas(QStringLiteral("<n>") + emitente.xFant + QStringLiteral(" </n>"), w);
         lado += QuebraLinhas(QStringLiteral("<n>") + emitente.xNome + QStringLiteral("</n>") + QStringLiteral(" CNPJ:") +
                                  platform::FormatarCNPJ(emitente.CNPJCPF) + QStringLiteral(" IE:") + ie,
-                             c / 2) +
+                             w) +
                 QLatin1Char('\n');
         QString endereco = end.xLgr.trimmed();
         if (!end.nro.trimmed().isEmpty())
@@ -208,11 +221,11 @@ void TDAZuNFeDANFeESCPOS::GerarCabecalho()
         endereco += end.xMun.trimmed() + QLatin1Char('-') + end.UF.trimmed() + QLatin1Char(' ');
         if (!end.fone.trimmed().isEmpty())
             endereco += QStringLiteral("<n>") + platform::FormatarFone(end.fone) + QStringLiteral("</n>");
-        lado += QuebraLinhas(endereco.trimmed(), c / 2);
+        lado += QuebraLinhas(endereco.trimmed(), w);
         const int altura = qMax(250, p.CalcularAlturaTexto(int(linhasDe(lado).size())));
-        linha(QStringLiteral("</zera><mp>") + p.ConfigurarRegiaoModoPagina(0, 0, altura, 270));
+        linha(QStringLiteral("</zera><mp>") + p.ConfigurarRegiaoModoPagina(0, 0, altura, kEsquerdaLateral));
         linha(logo);
-        linha(p.ConfigurarRegiaoModoPagina(270, 0, altura, 325) + lado + QStringLiteral("</mp>"));
+        linha(p.ConfigurarRegiaoModoPagina(kEsquerdaLateral, 0, altura, kLarguraLateral) + lado + QStringLiteral("</mp>"));
         return;
     }
     linha(QStringLiteral("</zera></ce>") + logo);
@@ -253,12 +266,13 @@ QString TDAZuNFeDANFeESCPOS::GerarMensagemContingencia(QChar destaque) const
     QString r;
     if (m_nfe->Ide.tpAmb == dfe::TdznTipoAmbiente::taHomologacao)
         r += QStringLiteral("</ce>") + TC() + QStringLiteral("<n>") +
-             QuebraLinhas(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), lateral ? c / 2 : c) +
+             QuebraLinhas(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
+                          lateral ? ColunasLaterais(SuportaCondensado) : c) +
              QStringLiteral("</n>\n");
     if (m_nfe->Ide.tpEmis != dfe::TdznTipoEmissao::teNormal && m_nfe->procNFe.nProt.trimmed().isEmpty()) {
         const QString texto = QStringLiteral("EMITIDA EM CONTINGÊNCIA");
         if (lateral)
-            r += QStringLiteral("</ce></fn><n>") + QuebraLinhas(texto, n / 2) + QStringLiteral("</n>\n");
+            r += QStringLiteral("</ce></fn><n>") + QuebraLinhas(texto, ColunasLaterais(false)) + QStringLiteral("</n>\n");
         else if (n < 46)
             r += QStringLiteral("</ce></fn><n>") + QuebraLinhas(texto, n) + QStringLiteral("</n>\n");
         else
@@ -304,10 +318,10 @@ void TDAZuNFeDANFeESCPOS::GerarDetalhesProdutosServicos()
             const int largura = c - int(modelo.size()) + 9;
             modelo.replace(QStringLiteral("[DesProd]"), PadRight(descricao, largura));
             if (!continuacao.isEmpty())
-                modelo += QLatin1Char('\n') + QString(coluna, QLatin1Char(' ')) + continuacao;
+                modelo += QLatin1Char('\n') + QString(coluna, QLatin1Char(' ')) + QuebraLinhas(continuacao, c - coluna);
             linha(QStringLiteral("</ae>") + tc + modelo);
         } else {
-            linha(QStringLiteral("</ae>") + tc + numero + QLatin1Char(' ') + codigo + QLatin1Char(' ') + descricao);
+            linha(QStringLiteral("</ae>") + tc + QuebraLinhas(numero + QLatin1Char(' ') + codigo + QLatin1Char(' ') + descricao, c));
             QString segunda;
             if (c < 48)
                 segunda = quantidade + QLatin1Char('|') + unidade + QStringLiteral(" X ") + unitario + QLatin1Char('|') + valor;
@@ -419,7 +433,7 @@ QString TDAZuNFeDANFeESCPOS::CalcularDadosQRCode() const
 
 QString TDAZuNFeDANFeESCPOS::GerarInformacoesConsumidor(bool lateral) const
 {
-    const int w = lateral ? C() / 2 : C();
+    const int w = lateral ? ColunasLaterais(SuportaCondensado) : C();
     const auto &dest = m_nfe->Dest;
     if (dest.idEstrangeiro.isEmpty() && dest.CNPJCPF.isEmpty())
         return TC() + QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO") + QLatin1Char('\n');
@@ -447,7 +461,7 @@ QString TDAZuNFeDANFeESCPOS::GerarInformacoesConsumidor(bool lateral) const
 
 QString TDAZuNFeDANFeESCPOS::GerarInformacoesIdentificacaoNFCe(bool lateral) const
 {
-    const int w = lateral ? C() / 2 : C();
+    const int w = lateral ? ColunasLaterais(SuportaCondensado) : C();
     const QString quebraSuave = lateral ? QStringLiteral("\n") : QStringLiteral(" ");
     auto resolver = [&](QString t) { return t.replace(QLatin1Char('|'), quebraSuave); };
     const QString protocolo = m_nfe->procNFe.nProt.trimmed();
@@ -468,15 +482,16 @@ QString TDAZuNFeDANFeESCPOS::GerarInformacoesIdentificacaoNFCe(bool lateral) con
     return r;
 }
 
-QString TDAZuNFeDANFeESCPOS::GerarMensagemFiscal() const
+QString TDAZuNFeDANFeESCPOS::GerarMensagemFiscal(bool lateral) const
 {
+    const int w = lateral ? ColunasLaterais(SuportaCondensado) : C();
     QString r;
     QString fisco = m_nfe->InfAdic.infAdFisco.trimmed();
     if (!fisco.isEmpty())
-        r += TC() + fisco.replace(CaractereQuebraDeLinha(), QStringLiteral("\n")) + QLatin1Char('\n');
+        r += TC() + QuebraLinhas(fisco.replace(CaractereQuebraDeLinha(), QStringLiteral("\n")), w) + QLatin1Char('\n');
     const QString xMsg = m_nfe->procNFe.xMsg.trimmed();
     if (!xMsg.isEmpty())
-        r += TC() + xMsg + QLatin1Char('\n');
+        r += TC() + QuebraLinhas(xMsg, w) + QLatin1Char('\n');
     return r;
 }
 
@@ -502,21 +517,22 @@ void TDAZuNFeDANFeESCPOS::GerarQRCodeLateral(const QString &dados)
     auto &p = impressora();
     linha(QStringLiteral(" "));
     const QStringList lado = linhasDe(QStringLiteral("\n") + GerarInformacoesConsumidor(true) +
-                                      GerarInformacoesIdentificacaoNFCe(true) + GerarMensagemFiscal() +
+                                      GerarInformacoesIdentificacaoNFCe(true) + GerarMensagemFiscal(true) +
                                       GerarMensagemContingencia(QChar()));
     const int alturaQR = p.CalcularAlturaQRCodeAlfaNumM(dados);
     const int altura = qMax(alturaQR, p.CalcularAlturaTexto(int(lado.size())));
-    const int esquerda = qMax(0, 270 - alturaQR / 2) / 2;
-    linha(QStringLiteral("<mp>") + p.ConfigurarRegiaoModoPagina(esquerda, 0, altura, 270 - esquerda) +
+    const int esquerda = qMax(0, kEsquerdaLateral - alturaQR / 2) / 2;
+    linha(QStringLiteral("<mp>") + p.ConfigurarRegiaoModoPagina(esquerda, 0, altura, kEsquerdaLateral - esquerda) +
           GerarInformacoesQRCode(dados, false));
-    linha(p.ConfigurarRegiaoModoPagina(270, 0, altura, 325) + lado.join(QLatin1Char('\n')) + QStringLiteral("</mp>"));
+    linha(p.ConfigurarRegiaoModoPagina(kEsquerdaLateral, 0, altura, kLarguraLateral) + lado.join(QLatin1Char('\n')) +
+          QStringLiteral("</mp>"));
 }
 
 void TDAZuNFeDANFeESCPOS::GerarQRCodeEmpilhado(const QString &dados)
 {
     linha(GerarInformacoesConsumidor(false));
     linha(GerarInformacoesIdentificacaoNFCe(false));
-    const QString fiscal = GerarMensagemFiscal();
+    const QString fiscal = GerarMensagemFiscal(false);
     if (!fiscal.trimmed().isEmpty())
         linha(fiscal);
     const QString contingencia = GerarMensagemContingencia(QLatin1Char(' '));

@@ -54,6 +54,9 @@ private:
     int C() const;
     QString TC() const;
     bool FazerImpressaoLateral() const;
+    // Columns of the text beside the logo or the QR code, in the condensed or the normal font: half the paper's,
+    // as many as the area holds.
+    int ColunasLaterais(bool condensado) const;
     QString LNNF() const;
 
     void MontarEnviarDANFE(nfe::TNFe *NFe, bool resumido);
@@ -67,7 +70,7 @@ private:
     QString CalcularDadosQRCode() const;
     QString GerarInformacoesConsumidor(bool lateral) const;
     QString GerarInformacoesIdentificacaoNFCe(bool lateral) const;
-    QString GerarMensagemFiscal() const;
+    QString GerarMensagemFiscal(bool lateral) const;
     QString GerarInformacoesQRCode(const QString &dados, bool cancelamento) const;
     void GerarQRCodeLateral(const QString &dados);
     void GerarQRCodeEmpilhado(const QString &dados);

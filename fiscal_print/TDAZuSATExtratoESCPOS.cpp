@@ -39,6 +39,10 @@ int contarLinhas(const QString &texto)
     return int(texto.count(QLatin1Char('\n'))) + 1;
 }
 
+// The page-mode area beside the logo and the QR code.
+constexpr int kEsquerdaLateral = 290;
+constexpr int kLarguraLateral = 325;
+
 // Runs a print; on failure the lines it added are taken out of the driver's buffer again, so that
 // half a receipt never prints in front of the next one.
 template <class F>
@@ -86,6 +90,14 @@ bool TDAZuSATExtratoESCPOS::SuportaQRCodeLateral() const
     return ImprimeQRCode && ImprimeQRCodeLateral && !impressora().TagsNaoSuportadas().contains(QStringLiteral("<mp>"));
 }
 
+int TDAZuSATExtratoESCPOS::ColunasLaterais() const
+{
+    const auto &p = impressora();
+    const int cabem = p.ColunasNaLargura(p.LarguraRegiao(kEsquerdaLateral, kLarguraLateral),
+                                         platform::TDAZuPosEstadoFonte{.condensado = true});
+    return qMin(p.ColunasFonteCondensada() / 2 - 2, cabem);
+}
+
 bool TDAZuSATExtratoESCPOS::SuportaLogoLateral() const
 {
     const auto &p = impressora();
@@ -124,7 +136,7 @@ void TDAZuSATExtratoESCPOS::GerarCabecalho(bool cancelamento)
     const TCFe &cfe = *CFe();
     const int cc = p.ColunasFonteCondensada();
     if (SuportaLogoLateral()) {
-        const int metade = cc / 2 - 2;
+        const int metade = ColunasLaterais();
         QString texto;
         if (!cfe.Emit.xFant.trimmed().isEmpty())
             texto = cfe.Emit.xFant + QLatin1Char('\n');
@@ -135,10 +147,10 @@ void TDAZuSATExtratoESCPOS::GerarCabecalho(bool cancelamento)
         const int linhas = contarLinhas(texto);
         const int altura = qMax(230, p.CalcularAlturaTexto(linhas));
         const QString avancos = AjusteDeAlturaLogoLateral ? QString(linhas - 1, QLatin1Char('\n')) : QString();
-        linha(QStringLiteral("</zera><mp>") + p.ConfigurarRegiaoModoPagina(0, 0, altura, 290) + avancos +
+        linha(QStringLiteral("</zera><mp>") + p.ConfigurarRegiaoModoPagina(0, 0, altura, kEsquerdaLateral) + avancos +
               QStringLiteral("</logo>"));
-        linha(p.ConfigurarRegiaoModoPagina(290, 0, altura, 325) + QStringLiteral("</ae><c>") + texto +
-              QStringLiteral("</mp>"));
+        linha(p.ConfigurarRegiaoModoPagina(kEsquerdaLateral, 0, altura, kLarguraLateral) + QStringLiteral("</ae><c>") +
+              texto + QStringLiteral("</mp>"));
     } else {
         linha(QStringLiteral("</zera></ce></logo>"));
         linha(QStringLiteral("<n>") + cfe.Emit.xFant + QStringLiteral("</n>"));
@@ -184,7 +196,7 @@ void TDAZuSATExtratoESCPOS::GerarCabecalho(bool cancelamento)
             impresso = true;
         }
         if (!cfe.Dest.xNome.trimmed().isEmpty()) {
-            linha(QStringLiteral("Razão Social/Nome: ") + cfe.Dest.xNome);
+            linha(QuebraLinhas(QStringLiteral("Razão Social/Nome: ") + cfe.Dest.xNome, p.ColunasFonteCondensada()));
             impresso = true;
         }
         if (impresso && !cancelamento)
@@ -226,7 +238,7 @@ void TDAZuSATExtratoESCPOS::GerarItens()
             modelo.replace(QStringLiteral("[DesProd]"), PadRight(descricao, largura));
             linha(QStringLiteral("</ae><c>") + modelo);
         } else {
-            linha(QStringLiteral("</ae><c>") + numero + QLatin1Char(' ') + codigo + QLatin1Char(' ') + descricao);
+            linha(QStringLiteral("</ae><c>") + QuebraLinhas(numero + QLatin1Char(' ') + codigo + QLatin1Char(' ') + descricao, cc));
             QString segunda;
             if (cc < 48)
                 segunda = quantidade + QLatin1Char('|') + unidade + QStringLiteral(" X ") + unitario + QLatin1Char('|') +
@@ -307,15 +319,16 @@ void TDAZuSATExtratoESCPOS::GerarPagamentos()
 void TDAZuSATExtratoESCPOS::GerarObsFisco()
 {
     const TCFe &cfe = *CFe();
+    const int cc = impressora().ColunasFonteCondensada();
     const bool simples = cfe.Emit.cRegTrib == dfe::TdznRegTrib::RTSimplesNacional;
     if (cfe.obsFisco.Count() == 0 && !simples)
         return;
     linha(QStringLiteral("</ae><c> "));
     if (simples)
-        linha(QStringLiteral("ICMS a ser recolhido conforme LC 123/2006 - Simples Nacional"));
+        linha(QuebraLinhas(QStringLiteral("ICMS a ser recolhido conforme LC 123/2006 - Simples Nacional"), cc));
     for (int i = 0; i < cfe.obsFisco.Count(); ++i) {
         const auto &o = cfe.obsFisco.Items(i);
-        linha(o.xCampo + QLatin1Char('-') + o.xTexto);
+        linha(QuebraLinhas(o.xCampo + QLatin1Char('-') + o.xTexto, cc));
     }
 }
 
@@ -364,23 +377,22 @@ void TDAZuSATExtratoESCPOS::GerarObsContribuinte(bool resumido)
     }
 }
 
-void TDAZuSATExtratoESCPOS::GerarChaveBarras(const QString &id, bool testarColunas)
+// The key's bar code: one when it fits the paper at a module width of 2 or more (unless always in two), else
+// two halves when each fits; none when not even the halves fit.
+void TDAZuSATExtratoESCPOS::GerarChaveBarras(const QString &id)
 {
     auto &p = impressora();
     const bool c128c = !p.TagsNaoSuportadas().contains(QStringLiteral("<code128c>"));
     const QString tag = c128c ? QStringLiteral("code128c") : QStringLiteral("code128");
-    bool umaLinha = ImprimeChaveEmUmaLinha == TAutoSimNao::rSim;
-    if (ImprimeChaveEmUmaLinha == TAutoSimNao::rAuto && c128c)
-        umaLinha = !testarColunas || p.ColunasFonteNormal() - 2 >= id.size();
-    auto barras = [&](const QString &dados) {
+    const auto tipo = c128c ? platform::TDAZuPosTipoBarras::Code128C : platform::TDAZuPosTipoBarras::Code128;
+    auto cabe = [&](const QString &dados) { return p.ModuloCodigoBarras(tipo, dados, p.LarguraImpressao()) > 0; };
+    QStringList partes;
+    if (ImprimeChaveEmUmaLinha != TAutoSimNao::rNao && cabe(id))
+        partes << id;
+    else if (cabe(id.mid(0, 22)) && cabe(id.mid(22, 22)))
+        partes << id.mid(0, 22) << id.mid(22, 22);
+    for (const QString &dados : partes)
         linha(QLatin1Char('<') + tag + QLatin1Char('>') + dados + QStringLiteral("</") + tag + QLatin1Char('>'));
-    };
-    if (umaLinha) {
-        barras(id);
-    } else {
-        barras(id.mid(0, 22));
-        barras(id.mid(22, 22));
-    }
 }
 
 void TDAZuSATExtratoESCPOS::GerarQRCodeLateral(const QString &dados, const QString &texto)
@@ -388,9 +400,11 @@ void TDAZuSATExtratoESCPOS::GerarQRCodeLateral(const QString &dados, const QStri
     auto &p = impressora();
     const int alturaQR = p.CalcularAlturaQRCodeAlfaNumM(dados);
     const int altura = qMax(alturaQR, p.CalcularAlturaTexto(contarLinhas(texto)));
-    const int esquerda = qMax(0, 290 - alturaQR / 2) / 2;
-    linha(QStringLiteral("<mp>") + p.ConfigurarRegiaoModoPagina(esquerda, 0, altura, 290 - esquerda) + ComandosQRCode(dados));
-    linha(p.ConfigurarRegiaoModoPagina(290, 0, altura, 325) + QStringLiteral("</ce><c>") + texto + QStringLiteral("</mp>"));
+    const int esquerda = qMax(0, kEsquerdaLateral - alturaQR / 2) / 2;
+    linha(QStringLiteral("<mp>") + p.ConfigurarRegiaoModoPagina(esquerda, 0, altura, kEsquerdaLateral - esquerda) +
+          ComandosQRCode(dados));
+    linha(p.ConfigurarRegiaoModoPagina(kEsquerdaLateral, 0, altura, kLarguraLateral) + QStringLiteral("</ce><c>") + texto +
+          QStringLiteral("</mp>"));
 }
 
 void TDAZuSATExtratoESCPOS::GerarRodape(bool cancelamento)
@@ -418,7 +432,7 @@ void TDAZuSATExtratoESCPOS::GerarRodape(bool cancelamento)
     } else {
         linha(QStringLiteral("</ce><c>") + chave);
     }
-    GerarChaveBarras(id, true);
+    GerarChaveBarras(id);
 
     if (!ImprimeQRCode)
         return;
@@ -440,7 +454,7 @@ void TDAZuSATExtratoESCPOS::GerarRodape(bool cancelamento)
             texto += QLatin1Char('\n') + MsgAppQRCode + QLatin1Char('\n');
         if (!cancelamento && ImprimeMsgOlhoNoImposto)
             texto += QStringLiteral("\n*Valor aproximado dos tributos do item");
-        texto = QuebraLinhas(texto, cc / 2 - 2);
+        texto = QuebraLinhas(texto, ColunasLaterais());
         texto = AplicarAtributoTexto(texto, QStringLiteral("Consumidor:"), QStringLiteral("<n>"));
         texto = AplicarAtributoTexto(texto, QStringLiteral("No.Série do SAT:"), QStringLiteral("<n>"));
         GerarQRCodeLateral(dados, texto);
@@ -468,7 +482,7 @@ void TDAZuSATExtratoESCPOS::GerarDadosCancelamento()
     if (cc < 54)
         chave = id;
     linha(QStringLiteral("<c>") + chave);
-    GerarChaveBarras(id, false);
+    GerarChaveBarras(id);
 
     if (!ImprimeQRCode)
         return;
@@ -477,7 +491,8 @@ void TDAZuSATExtratoESCPOS::GerarDadosCancelamento()
     if (lateral) {
         QString texto = QStringLiteral("No.Série do SAT:") + SerialSAT(canc.ide.nserieSAT) + QLatin1Char('\n') +
                         quando(QDateTime(canc.ide.dEmi(), canc.ide.hEmi()));
-        texto = AplicarAtributoTexto(QuebraLinhas(texto, cc / 2 - 2), QStringLiteral("No.Série do SAT:"), QStringLiteral("<n>"));
+        texto = AplicarAtributoTexto(QuebraLinhas(texto, ColunasLaterais()), QStringLiteral("No.Série do SAT:"),
+                                     QStringLiteral("<n>"));
         GerarQRCodeLateral(dados, texto);
     } else {
         linha(ComandosQRCode(dados));

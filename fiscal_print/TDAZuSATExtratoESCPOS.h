@@ -41,6 +41,8 @@ private:
     void ImprimirCopias();
     bool SuportaQRCodeLateral() const;
     bool SuportaLogoLateral() const;
+    // Condensed columns of the text beside the logo or the QR code: half the paper's, as many as the area holds.
+    int ColunasLaterais() const;
     QString LinhaEnderecoEmissor() const;
     QString ComandosQRCode(const QString &dados) const;
     QString SerialSAT(int nserie) const;
@@ -56,7 +58,7 @@ private:
     void GerarRodape(bool cancelamento);
     void GerarDadosCancelamento();
     void GerarFechamento();
-    void GerarChaveBarras(const QString &id, bool testarColunas);
+    void GerarChaveBarras(const QString &id);
     void GerarQRCodeLateral(const QString &dados, const QString &texto);
 
     platform::TDAZuElo<platform::TDAZuPosPrinter> m_posPrinter;

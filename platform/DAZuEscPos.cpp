@@ -18,6 +18,79 @@ QByteArray cmd(std::initializer_list<int> bytes)
     return b;
 }
 
+// GS k function B: the symbology number and the data as sent. Code 128 gets its code set: C for an even run of
+// digits when asked for, else B ("{" doubled). 0 when the model has no such symbology.
+int conteudoBarras(TDAZuPosTipoBarras tipo, const QByteArray &dados, QByteArray &conteudo)
+{
+    conteudo = dados;
+    switch (tipo) {
+    case TDAZuPosTipoBarras::UPCA: return 65;
+    case TDAZuPosTipoBarras::EAN13: return 67;
+    case TDAZuPosTipoBarras::EAN8: return 68;
+    case TDAZuPosTipoBarras::Code39: return 69;
+    case TDAZuPosTipoBarras::Inter25: return 70;
+    case TDAZuPosTipoBarras::Codabar: return 71;
+    case TDAZuPosTipoBarras::Code93: return 72;
+    case TDAZuPosTipoBarras::Code128:
+    case TDAZuPosTipoBarras::Code128C: {
+        bool digitosPares = tipo == TDAZuPosTipoBarras::Code128C && !dados.isEmpty() && dados.size() % 2 == 0;
+        for (char c : dados)
+            digitosPares = digitosPares && c >= '0' && c <= '9';
+        if (digitosPares) {
+            conteudo = QByteArray("{C");
+            for (qsizetype i = 0; i < dados.size(); i += 2)
+                conteudo.append(static_cast<char>((dados[i] - '0') * 10 + (dados[i + 1] - '0')));
+        } else {
+            QByteArray d = dados;
+            conteudo = QByteArray("{B") + d.replace("{", "{{");
+        }
+        return 73;
+    }
+    case TDAZuPosTipoBarras::Std25:
+    case TDAZuPosTipoBarras::Code11:
+    case TDAZuPosTipoBarras::MSI: break;
+    }
+    return 0;
+}
+
+// Symbol characters of Code 128 data as sent with GS k: the start and every character, shift and function.
+int simbolosCode128(const QByteArray &conteudo)
+{
+    int simbolos = 0;
+    for (qsizetype i = 0; i < conteudo.size(); ++i, ++simbolos) {
+        if (conteudo[i] == '{' && i + 1 < conteudo.size())
+            ++i;  // "{A" "{B" "{C" "{S" "{1".."{4" "{{": one symbol each
+    }
+    return simbolos;
+}
+
+// Binary-level symbologies: the narrow and wide element widths of each GS w module width.
+int largo(int modulo)
+{
+    switch (modulo) {
+    case 2: return 5;
+    case 3: return 8;
+    case 4: return 10;
+    case 5: return 13;
+    case 6: return 15;
+    }
+    return modulo * 5 / 2;
+}
+
+// Data capacity in bytes of model-2 QR codes, versions 1 to 40, error levels L, M, Q, H.
+constexpr int capacidadeQRBytes[40][4] = {
+    {17, 14, 11, 7},         {32, 26, 20, 14},        {53, 42, 32, 24},        {78, 62, 46, 34},
+    {106, 84, 60, 44},       {134, 106, 74, 58},      {154, 122, 86, 64},      {192, 152, 108, 84},
+    {230, 180, 130, 98},     {271, 213, 151, 119},    {321, 251, 177, 137},    {367, 287, 203, 155},
+    {425, 331, 241, 177},    {458, 362, 258, 194},    {520, 412, 292, 220},    {586, 450, 322, 250},
+    {644, 504, 364, 280},    {718, 560, 394, 310},    {792, 624, 442, 338},    {858, 666, 482, 382},
+    {929, 711, 509, 403},    {1003, 779, 565, 439},   {1091, 857, 611, 461},   {1171, 911, 661, 511},
+    {1273, 997, 715, 535},   {1367, 1059, 751, 593},  {1465, 1125, 805, 625},  {1528, 1190, 868, 658},
+    {1628, 1264, 908, 698},  {1732, 1370, 982, 742},  {1840, 1452, 1030, 790}, {1952, 1538, 1112, 842},
+    {2068, 1628, 1168, 898}, {2188, 1722, 1228, 958}, {2303, 1809, 1283, 983}, {2431, 1911, 1351, 1051},
+    {2563, 1989, 1423, 1093}, {2699, 2099, 1499, 1139}, {2809, 2213, 1579, 1219}, {2953, 2331, 1663, 1273},
+};
+
 } // namespace
 
 QStringList NomesModelos()
@@ -57,7 +130,7 @@ QByteArray TDAZuEscPos::PaginaCodigo(TDAZuPosPaginaCodigo pagina) const
     case pc860: return cmd({ESC, 't', 3});
     case pc1252: return cmd({ESC, 't', 16});
     case pc852: return cmd({ESC, 't', 18});
-    case pcPadrao:
+    case pcPadrao: return cmd({ESC, 't', 16});  // the text is narrowed into Windows-1252
     case pcUTF8: break;
     }
     return {};
@@ -121,7 +194,7 @@ QByteArray TDAZuEscPos::Gaveta(int numero, const TDAZuConfigGaveta &cfg) const
 QByteArray TDAZuEscPos::QRCode(const QByteArray &dados, const TDAZuConfigQRCode &cfg) const
 {
     const int modelo = cfg.Tipo == 1 ? 49 : 50;
-    const int modulo = (cfg.LarguraModulo >= 1 && cfg.LarguraModulo <= 16) ? cfg.LarguraModulo : 4;
+    const int modulo = cfg.Modulo();
     const int erro = 48 + ((cfg.ErrorLevel >= 0 && cfg.ErrorLevel <= 3) ? cfg.ErrorLevel : 0);
     const int tam = static_cast<int>(dados.size()) + 3;
     QByteArray b;
@@ -134,49 +207,65 @@ QByteArray TDAZuEscPos::QRCode(const QByteArray &dados, const TDAZuConfigQRCode 
     return b;
 }
 
+
 QByteArray TDAZuEscPos::CodigoBarras(TDAZuPosTipoBarras tipo, const QByteArray &dados, const TDAZuConfigBarras &cfg) const
 {
-    int m = 0;
-    QByteArray conteudo = dados;
-    switch (tipo) {
-    case TDAZuPosTipoBarras::UPCA: m = 65; break;
-    case TDAZuPosTipoBarras::EAN13: m = 67; break;
-    case TDAZuPosTipoBarras::EAN8: m = 68; break;
-    case TDAZuPosTipoBarras::Code39: m = 69; break;
-    case TDAZuPosTipoBarras::Inter25: m = 70; break;
-    case TDAZuPosTipoBarras::Codabar: m = 71; break;
-    case TDAZuPosTipoBarras::Code93: m = 72; break;
-    case TDAZuPosTipoBarras::Code128:
-    case TDAZuPosTipoBarras::Code128C: {
-        m = 73;
-        bool digitosPares = tipo == TDAZuPosTipoBarras::Code128C && !dados.isEmpty() && dados.size() % 2 == 0;
-        for (char c : dados)
-            digitosPares = digitosPares && c >= '0' && c <= '9';
-        if (digitosPares) {
-            conteudo = QByteArray("{C");
-            for (qsizetype i = 0; i < dados.size(); i += 2)
-                conteudo.append(static_cast<char>((dados[i] - '0') * 10 + (dados[i + 1] - '0')));
-        } else {
-            QByteArray d = dados;
-            conteudo = QByteArray("{B") + d.replace("{", "{{");
-        }
-        break;
-    }
-    case TDAZuPosTipoBarras::Std25:
-    case TDAZuPosTipoBarras::Code11:
-    case TDAZuPosTipoBarras::MSI: return {};
-    }
-    if (conteudo.isEmpty() || conteudo.size() > 255)
+    QByteArray conteudo;
+    const int m = conteudoBarras(tipo, dados, conteudo);
+    if (m == 0 || conteudo.isEmpty() || conteudo.size() > 255)
         return {};
-    QByteArray b;
-    if (cfg.LarguraLinha > 0)
-        b += cmd({GS, 'w', qBound(2, cfg.LarguraLinha, 6)});
+    // The module width is always sent: the printer's own may have been changed.
+    QByteArray b = cmd({GS, 'w', cfg.Modulo()});
     if (cfg.Altura > 0)
         b += cmd({GS, 'h', qMin(cfg.Altura, 255)});
     b += cmd({GS, 'H', cfg.MostrarCodigo ? 2 : 0});
     b += cmd({GS, 'k', m, static_cast<int>(conteudo.size())});
     b += conteudo;
     return b;
+}
+
+int TDAZuEscPos::LarguraCaractere(const TDAZuPosEstadoFonte &estado) const
+{
+    return (estado.condensado ? 9 : 12) * (estado.expandido ? 2 : 1);
+}
+
+int TDAZuEscPos::LarguraCodigoBarras(TDAZuPosTipoBarras tipo, const QByteArray &dados, int modulo) const
+{
+    QByteArray conteudo;
+    if (conteudoBarras(tipo, dados, conteudo) == 0 || conteudo.isEmpty() || conteudo.size() > 255)
+        return 0;
+    const int n = modulo, w = largo(modulo);
+    const int k = static_cast<int>(dados.size());
+    switch (tipo) {
+    case TDAZuPosTipoBarras::UPCA:
+    case TDAZuPosTipoBarras::EAN13: return 95 * n;
+    case TDAZuPosTipoBarras::EAN8: return 67 * n;
+    case TDAZuPosTipoBarras::Code93: return ((k + 4) * 9 + 1) * n;
+    case TDAZuPosTipoBarras::Code128:
+    case TDAZuPosTipoBarras::Code128C: return ((simbolosCode128(conteudo) + 1) * 11 + 13) * n;
+    case TDAZuPosTipoBarras::Code39: {
+        const int caracteres = k + (dados.startsWith('*') ? 0 : 2);
+        return caracteres * (3 * w + 6 * n) + (caracteres - 1) * n;
+    }
+    case TDAZuPosTipoBarras::Inter25: return (k + 1) / 2 * (4 * w + 6 * n) + 4 * n + w + 2 * n;
+    case TDAZuPosTipoBarras::Codabar: return k * (3 * w + 4 * n) + (k - 1) * n;
+    case TDAZuPosTipoBarras::Std25:
+    case TDAZuPosTipoBarras::Code11:
+    case TDAZuPosTipoBarras::MSI: break;
+    }
+    return 0;
+}
+
+int TDAZuEscPos::LarguraQRCode(const QByteArray &dados, const TDAZuConfigQRCode &cfg) const
+{
+    int versao = 14;  // model 1: its largest version
+    if (cfg.Tipo != 1) {
+        const int nivel = (cfg.ErrorLevel >= 0 && cfg.ErrorLevel <= 3) ? cfg.ErrorLevel : 0;
+        versao = 1;
+        while (versao < 40 && capacidadeQRBytes[versao - 1][nivel] < dados.size())
+            ++versao;
+    }
+    return (17 + 4 * versao) * cfg.Modulo();
 }
 
 QByteArray TDAZuEscPos::Logo(const TDAZuConfigLogo &cfg) const

@@ -51,15 +51,18 @@ struct TDAZuPosEstadoFonte {
 };
 
 struct TDAZuConfigBarras {
-    int LarguraLinha = 0;     // module width; 0 keeps the printer's own
+    int LarguraLinha = 0;     // module width (2 to 6); 0 the printer's own, 3
     int Altura = 0;           // dots; 0 keeps the printer's own
     bool MostrarCodigo = false;
+    // The module width sent with GS w.
+    int Modulo() const { return LarguraLinha > 0 ? qBound(2, LarguraLinha, 6) : 3; }
 };
 
 struct TDAZuConfigQRCode {
     int Tipo = 2;             // model 1 or 2
     int LarguraModulo = 4;    // 1 to 16
     int ErrorLevel = 0;       // 0 L, 1 M, 2 Q, 3 H
+    int Modulo() const { return (LarguraModulo >= 1 && LarguraModulo <= 16) ? LarguraModulo : 4; }
 };
 
 struct TDAZuConfigLogo {
@@ -133,14 +136,22 @@ public:
     virtual QByteArray ModoPaginaRegiao(const TDAZuPosRegiaoModoPagina &r) const = 0;
     virtual QByteArray ModoPaginaFim() const = 0;
 
+    // Measures, in dots, of what the commands above print.
+    // One character in the font (font A 12 dots, font B 9, twice as wide when expanded).
+    virtual int LarguraCaractere(const TDAZuPosEstadoFonte &estado) const = 0;
+    // A bar code at the module width; 0 when the model does not print it.
+    virtual int LarguraCodigoBarras(TDAZuPosTipoBarras tipo, const QByteArray &dados, int modulo) const = 0;
+    // A QR code at the settings' module width; 0 when the model does not print it.
+    virtual int LarguraQRCode(const QByteArray &dados, const TDAZuConfigQRCode &cfg) const = 0;
+
     // Asks the printer for its state through a port that can be read.
     virtual TDAZuPosStatusSet LerStatus(TDAZuPosDevice &porta, int timeOutMs) const = 0;
     // Maker, model, firmware and serial number as text lines; empty when the printer does not say.
     virtual QString LerInformacoes(TDAZuPosDevice &porta, int timeOutMs) const = 0;
 };
 
-// The published ESC/POS command set (ESC @, ESC t, ESC !, GS B, ESC a, ESC d, GS V, ESC p, GS ( k, GS k, GS ( L, GS v 0,
-// ESC L / ESC W / ESC T / FF).
+// The published ESC/POS command set (ESC @, ESC t, ESC !, GS B, ESC a, ESC d, GS V, ESC p, GS ( k, GS w, GS k, GS ( L,
+// GS v 0, ESC L / ESC W / ESC T / FF). Text without a code page of its own is Windows-1252 (ESC t 16).
 class TDAZuEscPos : public TDAZuPosPrinterClass {
 public:
     QStringList TagsNaoSuportadas() const override;
@@ -160,6 +171,9 @@ public:
     QByteArray ModoPaginaInicio() const override;
     QByteArray ModoPaginaRegiao(const TDAZuPosRegiaoModoPagina &r) const override;
     QByteArray ModoPaginaFim() const override;
+    int LarguraCaractere(const TDAZuPosEstadoFonte &estado) const override;
+    int LarguraCodigoBarras(TDAZuPosTipoBarras tipo, const QByteArray &dados, int modulo) const override;
+    int LarguraQRCode(const QByteArray &dados, const TDAZuConfigQRCode &cfg) const override;
     TDAZuPosStatusSet LerStatus(TDAZuPosDevice &porta, int timeOutMs) const override;
     QString LerInformacoes(TDAZuPosDevice &porta, int timeOutMs) const override;
 };
@@ -184,6 +198,10 @@ public:
     QByteArray ModoPaginaInicio() const override { return {}; }
     QByteArray ModoPaginaRegiao(const TDAZuPosRegiaoModoPagina &) const override { return {}; }
     QByteArray ModoPaginaFim() const override { return {}; }
+    // Every character takes one column of the normal font.
+    int LarguraCaractere(const TDAZuPosEstadoFonte &) const override { return 12; }
+    int LarguraCodigoBarras(TDAZuPosTipoBarras, const QByteArray &, int) const override { return 0; }
+    int LarguraQRCode(const QByteArray &, const TDAZuConfigQRCode &) const override { return 0; }
     TDAZuPosStatusSet LerStatus(TDAZuPosDevice &, int) const override { return {stApenasEscrita}; }
     QString LerInformacoes(TDAZuPosDevice &, int) const override { return {}; }
 };

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QImage>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -113,6 +115,31 @@ bool lerInteiro(const QString &texto, int minimo, int maximo, int &valor)
 // Alphanumeric capacity of model-2 QR codes at error level M, versions 1 to 15.
 constexpr int capacidadeAlfaNumM[] = {20, 38, 61, 90, 122, 154, 178, 221, 262, 311, 366, 419, 483, 528, 600};
 
+// The widest module, from the preferred one down to 2, at which the bar code fits the width (0 when none does).
+int moduloCodigoBarras(const TDAZuPosPrinterClass &cmd, TDAZuPosTipoBarras tipo, const QByteArray &dados,
+                       int preferido, int largura)
+{
+    for (int modulo = preferido; modulo >= 2; --modulo) {
+        const int l = cmd.LarguraCodigoBarras(tipo, dados, modulo);
+        if (l == 0)
+            return 0;
+        if (largura <= 0 || l <= largura)
+            return modulo;
+    }
+    return 0;
+}
+
+// The widest module, from the settings' down to 1, at which the QR code fits the width.
+int moduloQRCode(const TDAZuPosPrinterClass &cmd, const QByteArray &dados, const TDAZuConfigQRCode &cfg, int largura)
+{
+    TDAZuConfigQRCode c = cfg;
+    for (c.LarguraModulo = cfg.Modulo(); c.LarguraModulo > 1; --c.LarguraModulo) {
+        if (largura <= 0 || cmd.LarguraQRCode(dados, c) <= largura)
+            break;
+    }
+    return c.LarguraModulo;
+}
+
 } // namespace
 
 // One translation: the bytes produced so far, cut into parts of LinhasBuffer text lines.
@@ -129,32 +156,106 @@ struct TDAZuPosPrinter::Traducao {
     TDAZuPosRegiaoModoPagina regiao;
     QString texto;
 
+    // The line being printed: its width in dots and its last blank (a byte of partes.last()).
+    int larguraLinha = 0;
+    qsizetype ultimoBranco = -1;
+    int larguraAteBranco = 0;
+    bool modoPagina = false;
+    bool regiaoDefinida = false;
+    int larguraRegiao = 0;
+    // Feeds after a cut wait for something printed; the stream does not end with them.
+    bool aposCorte = false;
+    QList<std::pair<QByteArray, bool>> avancosPendentes;  // bytes, one text line
+
     void bytes(const QByteArray &b) { partes.last() += b; }
+    TDAZuPosPaginaCodigo paginaTexto() const { return codificar ? pagina : pcPadrao; }
+    // The width text, bar codes and QR codes must fit in (0: no limit).
+    int area() const { return modoPagina && regiaoDefinida ? larguraRegiao : impressora.LarguraImpressao(); }
+    void novaLinha()
+    {
+        larguraLinha = 0;
+        ultimoBranco = -1;
+    }
     void fimDeLinha()
     {
         ++linhas;
         if (impressora.m_linhasBuffer > 0 && linhas % impressora.m_linhasBuffer == 0)
             partes.append(QByteArray());
+        novaLinha();
+    }
+    void imprimivel()
+    {
+        if (!aposCorte)
+            return;
+        aposCorte = false;
+        const auto pendentes = std::exchange(avancosPendentes, {});
+        for (const auto &[b, umaLinha] : pendentes)
+            avanco(b, umaLinha);
+    }
+    void avanco(const QByteArray &b, bool umaLinha)
+    {
+        if (aposCorte) {
+            avancosPendentes.append({b, umaLinha});
+            return;
+        }
+        bytes(b);
+        if (umaLinha)
+            fimDeLinha();
+        else
+            novaLinha();
+    }
+    void quebraNoUltimoBranco()
+    {
+        QByteArray &parte = partes.last();
+        parte[ultimoBranco] = '\n';
+        const QByteArray resto = parte.mid(ultimoBranco + 1);
+        const int restante = larguraLinha - larguraAteBranco;
+        ++linhas;
+        if (impressora.m_linhasBuffer > 0 && linhas % impressora.m_linhasBuffer == 0) {
+            parte.truncate(ultimoBranco + 1);
+            partes.append(resto);
+        }
+        novaLinha();
+        larguraLinha = restante;
     }
     void descarregarTexto()
     {
         if (texto.isEmpty())
             return;
-        const QByteArray b = CodificarPaginaCodigo(texto, codificar ? pagina : pcPadrao);
-        qsizetype inicio = 0;
-        for (qsizetype i = 0; i < b.size(); ++i) {
-            if (b[i] == '\n') {
-                bytes(b.mid(inicio, i - inicio + 1));
-                fimDeLinha();
-                inicio = i + 1;
+        const int largura = cmd.LarguraCaractere(fonte);
+        const TDAZuPosPaginaCodigo p = paginaTexto();
+        for (char32_t cp : texto.toUcs4()) {
+            if (cp == U'\n') {
+                avanco(QByteArray("\n"), true);
+                continue;
             }
+            imprimivel();
+            const int limite = area();
+            if (limite > 0 && larguraLinha + largura > limite) {
+                if (cp == U' ') {  // the blank at the edge is the line break
+                    bytes(QByteArray("\n"));
+                    fimDeLinha();
+                    continue;
+                }
+                if (ultimoBranco >= 0)
+                    quebraNoUltimoBranco();
+                if (larguraLinha > 0 && larguraLinha + largura > limite) {
+                    bytes(QByteArray("\n"));
+                    fimDeLinha();
+                }
+            }
+            if (cp == U' ') {
+                ultimoBranco = partes.last().size();
+                larguraAteBranco = larguraLinha + largura;
+            }
+            bytes(CodificarPaginaCodigo(QString::fromUcs4(&cp, 1), p));
+            larguraLinha += largura;
         }
-        bytes(b.mid(inicio));
         texto.clear();
     }
     int colunas() const
     {
-        int c = fonte.condensado ? impressora.ColunasFonteCondensada() : impressora.m_colunas;
+        int c = fonte.condensado ? impressora.ColunasFonteCondensada() : impressora.ColunasFonteNormal();
         if (fonte.expandido)
             c /= 2;
         return c;
@@ -189,9 +290,10 @@ struct TDAZuPosPrinter::Traducao {
         case Tag::Zera:
             fonte = TDAZuPosEstadoFonte{};
             qr = impressora.ConfigQRCode;
+            modoPagina = regiaoDefinida = false;
+            novaLinha();
             bytes(cmd.Zera());
-            if (codificar)
-                bytes(cmd.PaginaCodigo(pagina));
+            bytes(cmd.PaginaCodigo(paginaTexto()));
             if (impressora.m_espacoEntreLinhas > 0)
                 bytes(cmd.EspacoEntreLinhas(impressora.m_espacoEntreLinhas));
             break;
@@ -199,17 +301,19 @@ struct TDAZuPosPrinter::Traducao {
             fonte = TDAZuPosEstadoFonte{};
             bytes(cmd.Fonte(fonte) + cmd.Inverso(false) + cmd.Alinhamento(TDAZuPosAlinhamento::Esquerda));
             break;
-        case Tag::LineFeed:
-            bytes(cmd.LineFeed());
-            fimDeLinha();
-            break;
-        case Tag::PularLinhas: bytes(cmd.PularLinhas(impressora.m_linhasEntreCupons)); break;
+        case Tag::LineFeed: avanco(cmd.LineFeed(), true); break;
+        case Tag::PularLinhas: avanco(cmd.PularLinhas(impressora.m_linhasEntreCupons), false); break;
         case Tag::CorteParcial:
-        case Tag::CorteTotal:
-            bytes(cmd.PularLinhas(impressora.m_linhasEntreCupons));
-            if (impressora.m_cortaPapel)
-                bytes(cmd.Corte(info.tag == Tag::CorteParcial));
+        case Tag::CorteTotal: {
+            const QByteArray corte = impressora.m_cortaPapel ? cmd.Corte(info.tag == Tag::CorteParcial) : QByteArray();
+            imprimivel();
+            avanco(cmd.PularLinhas(impressora.m_linhasEntreCupons), false);
+            if (!corte.isEmpty()) {
+                bytes(corte);
+                aposCorte = true;
+            }
             break;
+        }
         case Tag::AbreGaveta: bytes(cmd.Gaveta(1, impressora.ConfigGaveta)); break;
         case Tag::LinhaSimples:
         case Tag::LinhaDupla:
@@ -217,20 +321,47 @@ struct TDAZuPosPrinter::Traducao {
             descarregarTexto();
             break;
         case Tag::Logo:
-            if (!impressora.ConfigLogo.IgnorarLogo)
+            if (!impressora.ConfigLogo.IgnorarLogo) {
+                imprimivel();
                 bytes(cmd.Logo(impressora.ConfigLogo));
+                novaLinha();
+            }
             break;
-        case Tag::ModoPagina: bytes(cmd.ModoPaginaInicio()); break;
-        case Tag::ModoPaginaFim: bytes(cmd.ModoPaginaFim()); break;
-        case Tag::ModoPaginaConfigurar: bytes(cmd.ModoPaginaRegiao(regiao)); break;
+        case Tag::ModoPagina:
+            modoPagina = true;
+            novaLinha();
+            bytes(cmd.ModoPaginaInicio());
+            break;
+        case Tag::ModoPaginaFim:
+            imprimivel();
+            modoPagina = false;
+            novaLinha();
+            bytes(cmd.ModoPaginaFim());
+            break;
+        case Tag::ModoPaginaConfigurar:
+            regiaoDefinida = true;
+            larguraRegiao = impressora.LarguraRegiao(regiao.Esquerda, regiao.Largura);
+            novaLinha();
+            bytes(cmd.ModoPaginaRegiao(regiao));
+            break;
         case Tag::Bmp: {
             QImage img(conteudo.trimmed());
             if (img.isNull())
                 return false;
+            imprimivel();
             bytes(cmd.Imagem(img));
+            novaLinha();
             break;
         }
-        case Tag::QRCode: bytes(cmd.QRCode(conteudo.toUtf8(), qr)); break;
+        case Tag::QRCode: {
+            const QByteArray dados = conteudo.toUtf8();
+            TDAZuConfigQRCode cfg = qr;
+            cfg.LarguraModulo = moduloQRCode(cmd, dados, qr, area());
+            imprimivel();
+            bytes(cmd.QRCode(dados, cfg));
+            novaLinha();
+            break;
+        }
         case Tag::QRCodeTipo: return lerInteiro(conteudo, 1, 2, qr.Tipo);
         case Tag::QRCodeErro: return lerInteiro(conteudo, 0, 3, qr.ErrorLevel);
         case Tag::QRCodeLargura: return lerInteiro(conteudo, 1, 16, qr.LarguraModulo);
@@ -242,7 +373,18 @@ struct TDAZuPosPrinter::Traducao {
         case Tag::MpEspaco: return lerInteiro(conteudo, 0, 255, regiao.EspacoEntreLinhas);
         case Tag::Barras: {
             const QByteArray dados = conteudo.toLatin1();
-            bytes(cmd.CodigoBarras(info.barras, dados, impressora.ConfigBarras));
+            TDAZuConfigBarras cfg = impressora.ConfigBarras;
+            cfg.LarguraLinha = moduloCodigoBarras(cmd, info.barras, dados, cfg.Modulo(), area());
+            if (cfg.LarguraLinha == 0) {
+                if (cmd.LarguraCodigoBarras(info.barras, dados, 2) > 0) {  // wider than the area: its text instead
+                    texto = conteudo;
+                    descarregarTexto();
+                }
+                break;
+            }
+            imprimivel();
+            bytes(cmd.CodigoBarras(info.barras, dados, cfg));
+            novaLinha();
             break;
         }
         }
@@ -430,8 +572,7 @@ QList<QByteArray> TDAZuPosPrinter::traduzir(const QString &entrada, bool decodif
     Traducao t{*this, cmd, m_pagina, codificarPagina, cmd.TagsNaoSuportadas(), {QByteArray()}, 0, m_fonte,
                ConfigQRCode, {}, {}};
     t.regiao.EspacoEntreLinhas = m_espacoEntreLinhas;
-    if (codificarPagina)
-        t.bytes(cmd.PaginaCodigo(m_pagina));
+    t.bytes(cmd.PaginaCodigo(t.paginaTexto()));
     if (literal) {
         t.texto = texto;
         t.descarregarTexto();
@@ -540,6 +681,40 @@ void TDAZuPosPrinter::AbrirGaveta(int gaveta)
     if (pulso.isEmpty())
         return;
     enviar({pulso}, 1);
+}
+
+int TDAZuPosPrinter::LarguraImpressao() const
+{
+    const int colunas = ColunasFonteNormal();
+    if (colunas <= 0)
+        return 0;
+    for (int cabeca : {384, 512, 576}) {
+        if (colunas * 12 <= cabeca)
+            return cabeca;
+    }
+    return colunas * 12;
+}
+
+int TDAZuPosPrinter::LarguraRegiao(int esquerda, int largura) const
+{
+    const int area = LarguraImpressao();
+    return area > 0 ? qBound(0, qMin(largura, area - esquerda), area) : largura;
+}
+
+int TDAZuPosPrinter::ColunasNaLargura(int largura, const TDAZuPosEstadoFonte &fonte) const
+{
+    const int caractere = m_comandos->LarguraCaractere(fonte);
+    return caractere > 0 ? largura / caractere : 0;
+}
+
+int TDAZuPosPrinter::LarguraCodigoBarras(TDAZuPosTipoBarras tipo, const QString &dados, int modulo) const
+{
+    return m_comandos->LarguraCodigoBarras(tipo, dados.toLatin1(), modulo);
+}
+
+int TDAZuPosPrinter::ModuloCodigoBarras(TDAZuPosTipoBarras tipo, const QString &dados, int largura) const
+{
+    return moduloCodigoBarras(*m_comandos, tipo, dados.toLatin1(), ConfigBarras.Modulo(), largura);
 }
 
 int TDAZuPosPrinter::CalcularAlturaTexto(int linhas) const

@@ -16,6 +16,12 @@
 //                                <qrcode_largura>1..16</qrcode_largura> <qrcode>data</qrcode>
 //   page mode:                   <mp>...</mp>; <mp_direcao> <mp_esquerda> <mp_topo> <mp_altura> <mp_largura>
 //                                <mp_espaco> (numbers) then </mp_configurar> set the current region
+//
+// What is sent is measured in dots against the print area (the page-mode region when one is set): text wider than
+// the area breaks at its last blank (a word longer than the line at the edge); bar codes and QR codes get the
+// widest module, up to the settings', that fits (a bar code that does not fit at 2 dots prints as its text).
+// Text in a code page is announced with ESC t at the start and after every reset; line feeds after a cut that
+// nothing printed follows are not sent.
 #include "platform/DAZuElo.h"
 #include "platform/DAZuEscPos.h"
 #include "platform/DAZuPosCodePage.h"
@@ -100,7 +106,8 @@ public:
     QStringList Buffer;
 
     // Prints the buffer followed by the text (when not empty): tags translated when decodificarTags (and the
-    // settings allow), text in the code page when codificarPagina (else Windows-1252), sent once per copy.
+    // settings allow), text in the code page when codificarPagina (else Windows-1252), the page selected with the
+    // model's command when tags are translated, sent once per copy.
     // Empties the buffer. "Não está Ativo" when inactive and the port is not opened per command.
     virtual void Imprimir(const QString &texto = QString(), bool pularLinha = false, bool decodificarTags = true,
                   bool codificarPagina = true, int copias = 1);
@@ -116,6 +123,20 @@ public:
     TDAZuPosStatusSet LerStatusImpressora();
     // The printer's own description (maker, model, firmware, serial), one item per line.
     QString LerInfoImpressora();
+
+    // ---- measures, in dots ----
+    // The print area: the narrowest print head (384, 512 or 576 dots) holding the normal font's columns of 12 dots,
+    // the columns themselves beyond that; 0 (no limit) without a column count.
+    virtual int LarguraImpressao() const;
+    // A page-mode region as printed: cut at the edge of the print area.
+    int LarguraRegiao(int esquerda, int largura) const;
+    // Characters of the font that fit in the width.
+    int ColunasNaLargura(int largura, const TDAZuPosEstadoFonte &fonte) const;
+    // A bar code at the module width; 0 when the model does not print it.
+    int LarguraCodigoBarras(TDAZuPosTipoBarras tipo, const QString &dados, int modulo) const;
+    // The module width a bar code prints with in a width: ConfigBarras' (the printer's 3 when not set) narrowed
+    // until the code fits, down to 2; 0 when it does not fit at 2 or the model does not print it.
+    int ModuloCodigoBarras(TDAZuPosTipoBarras tipo, const QString &dados, int largura) const;
 
     // ---- layout helpers for the fiscal prints ----
     // Height in dots of the given number of text lines.

@@ -1,7 +1,8 @@
 #pragma once
 // A POS-printer driver that records instead of printing: settable column counts (normal, condensed,
-// expanded), unsupported tags and an active flag; the layout arithmetic, cut, QR and logo settings
-// are the real driver's. Each activation and each print is recorded with its flags, copies and the
+// expanded), unsupported tags and an active flag; the layout arithmetic, the measures in dots (of the
+// generic ESC/POS model, the print area from the normal columns), cut, QR and logo settings are the real
+// driver's. Each activation and each print is recorded with its flags, copies and the
 // buffer lines it took.
 #include "platform/DAZuPosDevice.h"
 #include "platform/DAZuPosPrinter.h"
@@ -26,6 +27,7 @@ public:
     RecordingPosPrinter(int normal = 48, int condensada = 64, int expandida = 24)
         : m_normal(normal), m_condensada(condensada), m_expandida(expandida)
     {
+        setModelo(platform::ppEscPosEpson);
     }
 
     void setColunas(int normal, int condensada, int expandida)

@@ -2,6 +2,7 @@
 
 #include "sat/dznCFe.h"
 #include "sat/dznCFeCanc.h"
+#include "testsupport/LeitorEscPos.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,20 @@ QByteArray DadosQRCodeEscPos(const QByteArray &bytes)
         }
     }
     return QByteArray();
+}
+
+QStringList ProblemasDoFluxo(const testsupport::LeitorEscPos &leitor)
+{
+    QStringList r = leitor.erros + leitor.excessos();
+    if (leitor.resetsSemPagina > 0)
+        r << QStringLiteral("%1 ESC @ sem ESC t antes do texto").arg(leitor.resetsSemPagina);
+    for (const auto &l : leitor.linhas) {
+        if (l.semPagina)
+            r << QStringLiteral("texto sem página de código: ") + l.texto;
+    }
+    if (!leitor.terminaComCorte())
+        r << QStringLiteral("o fluxo não termina no corte");
+    return r;
 }
 
 } // namespace fiscal_print::teste

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+namespace testsupport { class LeitorEscPos; }
 namespace sat::dznCFe { class TCFe; }
 namespace sat::dznCFeCanc { class TCFeCanc; }
 
@@ -31,5 +32,9 @@ QString MensagemDe(const std::function<void()> &f);
 
 // The data of the first QR-code store command in ESC/POS bytes (GS ( k ... 49 80 48).
 QByteArray DadosQRCodeEscPos(const QByteArray &bytes);
+
+// What a printed stream must hold to, one line each (empty when nothing): bytes the reader does not know, lines,
+// bar codes and QR codes wider than their area, text without its code page after a reset, an end other than the cut.
+QStringList ProblemasDoFluxo(const testsupport::LeitorEscPos &leitor);
 
 } // namespace fiscal_print::teste

@@ -10,7 +10,10 @@
 #include "nfe_services/dznEnvEventoNFe.h"
 #include "nfe_services/dznInutNFe.h"
 #include "nfe_services/dznRetEnvEventoNFe.h"
+#include "dfe_base/DAZuDFeUtil.h"
 #include "platform/DAZuPosPrinter.h"
+#include "platform/DAZuUtil.h"
+#include "testsupport/LeitorEscPos.h"
 #include "testsupport/RecordingPosPrinter.h"
 
 #include <QFile>
@@ -25,6 +28,7 @@ using fiscal_print::teste::CompararGolden;
 using fiscal_print::teste::LerDados;
 using fiscal_print::teste::LinhasGolden;
 using fiscal_print::teste::MensagemDe;
+using fiscal_print::teste::ProblemasDoFluxo;
 using testsupport::RecordingPosPrinter;
 using core::Currency;
 
@@ -181,6 +185,85 @@ TEST_F(DanfeNFCe, BytesDoDriverReal)
         const QByteArray qr = teste::DadosQRCodeEscPos(bytes);
         EXPECT_EQ(QString::fromUtf8(qr), notas->Items(0).NFe().infNFeSupl.qrCode);
         EXPECT_FALSE(qr.startsWith("\xEF\xBB\xBF"));
+    }
+}
+
+// The bytes read back as a printer lays them out: at 48 and 42 columns, the long item description, the tax
+// office's note beside the QR code (48 columns) or below it, the cash-desk printer's QR module width and the
+// default code page.
+TEST_F(DanfeNFCe, TudoCabeNoPapelComPaginaDeCodigoEFimNoCorte)
+{
+    const struct {
+        QString arquivo;
+        int colunas, papel;
+        QString aPagar;
+    } casos[] = {{kAutorizada, 48, 576, QStringLiteral("Valor a Pagar R$")},
+                 {kAutorizada, 42, 512, QStringLiteral("Valor a Pagar R$")},
+                 {kContingencia, 48, 576, QStringLiteral("Valor total R$")},
+                 {kContingencia, 42, 512, QStringLiteral("Valor total R$")}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 em %2 colunas").arg(c.arquivo).arg(c.colunas).toStdString());
+        carregar(c.arquivo);
+        const nfe::TNFe &nota = notas->Items(0).NFe();
+        const QString saida = dir.filePath(QStringLiteral("danfe.prn"));
+        QFile::remove(saida);
+        platform::TDAZuPosPrinter driver;
+        driver.setModelo(platform::ppEscPosEpson);
+        driver.setColunasFonteNormal(c.colunas);
+        driver.ConfigQRCode.LarguraModulo = 6;
+        driver.setPorta(saida);
+        danfe.SetPosPrinter(&driver);
+        danfe.ImprimirDANFE();
+        driver.Desativar();
+        const testsupport::LeitorEscPos l(lerArquivo(saida), c.papel);
+        EXPECT_EQ(ProblemasDoFluxo(l).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(l.paginas.value(0), 16);
+
+        ASSERT_EQ(l.qrcodes.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(l.qrcodes[0].dados), nota.infNFeSupl.qrCode);
+        const QStringList textos = l.textos();
+        const QString corrido = textos.join(QLatin1Char(' '));
+        EXPECT_TRUE(textos.contains(dfe::FormatarChaveAcesso(nota.infNFe.ID.mid(3)))) << corrido.toStdString();
+        EXPECT_TRUE(corrido.contains(QStringLiteral("Nota Fiscal de Consumidor Eletrônica"))) << corrido.toStdString();
+        const QString total = platform::FormatDecimalBr(nota.Total.ICMSTot.vNF.raw(), 4, QStringLiteral(",0.00"));
+        EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [&](const QString &t) {
+            return t.startsWith(c.aPagar) && t.endsWith(QLatin1Char(' ') + total);
+        })) << corrido.toStdString();
+        for (int i = 0; i < nota.Det.Count(); ++i)
+            EXPECT_TRUE(corrido.contains(nota.Det.Items(i).Prod.xProd)) << corrido.toStdString();
+        if (!nota.InfAdic.infAdFisco.isEmpty()) {
+            EXPECT_TRUE(corrido.contains(nota.InfAdic.infAdFisco)) << corrido.toStdString();
+        }
+    }
+}
+
+TEST_F(DanfeNFCe, EventoEInutilizacaoTambemCabem)
+{
+    carregar(kAutorizada);
+    carregarEvento();
+    carregarInutilizacao();
+    const QString saida = dir.filePath(QStringLiteral("evento.prn"));
+    for (const int colunas : {48, 42}) {
+        for (const bool inutilizacao : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 colunas, inutilização %2").arg(colunas).arg(inutilizacao).toStdString());
+            QFile::remove(saida);
+            platform::TDAZuPosPrinter driver;
+            driver.setModelo(platform::ppEscPosEpson);
+            driver.setColunasFonteNormal(colunas);
+            driver.setPorta(saida);
+            danfe.SetPosPrinter(&driver);
+            if (inutilizacao)
+                danfe.ImprimirINUTILIZACAO();
+            else
+                danfe.ImprimirEVENTO();
+            driver.Desativar();
+            const testsupport::LeitorEscPos l(lerArquivo(saida), colunas == 48 ? 576 : 512);
+            EXPECT_EQ(ProblemasDoFluxo(l).join(QLatin1Char('\n')).toStdString(), "");
+            const QString corrido = l.textos().join(QLatin1Char(' '));
+            EXPECT_TRUE(corrido.contains(inutilizacao ? QStringLiteral("Não possui valor fiscal, simples representação do fato")
+                                                      : QStringLiteral("JUSTIFICATIVA")))
+                << corrido.toStdString();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "fiscal_print/TDAZuSATExtratoReportClass.h"
 #include "platform/DAZuPosPrinter.h"
 #include "sat/DAZuSAT.h"
+#include "testsupport/LeitorEscPos.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/fakesat/FakeSat.h"
 
@@ -22,6 +23,7 @@ using fiscal_print::teste::CarregarCFeCanc;
 using fiscal_print::teste::CompararGolden;
 using fiscal_print::teste::LinhasGolden;
 using fiscal_print::teste::MensagemDe;
+using fiscal_print::teste::ProblemasDoFluxo;
 using sat::dznCFe::TCFe;
 using sat::dznCFeCanc::TCFeCanc;
 using testsupport::RecordingPosPrinter;
@@ -162,6 +164,79 @@ TEST_F(ExtratoBytes, VendaHomologacao42ColunasEmpilhado)
                                              venda.ide.assinaturaQRCODE));
 }
 
+// The bytes read back as a printer lays them out: at 48 and 42 columns, with the QR code beside the text or
+// below it, a long item description, the cash-desk printer's QR module width and the default code page.
+TEST_F(ExtratoBytes, TudoCabeNoPapelComPaginaDeCodigoEFimNoCorte)
+{
+    const QString descricao = QStringLiteral("Pizza Calabresa Grande com Borda Recheada de Catupiry e Azeitonas Pretas");
+    const struct {
+        int colunas, papel;
+        bool lateral;
+        int barras;
+    } casos[] = {{48, 576, true, 1}, {48, 576, false, 1}, {42, 512, true, 2}, {42, 512, false, 2}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 colunas, lateral %2").arg(c.colunas).arg(c.lateral).toStdString());
+        TCFe venda;
+        CarregarCFe(venda, kVenda);
+        venda.Det.Items(0).Prod.xProd = descricao;
+        driver.setColunasFonteNormal(c.colunas);
+        driver.ConfigQRCode.LarguraModulo = 6;
+        extrato.ImprimeQRCodeLateral = c.lateral;
+        extrato.ImprimeEmUmaLinha = false;
+        QFile::remove(arquivo);
+        extrato.ImprimirExtrato(&venda);
+        driver.Desativar();
+        const testsupport::LeitorEscPos l(lerArquivo(arquivo), c.papel);
+        EXPECT_EQ(ProblemasDoFluxo(l).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(l.paginas.value(0), 16);
+
+        QString barras;
+        for (const auto &b : l.barras)
+            barras += b.dados;
+        EXPECT_EQ(l.barras.size(), c.barras);
+        EXPECT_EQ(barras, kChaveVenda);
+        ASSERT_EQ(l.qrcodes.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(l.qrcodes[0].dados),
+                  extrato.CalcularConteudoQRCode(venda.infCFe.ID, venda.ide.dhEmi(), venda.Total.vCFe, venda.Dest.CNPJCPF,
+                                                 venda.ide.assinaturaQRCODE));
+        const QStringList textos = l.textos();
+        const QString corrido = textos.join(QLatin1Char(' '));
+        EXPECT_TRUE(corrido.contains(QStringLiteral("do CUPOM FISCAL ELETRÔNICO - SAT"))) << corrido.toStdString();
+        EXPECT_TRUE(corrido.contains(QStringLiteral("001 1001 ") + descricao)) << corrido.toStdString();
+        EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [](const QString &t) {
+            return t.startsWith(QStringLiteral("TOTAL R$")) && t.endsWith(QStringLiteral(" 143,32"));
+        })) << corrido.toStdString();
+    }
+}
+
+TEST_F(ExtratoBytes, ResumoECancelamentoTambemCabem)
+{
+    TCFe venda;
+    CarregarCFe(venda, kVenda);
+    TCFeCanc canc;
+    CarregarCFeCanc(canc, kCancelamento);
+    driver.ConfigQRCode.LarguraModulo = 6;
+    for (const int colunas : {48, 42}) {
+        for (const bool cancelamento : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 colunas, cancelamento %2").arg(colunas).arg(cancelamento).toStdString());
+            driver.setColunasFonteNormal(colunas);
+            QFile::remove(arquivo);
+            if (cancelamento)
+                extrato.ImprimirExtratoCancelamento(&venda, &canc);
+            else
+                extrato.ImprimirExtratoResumido(&venda);
+            driver.Desativar();
+            const testsupport::LeitorEscPos l(lerArquivo(arquivo), colunas == 48 ? 576 : 512);
+            EXPECT_EQ(ProblemasDoFluxo(l).join(QLatin1Char('\n')).toStdString(), "");
+            QString barras;
+            for (const auto &b : l.barras)
+                barras += b.dados;
+            EXPECT_EQ(barras, cancelamento ? kChaveVenda + kChaveCanc : kChaveVenda);
+            EXPECT_EQ(l.qrcodes.size(), cancelamento ? 2 : 1);
+        }
+    }
+}
+
 // ---- capability rules: only the lines each case changes ----
 
 class ExtratoCapacidades : public ExtratoGolden {
@@ -193,11 +268,12 @@ TEST_F(ExtratoCapacidades, CodigoDeBarrasDaChave)
         bool semCode128c;
         QStringList esperadas;
     } casos[] = {
+        // 576 dots hold the key at a module width of 2 (554 dots), 512 only the halves.
         {"48 colunas", 48, TAutoSimNao::rAuto, false, {uma}},
-        {"46 colunas", 46, TAutoSimNao::rAuto, false, {uma}},
-        {"44 colunas", 44, TAutoSimNao::rAuto, false, {meia1, meia2}},
+        {"44 colunas", 44, TAutoSimNao::rAuto, false, {uma}},
+        {"42 colunas", 42, TAutoSimNao::rAuto, false, {meia1, meia2}},
         {"rNao", 48, TAutoSimNao::rNao, false, {meia1, meia2}},
-        {"rSim em 40", 40, TAutoSimNao::rSim, false, {uma}},
+        {"rSim em 40 não passa da área", 40, TAutoSimNao::rSim, false, {meia1, meia2}},
         {"sem code128c", 48, TAutoSimNao::rAuto, true,
          {QStringLiteral("<code128>") + kChaveVenda.left(22) + QStringLiteral("</code128>"),
           QStringLiteral("<code128>") + kChaveVenda.mid(22) + QStringLiteral("</code128>")}},
@@ -217,10 +293,15 @@ TEST_F(ExtratoCapacidades, CodigoDeBarrasDaChave)
 
 TEST_F(ExtratoCapacidades, CancelamentoEm40Colunas)
 {
-    const QStringList linhas = imprimirCancelamento(40, 53, 20);
-    // The sale key above is split, the cancellation key's bar code is one line.
-    EXPECT_EQ(contar(linhas, QStringLiteral("<code128c>") + kChaveVenda.left(22) + QStringLiteral("</code128c>")), 1);
+    // Both keys' bar codes are measured against the paper: 512 dots hold only the halves.
+    QStringList linhas = imprimirCancelamento(40, 53, 20);
+    // (the two keys share their first half)
+    EXPECT_EQ(contar(linhas, QStringLiteral("<code128c>") + kChaveVenda.left(22) + QStringLiteral("</code128c>")), 2);
+    EXPECT_EQ(contar(linhas, QStringLiteral("<code128c>") + kChaveVenda.mid(22) + QStringLiteral("</code128c>")), 1);
+    EXPECT_EQ(contar(linhas, QStringLiteral("<code128c>") + kChaveCanc.mid(22) + QStringLiteral("</code128c>")), 1);
+    linhas = imprimirCancelamento(48, 64, 24);
     EXPECT_EQ(contar(linhas, QStringLiteral("<code128c>") + kChaveCanc + QStringLiteral("</code128c>")), 1);
+    linhas = imprimirCancelamento(40, 53, 20);
     // 53 condensed columns: both keys as the 44 digits.
     EXPECT_EQ(contar(linhas, QStringLiteral("</ce><c>") + kChaveVenda), 1);
     EXPECT_EQ(contar(linhas, QStringLiteral("<c>") + kChaveCanc), 1);

@@ -67,17 +67,17 @@ TEST_F(PosPrinterDriver, PaginasDeCodigoComoIconv)
     EXPECT_EQ(CodificarPaginaCodigo(QStringLiteral("Ç€"), pc1252), H("C7 80"));
     EXPECT_EQ(CodificarPaginaCodigo(QStringLiteral("Ç€"), pc850), H("80 3F"));
 
-    // No page: Windows-1252 bytes and no selection command.
+    // No page of its own: Windows-1252 bytes, announced as such.
     p.setPaginaDeCodigo(pcPadrao);
-    EXPECT_EQ(p.TraduzirTagsTexto(QStringLiteral("</zera>") + kAcentos),
-              QByteArray(H("1B 40") + iconvPorCaractere(kAcentos, "CP1252")));
+    EXPECT_EQ(p.TraduzirTagsTexto(QStringLiteral("</zera>") + kAcentos).toHex(' '),
+              QByteArray(H("1B 74 10 1B 40 1B 74 10") + iconvPorCaractere(kAcentos, "CP1252")).toHex(' '));
     // UTF-8: the text's UTF-8 bytes.
     p.setPaginaDeCodigo(pcUTF8);
     EXPECT_EQ(p.TraduzirTagsTexto(kAcentos), kAcentos.toUtf8());
-    // Code page not applied: Windows-1252 and no command.
+    // Code page not applied: Windows-1252, announced as such.
     p.setPaginaDeCodigo(pc850);
     EXPECT_EQ(p.TraduzirTagsTexto(QStringLiteral("</zera>") + kAcentos, true, false),
-              QByteArray(H("1B 40") + iconvPorCaractere(kAcentos, "CP1252")));
+              QByteArray(H("1B 74 10 1B 40 1B 74 10") + iconvPorCaractere(kAcentos, "CP1252")));
 }
 
 TEST_F(PosPrinterDriver, RegrasContamCaracteresNaoBytes)
@@ -118,8 +118,8 @@ TEST_F(PosPrinterDriver, ImprimirJuntaBufferCopiasEEsvazia)
     p.Imprimir(QStringLiteral("<n>C</n>"), false, true, true, 3);
     p.Imprimir(QStringLiteral("<n>"), false, false);
     p.Desativar();
-    const QByteArray copia = H("1B 21 08") + T("C") + H("1B 21 00");
-    EXPECT_EQ(saida(), QByteArray(T("L1\nL2\nT\n") + copia + copia + copia + T("<n>")));
+    const QByteArray copia = H("1B 74 10 1B 21 08") + T("C") + H("1B 21 00");
+    EXPECT_EQ(saida(), QByteArray(H("1B 74 10") + T("L1\nL2\nT\n") + copia + copia + copia + T("<n>")));
 }
 
 TEST_F(PosPrinterDriver, InativoFalhaEMantemOBuffer)
@@ -138,10 +138,10 @@ TEST_F(PosPrinterDriver, InativoFalhaEMantemOBuffer)
     // With the port opened per command, the print opens it itself.
     p.setControlePorta(true);
     p.Imprimir(QStringLiteral("x"));
-    EXPECT_EQ(saida(), T("linha\nx"));
+    EXPECT_EQ(saida(), H("1B 74 10") + T("linha\nx"));
     p.Ativar();
     p.Imprimir(QStringLiteral("y"));
-    EXPECT_EQ(saida(), T("linha\nxy"));
+    EXPECT_EQ(saida(), H("1B 74 10") + T("linha\nx") + H("1B 74 10") + T("y"));
 }
 
 TEST_F(PosPrinterDriver, PortaNaoMudaComImpressoraAtiva)
@@ -219,7 +219,7 @@ TEST_F(PosPrinterDriver, RegiaoDoModoPaginaViraComandos)
                                      "<mp_altura>400</mp_altura><mp_largura>325</mp_largura><mp_espaco>24</mp_espaco>"
                                      "</mp_configurar>"));
     EXPECT_EQ(p.TraduzirTagsTexto(QStringLiteral("<mp>") + regiao + QStringLiteral("</mp>")),
-              H("1B 4C 1B 54 00 1B 57 0E 01 00 00 45 01 90 01 1B 33 18 0C"));
+              H("1B 74 10 1B 4C 1B 54 00 1B 57 0E 01 00 00 45 01 90 01 1B 33 18 0C"));
 }
 
 TEST_F(PosPrinterDriver, ValidaLogoBmp)
@@ -321,7 +321,7 @@ TEST(PosPrinterCups, UmTrabalhoRawPorCopia)
     p.setPorta(QStringLiteral("CUPS:Caixa Balcão; rm -rf x"));
     p.Ativar();
     p.Imprimir(QStringLiteral("<n>A</n>"), false, true, true, 2);
-    EXPECT_EQ(lerArquivo(dir.filePath(QStringLiteral("dados"))), H("1B 21 08 41 1B 21 00 1B 21 08 41 1B 21 00"));
+    EXPECT_EQ(lerArquivo(dir.filePath(QStringLiteral("dados"))), H("1B 74 10 1B 21 08 41 1B 21 00 1B 74 10 1B 21 08 41 1B 21 00"));
     EXPECT_EQ(QString::fromUtf8(lerArquivo(dir.filePath(QStringLiteral("args")))),
               QStringLiteral("-d|Caixa Balcão; rm -rf x|-o|raw|\n-d|Caixa Balcão; rm -rf x|-o|raw|\n"));
     p.Desativar();
@@ -347,8 +347,8 @@ TEST_F(PosPrinterDriver, LogDoDriver)
     p.Ativar();
     p.Imprimir(QStringLiteral("<n>abc</n>"), false, true, true, 2);
     p.Desativar();
-    EXPECT_TRUE(linhas.contains(QStringLiteral("Enviados 18 bytes"))) << linhas.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("Enviados 24 bytes"))) << linhas.join(QLatin1Char('|')).toStdString();
     const QString arquivoLog = QString::fromUtf8(lerArquivo(dir.filePath(QStringLiteral("driver.log"))));
     EXPECT_EQ(arquivoLog.count(QLatin1Char('\n')), linhas.size());
-    EXPECT_TRUE(arquivoLog.contains(QStringLiteral(" - Enviados 18 bytes\n")));
+    EXPECT_TRUE(arquivoLog.contains(QStringLiteral(" - Enviados 24 bytes\n")));
 }

@@ -58,7 +58,7 @@ std::vector<Caso> casos(const QString &bmp)
 {
     const QByteArray regua42(42, '-');
     return {
-        {"zera", QStringLiteral("</zera>"), H("1B 40")},
+        {"zera", QStringLiteral("</zera>"), H("1B 40 1B 74 10")},
         {"negrito", QStringLiteral("<n>X</n>"), H("1B 21 08") + T("X") + H("1B 21 00")},
         {"expandido", QStringLiteral("<e>X</e>"), H("1B 21 20") + T("X") + H("1B 21 00")},
         {"alto", QStringLiteral("<a>X</a>"), H("1B 21 10") + T("X") + H("1B 21 00")},
@@ -95,16 +95,16 @@ std::vector<Caso> casos(const QString &bmp)
                         "<qrcode>A</qrcode>"),
          H("1D 28 6B 04 00 31 41 31 00  1D 28 6B 03 00 31 43 06  1D 28 6B 03 00 31 45 33"
            "1D 28 6B 04 00 31 50 30 41  1D 28 6B 03 00 31 51 30")},
-        {"code128", QStringLiteral("<code128>AB{</code128>"), H("1D 48 00 1D 6B 49 06 7B 42 41 42 7B 7B")},
-        {"code128c", QStringLiteral("<code128c>123456</code128c>"), H("1D 48 00 1D 6B 49 05 7B 43 0C 22 38")},
-        {"code128c_impar", QStringLiteral("<code128c>123</code128c>"), H("1D 48 00 1D 6B 49 05 7B 42 31 32 33")},
-        {"ean13", QStringLiteral("<ean13>789123456789</ean13>"), H("1D 48 00 1D 6B 43 0C") + T("789123456789")},
-        {"ean8", QStringLiteral("<ean8>1234567</ean8>"), H("1D 48 00 1D 6B 44 07") + T("1234567")},
-        {"upca", QStringLiteral("<upca>01234567890</upca>"), H("1D 48 00 1D 6B 41 0B") + T("01234567890")},
-        {"code39", QStringLiteral("<code39>AB12</code39>"), H("1D 48 00 1D 6B 45 04") + T("AB12")},
-        {"code93", QStringLiteral("<code93>AB12</code93>"), H("1D 48 00 1D 6B 48 04") + T("AB12")},
-        {"inter", QStringLiteral("<inter>1234</inter>"), H("1D 48 00 1D 6B 46 04") + T("1234")},
-        {"codabar", QStringLiteral("<codabar>A123A</codabar>"), H("1D 48 00 1D 6B 47 05") + T("A123A")},
+        {"code128", QStringLiteral("<code128>AB{</code128>"), H("1D 77 03 1D 48 00 1D 6B 49 06 7B 42 41 42 7B 7B")},
+        {"code128c", QStringLiteral("<code128c>123456</code128c>"), H("1D 77 03 1D 48 00 1D 6B 49 05 7B 43 0C 22 38")},
+        {"code128c_impar", QStringLiteral("<code128c>123</code128c>"), H("1D 77 03 1D 48 00 1D 6B 49 05 7B 42 31 32 33")},
+        {"ean13", QStringLiteral("<ean13>789123456789</ean13>"), H("1D 77 03 1D 48 00 1D 6B 43 0C") + T("789123456789")},
+        {"ean8", QStringLiteral("<ean8>1234567</ean8>"), H("1D 77 03 1D 48 00 1D 6B 44 07") + T("1234567")},
+        {"upca", QStringLiteral("<upca>01234567890</upca>"), H("1D 77 03 1D 48 00 1D 6B 41 0B") + T("01234567890")},
+        {"code39", QStringLiteral("<code39>AB12</code39>"), H("1D 77 03 1D 48 00 1D 6B 45 04") + T("AB12")},
+        {"code93", QStringLiteral("<code93>AB12</code93>"), H("1D 77 03 1D 48 00 1D 6B 48 04") + T("AB12")},
+        {"inter", QStringLiteral("<inter>1234</inter>"), H("1D 77 03 1D 48 00 1D 6B 46 04") + T("1234")},
+        {"codabar", QStringLiteral("<codabar>A123A</codabar>"), H("1D 77 03 1D 48 00 1D 6B 47 05") + T("A123A")},
         {"sem_suporte", QStringLiteral("<code11>123</code11><msi>1</msi><std>12</std><i>x</i>"), T("x")},
         {"modo_pagina",
          QStringLiteral("<mp><mp_direcao>0</mp_direcao><mp_esquerda>290</mp_esquerda><mp_topo>0</mp_topo>"
@@ -122,8 +122,8 @@ std::vector<Caso> casos(const QString &bmp)
         {"menor_maior", QStringLiteral("1 < 2 > 0"), T("1 < 2 > 0")},
         {"menor_duplo", QStringLiteral("<<n>x"), T("<") + H("1B 21 08") + T("x")},
         {"conteudo_sem_fecho", QStringLiteral("<qrcode>abc"), T("<qrcode>abc")},
-        {"parametro_invalido", QStringLiteral("<qrcode_error>9</qrcode_error><mp_topo>x</mp_topo>"),
-         T("<qrcode_error>9</qrcode_error><mp_topo>x</mp_topo>")},
+        {"parametro_invalido", QStringLiteral("<qrcode_error>9</qrcode_error>"), T("<qrcode_error>9</qrcode_error>")},
+        {"numero_invalido", QStringLiteral("<mp_topo>x</mp_topo>"), T("<mp_topo>x</mp_topo>")},
         {"bmp_inexistente", QStringLiteral("<bmp>/nao/existe.bmp</bmp>"), T("<bmp>/nao/existe.bmp</bmp>")},
         {"maiusculas", QStringLiteral("<N>x</LINHA_SIMPLES>"), T("<N>x</LINHA_SIMPLES>")},
     };
@@ -152,12 +152,18 @@ QByteArray imprimirEmArquivo(const QString &arquivo, const QString &texto,
     return lerArquivo(arquivo);
 }
 
+// The stream of a translated text: Windows-1252 announced first.
+QByteArray fluxo(const QByteArray &b)
+{
+    return H("1B 74 10") + b;
+}
+
 // Every case, each after a reset, as one document.
 void documentoCompleto(const std::vector<Caso> &cs, QString &texto, QByteArray &esperado)
 {
     for (const Caso &c : cs) {
         texto += QStringLiteral("</zera>") + c.entrada;
-        esperado += H("1B 40") + c.esperado;
+        esperado += H("1B 40 1B 74 10") + c.esperado;
     }
 }
 
@@ -174,7 +180,7 @@ TEST_F(PosPrinterTags, CadaTagChegaAoArquivoComOsBytesEsperados)
     const QString arquivo = dir.filePath(QStringLiteral("saida.prn"));
     for (const Caso &c : casos(bmpDeTeste(dir.path()))) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(imprimirEmArquivo(arquivo, c.entrada).toHex(' '), c.esperado.toHex(' '));
+        EXPECT_EQ(imprimirEmArquivo(arquivo, c.entrada).toHex(' '), fluxo(c.esperado).toHex(' '));
     }
 }
 
@@ -184,18 +190,18 @@ TEST_F(PosPrinterTags, ConfiguracoesMudamOsBytes)
     // No paper cut: the cut tags only feed.
     EXPECT_EQ(imprimirEmArquivo(arquivo, QStringLiteral("</corte_total></corte>"),
                                 [](TDAZuPosPrinter &p) { p.setCortaPapel(false); }),
-              H("1B 64 05 1B 64 05"));
+              fluxo(H("1B 64 05 1B 64 05")));
     // Logo ignored.
     EXPECT_EQ(imprimirEmArquivo(arquivo, QStringLiteral("a</logo>b"),
                                 [](TDAZuPosPrinter &p) { p.ConfigLogo.IgnorarLogo = true; }),
-              T("ab"));
+              fluxo(T("ab")));
     // Bar code settings: module width, height, number under the bars.
     EXPECT_EQ(imprimirEmArquivo(arquivo, QStringLiteral("<code128>1</code128>"),
                                 [](TDAZuPosPrinter &p) { p.ConfigBarras = TDAZuConfigBarras{3, 80, true}; }),
-              H("1D 77 03 1D 68 50 1D 48 02 1D 6B 49 03 7B 42 31"));
+              fluxo(H("1D 77 03 1D 68 50 1D 48 02 1D 6B 49 03 7B 42 31")));
     // Line spacing is sent again after the reset.
     EXPECT_EQ(imprimirEmArquivo(arquivo, QStringLiteral("</zera>"), [](TDAZuPosPrinter &p) { p.setEspacoEntreLinhas(40); }),
-              H("1B 40 1B 33 28"));
+              fluxo(H("1B 40 1B 74 10 1B 33 28")));
     // Tags printed as text.
     EXPECT_EQ(imprimirEmArquivo(arquivo, QStringLiteral("<n>X</n>"), [](TDAZuPosPrinter &p) { p.setIgnorarTags(true); }),
               T("<n>X</n>"));
@@ -213,7 +219,7 @@ TEST_F(PosPrinterTags, ConfiguracoesMudamOsBytes)
               T("X\n"));
     // Lines buffered before sending do not change the bytes.
     EXPECT_EQ(imprimirEmArquivo(arquivo, QStringLiteral("a\nb</lf>c\nd"), [](TDAZuPosPrinter &p) { p.setLinhasBuffer(1); }),
-              T("a\nb\nc\nd"));
+              fluxo(T("a\nb\nc\nd")));
 }
 
 TEST_F(PosPrinterTags, TodosOsModelosEscPosUsamOComandoGenerico)
@@ -223,7 +229,7 @@ TEST_F(PosPrinterTags, TodosOsModelosEscPosUsamOComandoGenerico)
         configurar(p);
         p.setModelo(ModeloDeOrdinal(m));
         EXPECT_EQ(p.TraduzirTagsTexto(QStringLiteral("</zera><n>x</n></corte_total>")),
-                  H("1B 40 1B 21 08 78 1B 21 00 1B 64 05 1D 56 00"))
+                  H("1B 74 10 1B 40 1B 74 10 1B 21 08 78 1B 21 00 1B 64 05 1D 56 00"))
             << NomesModelos().at(m).toStdString();
     }
     TDAZuPosPrinter texto;
@@ -259,7 +265,7 @@ TEST_F(PosPrinterTags, DocumentoCompletoPorTcp)
                 break;
             recebido += cliente->readAll();
         }
-        EXPECT_EQ(recebido.toHex(' '), esperado.toHex(' '));
+        EXPECT_EQ(recebido.toHex(' '), fluxo(esperado).toHex(' '));
         delete cliente;
     }
 }
@@ -270,7 +276,7 @@ TEST_F(PosPrinterTags, DocumentoCompletoEmArquivo)
     QByteArray esperado;
     documentoCompleto(casos(bmpDeTeste(dir.path())), texto, esperado);
     const QByteArray obtido = imprimirEmArquivo(dir.filePath(QStringLiteral("doc.prn")), texto);
-    EXPECT_EQ(obtido.toHex(' '), esperado.toHex(' '));
+    EXPECT_EQ(obtido.toHex(' '), fluxo(esperado).toHex(' '));
 }
 
 TEST_F(PosPrinterTags, DocumentoCompletoPorPseudoTerminal)
@@ -292,6 +298,7 @@ TEST_F(PosPrinterTags, DocumentoCompletoPorPseudoTerminal)
     p.Ativar();
     p.Imprimir(texto);
 
+    esperado = fluxo(esperado);
     QByteArray recebido;
     while (recebido.size() < esperado.size()) {
         pollfd pf{mestre, POLLIN, 0};
