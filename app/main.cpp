@@ -13,6 +13,7 @@
 #include "core/uSplash.h"
 #include "registers/Telas.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "settings_print/Telas.h"
 
 #include <QApplication>
 
@@ -49,6 +50,7 @@ int executa(QApplication &app)
     // Each folder registers its screens (core::registraTela) in its own registraTelas();
     // services of later subsystems are installed in core::servicosMenu().
     registers::registraTelas();
+    settings_print::registraTelas();
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
