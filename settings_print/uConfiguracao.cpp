@@ -321,10 +321,7 @@ void TfrmConfiguracao::criaPaginas()
         pgcNFe->addTab(w, S(aba));
     }
     static_cast<QVBoxLayout *>(nfe->layout())->insertWidget(1, pgcNFe);
-    connect(pgcNFe, &QTabWidget::currentChanged, this, [this](int i) {
-        if (pgcNFe->tabText(i) == QLatin1String("Dados NFCe"))
-            core::guarded([this] { mostraSequenciaNfce(); });
-    });
+    pgcNFe->widget(0)->installEventFilter(this); // "Dados NFCe" shows the series' next number whenever it is shown
 
     // Fiscal-printer page: its settings sit in a panel shown with "Utiliza ECF".
     QWidget *ecf = pagina(QStringLiteral("ECF"))->findChild<QWidget *>(QStringLiteral("pgECFConteudo"));
@@ -668,7 +665,11 @@ void TfrmConfiguracao::criaEmpresa()
     core::conecta(btBuscaCidade, this, &TfrmConfiguracao::acBuscaCidadeExecute);
     connect(cbTipoEmp, &QComboBox::currentIndexChanged, this, [this] { core::guarded([this] { CNPJ_CPF(); }); });
     connect(edCEP, &QLineEdit::editingFinished, this, [this] { core::guarded([this] { cep_002Change(); }); });
-    connect(edCidade, &QLineEdit::editingFinished, this, [this] { core::guarded([this] { cid_001Change(); }); });
+    connect(edCidade, &QLineEdit::editingFinished, this, [this] {
+        if (edCidade->text().trimmed() != qrEmpresa.asString(QStringLiteral("cid_001")))
+            core::guarded([this] { cid_001Change(); });
+    });
+    connect(edCNPJ, &QLineEdit::editingFinished, this, [this] { core::guarded([this] { CNPJ_CPF(); }); });
     for (QLineEdit *e : {edCNPJ, edTelefone, edDPO})
         connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
             if (t != t.toUpper())
@@ -827,7 +828,9 @@ void TfrmConfiguracao::criaImpressao()
         auto *testar = new QPushButton(QStringLiteral("Testar Impressão"), pag->parentWidget());
         testar->setObjectName(QStringLiteral("btTestar") + imp->nome);
         const QString nome = imp->nome;
-        connect(configurar, &QPushButton::clicked, this, [this, nome] { core::guarded([&] { AbreConfigImpressora(nome); }); });
+        connect(configurar, &QPushButton::clicked, this, [this, nome, modo] {
+            core::guarded([&] { AbreConfigImpressora(nome, modo->itemIndex(), this); });
+        });
         connect(testar, &QPushButton::clicked, this, [this, nome] { core::guarded([&] { TestaImpressoraLinha(nome); }); });
         grade->addWidget(new QLabel(imp->rotulo, pag->parentWidget()), row, 0);
         grade->addWidget(cb, row, 1);
@@ -1610,15 +1613,6 @@ QComboBox *TfrmConfiguracao::comboImpressora(const QString &nomeLogico) const
     return controle<QComboBox>(combos.value(nomeLogico.toUpper()));
 }
 
-void TfrmConfiguracao::AbreConfigImpressora(const QString &nomeLogico)
-{
-    const ImpressoraLogica *imp = ImpressoraLogicaPorNome(nomeLogico);
-    if (controle<TRadioGrupo>(imp->controleModo)->itemIndex() != mdEscPos)
-        core::informacao(QStringLiteral("As configurações a seguir somente tem efeito para a impressora no modo ESC/POS!"));
-    TFrmPosPrinterConfig f(this, imp->nome);
-    core::dialogs().exec(&f);
-}
-
 void TfrmConfiguracao::TestaImpressoraLinha(const QString &nomeLogico)
 {
     const ImpressoraLogica *imp = ImpressoraLogicaPorNome(nomeLogico);
@@ -1631,6 +1625,8 @@ bool TfrmConfiguracao::eventFilter(QObject *obj, QEvent *ev)
         if (static_cast<QKeyEvent *>(ev)->text() == QLatin1String("-"))
             return true;
     }
+    if (ev->type() == QEvent::Show && obj == pgcNFe->widget(0))
+        core::guarded([this] { mostraSequenciaNfce(); });
     if (ev->type() == QEvent::MouseButtonRelease) {
         const QString nome = obj->objectName();
         if (nome == QLatin1String("CODCLIENTEPADRAO"))

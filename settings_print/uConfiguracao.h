@@ -124,7 +124,6 @@ public:
     void ckBackupAutomaticoClick();
     void VerificaSuporteESCPOS();
     void btTestarGavetaClick();
-    void AbreConfigImpressora(const QString &nomeLogico);
     void TestaImpressoraLinha(const QString &nomeLogico);
 
 protected:

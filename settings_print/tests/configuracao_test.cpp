@@ -12,6 +12,7 @@
 #include "core/uMD5.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ControlesConfiguracao.h"
+#include "platform/DAZuEscPos.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -724,4 +725,81 @@ TEST_F(TelaConfiguracao, MensagensEValores)
     EXPECT_EQ(f->pgPrincipal->currentWidget(), f->pagina(QStringLiteral("Geral")));
     f->escolheCategoria(QStringLiteral("Integrações"), QStringLiteral("Delivery"));
     EXPECT_EQ(f->pgPrincipal->currentWidget(), f->pagina(QStringLiteral("InteDElivery")));
+}
+
+// The NFC-e series page shows the next number of the stored series, the series passed as a parameter.
+TEST_F(TelaConfiguracao, SerieNfceMostraOProximoNumero)
+{
+    apoio::db().execRaw(QStringLiteral("insert into series (id, serie, sequencial) values (1, 3, 57), (2, 4, 900)"));
+    core::CriaArquivoConfig(arquivo());
+    core::GravaStringConfig(QStringLiteral("CODSERIENFCE"), QStringLiteral("3"), arquivo());
+    core::GravaBooelanConfig(QStringLiteral("CKUTILIZANFE"), true, arquivo());
+    auto f = abre();
+    f->escolheCategoria(QStringLiteral("Documentos Fiscais"), QStringLiteral("NF-e/NFC-e"));
+    EXPECT_EQ(f->LblNumeroSeqNfce->text(), QStringLiteral("57"));
+    f->pgcNFe->setCurrentIndex(1);
+    ctl<QLineEdit>(*f, "CodSerieNfce")->setText(QStringLiteral("4' or '1'='1"));
+    f->pgcNFe->setCurrentIndex(0);
+    EXPECT_EQ(f->LblNumeroSeqNfce->text(), QString());
+    ctl<QLineEdit>(*f, "CodSerieNfce")->setText(QStringLiteral("4"));
+    f->pgcNFe->setCurrentIndex(1);
+    f->pgcNFe->setCurrentIndex(0);
+    EXPECT_EQ(f->LblNumeroSeqNfce->text(), QStringLiteral("900"));
+}
+
+// Automatic backup needs the dump tool: a missing one is reported and the box unchecked.
+TEST_F(TelaConfiguracao, BackupAutomaticoSemPgDump)
+{
+    auto f = abre();
+    ctl<QLineEdit>(*f, "edCaminhoPgDump")->setText(QStringLiteral("/nao/existe/pg_dump"));
+    auto *ck = ctl<QCheckBox>(*f, "ckBackupAutomatico");
+    ck->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Não foi possível acessar o aplicativo pg_dump no caminho:\n/nao/existe/pg_dump!"));
+    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Warning);
+    EXPECT_FALSE(ck->isChecked());
+    QFile dump(dir.filePath(QStringLiteral("pg_dump")));
+    ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
+    dump.close();
+    ctl<QLineEdit>(*f, "edCaminhoPgDump")->setText(dump.fileName());
+    ck->click();
+    EXPECT_TRUE(ck->isChecked());
+    EXPECT_EQ(dialogos.count(), 1);
+}
+
+// The SAT is set up again after a confirmation only when the terminal now uses it.
+TEST_F(TelaConfiguracao, SATReiniciadoQuandoUtilizado)
+{
+    int chamadas = 0;
+    core::servicosMenu().inicializaSAT = [&] { ++chamadas; };
+    {
+        auto f = abre();
+        confirma(*f);
+    }
+    EXPECT_EQ(chamadas, 0);
+    auto f = abre();
+    ctl<QCheckBox>(*f, "ckUtilizaSAT")->setChecked(true);
+    confirma(*f);
+    EXPECT_EQ(chamadas, 1);
+}
+
+// A printing row's "Configurar" opens the ESC/POS set-up of its logical printer; the drawer test opens the drawer
+// on the port typed on the page.
+TEST_F(TelaConfiguracao, LinhaDeImpressoraEGaveta)
+{
+    auto f = abre();
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    f->findChild<QPushButton *>(QStringLiteral("btConfigurarSALAO"))->click();
+    ASSERT_EQ(dialogos.count(), 2);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("As configurações a seguir somente tem efeito para a impressora no modo ESC/POS!"));
+    EXPECT_EQ(dialogos.shown()[1].title, QStringLiteral("Configuração de impressora ESC/POS - SALAO"));
+
+    EXPECT_FALSE(f->btTestarGaveta->isEnabled());
+    ctl<QCheckBox>(*f, "CKUTILIZAGAVETA")->click(); // enables the drawer group
+    ASSERT_TRUE(f->btTestarGaveta->isEnabled());
+    const QString porta = dir.filePath(QStringLiteral("gaveta.prn"));
+    ctl<QComboBox>(*f, "CBPORTAIMPGAVETA")->setCurrentText(porta);
+    f->cbModeloImpGaveta->setCurrentIndex(platform::ppEscPosEpson);
+    f->btTestarGaveta->click();
+    EXPECT_TRUE(conteudo(porta).startsWith(QByteArray("\x1bp\x00", 3))) << qPrintable(dialogos.texts().join(QLatin1Char('|')));
 }
