@@ -330,6 +330,12 @@ void TfrmConfiguracao::criaPaginas()
     novoForm(pgcECF);
     static_cast<QVBoxLayout *>(ecf->layout())->insertWidget(1, pgcECF);
 
+    QWidget *mob = pagina(QStringLiteral("Mobile"))->findChild<QWidget *>(QStringLiteral("pgMobileConteudo"));
+    grConfigMobile = new QGroupBox(QStringLiteral("Configurações Mobile"), mob);
+    grConfigMobile->setObjectName(QStringLiteral("grConfigMobile"));
+    novoForm(grConfigMobile);
+    static_cast<QVBoxLayout *>(mob->layout())->insertWidget(1, grConfigMobile);
+
     // Scale and drawer groups, enabled by their check boxes.
     QWidget *bal = pagina(QStringLiteral("Balança"))->findChild<QWidget *>(QStringLiteral("pgBalancaConteudo"));
     grBalanca = new QGroupBox(QStringLiteral("Configuração da balança"), bal);
@@ -374,12 +380,12 @@ void TfrmConfiguracao::criaControlesConfiguracao()
         }
         QFormLayout *form = formDe(dono);
         QWidget *w = nullptr;
+        bool rotulado = true; // a label beside it; check boxes, radio buttons and groups carry their own caption
         switch (c.tipo) {
         case TipoControle::Texto: {
             auto *e = new QLineEdit(dono);
             if (ChaveSecreta(nome))
                 e->setEchoMode(QLineEdit::Password);
-            form->addRow(legenda, e);
             w = e;
             break;
         }
@@ -389,26 +395,20 @@ void TfrmConfiguracao::criaControlesConfiguracao()
             e->setEditable(c.tipo == TipoControle::ComboTexto);
             e->addItems(itens);
             e->setCurrentIndex(-1);
-            form->addRow(legenda, e);
             w = e;
             break;
         }
-        case TipoControle::Marca: {
-            auto *e = new QCheckBox(legenda, dono);
-            form->addRow(e);
-            w = e;
+        case TipoControle::Marca:
+            w = new QCheckBox(legenda, dono);
+            rotulado = false;
             break;
-        }
-        case TipoControle::Grupo: {
-            auto *e = new TRadioGrupo(legenda, itens, dono);
-            form->addRow(e);
-            w = e;
+        case TipoControle::Grupo:
+            w = new TRadioGrupo(legenda, itens, dono);
+            rotulado = false;
             break;
-        }
         case TipoControle::Spin: {
             auto *e = new QSpinBox(dono);
             e->setRange(0, 999999);
-            form->addRow(legenda, e);
             w = e;
             break;
         }
@@ -416,17 +416,18 @@ void TfrmConfiguracao::criaControlesConfiguracao()
             auto *e = new QDoubleSpinBox(dono);
             e->setRange(0, 99999999.99);
             e->setDecimals(2);
-            form->addRow(legenda, e);
             w = e;
             break;
         }
-        case TipoControle::BotaoRadio: {
-            auto *e = new QRadioButton(legenda, dono);
-            form->addRow(e);
-            w = e;
+        case TipoControle::BotaoRadio:
+            w = new QRadioButton(legenda, dono);
+            rotulado = false;
             break;
         }
-        }
+        if (rotulado)
+            form->addRow(legenda, w);
+        else
+            form->addRow(w);
         w->setObjectName(nome);
         w->setProperty("Tag", 1);
         m_porChave.insert(nome.toUpper(), w);
@@ -539,6 +540,7 @@ void TfrmConfiguracao::criaControlesConfiguracao()
     clique("CKALERTAWABIZ", &TfrmConfiguracao::ckUtilizaBalancaClick);
     clique("CKUTILIZAGAVETA", &TfrmConfiguracao::ckUtilizaGavetaClick);
     clique("ckTaxadeliverypadrao", &TfrmConfiguracao::ckTaxadeliverypadraoClick);
+    clique("CHServerMobi", &TfrmConfiguracao::CHServerMobiClick);
     clique("ckBackupAutomatico", &TfrmConfiguracao::ckBackupAutomaticoClick);
     auto exclui = [this](const char *a, const char *b) {
         auto *ca = controle<QCheckBox>(S(a));
@@ -763,7 +765,14 @@ void TfrmConfiguracao::criaEmpresa()
     cbCampoDocCliente->addItem(QStringLiteral("CPF"), QStringLiteral("C"));
     cbCampoDocCliente->addItem(QStringLiteral("RG"), QStringLiteral("R"));
     formPag(QStringLiteral("Casa Noturna"))->addRow(QStringLiteral("Identificar cliente por:"), cbCampoDocCliente);
-    vEmpresa->vincula(cbCampoDocCliente, QStringLiteral("campo_doc_cliente_cnoturna"), QStringLiteral("Identificar cliente por"));
+    // "C" shows CPF, any other value RG; the column changes only when a choice is made while the row is edited.
+    connect(&qrEmpresa, &core::RegistroTabela::valoresCarregados, this, [this] {
+        cbCampoDocCliente->setCurrentIndex(qrEmpresa.asString(QStringLiteral("campo_doc_cliente_cnoturna")) == QLatin1String("C") ? 0 : 1);
+    });
+    connect(cbCampoDocCliente, &QComboBox::activated, this, [this] {
+        if (qrEmpresa.editando())
+            qrEmpresa.setValue(QStringLiteral("campo_doc_cliente_cnoturna"), cbCampoDocCliente->currentData());
+    });
 
     // Backup
     QFormLayout *bkp = formPag(QStringLiteral("Backup"));
@@ -1068,6 +1077,7 @@ void TfrmConfiguracao::FormShow()
 
     ckUtilizaGavetaClick();
     ckUtilizaBalancaClick();
+    CHServerMobiClick();
 
     cmbImpressoraNaoFiscal->clear();
     cmbImpressoraNaoFiscal->addItems(platform::NomesModelos());
@@ -1560,6 +1570,11 @@ void TfrmConfiguracao::CkUtilizaLumerioClick()
     edUsuarioViviv->setEnabled(on);
     edSenhaViviv->setEnabled(on);
     edTokenViviv->setEnabled(false);
+}
+
+void TfrmConfiguracao::CHServerMobiClick()
+{
+    grConfigMobile->setVisible(controle<QCheckBox>(QStringLiteral("CHServerMobi"))->isChecked());
 }
 
 void TfrmConfiguracao::ckTaxadeliverypadraoClick()

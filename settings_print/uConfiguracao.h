@@ -68,6 +68,7 @@ public:
         *edtMargemTopo, *edtMargemRodape, *edtMargemEsquerda, *edtMargemDireita;
     QCheckBox *ckbExtratoPreview;
     QGroupBox *gbComSuporte, *gbSemSuporte, *grGavetaConfig, *grBalanca;
+    QGroupBox *grConfigMobile; // the waiter web app's settings (config_mobile), shown with CHServerMobi
     QWidget *pgcECF;
     QLineEdit *TEFTransmissao, *TEFRecepcao, *TEfVias;
     QPushButton *btTestarGaveta;
@@ -120,6 +121,7 @@ public:
     void ckUtilizaGavetaClick();
     void ckUtilizaIFoodClick();
     void CkUtilizaLumerioClick();
+    void CHServerMobiClick();
     void ckTaxadeliverypadraoClick();
     void ckBackupAutomaticoClick();
     void VerificaSuporteESCPOS();

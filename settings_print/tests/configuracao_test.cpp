@@ -723,6 +723,10 @@ TEST_F(TelaConfiguracao, MensagensEValores)
     f->escolheCategoria(QStringLiteral("Equipamentos"), QStringLiteral("Catraca"));
     EXPECT_EQ(f->pnCabecalho->text(), QStringLiteral("Catraca"));
     EXPECT_EQ(f->pgPrincipal->currentWidget(), f->pagina(QStringLiteral("Geral")));
+    f->escolheCategoria(QStringLiteral("Vendas"), QStringLiteral("Mobile(garçom)"));
+    EXPECT_FALSE(f->grConfigMobile->isVisible());
+    ctl<QCheckBox>(*f, "CHServerMobi")->click();
+    EXPECT_TRUE(f->grConfigMobile->isVisible());
     f->escolheCategoria(QStringLiteral("Integrações"), QStringLiteral("Delivery"));
     EXPECT_EQ(f->pgPrincipal->currentWidget(), f->pagina(QStringLiteral("InteDElivery")));
 }
@@ -802,4 +806,23 @@ TEST_F(TelaConfiguracao, LinhaDeImpressoraEGaveta)
     f->cbModeloImpGaveta->setCurrentIndex(platform::ppEscPosEpson);
     f->btTestarGaveta->click();
     EXPECT_TRUE(conteudo(porta).startsWith(QByteArray("\x1bp\x00", 3))) << qPrintable(dialogos.texts().join(QLatin1Char('|')));
+}
+
+// The night-club document choice shows "C" as CPF and anything else as RG, and keeps the stored value unless chosen.
+TEST_F(TelaConfiguracao, DocumentoDoClienteDaCasaNoturna)
+{
+    apoio::db().execRaw(QStringLiteral("update empresas set campo_doc_cliente_cnoturna = 'X' where emp_001 = 1"));
+    {
+        auto f = abre();
+        EXPECT_EQ(f->cbCampoDocCliente->currentText(), QStringLiteral("RG"));
+        confirma(*f);
+    }
+    EXPECT_EQ(apoio::valor(QStringLiteral("select campo_doc_cliente_cnoturna from empresas where emp_001 = 1")).toString(),
+              QStringLiteral("X"));
+    auto f = abre();
+    f->cbCampoDocCliente->setCurrentIndex(0);
+    Q_EMIT f->cbCampoDocCliente->activated(0);
+    confirma(*f);
+    EXPECT_EQ(apoio::valor(QStringLiteral("select campo_doc_cliente_cnoturna from empresas where emp_001 = 1")).toString(),
+              QStringLiteral("C"));
 }
