@@ -10,6 +10,7 @@
 #include "core/uFuncoes.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMD5.h"
+#include "core/uMenu.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ControlesConfiguracao.h"
 #include "platform/DAZuEscPos.h"
@@ -825,4 +826,26 @@ TEST_F(TelaConfiguracao, DocumentoDoClienteDaCasaNoturna)
     confirma(*f);
     EXPECT_EQ(apoio::valor(QStringLiteral("select campo_doc_cliente_cnoturna from empresas where emp_001 = 1")).toString(),
               QStringLiteral("C"));
+}
+
+// The main form's certificate warning runs after the confirmation; its failure is shown with its own text and the
+// confirmation still ends.
+TEST_F(TelaConfiguracao, AvisoDoCertificadoComSeuErro)
+{
+    struct Falha : core::ValidadeCertificado {
+        QDateTime CertDataVenc(const QString &, int) override { throw std::runtime_error("certificado ausente"); }
+    } falha;
+    core::servicosMenu().validadeCertificado = &falha;
+    core::TfrmMenu menu;
+    menu.cdsCFG.AbreXMLCFG();
+    core::setFrmMenu(&menu);
+    auto f = abre();
+    ctl<QLineEdit>(*f, "EDNFCENUMSERIECERTIFICADO")->setText(QStringLiteral("ABC123"));
+    confirma(*f);
+    core::setFrmMenu(nullptr);
+    EXPECT_EQ(f->result(), int(QDialog::Accepted));
+    ASSERT_EQ(dialogos.count(), 2);
+    EXPECT_EQ(dialogos.shown()[1].text, QStringLiteral("Falha ao Verificar a validade do Certificado digital!!\n\nErro: "
+                                                       "certificado ausente\n\nclique em OK para continuar!"));
+    EXPECT_EQ(dialogos.shown()[1].icon, core::MsgIcon::Information);
 }
