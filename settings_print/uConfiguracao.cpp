@@ -46,6 +46,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace settings_print {
 
 namespace {
@@ -660,6 +662,10 @@ void TfrmConfiguracao::criaEmpresa()
     for (QLineEdit *e : {edNomeCidade, edUF, edPais, edIBGE})
         e->setReadOnly(true);
     edTelefone = texto(emp, "edTelefone", "emp_013", QStringLiteral("Telefone"));
+    for (const auto &[nome, coluna, legenda] : {std::tuple{"edSituacao", "situacao", "Situação"},
+                                                std::tuple{"edInclusao", "inclusao", "Incluído por"},
+                                                std::tuple{"edEdicao", "edicao", "Alterado por"}})
+        texto(emp, nome, coluna, S(legenda))->setReadOnly(true);
     edEmail = texto(emp, "edEmail", "emp_014", QStringLiteral("E-mail"));
     edDPO = texto(emp, "edDPO", "dpo", QStringLiteral("LGPD - Nome do responsável pelos dados (DPO)"));
     edDPOCPF = texto(emp, "edDPOCPF", "dpo_cpf", QStringLiteral("CPF (DPO)"));

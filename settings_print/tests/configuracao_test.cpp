@@ -10,6 +10,7 @@
 #include "core/uFuncoes.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMD5.h"
+#include "core/uBuscaRegistro.h"
 #include "core/uMenu.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ControlesConfiguracao.h"
@@ -661,10 +662,28 @@ TEST_F(TelaConfiguracao, EmpresaCEP)
     EXPECT_EQ(f->edEndereco->text(), QStringLiteral("RUA DAS FLORES"));
     EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from ceps where cep_001 = 900")).toInt(), 1);
 
-    f->edCidade->setText(QStringLiteral("901"));
+    f->edCidade->setText(QStringLiteral("7777"));
     Q_EMIT f->edCidade->editingFinished();
-    EXPECT_TRUE(dialogos.shown().isEmpty());
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Cidade não encontrada(o)!"));
+    EXPECT_EQ(f->edCidade->text(), QString());
+    EXPECT_TRUE(f->qrEmpresa.value(QStringLiteral("cid_001")).isNull());
+
+    dialogos.clear();
+    dialogos.answerDialog([](QDialog *d) {
+        auto *busca = static_cast<core::TfrmBuscaRegistro *>(d);
+        EXPECT_GE(busca->qrBusca->rowCount(), 2);
+        busca->Tag = 1;
+        busca->valor_retorno = 901;
+        return int(QDialog::Accepted);
+    });
+    f->btBuscaCidade->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].className, QStringLiteral("core::TfrmBuscaRegistro"));
+    EXPECT_EQ(f->edCidade->text(), QStringLiteral("901"));
+    EXPECT_EQ(f->edNomeCidade->text(), QStringLiteral("FLORIANOPOLIS"));
     EXPECT_EQ(f->edIBGE->text(), QStringLiteral("4205407"));
+    dialogos.clear();
     confirma(*f);
     EXPECT_EQ(f->result(), int(QDialog::Accepted)) << qPrintable(dialogos.texts().join(QLatin1Char('|')));
     EXPECT_EQ(apoio::valor(QStringLiteral("select cid_001 || ':' || cep_002 || ':' || cep_004 from empresas where emp_001 = 1"))
@@ -699,6 +718,15 @@ TEST_F(TelaConfiguracao, EmpresaTipoDeJurosComMora)
 // An account that is no payable account of the company is cleared without stopping the screen.
 TEST_F(TelaConfiguracao, EmpresaContaInexistenteEhLimpa)
 {
+    apoio::db().execRaw(QStringLiteral("delete from conta where id_conta in (4711, 4712); "
+                                       "insert into conta (id_conta, id_empresa, descricao, b_pagar) values "
+                                       "(4711, 2, 'DE OUTRA EMPRESA', true), (4712, 1, 'FORNECEDORES', true)"));
+    apoio::db().execRaw(QStringLiteral("update empresas set id_conta_padrao_cpagar_nfe = 4712 where emp_001 = 1"));
+    {
+        auto f = abre();
+        EXPECT_EQ(f->edIDContaPagarPadaraoNfe->text(), QStringLiteral("4712"));
+        EXPECT_EQ(f->lbConta->text(), QStringLiteral("FORNECEDORES"));
+    }
     apoio::db().execRaw(QStringLiteral("update empresas set id_conta_padrao_cpagar_nfe = 4711 where emp_001 = 1"));
     auto f = abre();
     EXPECT_TRUE(f->qrEmpresa.editando());
