@@ -210,6 +210,18 @@ QFormLayout *novoForm(QWidget *w)
     return f;
 }
 
+// Puts a panel with its own form at the top of a page, above the page's settings form.
+template <typename W>
+W *noTopo(QWidget *pagina, W *painel, const char *nome)
+{
+    QWidget *conteudo = pagina->findChild<QWidget *>(pagina->objectName() + QStringLiteral("Conteudo"));
+    painel->setParent(conteudo);
+    painel->setObjectName(S(nome));
+    novoForm(painel);
+    static_cast<QVBoxLayout *>(conteudo->layout())->insertWidget(1, painel);
+    return painel;
+}
+
 } // namespace
 
 bool EhDigestSenhaAplicativo(const QString &armazenada)
@@ -326,29 +338,12 @@ void TfrmConfiguracao::criaPaginas()
     pgcNFe->widget(0)->installEventFilter(this); // "Dados NFCe" shows the series' next number whenever it is shown
 
     // Fiscal-printer page: its settings sit in a panel shown with "Utiliza ECF".
-    QWidget *ecf = pagina(QStringLiteral("ECF"))->findChild<QWidget *>(QStringLiteral("pgECFConteudo"));
-    pgcECF = new QWidget(ecf);
-    pgcECF->setObjectName(QStringLiteral("pgcECF"));
-    novoForm(pgcECF);
-    static_cast<QVBoxLayout *>(ecf->layout())->insertWidget(1, pgcECF);
-
-    QWidget *mob = pagina(QStringLiteral("Mobile"))->findChild<QWidget *>(QStringLiteral("pgMobileConteudo"));
-    grConfigMobile = new QGroupBox(QStringLiteral("Configurações Mobile"), mob);
-    grConfigMobile->setObjectName(QStringLiteral("grConfigMobile"));
-    novoForm(grConfigMobile);
-    static_cast<QVBoxLayout *>(mob->layout())->insertWidget(1, grConfigMobile);
-
+    pgcECF = noTopo(pagina(QStringLiteral("ECF")), new QWidget, "pgcECF");
+    grConfigMobile = noTopo(pagina(QStringLiteral("Mobile")), new QGroupBox(QStringLiteral("Configurações Mobile")), "grConfigMobile");
     // Scale and drawer groups, enabled by their check boxes.
-    QWidget *bal = pagina(QStringLiteral("Balança"))->findChild<QWidget *>(QStringLiteral("pgBalancaConteudo"));
-    grBalanca = new QGroupBox(QStringLiteral("Configuração da balança"), bal);
-    grBalanca->setObjectName(QStringLiteral("grBalanca"));
-    novoForm(grBalanca);
-    static_cast<QVBoxLayout *>(bal->layout())->insertWidget(1, grBalanca);
-    QWidget *gav = pagina(QStringLiteral("Gaveta"))->findChild<QWidget *>(QStringLiteral("pgGavetaConteudo"));
-    grGavetaConfig = new QGroupBox(QStringLiteral("Configuração da gaveta"), gav);
-    grGavetaConfig->setObjectName(QStringLiteral("grGavetaConfig"));
-    novoForm(grGavetaConfig);
-    static_cast<QVBoxLayout *>(gav->layout())->insertWidget(1, grGavetaConfig);
+    grBalanca = noTopo(pagina(QStringLiteral("Balança")), new QGroupBox(QStringLiteral("Configuração da balança")), "grBalanca");
+    grGavetaConfig =
+        noTopo(pagina(QStringLiteral("Gaveta")), new QGroupBox(QStringLiteral("Configuração da gaveta")), "grGavetaConfig");
 }
 
 QWidget *TfrmConfiguracao::pagina(const QString &legenda) const
