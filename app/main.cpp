@@ -15,6 +15,7 @@
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "settings_print/Telas.h"
 
 #include <QApplication>
 
@@ -51,6 +52,7 @@ int executa(QApplication &app)
     // Each folder registers its screens (core::registraTela) in its own registraTelas();
     // services of later subsystems are installed in core::servicosMenu().
     registers::registraTelas();
+    settings_print::registraTelas();
     fiscal::registraTelas();
     invoices::registraTelas();
 

@@ -1,0 +1,166 @@
+#pragma once
+// TfrmConfiguracao: the terminal settings screen. Its settings controls (property Tag 1) hold the keys of
+// CONF/CONFIGURACAO.XML, one key per control named as the key; it also edits the company row and writes, on
+// confirmation, the file, the company row, the payment forms' fiscal route and the terminal's copy of the file.
+#include "core/RegistroTelas.h"
+#include "core/Registro.h"
+#include "core/uPadrao.h"
+
+#include <QHash>
+#include <QList>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace settings_print {
+
+class TRadioGrupo;
+class LoteCFG;
+
+class TfrmConfiguracao : public core::TfrmPadrao {
+    Q_OBJECT
+public:
+    // tab_visivel: the page the caller asks for (-1 the main menu, 3 the table screens); the screen always opens
+    // on Geral. A refused permission throws core::Abort.
+    TfrmConfiguracao(QWidget *Sender, int tab_visivel, const core::ArgumentosTela &args = {});
+    ~TfrmConfiguracao() override;
+
+    // ---- navigation and pages ----
+    QTreeWidget *nbNavegacao = nullptr;
+    QLabel *pnCabecalho = nullptr;
+    QStackedWidget *pgPrincipal = nullptr;
+    QTabWidget *pgcNFe = nullptr;
+    QPushButton *btAlterar = nullptr, *btConfirmar = nullptr, *btCancelar = nullptr;
+    // The page of that caption ("Geral", "SAT / MFE", ...), nullptr when unknown.
+    QWidget *pagina(const QString &legenda) const;
+    // Chooses a category of the navigation panel (group caption, category caption).
+    void escolheCategoria(const QString &grupo, const QString &categoria);
+
+    // A settings control by its key (the name in any case), or any other child by its name.
+    template <typename T>
+    T *controle(const QString &nome) const
+    {
+        if (QWidget *w = m_porChave.value(nome.toUpper()))
+            return qobject_cast<T *>(w);
+        return findChild<T *>(nome);
+    }
+
+    // ---- controls written by name ----
+    QComboBox *edCaminhoImp, *edImpBalcao, *edImpCozinha1, *edImpCozinha2, *edImpBar1, *edImpBar2, *edImpCaixa,
+        *edImpDelivery, *edImpExtra1, *edImpExtra2;
+    QComboBox *edTaxaAdicional, *edTaxaAdicionalComanda;
+    QComboBox *cbModeloImpGaveta, *cbBalancaModelo, *cbBalancaParity, *cbBalancaStopBits, *cbBalancaHandShaking;
+    QComboBox *cbNFCeFormaEmissao;
+    QLineEdit *ckCodificacaoEtiqueta;
+    TRadioGrupo *rgSuporteESCPOS;
+    QComboBox *cmbImpressoraNaoFiscal;
+    QSpinBox *edtLinhaEntreExtratos, *edtColunaBobina, *edtEspacoEntreLinhas, *edtLarguraCodigoBarra, *edtLargura,
+        *edtMargemTopo, *edtMargemRodape, *edtMargemEsquerda, *edtMargemDireita;
+    QCheckBox *ckbExtratoPreview;
+    QGroupBox *gbComSuporte, *gbSemSuporte, *grGavetaConfig, *grBalanca;
+    QGroupBox *grConfigMobile; // the waiter web app's settings (config_mobile), shown with CHServerMobi
+    QWidget *pgcECF;
+    QLineEdit *TEFTransmissao, *TEFRecepcao, *TEfVias;
+    QPushButton *btTestarGaveta;
+    QLabel *lbCliente, *LblNumeroSeqNfce, *imgLogo;
+
+    // ---- company row ----
+    core::RegistroTabela qrEmpresa;
+    core::Vinculos *vEmpresa;
+    core::RegistroTabela QMobile;
+    QLabel *lbRazaoSocial, *lbCNPJ, *lbTipoEmp, *lbConta;
+    QLineEdit *edRazaoSocial, *edFantasia, *edCNPJ, *edIE, *edIM, *edCEP, *edEndereco, *edNumero, *edComplemento,
+        *edBairro, *edCidade, *edNomeCidade, *edUF, *edPais, *edIBGE, *edTelefone, *edEmail, *edDPO, *edDPOCPF;
+    QComboBox *cbTipoEmp, *cbRegimeTributario;
+    QPushButton *btBuscaCEP, *btBuscaCidade, *btBuscaConta;
+    QCheckBox *ckPdvColetivo, *ckPdvNaoColetivo, *ckFechamentoVendaAberta, *ckFechamentoOutroUsuario,
+        *ckFechamentoPagAntecipado, *ckTrocoTodasFormas, *ckBuscarValoresFechamento, *ckControleCliente,
+        *ckAtualizaCustoComposicao, *ckRendimentoComposicao, *ckSeparaTxServicoNfe, *ckUtilizacontroleambiente,
+        *ckCustosImportacaoNfe, *ckUtilizaIFood, *CkUtilizaLumerio;
+    QDoubleSpinBox *edTaxaDeliveryPadrao, *edTaxaJuros, *edMoraValor, *edMoraPercent, *edPercRed;
+    QLineEdit *edTempoEsperaDelivery, *edNumeroComandaInicio, *edNumeroComandaFim, *edIDContaPagarPadaraoNfe;
+    QSpinBox *edNumeroNfe, *edSerieNfe;
+    QComboBox *cbTipoCalculoJuros, *cbCampoDocCliente;
+    QLineEdit *edUsuarioDropbox, *edSenhaDropbox, *edLojaIdIfood, *edUsuarioViviv, *edSenhaViviv, *edTokenViviv;
+
+    // ---- operations ----
+    void RecuperaValoresXML();
+    void SalvaValoresXML();
+    int idClientePadrao() const { return m_idClientePadrao; }
+
+    // ---- handlers ----
+    void btConfirmarClick();
+    void btCancelarClick();
+    void btAlterarClick();
+    void CNPJ_CPF();
+    void cep_002Change();
+    void cid_001Change();
+    void id_conta_padrao_cpagar_nfeChange();
+    void tipo_calculo_jurosChange();
+    void acBuscaCEPExecute();
+    void acBuscaCidadeExecute();
+    void btBuscaContaClick();
+    void CODCLIENTEPADRAOChange();
+    void CODCLIENTEPADRAOClick();
+    void CodSerieNfceClick();
+    void mostraSequenciaNfce();
+    void EDTPRODUTOBALANCAClick();
+    void ckUtilizaNFEClick();
+    void ckUtilizaECFClick();
+    void ckUtilizaBalancaClick();
+    void ckUtilizaGavetaClick();
+    void ckUtilizaIFoodClick();
+    void CkUtilizaLumerioClick();
+    void CHServerMobiClick();
+    void ckTaxadeliverypadraoClick();
+    void ckBackupAutomaticoClick();
+    void VerificaSuporteESCPOS();
+    void btTestarGavetaClick();
+    void TestaImpressoraLinha(const QString &nomeLogico);
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    void criaPaginas();
+    void criaControlesConfiguracao();
+    void criaEmpresa();
+    void criaImpressao();
+    void criaExtrato();
+    void criaNavegacao();
+    void FormShow();
+    // Checks of the confirmation, before anything is written; false after the refusal was shown.
+    bool verificaConfirmacao(bool &tornaColetivo);
+    void RecuperaValoresXML(const LoteCFG &cfg);
+    void SalvaValoresXML(LoteCFG &cfg);
+    void gravaArquivo(LoteCFG &cfg);
+    void gravaBanco();
+    QComboBox *comboImpressora(const QString &nomeLogico) const;
+
+    int m_tabVisivel;
+    int m_idClientePadrao = 0;
+    bool m_mostrado = false;
+    QLabel *m_lbAtualizacao = nullptr;
+    QList<QWidget *> m_paginas;
+    QHash<QString, QWidget *> m_porChave;
+    QList<QWidget *> m_semMenos; // edits whose minus key is swallowed
+};
+
+// A password typed for the delivery app is kept as its SaltPassword digest: a stored value of 32 lower-case
+// hexadecimal digits is that digest; any other non-empty value is the clear password of an older version.
+bool EhDigestSenhaAplicativo(const QString &armazenada);
+// What the delivery-app logins send for the stored value (the digest, computed for an older clear value).
+QString SenhaAplicativoParaEnvio(const QString &armazenada);
+
+} // namespace settings_print
