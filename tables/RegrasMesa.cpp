@@ -167,6 +167,13 @@ std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QStrin
 
 // ---- opening ----
 
+void travaMesaComanda(Connection &c, int id_empresa, const QString &tipo, int numero)
+{
+    c.exec(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(:chave, 0))"),
+           Params{{QStringLiteral("chave"),
+                   QStringLiteral("venda_aberta|%1|%2|%3").arg(id_empresa).arg(tipoNormalizado(tipo)).arg(numero)}});
+}
+
 Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
 {
     const QString tipo = tipoNormalizado(d.tipo);
@@ -177,11 +184,7 @@ Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
     c.transaction([&] {
         // Held until the end of the transaction: a second terminal opening the same table or comanda waits
         // here and then finds the sale this one inserted.
-        c.exec(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(:chave, 0))"),
-               Params{{QStringLiteral("chave"), QStringLiteral("venda_aberta|%1|%2|%3")
-                                                    .arg(d.id_empresa)
-                                                    .arg(tipo)
-                                                    .arg(comanda ? d.comanda : d.id_mesa)}});
+        travaMesaComanda(c, d.id_empresa, tipo, comanda ? d.comanda : d.id_mesa);
         const Result ativa = c.exec(
             QStringLiteral("select ven_001 from venda where emp_001 = :emp and ven_024 = :tipo "
                            "and (ven_025 = :mesa or ven_026 = :comanda) "

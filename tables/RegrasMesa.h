@@ -88,6 +88,10 @@ struct Abertura {
     int id_venda = 0;
     bool nova = false;          // false: an active sale of that table or comanda already existed
 };
+// Takes, until the end of the open transaction, the lock on a table (kind 'M', its id) or comanda (kind 'C',
+// its number) of the company that opening, moving and joining share.
+void travaMesaComanda(core::Connection &c, int id_empresa, const QString &tipo, int numero);
+
 // One transaction under a lock on company, kind and number: the check for an active sale, the insert of
 // `venda` (`ven_001` = `ven_029` = the company's highest plus one) and, for a table, its status and
 // reservation reset. Two terminals opening the same table or comanda get one sale; the second gets it
