@@ -1,14 +1,40 @@
 #include "registers/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "registers/uCategoria.h"
+#include "registers/uComposicao.h"
+#include "registers/uContas.h"
+#include "registers/uOpcional.h"
+#include "registers/uSetor.h"
 #include "registers/uUnidade.h"
 
 namespace registers {
+
+namespace {
+
+// A single-table list created with its ribbon entry's query, columns and company condition.
+template <typename Lista>
+void registraLista(const char *classe)
+{
+    core::registraTela(QString::fromLatin1(classe),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new Lista(a.owner, a.lista); });
+}
+
+} // namespace
 
 void registraTelas()
 {
     core::registraTela(QStringLiteral("TfrmConsUnidade"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmConsUnidade(a.owner); });
+    registraLista<TfrmConsCategoria>("TfrmConsCategoria");
+    registraLista<TfrmConsComposicao>("TfrmConsComposicao");
+    registraLista<TfrmConsOpcionais>("TfrmConsOpcionais");
+    registraLista<TfrmConsSetor>("TfrmConsSetor");
+    registraLista<TfrmConsConta>("TfrmConsConta");
+    registraLista<TfrmConsContaCorrente>("TfrmConsContaCorrente");
+    registraLista<TfrmConsPOS>("TfrmConsPOS");
+    registraLista<TfrmConsAdquirentes>("TfrmConsAdquirentes");
+    registraLista<TfrmConsDespesas>("TfrmConsDespesas");
 }
 
 } // namespace registers

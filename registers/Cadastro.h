@@ -1,0 +1,67 @@
+#pragma once
+// Pieces the register screens share: the single-table list that opens its edit form, the status choice,
+// secret columns edited without showing the stored value, the delete of tables without a status column,
+// and the services of later subsystems that the registers call (installed by app/).
+#include "core/RegistroTelas.h"
+#include "core/uModeloCadastroSimples.h"
+#include "core/uModeloConsulta.h"
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+
+namespace registers {
+
+// A register list created from its ribbon entry: "Novo" opens the edit form on a new record, "Abrir" (or a
+// double click, or Enter in the grid) on the focused row; the list is read again after the form closes.
+class TfrmConsCadastro : public core::TfrmModeloConsultaTabelaUnica {
+    Q_OBJECT
+public:
+    // Creates the edit form of the id (0: a new record); may throw core::Abort when refused.
+    using Detalhe = std::function<std::unique_ptr<QDialog>(QWidget *owner, int id)>;
+
+    TfrmConsCadastro(QWidget *owner, const core::ListaTabelaUnica &lista, const QString &titulo,
+                     const QString &colunaChave, Detalhe detalhe);
+    void btNovoClick();
+    void btAbrirRegistroClick();
+
+private:
+    void abreDetalhe(int id);
+    QString m_chave;
+    Detalhe m_detalhe;
+};
+
+// "ATIVO" (4) and "INATIVO" (3).
+QComboBox *comboStatus(QWidget *parent);
+
+// The select of one row of a table with every column, the secret columns read as NULL so the stored value
+// never reaches the screen. `onde` is the program's own condition (with its parameters).
+QString SelectSemSegredos(const QString &tabela, const QStringList &segredos, const QString &onde);
+
+// A secret column edited through `campo`: the field starts empty (placeholder) whenever a row is loaded,
+// and the column is written only when a new value was typed.
+void VinculaSegredo(core::TfrmModeloCadastroSimples &form, QLineEdit *campo, const QString &coluna);
+
+// Delete of a row of a table without a status column: the confirmation, and the refusal when the
+// database keeps the row (nothing to inactivate).
+void ExcluiSemInativar(core::TfrmModeloCadastroSimples &form);
+
+// The stock movement dialog of the stock subsystem, for an item kind ('M' product, 'C' ingredient) and id.
+class MovimentoEstoque {
+public:
+    virtual ~MovimentoEstoque() = default;
+    virtual void abre(QWidget *owner, const QString &tipoItem, int id) = 0;
+};
+
+struct ServicosCadastros {
+    MovimentoEstoque *movimentoEstoque = nullptr;
+    // Opens a folder in the desktop's file manager (the desktop services when empty).
+    std::function<void(const QString &pasta)> abrePasta;
+};
+
+// The installed services (empty until app/ fills them; tests fill their own and reset with `= {}`).
+ServicosCadastros &servicosCadastros();
+
+} // namespace registers
