@@ -43,6 +43,48 @@ void TfrmConsCadastro::btAbrirRegistroClick()
     abreDetalhe(id);
 }
 
+void TfrmCadastroRegras::btNovoClick()
+{
+    TfrmModeloCadastroSimples::btNovoClick();
+    AplicaEstado();
+}
+
+void TfrmCadastroRegras::btEditarClick()
+{
+    TfrmModeloCadastroSimples::btEditarClick();
+    AplicaEstado();
+}
+
+void TfrmCadastroRegras::btSalvarClick()
+{
+    TfrmModeloCadastroSimples::btSalvarClick();
+    AplicaEstado();
+}
+
+void TfrmCadastroRegras::btCancelarClick()
+{
+    TfrmModeloCadastroSimples::btCancelarClick();
+    AplicaEstado();
+}
+
+void TfrmCadastroRegras::btExcluirClick()
+{
+    TfrmModeloCadastroSimples::btExcluirClick();
+    AplicaEstado();
+}
+
+void TfrmCadastroRegras::AcompanhaEstado()
+{
+    connect(&qrCadastro, &RegistroTabela::stateChanged, this, [this] { AplicaEstado(); });
+    connect(&qrCadastro, &RegistroTabela::valoresCarregados, this, [this] { AplicaEstado(); });
+}
+
+void TfrmCadastroRegras::showEvent(QShowEvent *ev)
+{
+    TfrmModeloCadastroSimples::showEvent(ev);
+    AplicaEstado();
+}
+
 QComboBox *comboStatus(QWidget *parent)
 {
     auto *cb = new QComboBox(parent);

@@ -33,6 +33,26 @@ private:
     Detalhe m_detalhe;
 };
 
+// An edit form whose controls depend on the record's values as well as its state (a box enabled only for one
+// type, fields enabled by a check box): AplicaEstado runs after every button, every state change and when
+// the form is shown, after the base form has set the bound controls.
+class TfrmCadastroRegras : public core::TfrmModeloCadastroSimples {
+    Q_OBJECT
+public:
+    using core::TfrmModeloCadastroSimples::TfrmModeloCadastroSimples;
+    void btNovoClick() override;
+    void btEditarClick() override;
+    void btSalvarClick() override;
+    void btCancelarClick() override;
+    void btExcluirClick() override;
+
+protected:
+    virtual void AplicaEstado() {}
+    // Connects AplicaEstado to the record; descendants call it at the end of their constructor.
+    void AcompanhaEstado();
+    void showEvent(QShowEvent *ev) override;
+};
+
 // "ATIVO" (4) and "INATIVO" (3).
 QComboBox *comboStatus(QWidget *parent);
 

@@ -3,7 +3,9 @@
 #include "core/RegistroTelas.h"
 #include "registers/uCategoria.h"
 #include "registers/uComposicao.h"
+#include "registers/uCondicaoPagamento.h"
 #include "registers/uContas.h"
+#include "registers/uFormaPgto.h"
 #include "registers/uOpcional.h"
 #include "registers/uSetor.h"
 #include "registers/uUnidade.h"
@@ -35,6 +37,8 @@ void registraTelas()
     registraLista<TfrmConsPOS>("TfrmConsPOS");
     registraLista<TfrmConsAdquirentes>("TfrmConsAdquirentes");
     registraLista<TfrmConsDespesas>("TfrmConsDespesas");
+    registraLista<TfrmConsFormaPgto>("TfrmConsFormaPgto");
+    registraLista<TfrmConsCondicaoPagamento>("TfrmConsCondicaoPagamento");
 }
 
 } // namespace registers
