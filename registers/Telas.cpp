@@ -6,6 +6,7 @@
 #include "registers/uCondicaoPagamento.h"
 #include "registers/uContas.h"
 #include "registers/uFormaPgto.h"
+#include "registers/uFornecedor.h"
 #include "registers/uOpcional.h"
 #include "registers/uSetor.h"
 #include "registers/uUnidade.h"
@@ -37,6 +38,7 @@ void registraTelas()
     registraLista<TfrmConsPOS>("TfrmConsPOS");
     registraLista<TfrmConsAdquirentes>("TfrmConsAdquirentes");
     registraLista<TfrmConsDespesas>("TfrmConsDespesas");
+    registraLista<TfrmConsFornecedor>("TfrmConsFornecedor");
     registraLista<TfrmConsFormaPgto>("TfrmConsFormaPgto");
     registraLista<TfrmConsCondicaoPagamento>("TfrmConsCondicaoPagamento");
 }
