@@ -10,6 +10,7 @@
 #include "registers/uOpcional.h"
 #include "registers/uSetor.h"
 #include "registers/uUnidade.h"
+#include "registers/uUsuario.h"
 
 namespace registers {
 
@@ -29,6 +30,8 @@ void registraTelas()
 {
     core::registraTela(QStringLiteral("TfrmConsUnidade"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmConsUnidade(a.owner); });
+    core::registraTela(QStringLiteral("TfrmConsUsuarios"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmConsUsuarios(a.owner); });
     registraLista<TfrmConsCategoria>("TfrmConsCategoria");
     registraLista<TfrmConsComposicao>("TfrmConsComposicao");
     registraLista<TfrmConsOpcionais>("TfrmConsOpcionais");
