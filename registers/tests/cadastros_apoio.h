@@ -6,6 +6,9 @@
 #include "registers/Telas.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QDirIterator>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -54,6 +57,36 @@ inline core::ArgumentosTela argumentos(const QString &classe)
     if (!a.lista.filtroWhere.isEmpty())
         a.lista.filtroWhere += QString::number(core::RecProj().iEmp);
     return a;
+}
+
+// Two new records of one form opened at two terminals before either is saved: the first on the shared
+// connection, the second on a connection of its own.
+template <typename Form>
+struct DoisTerminais {
+    std::unique_ptr<core::Connection> outra = testsupport::TestDatabase::instance().connect();
+    std::unique_ptr<Form> a, b;
+    DoisTerminais()
+    {
+        core::Connection &primeira = core::conexao();
+        a = std::make_unique<Form>(nullptr, 0);
+        a->show();
+        core::setConexao(outra.get());
+        b = std::make_unique<Form>(nullptr, 0);
+        b->show();
+        core::setConexao(&primeira);
+    }
+};
+
+// True when no file under the folder holds the text.
+inline bool nenhumArquivoContem(const QString &pasta, const QString &texto)
+{
+    QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile arq(it.next());
+        if (!arq.open(QIODevice::ReadOnly) || arq.readAll().contains(texto.toUtf8()))
+            return false;
+    }
+    return true;
 }
 
 inline void exec(const QString &sql, const core::Params &p = {})

@@ -153,14 +153,8 @@ TEST_F(fornecedor, PostalCodeFillsOnlyEmptyFieldsAndTheCityFillsItsNameAndState)
 TEST_F(fornecedor, TwoTerminalsCreatingSuppliersGetDifferentCodesAndEachFormShowsItsOwn)
 {
     insere(4, 1, QStringLiteral("ANTIGO"), QString());
-    auto outra = testsupport::TestDatabase::instance().connect();
-    Connection &primeira = conexao();
-    TfrmDetalheFornecedor a(nullptr, 0);
-    a.show();
-    setConexao(outra.get());
-    TfrmDetalheFornecedor b(nullptr, 0);
-    b.show();
-    setConexao(&primeira);
+    cadastros::DoisTerminais<TfrmDetalheFornecedor> t;
+    TfrmDetalheFornecedor &a = *t.a, &b = *t.b;
     EXPECT_NE(a.edCodigo->text(), b.edCodigo->text());
     for (TfrmDetalheFornecedor *f : {&b, &a}) {
         f->edNomeFantasia->setText(f == &a ? QStringLiteral("A") : QStringLiteral("B"));

@@ -212,6 +212,7 @@ TEST_F(pagamentos, PixSecretIsStoredNeverShownAndKeptWhenNotRetyped)
               QStringLiteral("chave@pix/") + segredo);
     for (const QString &t : dialogos.texts())
         EXPECT_FALSE(t.contains(segredo));
+    EXPECT_TRUE(cadastros::nenhumArquivoContem(home.path(), segredo));
     f.btEditar->click();
     f.edPixClientSecret->setText(QStringLiteral("novo"));
     f.btSalvar->click();

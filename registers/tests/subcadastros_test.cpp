@@ -110,6 +110,18 @@ TEST_F(subcadastros, NewRecordsGetTheNextCodeOfTheCompanyAndTheirDefaults)
     }
 }
 
+// Fills an acquirer's POS and its first `campos` fields, in the order they are checked.
+std::function<void(TfrmModeloCadastroSimples *)> adquirente(int campos)
+{
+    return [campos](TfrmModeloCadastroSimples *f) {
+        auto *a = static_cast<TfrmDetalheAdquirentes *>(f);
+        a->cbPOS->setCurrentIndex(0);
+        QLineEdit *ordem[] = {a->edDescricao, a->edCNPJ, a->edChaveRequisicao, a->edMerchantId};
+        for (int i = 0; i < campos; ++i)
+            ordem[i]->setText(QStringLiteral("X"));
+    };
+}
+
 TEST_F(subcadastros, EachRequiredFieldIsRefusedWithItsMessage)
 {
     struct Caso {
@@ -146,6 +158,12 @@ TEST_F(subcadastros, EachRequiredFieldIsRefusedWithItsMessage)
          [](auto *f) { static_cast<TfrmDetalhePOS *>(f)->edDescricao->setText(QStringLiteral("X")); },
          QStringLiteral("Preencha o Serial!")},
         {[] { return new TfrmDetalheAdquirentes(nullptr, 0); }, [](auto *) {}, QStringLiteral("Selecione o POS!")},
+        {[] { return new TfrmDetalheAdquirentes(nullptr, 0); }, adquirente(0), QStringLiteral("Preencha a Descrição!")},
+        {[] { return new TfrmDetalheAdquirentes(nullptr, 0); }, adquirente(1), QStringLiteral("Preencha o CNPJ!")},
+        {[] { return new TfrmDetalheAdquirentes(nullptr, 0); }, adquirente(2),
+         QStringLiteral("Preencha a Chave Requisição!")},
+        {[] { return new TfrmDetalheAdquirentes(nullptr, 0); }, adquirente(3),
+         QStringLiteral("Preencha o Estabelecimento!")},
     };
     exec(QStringLiteral("insert into pos values (1, 1, 'CAIXA', 'S1')"));
     for (const Caso &c : casos) {
@@ -366,14 +384,8 @@ TEST_F(subcadastros, OptionalTypeGroupFollowsTheTerminalSetting)
 
 TEST_F(subcadastros, TwoTerminalsCreatingOptionalsGetDifferentCodesAndEachFormShowsItsOwn)
 {
-    auto outra = testsupport::TestDatabase::instance().connect();
-    Connection &primeira = conexao();
-    TfrmDetalheOpcional a(nullptr, 0);
-    a.show();
-    setConexao(outra.get());
-    TfrmDetalheOpcional b(nullptr, 0);
-    b.show();
-    setConexao(&primeira);
+    cadastros::DoisTerminais<TfrmDetalheOpcional> t;
+    TfrmDetalheOpcional &a = *t.a, &b = *t.b;
     EXPECT_NE(a.edCodigo->text(), b.edCodigo->text());
     b.edDescricao->setText(QStringLiteral("BORDA"));
     b.btSalvar->click();
@@ -487,10 +499,5 @@ TEST_F(subcadastros, AcquirerKeyIsStoredNeverShownNorLoggedAndKeptWhenNotRetyped
     EXPECT_EQ(lista->qrConsulta->data(lista->qrConsulta->index(0, 5)).toString(), QStringLiteral("********"));
     for (const QString &t : dialogos.texts())
         EXPECT_FALSE(t.contains(chave));
-    QDirIterator it(home.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile arq(it.next());
-        ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(arq.readAll().contains(chave.toUtf8())) << arq.fileName().toStdString();
-    }
+    EXPECT_TRUE(cadastros::nenhumArquivoContem(home.path(), chave));
 }
