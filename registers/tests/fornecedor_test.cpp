@@ -234,3 +234,41 @@ TEST_F(fornecedor, PrintedListOfACompanyHoldsOnlyItsSuppliers)
     EXPECT_TRUE(texto.contains(QStringLiteral("1 de 1")));
     EXPECT_LT(texto.indexOf(QStringLiteral("FILIAL ALFA")), texto.indexOf(QStringLiteral("FILIAL BETA")));
 }
+
+TEST_F(fornecedor, ListPrintsThroughThePreviewAndTheLookupsFillTheForm)
+{
+    insere(1, 1, QStringLiteral("ACME"), QString());
+    std::unique_ptr<QDialog> d(criaTela(QStringLiteral("TfrmConsFornecedor"),
+                                        cadastros::argumentos(QStringLiteral("TfrmConsFornecedor"))));
+    auto *lista = static_cast<TfrmConsFornecedor *>(d.get());
+    lista->show();
+    lista->btImprimir->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+
+    TfrmDetalheFornecedor f(nullptr, 0);
+    f.show();
+    dialogos.answerDialog([](QDialog *b) {
+        auto *busca = qobject_cast<TfrmBuscaRegistro *>(b);
+        EXPECT_TRUE(busca);
+        busca->edBusca->setText(QStringLiteral("13010"));
+        busca->btPesquisarClick();
+        EXPECT_EQ(busca->qrBusca->rowCount(), 1);
+        busca->btConfirmaClick();
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaCep->click();
+    EXPECT_EQ(f.edCep->text(), QStringLiteral("13010-000"));
+    EXPECT_EQ(f.edLogradouro->text(), QStringLiteral("RUA BARAO DE JAGUARA"));
+    f.edIdCidade->clear();
+    dialogos.answerDialog([](QDialog *b) {
+        auto *busca = qobject_cast<TfrmBuscaRegistro *>(b);
+        busca->edBusca->setText(QStringLiteral("campinas"));
+        busca->btPesquisarClick();
+        EXPECT_EQ(busca->qrBusca->rowCount(), 1);
+        busca->btConfirmaClick();
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaCidade->click();
+    EXPECT_EQ(f.edIdCidade->text(), QStringLiteral("9001"));
+}
