@@ -5,6 +5,7 @@
 #include "core/uPadrao.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace registers {
@@ -124,6 +125,18 @@ void VinculaSegredo(TfrmModeloCadastroSimples &form, QLineEdit *campo, const QSt
             anterior();
         if (!campo->text().isEmpty())
             reg.setValue(coluna, campo->text());
+    };
+}
+
+void EscFechaSoNavegando(TfrmModeloCadastroSimples &form)
+{
+    auto anterior = form.teclas()->antes;
+    form.teclas()->antes = [anterior, &form](QWidget *alvo, QKeyEvent *ev) {
+        if (ev->key() == Qt::Key_Escape && !form.btNovo->isEnabled()) {
+            informacao(QStringLiteral("Tabela em modo de Edição/Inserção"), QStringLiteral("Vantora"));
+            return true;
+        }
+        return anterior && anterior(alvo, ev);
     };
 }
 

@@ -64,6 +64,10 @@ QString SelectSemSegredos(const QString &tabela, const QStringList &segredos, co
 // and the column is written only when a new value was typed.
 void VinculaSegredo(core::TfrmModeloCadastroSimples &form, QLineEdit *campo, const QString &coluna);
 
+// Esc closes the form only while browsing; while a record is edited or inserted it shows
+// "Tabela em modo de Edição/Inserção".
+void EscFechaSoNavegando(core::TfrmModeloCadastroSimples &form);
+
 // Delete of a row of a table without a status column: the confirmation, and the refusal when the
 // database keeps the row (nothing to inactivate).
 void ExcluiSemInativar(core::TfrmModeloCadastroSimples &form);

@@ -28,8 +28,7 @@ void registraLista(const char *classe)
 
 void registraTelas()
 {
-    core::registraTela(QStringLiteral("TfrmConsUnidade"),
-                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmConsUnidade(a.owner); });
+    registraLista<TfrmConsUnidade>("TfrmConsUnidade");
     core::registraTela(QStringLiteral("TfrmConsUsuarios"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmConsUsuarios(a.owner); });
     registraLista<TfrmConsCategoria>("TfrmConsCategoria");

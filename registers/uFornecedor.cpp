@@ -135,6 +135,7 @@ TfrmDetalheFornecedor::TfrmDetalheFornecedor(QWidget *owner, int id_fornecedor)
     conecta(btBuscaCep, this, &TfrmDetalheFornecedor::btBuscaCepClick);
     conecta(btBuscaCidade, this, &TfrmDetalheFornecedor::btBuscaCidadeClick);
     teclas()->enterComoTab = true;
+    EscFechaSoNavegando(*this);
     AcompanhaEstado();
 }
 

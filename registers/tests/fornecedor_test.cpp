@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace core;
 using namespace registers;
@@ -148,6 +149,14 @@ TEST_F(fornecedor, PostalCodeFillsOnlyEmptyFieldsAndTheCityFillsItsNameAndState)
     f.edIdCidadeExit();
     EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Cidade não encontrada(o)!")});
     EXPECT_TRUE(f.edIdCidade->text().isEmpty());
+
+    // Esc while inserting keeps the form open.
+    dialogos.clear();
+    f.edLogradouro->setFocus();
+    QTest::keyClick(f.edLogradouro, Qt::Key_Escape);
+    EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Tabela em modo de Edição/Inserção")});
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Vantora"));
+    EXPECT_TRUE(f.isVisible());
 }
 
 TEST_F(fornecedor, TwoTerminalsCreatingSuppliersGetDifferentCodesAndEachFormShowsItsOwn)
