@@ -3,11 +3,13 @@
 #include "core/RegistroTelas.h"
 #include "core/tests/forms_apoio.h"
 #include "core/uMenu.h"
+#include "registers/Cadastro.h"
 #include "registers/Telas.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,5 +95,44 @@ inline void exec(const QString &sql, const core::Params &p = {})
 {
     db().exec(sql, p);
 }
+
+// The fixture of the register screens: prepara(), the application folder in a temporary directory and the
+// scripted dialogs.
+class Teste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        core::setAppDir(home.path());
+        prepara();
+    }
+    void TearDown() override
+    {
+        core::setAppDir(QString());
+        registers::servicosCadastros() = {};
+    }
+    QTemporaryDir home;
+    testsupport::ScriptedDialogs dialogos;
+};
+
+// A row pointing to a register row by its key, so the database refuses to delete it; gone with the object.
+class Uso {
+public:
+    Uso(const QString &tabela, const QStringList &chave, const QList<int> &valores)
+    {
+        QStringList colunas, refs, vals;
+        for (int i = 0; i < chave.size(); ++i) {
+            colunas << QStringLiteral("c%1 integer").arg(i);
+            refs << QStringLiteral("c%1").arg(i);
+            vals << QString::number(valores.value(i));
+        }
+        exec(QStringLiteral("drop table if exists uso_teste"));
+        exec(QStringLiteral("create table uso_teste (%1, foreign key (%2) references %3 (%4))")
+                 .arg(colunas.join(QStringLiteral(", ")), refs.join(QStringLiteral(", ")), tabela,
+                      chave.join(QStringLiteral(", "))));
+        exec(QStringLiteral("insert into uso_teste values (%1)").arg(vals.join(QStringLiteral(", "))));
+    }
+    ~Uso() { exec(QStringLiteral("drop table if exists uso_teste")); }
+};
 
 } // namespace cadastros

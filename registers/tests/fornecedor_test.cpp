@@ -184,16 +184,13 @@ TEST_F(fornecedor, InactivatedSupplierLeavesTheLookupAndTheLookupRegistersNewOne
 {
     insere(1, 1, QStringLiteral("ACME"), QString());
     insere(2, 1, QStringLiteral("BETA"), QString());
-    exec(QStringLiteral("drop table if exists uso_teste"));
-    exec(QStringLiteral("create table uso_teste (id integer, emp integer, foreign key (id, emp) references fornecedor "
-                        "(id_fornecedor, id_empresa))"));
-    exec(QStringLiteral("insert into uso_teste values (1, 1)"));
     {
+        cadastros::Uso uso(QStringLiteral("fornecedor"), {QStringLiteral("id_fornecedor"), QStringLiteral("id_empresa")},
+                           {1, 1});
         TfrmDetalheFornecedor f(nullptr, 1);
         f.show();
         f.btExcluir->click();
     }
-    exec(QStringLiteral("drop table uso_teste"));
     EXPECT_EQ(valor(QStringLiteral("select id_situacao from fornecedor where id_fornecedor = 1")).toInt(), 3);
     TfrmBuscafornecedores busca(nullptr,
                                 QStringLiteral("select id_fornecedor, nome_fantasia, razao_social, "

@@ -23,20 +23,15 @@ using cadastros::valor;
 
 namespace {
 
-class pagamentos : public ::testing::Test {
+class pagamentos : public cadastros::Teste {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        setAppDir(home.path());
-        cadastros::prepara();
+        cadastros::Teste::SetUp();
         exec(QStringLiteral("insert into contacorrente (id_contacorrente, id_empresa, agencia, conta, banco) values "
                             "(1, 1, '0001', '123-4', 'BANCO UM'), (2, 2, '9', '9', 'OUTRA EMPRESA')"));
         exec(QStringLiteral("insert into conta (id_conta, id_empresa, descricao) values (1, 1, 'VENDAS A PRAZO')"));
     }
-    void TearDown() override { setAppDir(QString()); }
-    QTemporaryDir home;
-    testsupport::ScriptedDialogs dialogos;
 };
 
 QString linha(const QString &sql)

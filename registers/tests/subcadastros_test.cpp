@@ -32,32 +32,15 @@ using cadastros::valor;
 
 namespace {
 
-class subcadastros : public ::testing::Test {
+class subcadastros : public cadastros::Teste {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        setAppDir(home.path());
-        cadastros::prepara();
+        cadastros::Teste::SetUp();
         apoio::insereUnidade(1, 1, QStringLiteral("QUILO"), QStringLiteral("KG"));
     }
-    void TearDown() override
-    {
-        setAppDir(QString());
-        servicosCadastros() = {};
-    }
-    QTemporaryDir home;
-    testsupport::ScriptedDialogs dialogos;
 };
 
-// A table whose rows point to a register row, so the database refuses its delete.
-void usoDe(const QString &tabela, const QString &chave, const QString &colunaEmpresa, int id, int emp = 1)
-{
-    exec(QStringLiteral("drop table if exists uso_teste"));
-    exec(QStringLiteral("create table uso_teste (id integer, emp integer, foreign key (id, emp) references %1 (%2, %3))")
-             .arg(tabela, chave, colunaEmpresa));
-    exec(QStringLiteral("insert into uso_teste values (%1, %2)").arg(id).arg(emp));
-}
 
 } // namespace
 
@@ -217,7 +200,7 @@ TEST_F(subcadastros, ARefusedDeleteOffersInactivationAndYesStoresStatus3)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tabela.toStdString());
         exec(c.insere);
-        usoDe(c.tabela, c.chave, c.empresa, 3);
+        cadastros::Uso uso(c.tabela, {c.chave, c.empresa}, {3, 1});
         dialogos.clear();
         std::unique_ptr<TfrmModeloCadastroSimples> f(c.cria());
         f->show();
@@ -228,7 +211,6 @@ TEST_F(subcadastros, ARefusedDeleteOffersInactivationAndYesStoresStatus3)
         EXPECT_EQ(valor(QStringLiteral("select %1 from %2 where %3 = 3 and %4 = 1").arg(c.status, c.tabela, c.chave, c.empresa))
                       .toInt(),
                   3);
-        exec(QStringLiteral("drop table uso_teste"));
     }
 }
 
@@ -255,8 +237,10 @@ TEST_F(subcadastros, Sector1IsNeverDeletedInAnyCompany)
                                                "'setor_estoque_composicao'::regclass and contype = 'f'"))
                               .toInt()
                           > 0;
+    std::optional<cadastros::Uso> uso;
     if (!temChave)
-        usoDe(QStringLiteral("setor_estoque"), QStringLiteral("id_setor"), QStringLiteral("id_empresa"), 2);
+        uso.emplace(QStringLiteral("setor_estoque"), QStringList{QStringLiteral("id_setor"), QStringLiteral("id_empresa")},
+                    QList<int>{2, 1});
     dialogos.clear();
     TfrmDetalheSetor f(nullptr, 2);
     f.show();

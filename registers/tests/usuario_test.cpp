@@ -224,15 +224,12 @@ TEST_F(usuario, RemovingOnesOwnFlagIsInForceAtOnceAndInactivatedUsersCannotLogIn
 
     // A user referenced elsewhere is inactivated instead of deleted, and can no longer log in.
     exec(QStringLiteral("update usuarios set b_acesso_usuarios = true where usu_001 = 20"));
-    exec(QStringLiteral("drop table if exists uso_teste"));
-    exec(QStringLiteral("create table uso_teste (id integer references usuarios (usu_001))"));
-    exec(QStringLiteral("insert into uso_teste values (30)"));
+    cadastros::Uso uso(QStringLiteral("usuarios"), {QStringLiteral("usu_001")}, {30});
     ASSERT_TRUE(VerificaUsuario(conexao(), QStringLiteral("joao"), QStringLiteral("jo123")).has_value());
     confirma(QStringLiteral("admin"), QStringLiteral("adm123"));
     TfrmDetalheUsuario f(nullptr, 30);
     f.show();
     f.btExcluir->click();
-    exec(QStringLiteral("drop table uso_teste"));
     EXPECT_EQ(valor(QStringLiteral("select sit_001 from usuarios where usu_001 = 30")).toInt(), 3);
     EXPECT_FALSE(VerificaUsuario(conexao(), QStringLiteral("joao"), QStringLiteral("jo123")).has_value());
 }
