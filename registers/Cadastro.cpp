@@ -128,6 +128,20 @@ void VinculaSegredo(TfrmModeloCadastroSimples &form, QLineEdit *campo, const QSt
     };
 }
 
+void SalvaEmTransacao(TfrmModeloCadastroSimples &form, const std::function<void()> &salva)
+{
+    const bool editava = form.qrCadastro.editando();
+    try {
+        conexao().transaction(salva);
+    } catch (...) {
+        if (editava && !form.qrCadastro.editando()) {
+            form.qrCadastro.refresh();
+            form.ValidaBotoes();
+        }
+        throw;
+    }
+}
+
 void EscFechaSoNavegando(TfrmModeloCadastroSimples &form)
 {
     auto anterior = form.teclas()->antes;

@@ -64,6 +64,10 @@ QString SelectSemSegredos(const QString &tabela, const QStringList &segredos, co
 // and the column is written only when a new value was typed.
 void VinculaSegredo(core::TfrmModeloCadastroSimples &form, QLineEdit *campo, const QString &coluna);
 
+// Runs a save (the base form's, and what goes with it) in one transaction. When it fails after the row was
+// posted, the record is read again so the form shows what the database kept.
+void SalvaEmTransacao(core::TfrmModeloCadastroSimples &form, const std::function<void()> &salva);
+
 // Esc closes the form only while browsing; while a record is edited or inserted it shows
 // "Tabela em modo de Edição/Inserção".
 void EscFechaSoNavegando(core::TfrmModeloCadastroSimples &form);

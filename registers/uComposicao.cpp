@@ -150,7 +150,7 @@ void TfrmDetalheComposicao::qrCadastroBeforePost()
 void TfrmDetalheComposicao::btSalvarClick()
 {
     // The row and the costs of the products made of it are written together.
-    conexao().transaction([this] { TfrmModeloCadastroSimples::btSalvarClick(); });
+    SalvaEmTransacao(*this, [this] { TfrmModeloCadastroSimples::btSalvarClick(); });
     MostraSaldoSetor();
 }
 

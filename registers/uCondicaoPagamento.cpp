@@ -70,7 +70,6 @@ TfrmDetalheCondicaoPagamento::TfrmDetalheCondicaoPagamento(QWidget *owner, int i
         if (!qrCadastro.editando())
             CarregaParcelas();
     });
-    qrCadastro.afterPost = [this] { GravaParcelas(); };
     AcompanhaEstado();
 }
 
@@ -153,6 +152,8 @@ void TfrmDetalheCondicaoPagamento::qrCadastroBeforePost()
     }
     if (qrCadastro.value(QStringLiteral("periodicidade_inicio")).isNull())
         qrCadastro.setValue(QStringLiteral("periodicidade_inicio"), 0);
+    // In the save's transaction, before the condition's row: a failure leaves the record being edited.
+    GravaParcelas();
 }
 
 void TfrmDetalheCondicaoPagamento::GravaParcelas()
@@ -175,7 +176,7 @@ void TfrmDetalheCondicaoPagamento::GravaParcelas()
 void TfrmDetalheCondicaoPagamento::btSalvarClick()
 {
     // The condition and its instalments are written together or not at all.
-    conexao().transaction([this] { TfrmCadastroRegras::btSalvarClick(); });
+    SalvaEmTransacao(*this, [this] { TfrmCadastroRegras::btSalvarClick(); });
 }
 
 TfrmConsCondicaoPagamento::TfrmConsCondicaoPagamento(QWidget *owner, const ListaTabelaUnica &lista)

@@ -289,4 +289,6 @@ TEST_F(pagamentos, ConditionInstalmentsAreGeneratedCheckedAndWrittenWithTheCondi
     EXPECT_EQ(linha(QStringLiteral("select numero_parcelas || '/' || (select count(*) from condicaopagamentoparcela) "
                                    "from condicaopagamento")),
               QStringLiteral("4/4"));
+    EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Editando);
+    EXPECT_EQ(f.gdParcelas->rowCount(), 2);
 }

@@ -354,6 +354,18 @@ TEST_F(subcadastros, IngredientCostChangeRecomputesTheProductsMadeOfIt)
     EXPECT_EQ(r.field(0, 0).asCurrency().toString(2), QStringLiteral("6.00")); // 4.00 + 2 x 1.00
     EXPECT_EQ(r.field(0, 1).asCurrency().toString(2), QStringLiteral("20.00"));
     EXPECT_LT(r.field(0, 2).asCurrency(), Currency::fromString(QStringLiteral("300")));
+
+    // The products are recomputed in the save's transaction: when that fails, the new cost is not kept.
+    exec(QStringLiteral("alter table materiais add constraint teste_custo check (mat_006 < 7)"));
+    f.btEditar->click();
+    f.edValorCusto->setValue(4.00);
+    f.btSalvar->click();
+    exec(QStringLiteral("alter table materiais drop constraint teste_custo"));
+    EXPECT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(valor(QStringLiteral("select valor_custo::numeric(15,2)::text from composicao")).toString(),
+              QStringLiteral("3.00"));
+    EXPECT_DOUBLE_EQ(f.edValorCusto->value(), 3.00);
+    EXPECT_FALSE(f.qrCadastro.editando());
 }
 
 TEST_F(subcadastros, OptionalTypeGroupFollowsTheTerminalSetting)
