@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,7 @@ TfrmDetalheFormaPgto::TfrmDetalheFormaPgto(QWidget *owner, int id_formapgto)
     connect(ckControleCartao, &QCheckBox::clicked, this, [this] { guarded([this] { ckControleCartaoClick(); }); });
     connect(ckFiado, &QCheckBox::clicked, this, [this] { AplicaEstado(); });
     conecta(btBuscaContaCorrente, this, &TfrmDetalheFormaPgto::btBuscaContaCorrenteClick);
+    edContaCorrente->installEventFilter(this);
     connect(edContaCorrente, &QLineEdit::editingFinished, this, [this] { guarded([this] { edContaCorrenteExit(); }); });
     conecta(btBuscaConta, this, &TfrmDetalheFormaPgto::btBuscaContaClick);
     connect(edConta, &QLineEdit::editingFinished, this, [this] { guarded([this] { edContaExit(); }); });
@@ -265,6 +267,13 @@ void TfrmDetalheFormaPgto::btBuscaContaCorrenteClick()
         return;
     edContaCorrente->setText(QString::number(*id));
     edContaCorrenteExit();
+}
+
+bool TfrmDetalheFormaPgto::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == edContaCorrente && ev->type() == QEvent::MouseButtonPress && edContaCorrente->isEnabled())
+        guarded([this] { btBuscaContaCorrenteClick(); });
+    return TfrmCadastroRegras::eventFilter(obj, ev);
 }
 
 void TfrmDetalheFormaPgto::edContaCorrenteExit()

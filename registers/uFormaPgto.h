@@ -41,6 +41,8 @@ protected:
     void qrCadastroNewRecord() override;
     void qrCadastroBeforePost() override;
     void AplicaEstado() override;
+    // A click on the bank account field opens its lookup.
+    bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
     void ckEmiteFiscalClick();

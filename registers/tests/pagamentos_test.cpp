@@ -15,6 +15,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include "core/uBuscaRegistro.h"
 
 using namespace core;
 using namespace registers;
@@ -144,6 +147,17 @@ TEST_F(pagamentos, BankAccountCodeIsCheckedAgainstTheCompanysLiveAccounts)
     struct Caso {
         QString codigo, mensagem, campo;
     };
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_TRUE(b);
+        b->btPesquisarClick();
+        EXPECT_EQ(b->qrBusca->rowCount(), 1); // the company's live accounts
+        b->btConfirmaClick();
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(f.edContaCorrente, Qt::LeftButton);
+    EXPECT_EQ(f.edContaCorrente->text(), QStringLiteral("1"));
+    EXPECT_EQ(f.lbContaCorrente->text(), QStringLiteral("BANCO UM  - 0001  - 123-4"));
     for (const Caso &c : QList<Caso>{{"abc", "Codigo da conta bancaria inválido!", "abc"},
                                      {"2", "Conta corrente não encontrado!", ""}, // another company's account
                                      {"1", "", "1"}}) {

@@ -423,6 +423,12 @@ TEST_F(subcadastros, PosOfEachCompanyAndAcquirersTiedToThem)
         TfrmDetalhePOS f(nullptr, 1);
         f.show();
         EXPECT_EQ(f.edDescricao->text(), QStringLiteral("CAIXA FILIAL"));
+        f.btEditar->click();
+        EXPECT_EQ(f.focusWidget(), f.edDescricao);
+        QTest::keyClick(f.edDescricao, Qt::Key_Return); // Enter moves on, and from the serial to "Salvar"
+        EXPECT_EQ(f.focusWidget(), f.edSerial);
+        QTest::keyClick(f.edSerial, Qt::Key_Return);
+        EXPECT_EQ(f.focusWidget(), f.btSalvar);
     }
     apoio::sessao(10, QStringLiteral("MARIA"), QStringLiteral("MARIA"), 1);
     {
