@@ -23,6 +23,7 @@ protected:
 
 struct CasoLista {
     const char *classe;
+    QStringList colunas;      // captions of the shown columns, in order
     QStringList pesquisaveis; // captions offered by the search choice, in order
     QString padrao;           // the entry chosen at first
     const char *chave;        // key column
@@ -43,36 +44,48 @@ QStringList L(std::initializer_list<const char *> l)
 const QList<CasoLista> &casos()
 {
     static const QList<CasoLista> c{
-        {"TfrmConsCategoria", L({"Código", "Descrição"}), QStringLiteral("Descrição"), "cat_001", 1,
+        {"TfrmConsCategoria", L({"Código", "Descrição"}),
+         L({"Código", "Descrição"}), QStringLiteral("Descrição"), "cat_001", 1,
          "insert into categoria (cat_001, emp_001, cat_002) values (:id, :emp, :t)"},
-        {"TfrmConsComposicao", L({"Código", "Descrição"}), QStringLiteral("Descrição"), "id_composicao", 1,
+        {"TfrmConsComposicao", L({"Código", "Descrição", "Valor Custo", "Estoque Min.", "Status"}),
+         L({"Código", "Descrição"}), QStringLiteral("Descrição"), "id_composicao", 1,
          "insert into composicao (id_composicao, id_empresa, descricao, valor_custo, estoque_minimo) "
          "values (:id, :emp, :t, :n, :n)"},
-        {"TfrmConsOpcionais", L({"Código", "Descrição", "Valor"}), QStringLiteral("Descrição"), "id_opcional", 1,
+        {"TfrmConsOpcionais", L({"Código", "Descrição", "Valor", "Status"}),
+         L({"Código", "Descrição", "Valor"}), QStringLiteral("Descrição"), "id_opcional", 1,
          "insert into opcional (id_opcional, id_empresa, descricao, valor) values (:id, :emp, :t, :n)"},
-        {"TfrmConsSetor", L({"Código", "Setor"}), QStringLiteral("Setor"), "id_setor", 2,
+        {"TfrmConsSetor", L({"Código", "Setor", "Status"}),
+         L({"Código", "Setor"}), QStringLiteral("Setor"), "id_setor", 2,
          "insert into setor_estoque (id_setor, id_empresa, descricao) values (:id, :emp, :t)"},
-        {"TfrmConsConta", L({"Código", "Conta"}), QStringLiteral("Conta"), "id_conta", 1,
+        {"TfrmConsConta", L({"Código", "Conta", "C. Pagar", "C. Receber", "Status"}),
+         L({"Código", "Conta"}), QStringLiteral("Conta"), "id_conta", 1,
          "insert into conta (id_conta, id_empresa, descricao) values (:id, :emp, :t)"},
-        {"TfrmConsContaCorrente", L({"Código", "Agência", "Conta", "Banco"}), QStringLiteral("Agência"),
+        {"TfrmConsContaCorrente", L({"Código", "Agência", "Conta", "Banco", "Saldo", "Status"}),
+         L({"Código", "Agência", "Conta", "Banco"}), QStringLiteral("Agência"),
          "id_contacorrente", 1,
          "insert into contacorrente (id_contacorrente, id_empresa, agencia, conta, banco) values (:id, :emp, :t, :t, :t)"},
-        {"TfrmConsPOS", L({"Código", "Descrição", "Serial"}), QStringLiteral("Descrição"), "pos_001", 1,
+        {"TfrmConsPOS", L({"Código", "Descrição", "Serial"}),
+         L({"Código", "Descrição", "Serial"}), QStringLiteral("Descrição"), "pos_001", 1,
          "insert into pos (pos_001, emp_001, descricao, serial) values (:id, :emp, :t, :t)"},
-        {"TfrmConsAdquirentes", L({"Código", "Descrição", "CNPJ", "Estabelecimento"}), QStringLiteral("Descrição"),
+        {"TfrmConsAdquirentes", L({"Código", "Descrição", "CNPJ", "Estabelecimento", "Chave Requisição"}),
+         L({"Código", "Descrição", "CNPJ", "Estabelecimento"}), QStringLiteral("Descrição"),
          "adq_001", 1,
          "insert into pos (pos_001, emp_001, descricao, serial) values (:id, :emp, 'P', 'S'); "
          "insert into adquirentes (adq_001, emp_001, descricao, id_pos, cnpj, merchantid, chave_requisicao) "
          "values (:id, :emp, :t, :id, :t, :t, 'K')"},
-        {"TfrmConsDespesas", L({"Código", "Descrição"}), QStringLiteral("Descrição"), "id_despesa", 1,
+        {"TfrmConsDespesas", L({"Código", "Descrição", "Status"}),
+         L({"Código", "Descrição"}), QStringLiteral("Descrição"), "id_despesa", 1,
          "insert into despesas (id_despesa, id_empresa, descricao) values (:id, :emp, :t)"},
-        {"TfrmConsFormaPgto", L({"Código", "Descrição"}), QStringLiteral("Descrição"), "for_001", 1,
+        {"TfrmConsFormaPgto", L({"Código", "Descrição", "Status"}),
+         L({"Código", "Descrição"}), QStringLiteral("Descrição"), "for_001", 1,
          "insert into formapgto (for_001, emp_001, for_002) values (:id, :emp, :t)"},
-        {"TfrmConsCondicaoPagamento", L({"Código", "Descrição", "Nro. Parcelas"}), QStringLiteral("Descrição"),
+        {"TfrmConsCondicaoPagamento", L({"Código", "Descrição", "Nro. Parcelas", "Status"}),
+         L({"Código", "Descrição", "Nro. Parcelas"}), QStringLiteral("Descrição"),
          "id_condicaopagamento", 1,
          "insert into condicaopagamento (id_condicaopagamento, id_empresa, descricao, numero_parcelas) "
          "values (:id, :emp, :t, :n)"},
-        {"TfrmConsFornecedor", L({"Código", "Fornecedor", "Razão Social", "CNPJ", "CPF", "Contato", "Telefone 1"}),
+        {"TfrmConsFornecedor", L({"Código", "Fornecedor", "Razão Social", "Tipo", "CNPJ", "CPF", "Contato", "Telefone 1", "Telefone 2", "Celular", "Status"}),
+         L({"Código", "Fornecedor", "Razão Social", "CNPJ", "CPF", "Contato", "Telefone 1"}),
          QStringLiteral("Fornecedor"), "id_fornecedor", 1,
          "insert into fornecedor (id_fornecedor, id_empresa, nome_fantasia, razao_social, cnpj, cpf, nome_contato1, "
          "telefone1) values (:id, :emp, :t, :t, :t, :t, :t, :t)"},
@@ -122,6 +135,11 @@ TEST_F(listas, EachSearchableColumnFindsItsRowLiterallyInTheSessionsCompanyOnly)
         lista->show();
         const int linhasDaEmpresa = c.id == 2 ? 3 : 2; // sector 1 is listed too
         EXPECT_EQ(lista->qrConsulta->rowCount(), linhasDaEmpresa);
+        QStringList mostradas;
+        for (int c = 0; c < lista->qrConsulta->columnCount(); ++c)
+            if (!lista->cxGrid1->isColumnHidden(c))
+                mostradas << lista->qrConsulta->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(mostradas, c.colunas);
         QStringList oferecidas;
         for (int i = 0; i < lista->cbCampoFiltro->count(); ++i)
             oferecidas << lista->cbCampoFiltro->itemText(i);
