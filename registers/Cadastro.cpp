@@ -5,6 +5,7 @@
 #include "core/uPadrao.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -126,6 +127,16 @@ void VinculaSegredo(TfrmModeloCadastroSimples &form, QLineEdit *campo, const QSt
         if (!campo->text().isEmpty())
             reg.setValue(coluna, campo->text());
     };
+}
+
+void MostraDataHora(TfrmModeloCadastroSimples &form, QLineEdit *campo, const QString &coluna)
+{
+    campo->setReadOnly(true);
+    RegistroTabela &reg = form.qrCadastro;
+    QObject::connect(&reg, &RegistroTabela::valoresCarregados, campo, [campo, &reg, coluna] {
+        const QDateTime d = reg.value(coluna).toDateTime();
+        campo->setText(d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString());
+    });
 }
 
 void SalvaEmTransacao(TfrmModeloCadastroSimples &form, const std::function<void()> &salva)

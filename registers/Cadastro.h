@@ -64,6 +64,9 @@ QString SelectSemSegredos(const QString &tabela, const QStringList &segredos, co
 // and the column is written only when a new value was typed.
 void VinculaSegredo(core::TfrmModeloCadastroSimples &form, QLineEdit *campo, const QString &coluna);
 
+// A read-only field showing a date-time column as "dd/mm/yyyy hh:nn" (the column is not written from it).
+void MostraDataHora(core::TfrmModeloCadastroSimples &form, QLineEdit *campo, const QString &coluna);
+
 // Runs a save (the base form's, and what goes with it) in one transaction. When it fails after the row was
 // posted, the record is read again so the form shows what the database kept.
 void SalvaEmTransacao(core::TfrmModeloCadastroSimples &form, const std::function<void()> &salva);

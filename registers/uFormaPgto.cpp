@@ -159,7 +159,7 @@ TfrmDetalheFormaPgto::TfrmDetalheFormaPgto(QWidget *owner, int id_formapgto)
 
     Vincula(edCodigo, QStringLiteral("for_001"));
     Vincula(edDescricao, QStringLiteral("for_002"), QStringLiteral("Descrição"), true);
-    Vincula(edDataCadastro, QStringLiteral("dat_001_1"));
+    MostraDataHora(*this, edDataCadastro, QStringLiteral("dat_001_1"));
     Vincula(cbSfiCodigo, QStringLiteral("sfi_codigo"), QStringLiteral("Tipo de forma de pagamento (SAT)"), true);
     Vincula(edCodigoEcf, QStringLiteral("codigo_ecf"), QStringLiteral("Código ECF"), true);
     Vincula(cbBandeira, QStringLiteral("bandeira_cartao"));

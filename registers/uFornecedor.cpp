@@ -123,7 +123,8 @@ TfrmDetalheFornecedor::TfrmDetalheFornecedor(QWidget *owner, int id_fornecedor)
     edUF = campo(QStringLiteral("endereco_uf"));
     Vincula(cbTipoPessoa, QStringLiteral("tipo_pessoa"), QStringLiteral("Tipo"), true);
     Vincula(edObservacoes, QStringLiteral("observacoes"));
-    Vincula(edDataCadastro, QStringLiteral("data_cadastro"), QStringLiteral("Data de cadastro"), true);
+    MostraDataHora(*this, edDataCadastro, QStringLiteral("data_cadastro"));
+    qrCadastro.defineCampo(QStringLiteral("data_cadastro"), QStringLiteral("Data de cadastro"), true);
     Vincula(edCodigo, QStringLiteral("id_fornecedor"));
     edCodigo->setReadOnly(true);
 

@@ -63,8 +63,11 @@ const QString cnpjInvalido = QStringLiteral("O CNPJ informado é inválido! Dese
 
 TEST_F(fornecedor, NewSupplierIsALegalPersonAndTheTypeSwitchesTheTaxIdBoxes)
 {
+    setRelogio([] { return QDateTime(QDate(2026, 12, 17), QTime(9, 30, 15)); });
     TfrmDetalheFornecedor f(nullptr, 0);
     f.show();
+    setRelogio({});
+    EXPECT_EQ(f.edDataCadastro->text(), QStringLiteral("17/12/2026 09:30"));
     EXPECT_EQ(f.cbTipoPessoa->currentData().toString(), QStringLiteral("J"));
     EXPECT_TRUE(f.edCNPJ->isEnabled());
     EXPECT_FALSE(f.edCPF->isEnabled());
