@@ -20,6 +20,7 @@ const QSet<QString> &colunas()
         QStringLiteral("b_acesso_venda_mesa"), QStringLiteral("b_acesso_venda_comanda"),
         QStringLiteral("b_acesso_venda_balcao"), QStringLiteral("b_acesso_venda_pdv"),
         QStringLiteral("b_acesso_venda_touch"), QStringLiteral("b_acesso_venda_delivery"),
+        QStringLiteral("b_acesso_venda_cnoturna"),
         QStringLiteral("b_acesso_caixa"), QStringLiteral("b_permite_visualizar_todos_caixas"),
         QStringLiteral("b_acesso_abertura_caixa"), QStringLiteral("b_acesso_mov_caixa"),
         QStringLiteral("b_alteracao_estoque"), QStringLiteral("b_permite_transferencia_estoque"),

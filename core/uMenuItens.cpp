@@ -54,6 +54,13 @@ ItemMenu lista(const QString &grupo, const QString &legenda, const QString &clas
     return i;
 }
 
+// The searchable columns of a list when they are not all the shown ones.
+ItemMenu pesquisaveis(ItemMenu i, QVector<int> campos)
+{
+    i.args.lista.camposFiltro = std::move(campos);
+    return i;
+}
+
 ItemMenu nada(const QString &aba, const QString &grupo, const QString &legenda)
 {
     ItemMenu i;
@@ -151,14 +158,16 @@ QList<ItemMenu> itensMenu()
     v << comPermissao(tela(A2, gv, QStringLiteral("COMBO"), QStringLiteral("TfrmConsProduto"), 1), "b_acesso_produtos");
     v << lista(gv, QStringLiteral("CATEGORIA"), QStringLiteral("TfrmConsCategoria"),
                QStringLiteral("select cat_001,cat_002 from categoria"), emp, L({"Código", "Descrição"}), {0, 1}, 1);
-    v << lista(gv, QStringLiteral("INGREDIENTES"), QStringLiteral("TfrmConsComposicao"),
-               QStringLiteral(" SELECT id_composicao, descricao, valor_custo, estoque_minimo,  "
-                              "cast(fn_situacoes(id_situacao) as varchar(200)) as staus_desc FROM composicao"),
-               idEmp, L({"Código", "Descrição", "Valor Custo", "Estoque Min.", "Status"}), {0, 1, 2, 3, 4}, 1);
-    v << lista(gv, QStringLiteral("OPCIONAIS"), QStringLiteral("TfrmConsOpcionais"),
-               QStringLiteral(" select id_opcional, descricao, valor,  cast(fn_situacoes(id_situacao) as varchar(200)) as "
-                              "staus_desc from opcional"),
-               idEmp, L({"Código", "Descrição", "Valor", "Status"}), {0, 1, 2, 3}, 1);
+    v << pesquisaveis(lista(gv, QStringLiteral("INGREDIENTES"), QStringLiteral("TfrmConsComposicao"),
+                            QStringLiteral(" SELECT id_composicao, descricao, valor_custo, estoque_minimo,  "
+                                           "cast(fn_situacoes(id_situacao) as varchar(200)) as staus_desc FROM composicao"),
+                            idEmp, L({"Código", "Descrição", "Valor Custo", "Estoque Min.", "Status"}), {0, 1, 2, 3, 4}, 1),
+                      {0, 1});
+    v << pesquisaveis(lista(gv, QStringLiteral("OPCIONAIS"), QStringLiteral("TfrmConsOpcionais"),
+                            QStringLiteral(" select id_opcional, descricao, valor,  cast(fn_situacoes(id_situacao) as "
+                                           "varchar(200)) as staus_desc from opcional"),
+                            idEmp, L({"Código", "Descrição", "Valor", "Status"}), {0, 1, 2, 3}, 1),
+                      {0, 1, 2});
     v << lista(gv, QStringLiteral("UNIDADES"), QStringLiteral("TfrmConsUnidade"),
                QStringLiteral(" select uni_001,uni_002,uni_003 from unidades "), emp, L({"Código", "Unidade", "Sigla"}),
                {0, 1, 2}, 1);
@@ -174,23 +183,27 @@ QList<ItemMenu> itensMenu()
                QStringLiteral("select bai_001, emp_001, bai_002, bai_003,sit_001,  fn_situacoes(sit_001) as situacao_desc "
                               "from bairro"),
                emp, L({"Código", "Bairro", "Taxa", "Status"}), {0, 2, 3, 5}, 1);
-    v << lista(gf, QStringLiteral("FORMAS DE PAGAMENTO"), QStringLiteral("TfrmConsFormaPgto"),
-               QStringLiteral("select for_001, for_002, cast(fn_situacoes(sit_001)  as varchar(100)) as desc_status from "
-                              "formapgto"),
-               emp, L({"Código", "Descrição", "Status"}), {0, 1, 2}, 1);
+    v << pesquisaveis(lista(gf, QStringLiteral("FORMAS DE PAGAMENTO"), QStringLiteral("TfrmConsFormaPgto"),
+                            QStringLiteral("select for_001, for_002, cast(fn_situacoes(sit_001)  as varchar(100)) as "
+                                           "desc_status from formapgto"),
+                            emp, L({"Código", "Descrição", "Status"}), {0, 1, 2}, 1),
+                      {0, 1});
     v << lista(gf, QStringLiteral("CONTAS"), QStringLiteral("TfrmConsConta"),
                QStringLiteral("select c.id_conta, c.descricao,  cast(case when c.b_pagar then 'SIM' else 'NÃO' end as "
                               "varchar(3))as b_pagar,  cast(case when c.b_receber then 'SIM' else 'NÃO' end as varchar(3)) "
                               "as  b_receber,  cast(fn_situacoes(c.id_situacao) as varchar(100)) as status  from conta  c "),
                idEmp, L({"Código", "Conta", "C. Pagar", "C. Receber", "Status"}), {0, 1, 2, 3, 4}, 1);
+    v.last() = pesquisaveis(v.last(), {0, 1});
     v << lista(gf, QStringLiteral("CONTA CORRENTE"), QStringLiteral("TfrmConsContaCorrente"),
                QStringLiteral(" select id_contacorrente,  agencia, conta, banco, saldo,  cast(fn_situacoes(id_situacao) as "
                               "varchar(100)) as status from contacorrente "),
                idEmp, L({"Código", "Agência", "Conta", "Banco", "Saldo", "Status"}), {0, 1, 2, 3, 4, 5}, 1);
+    v.last() = pesquisaveis(v.last(), {0, 1, 2, 3});
     v << lista(gf, QStringLiteral("CONDIÇÕES DE PAGAMENTO"), QStringLiteral("TfrmConsCondicaoPagamento"),
                QStringLiteral(" select id_condicaopagamento, descricao, numero_parcelas,  fn_situacoes(id_situacao) as "
                               "desc_situacao  from condicaopagamento"),
                idEmp, L({"Código", "Descrição", "Nro. Parcelas", "Status"}), {0, 1, 2, 3}, 1);
+    v.last() = pesquisaveis(v.last(), {0, 1, 2});
     v << lista(gf, QStringLiteral("FORNECEDORES"), QStringLiteral("TfrmConsFornecedor"),
                QStringLiteral("select id_fornecedor, nome_fantasia, razao_social,  cast(case when tipo_pessoa='J' then "
                               "'Jurídica' else 'Física' end as varchar(10)) as tipo_p,  cnpj, cpf, nome_contato1, telefone1, "
@@ -200,6 +213,7 @@ QList<ItemMenu> itensMenu()
                L({"Código", "Fornecedor", "Razão Social", "Tipo", "CNPJ", "CPF", "Contato", "Telefone 1", "Telefone 2",
                   "Celular", "Status"}),
                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1);
+    v.last() = pesquisaveis(v.last(), {0, 1, 2, 4, 5, 6, 7});
     v << comPermissao(tela(A2, gs, QStringLiteral("USUÁRIOS"), QStringLiteral("TfrmConsUsuarios")), "b_acesso_usuarios",
                       M::Confirmacao);
     v << suspenso(lista(gs, QStringLiteral("CIDADES"), QStringLiteral("TfrmConsCidade"),
@@ -215,25 +229,30 @@ QList<ItemMenu> itensMenu()
                         QStringLiteral("select ibpt_001, ncm, descricao from IBPT"), QString(), L({"NCM", "Descrição"}),
                         {1, 2}, 1),
                   outros);
-    v << suspenso(lista(gs, QStringLiteral("SETOR DE ESTOQUE"), QStringLiteral("TfrmConsSetor"),
-                        QStringLiteral("select id_setor, descricao,  cast(fn_situacoes(id_situacao) as varchar(100)) as "
-                                       "situacao  from setor_estoque"),
-                        QStringLiteral("id_empresa="), L({"Código", "Setor", "Status"}), {0, 1, 2}, 1),
+    v << suspenso(pesquisaveis(lista(gs, QStringLiteral("SETOR DE ESTOQUE"), QStringLiteral("TfrmConsSetor"),
+                                     QStringLiteral("select id_setor, descricao,  cast(fn_situacoes(id_situacao) as "
+                                                    "varchar(100)) as situacao  from setor_estoque"),
+                                     QStringLiteral("id_empresa="), L({"Código", "Setor", "Status"}), {0, 1, 2}, 1),
+                               {0, 1}),
                   outros);
     v << suspenso(lista(gs, QStringLiteral("POS"), QStringLiteral("TfrmConsPOS"),
                         QStringLiteral("select pos_001, emp_001, descricao, serial from pos"), emp,
                         L({"Código", "Descrição", "Serial"}), {0, 2, 3}, 1),
                   outros);
     v << suspenso(lista(gs, QStringLiteral("ADQUIRENTES"), QStringLiteral("TfrmConsAdquirentes"),
-                        QStringLiteral("select adq_001, emp_001, descricao, cnpj, merchantid, chave_requisicao from "
-                                       "adquirentes"),
+                        // The request key is a secret: the list shows it masked and does not search it.
+                        QStringLiteral("select adq_001, emp_001, descricao, cnpj, merchantid, cast(case when "
+                                       "coalesce(chave_requisicao, '') = '' then '' else '********' end as varchar(8)) "
+                                       "as chave_mascarada from adquirentes"),
                         emp, L({"Código", "Descrição", "CNPJ", "Estabelecimento", "Chave Requisição"}), {0, 2, 3, 4, 5}, 1),
                   outros);
+    v.last() = pesquisaveis(v.last(), {0, 2, 3, 4});
     v << suspenso(lista(gs, QStringLiteral("GRUPO DE DESPESAS"), QStringLiteral("TfrmConsDespesas"),
                         QStringLiteral("select id_despesa, descricao,  cast(fn_situacoes(id_situacao) as varchar(100)) as "
                                        "situacao  from despesas"),
                         QStringLiteral("id_empresa="), L({"Código", "Descrição", "Status"}), {0, 1, 2}, 1),
                   outros);
+    v.last() = pesquisaveis(v.last(), {0, 1});
     v << suspenso(lista(gs, QStringLiteral("SÉRIES - NFCE"), QStringLiteral("TfrmConsSeries"),
                         QStringLiteral("select * from series"), QString(), L({"Código", "Série", "Sequencial"}), {0, 1, 2}, 0),
                   outros);

@@ -68,31 +68,28 @@ void TfrmDetalheUnidade::showEvent(QShowEvent *ev)
     edUnidade->setFocus();
 }
 
-TfrmConsUnidade::TfrmConsUnidade(QWidget *owner)
-    : TfrmModeloConsultaTabelaUnica(owner, QStringLiteral(" select uni_001,uni_002,uni_003 from unidades "), {0, 1, 2},
-                                    {0, 1, 2}, {QStringLiteral("Código"), QStringLiteral("Unidade"), QStringLiteral("Sigla")},
-                                    1, QStringLiteral(" emp_001=") + QString::number(RecProj().iEmp))
+namespace {
+
+ListaTabelaUnica listaUnidades()
 {
-    setWindowTitle(QStringLiteral("Unidades"));
-    conecta(btNovo, this, &TfrmConsUnidade::btNovoClick);
-    conecta(btAbrirRegistro, this, &TfrmConsUnidade::btAbrirRegistroClick);
+    ListaTabelaUnica l;
+    l.sql = QStringLiteral(" select uni_001,uni_002,uni_003 from unidades ");
+    l.camposVisiveis = {0, 1, 2};
+    l.camposFiltro = {0, 1, 2};
+    l.descricoes = {QStringLiteral("Código"), QStringLiteral("Unidade"), QStringLiteral("Sigla")};
+    l.indicePadraoFiltro = 1;
+    l.filtroWhere = QStringLiteral(" emp_001=") + QString::number(RecProj().iEmp);
+    return l;
 }
 
-void TfrmConsUnidade::btNovoClick()
-{
-    TfrmDetalheUnidade frm(this, 0);
-    dialogs().exec(&frm);
-    Reabre();
-}
+} // namespace
 
-void TfrmConsUnidade::btAbrirRegistroClick()
+TfrmConsUnidade::TfrmConsUnidade(QWidget *owner) : TfrmConsUnidade(owner, listaUnidades()) {}
+
+TfrmConsUnidade::TfrmConsUnidade(QWidget *owner, const ListaTabelaUnica &lista)
+    : TfrmConsCadastro(owner, lista, QStringLiteral("Unidades"), QStringLiteral("uni_001"),
+                       [](QWidget *o, int id) { return std::make_unique<TfrmDetalheUnidade>(o, id); })
 {
-    const int id = valorAtual(QStringLiteral("uni_001")).toInt();
-    if (id == 0)
-        return;
-    TfrmDetalheUnidade frm(this, id);
-    dialogs().exec(&frm);
-    Reabre();
 }
 
 } // namespace registers

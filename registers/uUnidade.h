@@ -1,7 +1,6 @@
 #pragma once
 // Units of measure: the list TfrmConsUnidade and the edit form TfrmDetalheUnidade.
-#include "core/uModeloCadastroSimples.h"
-#include "core/uModeloConsulta.h"
+#include "registers/Cadastro.h"
 
 class QComboBox;
 class QLineEdit;
@@ -20,12 +19,12 @@ protected:
     void showEvent(QShowEvent *ev) override;
 };
 
-class TfrmConsUnidade : public core::TfrmModeloConsultaTabelaUnica {
+class TfrmConsUnidade : public TfrmConsCadastro {
     Q_OBJECT
 public:
+    // The list as the ribbon gives it; without one, the company's units by code, description and abbreviation.
     explicit TfrmConsUnidade(QWidget *owner = nullptr);
-    void btNovoClick();
-    void btAbrirRegistroClick();
+    TfrmConsUnidade(QWidget *owner, const core::ListaTabelaUnica &lista);
 };
 
 } // namespace registers
