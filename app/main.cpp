@@ -7,6 +7,7 @@
 #include "core/InstanciaUnica.h"
 #include "core/PasswordDigest.h"
 #include "core/ServicosMenu.h"
+#include "core/Traducao.h"
 #include "core/uAtualizacao.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
@@ -76,12 +77,7 @@ int executa(QApplication &app)
                 core::guarded([&] { core::createInitialAdmin(conexao, core::GeraDigestSenha(senhaAdmin)); });
             return true;
         };
-        instancia.aoAtivar = [&frmMenu] {
-            if (frmMenu.isMinimized())
-                frmMenu.showMaximized();
-            frmMenu.raise();
-            frmMenu.activateWindow();
-        };
+        instancia.aoAtivar = [&frmMenu] { core::trazParaFrente(&frmMenu); };
         // Without a database the program ends; so it does when the login is cancelled.
         if (frmMenu.FormCreate()) {
             frmMenu.showMaximized();
@@ -104,6 +100,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+    // Qt's own buttons and dialogs in Portuguese (Debian package qt6-translations-l10n).
+    core::instalaTraducoes(app);
     int r = 1;
     core::guarded([&] { r = executa(app); });
     return r;

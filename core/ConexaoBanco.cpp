@@ -226,6 +226,16 @@ bool AbreDATABASE(Connection &conexao, Connection &conexaoDm)
         }
         if (!conecta(conexao, conexaoDm, alvo.params()))
             continue;
+        // A connection lost later is reopened with the file's values as they are then.
+        const auto fonte = [caminho, lido = d.servidor, usado = alvo.servidor] {
+            const DadosServidor atual = lerServidorXML(caminho);
+            ConnectionParams p = atual.params();
+            if (atual.servidor == lido)
+                p.host = usado;
+            return p;
+        };
+        conexao.setReconnectSource(fonte);
+        conexaoDm.setReconnectSource(fonte);
         try {
             if (g_atualizador ? g_atualizador(conexaoDm) : TFmScriptsSql().AtualizarBD(conexaoDm).ok)
                 return true;

@@ -173,7 +173,7 @@ TfrmMenu::TfrmMenu(QWidget *parent)
             if (*rodando)
                 return;
             *rodando = true;
-            guarded([this, handler] { (this->*handler)(); });
+            guardedFundo([this, handler] { (this->*handler)(); });
             *rodando = false;
         });
         return t;
