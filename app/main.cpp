@@ -16,8 +16,24 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace {
+
+// The ADMIN password of a new installation, read once from the pipe scripts/run.sh hands over (never from
+// the environment, where it would stay readable while the program runs).
+QString senhaAdminInicial()
+{
+    bool ok = false;
+    const int fd = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD_FD").toInt(&ok);
+    qunsetenv("VANTORA_ADMIN_PASSWORD_FD");
+    if (!ok || fd < 3)
+        return {};
+    QFile pipe;
+    if (!pipe.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    return QString::fromUtf8(pipe.readAll());
+}
 
 // Runs the program; exceptions never leave it.
 int executa(QApplication &app)
@@ -44,8 +60,7 @@ int executa(QApplication &app)
     core::setDmPrincipal(&dmPrincipal);
 
     // A new installation's ADMIN user, with the password scripts/run.sh was given.
-    const QString senhaAdmin = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD");
-    qunsetenv("VANTORA_ADMIN_PASSWORD");
+    const QString senhaAdmin = senhaAdminInicial();
 
     // Each folder registers its screens (core::registraTela) in its own registraTelas();
     // services of later subsystems are installed in core::servicosMenu().
