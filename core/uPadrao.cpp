@@ -76,6 +76,9 @@ public:
         p.setColor(QPalette::WindowText, Qt::red);
         setPalette(p);
         setFont(rotulo->font());
+        // The label makes room for the mark inside its own width, so the mark never covers the field beside it.
+        const QMargins m = rotulo->contentsMargins();
+        rotulo->setContentsMargins(m.left(), m.top(), m.right() + sizeHint().width(), m.bottom());
         rotulo->installEventFilter(this);
         posiciona();
         show();
@@ -93,10 +96,13 @@ private:
     void posiciona()
     {
         const QRect g = m_rotulo->geometry();
+        const QRect texto = m_rotulo->contentsRect().translated(g.topLeft());
         const int largura = m_rotulo->fontMetrics().horizontalAdvance(m_rotulo->text());
-        int x = g.left() + largura;
+        int x = texto.left() + largura;
         if (m_rotulo->alignment() & Qt::AlignRight)
-            x = g.right();
+            x = texto.right() + 1;
+        else if (m_rotulo->alignment() & Qt::AlignHCenter)
+            x = texto.center().x() + largura / 2;
         resize(sizeHint());
         move(x, g.top());
         raise();

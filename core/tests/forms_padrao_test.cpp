@@ -5,6 +5,7 @@
 #include "core/Database.h"
 
 #include <QDateTimeEdit>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,29 @@ TEST(forms_padrao, RequiredLabelGetsRedMarkBesideIt)
     EXPECT_EQ(marca->y(), f.lbNome->y());
     EXPECT_GE(marca->x(), f.lbNome->x());
     EXPECT_EQ(marca->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// In a form layout the mark stays between the label's text and the field, whatever the label's alignment.
+TEST(forms_padrao, RequiredMarkNeverCoversItsField)
+{
+    for (const Qt::Alignment alinhamento : {Qt::AlignLeft, Qt::AlignRight}) {
+        QWidget w;
+        auto *form = new QFormLayout(&w);
+        form->setLabelAlignment(alinhamento);
+        auto *rotulo = new QLabel(QStringLiteral("Descrição"), &w);
+        auto *campo = new QLineEdit(&w);
+        form->addRow(rotulo, campo);
+        Campo_Obrigatorio({rotulo});
+        w.resize(400, 100);
+        w.show();
+        QApplication::processEvents();
+        auto *marca = w.findChild<QLabel *>(QStringLiteral("_obrigatorio"));
+        ASSERT_NE(marca, nullptr);
+        EXPECT_FALSE(marca->geometry().intersects(campo->geometry()))
+            << int(alinhamento) << " mark " << marca->geometry().x() << "+" << marca->width() << " field "
+            << campo->geometry().x();
+        EXPECT_GE(marca->x(), rotulo->x() + rotulo->fontMetrics().horizontalAdvance(rotulo->text()) - 1);
+    }
 }
 
 TEST(forms_padrao, FormSettingsReadAndWriteTheSuffixFile)
