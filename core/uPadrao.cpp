@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,6 +118,29 @@ void Campo_Obrigatorio(std::initializer_list<QLabel *> labels)
     for (QLabel *l : labels)
         if (l && l->parentWidget())
             new MarcaObrigatorio(l);
+}
+
+void ajustaColunasGrid(QTableView *grid)
+{
+    QAbstractItemModel *m = grid->model();
+    if (!m)
+        return;
+    grid->setWordWrap(false);
+    QHeaderView *h = grid->horizontalHeader();
+    h->setStretchLastSection(false);
+    int maior = -1, larguraMaior = -1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
+        grid->resizeColumnToContents(c);
+        if (grid->columnWidth(c) > larguraMaior) {
+            larguraMaior = grid->columnWidth(c);
+            maior = c;
+        }
+    }
+    if (maior >= 0)
+        h->setSectionResizeMode(maior, QHeaderView::Stretch);
 }
 
 // ---- keys ----

@@ -17,6 +17,7 @@ class QDateTimeEdit;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QToolBar;
 
 namespace core {
@@ -47,6 +48,10 @@ bool KeyDown_IncDay(QDateTimeEdit *ed, QKeyEvent *ev);
 
 // Marks each label as required: a red " *" label right after it, in the same parent and at its height.
 void Campo_Obrigatorio(std::initializer_list<QLabel *> labels);
+
+// Sizes a list's visible columns to their contents and gives the widest the rest of the grid's width, so the
+// columns follow the window; texts stay on one line.
+void ajustaColunasGrid(QTableView *grid);
 
 // Keys of a form, seen before its controls (the original's key preview).
 class TeclasFormulario : public QObject {
