@@ -283,10 +283,7 @@ TfrmLogin::TfrmLogin(QWidget *owner) : QDialog(owner)
     botoes->addWidget(btFechar);
     botoes->addWidget(btEntrar);
     raiz->addLayout(botoes);
-    // Tab follows the screen, top to bottom and left to right, and ends on "Entrar".
-    const QList<QWidget *> ordem{cbEmpresa, edUsuario, edSenha, btAcessoRemoto, btFechar, btEntrar};
-    for (int i = 1; i < ordem.size(); ++i)
-        setTabOrder(ordem[i - 1], ordem[i]);
+    // Tab follows the screen and ends on "Entrar", the default button (TeclasFormulario orders it).
 
     conecta(btEntrar, this, &TfrmLogin::btEntrarClick);
     conecta(btFechar, this, &TfrmLogin::btFecharClick);

@@ -53,6 +53,10 @@ void Campo_Obrigatorio(std::initializer_list<QLabel *> labels);
 // columns follow the window; texts stay on one line.
 void ajustaColunasGrid(QTableView *grid);
 
+// Sets the form's tab order to the screen's: rows top to bottom, each left to right, the default button
+// last. Every form with TeclasFormulario gets it when first shown.
+void ordemTabVisual(QWidget *form);
+
 // Keys of a form, seen before its controls (the original's key preview).
 class TeclasFormulario : public QObject {
     Q_OBJECT
@@ -71,6 +75,7 @@ protected:
 
 private:
     QDialog *m_form;
+    bool m_ordenado = false;
 };
 
 // Moves the focus to the next (or previous) control of the form in tab order.

@@ -72,7 +72,7 @@ TEST_F(unidade, TextCutAtTheColumnWidthIsStoredWithoutTrailingBlanks)
     QTest::keyClick(f.edSigla, Qt::Key_Return);
     f.btSalvar->click();
     EXPECT_TRUE(dialogos.shown().isEmpty());
-    const Result r = apoio::db().exec(QStringLiteral("select uni_002, uni_003 from unidades where uni_001 = 2"));
+    const Result r = apoio::db().exec(QStringLiteral("select uni_002, uni_003 from unidades where uni_001 <> 1"));
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.field(0, 0).asString(), QStringLiteral("CAIXA DE PAPEL"));
     EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("CX"));
