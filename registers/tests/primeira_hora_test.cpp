@@ -1,5 +1,5 @@
 // A shop owner's first steps, with the program's real dialogs: login from the keyboard, the main form at
-// 1366x768 without a sideways scroll bar, the units list and a delete confirmation answered "Não".
+// 1366x768, the units list and a delete confirmation answered "Não".
 // scripts/drive-x.sh runs it under Xvfb; with VANTORA_SCREENSHOTS set the screens are saved there.
 #include "core/ConfiguracaoXML.h"
 #include "core/Dialogs.h"
@@ -16,8 +16,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,22 +95,13 @@ TEST_F(primeira_hora, LoginMainFormUnitsListAndDeleteConfirmation)
         EXPECT_EQ(RecProj().iUsuario, 10);
     }
 
-    // The main form at 1366x768: no tab scrolls sideways.
+    // The main form at 1366x768 (menu_ribbon.RibbonFitsA1366PixelScreen checks every tab for scroll bars).
     TfrmMenu menu;
     menu.resize(1366, 768);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     auto *abas = menu.findChild<QTabWidget *>();
     ASSERT_NE(abas, nullptr);
-    for (int a = 0; a < abas->count(); ++a) {
-        if (!abas->isTabVisible(a))
-            continue;
-        abas->setCurrentIndex(a);
-        QApplication::processEvents();
-        auto *rolagem = qobject_cast<QScrollArea *>(abas->widget(a));
-        ASSERT_NE(rolagem, nullptr);
-        EXPECT_FALSE(rolagem->horizontalScrollBar()->isVisible()) << abas->tabText(a).toStdString();
-    }
     abas->setCurrentIndex(1);
     QApplication::processEvents();
     fotografa(&menu, QStringLiteral("menu"));
