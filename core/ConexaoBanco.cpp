@@ -236,15 +236,10 @@ bool AbreDATABASE(Connection &conexao, Connection &conexaoDm)
         };
         conexao.setReconnectSource(fonte);
         conexaoDm.setReconnectSource(fonte);
-        try {
-            if (g_atualizador ? g_atualizador(conexaoDm) : TFmScriptsSql().AtualizarBD(conexaoDm).ok)
-                return true;
-        } catch (const DbError &e) {
-            erro(e.message());
-        } catch (const std::exception &e) {
-            erro(QString::fromUtf8(e.what()));
-        }
-        return false;
+        // A failure is shown as any handler's is: the program's sentence, the server's text as detail.
+        bool atualizado = false;
+        guarded([&] { atualizado = g_atualizador ? g_atualizador(conexaoDm) : TFmScriptsSql().AtualizarBD(conexaoDm).ok; });
+        return atualizado;
     }
     aviso(QStringLiteral("Houve um problema ao conectar-se ao banco de dados. Verifique:\r\n\r\n"
                          " - Há conexão de rede e as configurações estão corretas\r\n"
