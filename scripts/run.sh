@@ -95,8 +95,14 @@ elif [ -d "$pgdata" ] && [ ! -f "$server_xml" ]; then
   echo "run.sh: $server_xml is missing; writing it again for the cluster in $pgdata (port $port)"
 fi
 
-"$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh"
+# VANTORA_PROGRAM runs another program in place of build/bin/vantora (the script's own tests); then
+# nothing is set up or built.
+program=${VANTORA_PROGRAM:-}
+if [ -z "$program" ]; then
+  "$root/scripts/setup-deps.sh"
+  "$root/scripts/build.sh"
+  program=$root/build/bin/vantora
+fi
 
 if [ "$new_cluster" -eq 1 ]; then
   mkdir -p "$home/CONF"
@@ -144,6 +150,6 @@ fi
 unset VANTORA_ADMIN_PASSWORD
 if [ "$need_server_xml" -eq 1 ]; then
   export VANTORA_ADMIN_PASSWORD_FD=3
-  exec "$root/build/bin/vantora" 3< <(printf '%s' "$admin_pw")
+  exec "$program" 3< <(printf '%s' "$admin_pw")
 fi
-exec "$root/build/bin/vantora"
+exec "$program"
