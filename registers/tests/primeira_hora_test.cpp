@@ -102,9 +102,13 @@ TEST_F(primeira_hora, LoginMainFormUnitsListAndDeleteConfirmation)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     auto *abas = menu.findChild<QTabWidget *>();
     ASSERT_NE(abas, nullptr);
-    abas->setCurrentIndex(1);
-    QApplication::processEvents();
-    fotografa(&menu, QStringLiteral("menu"));
+    for (int a = 0; a < abas->count(); ++a) {
+        if (!abas->isTabVisible(a))
+            continue;
+        abas->setCurrentIndex(a);
+        QApplication::processEvents();
+        fotografa(&menu, QStringLiteral("menu-aba%1").arg(a + 1));
+    }
 
     // The units list, from its ribbon button.
     registers::TfrmConsUnidade lista(&menu);
