@@ -392,13 +392,7 @@ TEST_F(menu_ribbon, RibbonFitsA1366PixelScreen)
     TfrmMenu f;
     f.resize(1366, 768);
     f.show();
-    auto *abas = f.findChild<QTabWidget *>();
-    ASSERT_NE(abas, nullptr);
-    for (int a = 0; a < abas->count(); ++a) {
-        if (!abas->isTabVisible(a))
-            continue;
-        abas->setCurrentIndex(a);
-        QApplication::processEvents();
+    menu_apoio::porAbaVisivel(f, [](QTabWidget *abas, int a) {
         auto *rolagem = qobject_cast<QScrollArea *>(abas->widget(a));
         ASSERT_NE(rolagem, nullptr);
         QWidget *pagina = rolagem->widget();
@@ -416,5 +410,5 @@ TEST_F(menu_ribbon, RibbonFitsA1366PixelScreen)
         for (QGroupBox *g : pagina->findChildren<QGroupBox *>())
             EXPECT_LE(g->fontMetrics().horizontalAdvance(g->title()), g->width() - 8)
                 << abas->tabText(a).toStdString() << ": " << g->title().toStdString();
-    }
+    });
 }

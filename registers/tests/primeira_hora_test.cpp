@@ -7,6 +7,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/tests/forms_apoio.h"
+#include "core/tests/menu_apoio.h"
 #include "registers/Telas.h"
 #include "registers/uUnidade.h"
 
@@ -100,15 +101,7 @@ TEST_F(primeira_hora, LoginMainFormUnitsListAndDeleteConfirmation)
     menu.resize(1366, 768);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-    auto *abas = menu.findChild<QTabWidget *>();
-    ASSERT_NE(abas, nullptr);
-    for (int a = 0; a < abas->count(); ++a) {
-        if (!abas->isTabVisible(a))
-            continue;
-        abas->setCurrentIndex(a);
-        QApplication::processEvents();
-        fotografa(&menu, QStringLiteral("menu-aba%1").arg(a + 1));
-    }
+    menu_apoio::porAbaVisivel(menu, [&](QTabWidget *, int a) { fotografa(&menu, QStringLiteral("menu-aba%1").arg(a + 1)); });
 
     // The units list, from its ribbon button.
     registers::TfrmConsUnidade lista(&menu);
