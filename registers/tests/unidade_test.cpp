@@ -78,6 +78,21 @@ TEST_F(unidade, TextCutAtTheColumnWidthIsStoredWithoutTrailingBlanks)
     EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("CX"));
 }
 
+// Tab goes through the fields in the order they appear, then the buttons below them, left to right.
+TEST_F(unidade, TabFollowsTheScreen)
+{
+    TfrmDetalheUnidade f(nullptr, 0);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.edUnidade->setFocus();
+    QList<QWidget *> ordem;
+    for (int i = 0; i < 4; ++i) {
+        ordem << f.focusWidget();
+        QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(ordem, (QList<QWidget *>{f.edUnidade, f.edSigla, f.cbStatus, f.btSalvar}));
+}
+
 TEST_F(unidade, EmptyRequiredFieldIsNamedAndTheRecordStaysInEdit)
 {
     TfrmDetalheUnidade f(nullptr, 0);
