@@ -7,6 +7,7 @@
 #include "core/InstanciaUnica.h"
 #include "core/PasswordDigest.h"
 #include "core/ServicosMenu.h"
+#include "core/Traducao.h"
 #include "core/uAtualizacao.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
@@ -18,8 +19,24 @@
 #include "settings_print/Telas.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace {
+
+// The ADMIN password of a new installation, read once from the pipe scripts/run.sh hands over (never from
+// the environment, where it would stay readable while the program runs).
+QString senhaAdminInicial()
+{
+    bool ok = false;
+    const int fd = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD_FD").toInt(&ok);
+    qunsetenv("VANTORA_ADMIN_PASSWORD_FD");
+    if (!ok || fd < 3)
+        return {};
+    QFile pipe;
+    if (!pipe.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    return QString::fromUtf8(pipe.readAll());
+}
 
 // Runs the program; exceptions never leave it.
 int executa(QApplication &app)
@@ -46,8 +63,7 @@ int executa(QApplication &app)
     core::setDmPrincipal(&dmPrincipal);
 
     // A new installation's ADMIN user, with the password scripts/run.sh was given.
-    const QString senhaAdmin = qEnvironmentVariable("VANTORA_ADMIN_PASSWORD");
-    qunsetenv("VANTORA_ADMIN_PASSWORD");
+    const QString senhaAdmin = senhaAdminInicial();
 
     // Each folder registers its screens (core::registraTela) in its own registraTelas();
     // services of later subsystems are installed in core::servicosMenu().
@@ -82,12 +98,7 @@ int executa(QApplication &app)
                 core::guarded([&] { core::createInitialAdmin(conexao, core::GeraDigestSenha(senhaAdmin)); });
             return true;
         };
-        instancia.aoAtivar = [&frmMenu] {
-            if (frmMenu.isMinimized())
-                frmMenu.showMaximized();
-            frmMenu.raise();
-            frmMenu.activateWindow();
-        };
+        instancia.aoAtivar = [&frmMenu] { core::trazParaFrente(&frmMenu); };
         // Without a database the program ends; so it does when the login is cancelled.
         if (frmMenu.FormCreate()) {
             frmMenu.showMaximized();
@@ -110,6 +121,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+    // Qt's own buttons and dialogs in Portuguese (Debian package qt6-translations-l10n).
+    core::instalaTraducoes(app);
     int r = 1;
     core::guarded([&] { r = executa(app); });
     return r;

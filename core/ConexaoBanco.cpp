@@ -226,15 +226,20 @@ bool AbreDATABASE(Connection &conexao, Connection &conexaoDm)
         }
         if (!conecta(conexao, conexaoDm, alvo.params()))
             continue;
-        try {
-            if (g_atualizador ? g_atualizador(conexaoDm) : TFmScriptsSql().AtualizarBD(conexaoDm).ok)
-                return true;
-        } catch (const DbError &e) {
-            erro(e.message());
-        } catch (const std::exception &e) {
-            erro(QString::fromUtf8(e.what()));
-        }
-        return false;
+        // A connection lost later is reopened with the file's values as they are then.
+        const auto fonte = [caminho, lido = d.servidor, usado = alvo.servidor] {
+            const DadosServidor atual = lerServidorXML(caminho);
+            ConnectionParams p = atual.params();
+            if (atual.servidor == lido)
+                p.host = usado;
+            return p;
+        };
+        conexao.setReconnectSource(fonte);
+        conexaoDm.setReconnectSource(fonte);
+        // A failure is shown as any handler's is: the program's sentence, the server's text as detail.
+        bool atualizado = false;
+        guarded([&] { atualizado = g_atualizador ? g_atualizador(conexaoDm) : TFmScriptsSql().AtualizarBD(conexaoDm).ok; });
+        return atualizado;
     }
     aviso(QStringLiteral("Houve um problema ao conectar-se ao banco de dados. Verifique:\r\n\r\n"
                          " - Há conexão de rede e as configurações estão corretas\r\n"

@@ -356,8 +356,10 @@ void Connection::open(const ConnectionParams &p)
     }
     // Server notices (NOTICE, WARNING) are not errors: keep them off the console.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
-    execRaw(QStringLiteral("SET DateStyle = 'ISO, DMY'"));
     m_depth = 0;
+    m_lost = false;
+    m_lostDepth = 0;
+    execRaw(QStringLiteral("SET DateStyle = 'ISO, DMY'"));
 }
 
 void Connection::close()
@@ -366,6 +368,32 @@ void Connection::close()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_depth = 0;
+    m_lost = false;
+    m_lostDepth = 0;
+}
+
+void Connection::reconnect()
+{
+    ConnectionParams p = m_params;
+    if (m_reconnectSource) {
+        try {
+            p = m_reconnectSource();
+        } catch (...) {
+            p = m_params; // an unreadable source: the values last used
+        }
+    }
+    const int lostDepth = m_lostDepth;
+    try {
+        open(p);
+    } catch (const DbError &e) {
+        // Still lost; the caller is told in the program's words, libpq's text goes as detail.
+        m_lost = true;
+        m_lostDepth = lostDepth;
+        m_params = p;
+        throw DbError(QStringLiteral("Não foi possível conectar ao banco de dados."), QStringLiteral("08001"),
+                      e.message());
+    }
+    m_lostDepth = lostDepth;
 }
 
 bool Connection::isOpen() const
@@ -386,6 +414,8 @@ void Connection::throwError(PGresult *res, const QString &fallback)
 
 Result Connection::run(const ParsedSql &parsed, const QVector<QVariant> &values)
 {
+    if (m_lost)
+        reconnect();
     if (!m_conn)
         throw DbError(QStringLiteral("Sem conexão com o banco de dados."), QStringLiteral("08003"));
     const int n = parsed.names.size();
@@ -462,8 +492,20 @@ Result Connection::run(const ParsedSql &parsed, const QVector<QVariant> &values)
                            : PQexecParams(m_conn, text.constData(), n, types.constData(), ptrs.constData(),
                                           lengths.constData(), formats.constData(), 0);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+        if (PQstatus(m_conn) == CONNECTION_BAD) {
+            // Told once; the open transaction's levels are gone with the session.
+            const QString tecnico = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            if (res)
+                PQclear(res);
+            m_lost = true;
+            m_lostDepth += m_depth;
+            m_depth = 0;
+            throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida."), QStringLiteral("08006"),
+                          tecnico);
+        }
         throwError(res, QStringLiteral("Falha ao executar o comando."));
+    }
     return Result(res);
 }
 
@@ -510,8 +552,13 @@ void Connection::begin()
 
 void Connection::commit()
 {
-    if (m_depth <= 0)
+    if (m_depth <= 0) {
+        if (m_lostDepth > 0) {
+            --m_lostDepth;
+            throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida e a operação não foi gravada."));
+        }
         return;
+    }
     --m_depth;
     if (m_depth == 0)
         execRaw(QStringLiteral("COMMIT"));
@@ -521,8 +568,11 @@ void Connection::commit()
 
 void Connection::rollback()
 {
-    if (m_depth <= 0)
+    if (m_depth <= 0) {
+        if (m_lostDepth > 0)
+            --m_lostDepth;
         return;
+    }
     --m_depth;
     if (m_depth == 0) {
         execRaw(QStringLiteral("ROLLBACK"));

@@ -31,6 +31,8 @@ public:
     QString sqlState() const { return m_sqlState; }
     QString detail() const { return m_detail; }
     bool isUniqueViolation() const { return m_sqlState == QLatin1String("23505"); }
+    // The connection went away under a statement (told once per loss; the next statement reconnects).
+    bool isConnectionLost() const { return m_sqlState == QLatin1String("08006"); }
 
 private:
     QString m_message, m_sqlState, m_detail;
@@ -122,6 +124,13 @@ public:
     void open(const ConnectionParams &params); // throws DbError
     void close();
     bool isOpen() const;
+
+    // A connection that went away under a statement throws one DbError (isConnectionLost) and is then
+    // reopened by its next statement, with the values this function gives (by default the last opened
+    // ones); an open transaction is not resumed: its commit throws. A reconnection that fails throws
+    // DbError with SQLSTATE 08001 and libpq's text as detail.
+    void setReconnectSource(std::function<ConnectionParams()> source) { m_reconnectSource = std::move(source); }
+    bool isLost() const { return m_lost; }
     const ConnectionParams &params() const { return m_params; }
     PGconn *handle() const { return m_conn; }
 
@@ -149,10 +158,14 @@ public:
 private:
     Result run(const ParsedSql &parsed, const QVector<QVariant> &values);
     [[noreturn]] void throwError(PGresult *res, const QString &fallback);
+    void reconnect();
 
     PGconn *m_conn = nullptr;
     ConnectionParams m_params;
     int m_depth = 0;
+    bool m_lost = false;
+    int m_lostDepth = 0; // transaction levels that went away with the connection
+    std::function<ConnectionParams()> m_reconnectSource;
 };
 
 // RAII transaction: rolls back unless commit() was called.

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -13,7 +14,45 @@
 
 namespace core {
 
+const QString kTextoConexaoPerdida = QStringLiteral(
+    "A conexão com o banco de dados foi perdida. O que estava sendo gravado não foi salvo; "
+    "a próxima ação tentará conectar de novo.");
+
+QStringList rotulosBotoes(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return {rotuloBotao(MsgResult::Ok)};
+    case MsgButtons::OkCancel: return {rotuloBotao(MsgResult::Ok), rotuloBotao(MsgResult::Cancel)};
+    case MsgButtons::YesNo: return {rotuloBotao(MsgResult::Yes), rotuloBotao(MsgResult::No)};
+    case MsgButtons::YesNoCancel:
+        return {rotuloBotao(MsgResult::Yes), rotuloBotao(MsgResult::No), rotuloBotao(MsgResult::Cancel)};
+    }
+    return {};
+}
+
+QString rotuloBotao(MsgResult button)
+{
+    switch (button) {
+    case MsgResult::Ok: return QStringLiteral("OK");
+    case MsgResult::Cancel: return QStringLiteral("Cancelar");
+    case MsgResult::Yes: return QStringLiteral("Sim");
+    case MsgResult::No: return QStringLiteral("Não");
+    }
+    return {};
+}
+
 namespace {
+
+QMessageBox::StandardButton toStd(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::Ok: return QMessageBox::Ok;
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
 
 class QtDialogService : public DialogService {
 public:
@@ -22,6 +61,8 @@ public:
         QMessageBox box(parent ? parent : QApplication::activeWindow());
         box.setWindowTitle(req.title);
         box.setText(req.text);
+        if (!req.details.isEmpty())
+            box.setInformativeText(QStringLiteral("Detalhes:\n") + req.details);
         switch (req.icon) {
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
         case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -37,15 +78,9 @@ public:
         case MsgButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
         }
         box.setStandardButtons(b);
-        auto toStd = [](MsgResult r) {
-            switch (r) {
-            case MsgResult::Ok: return QMessageBox::Ok;
-            case MsgResult::Cancel: return QMessageBox::Cancel;
-            case MsgResult::Yes: return QMessageBox::Yes;
-            case MsgResult::No: return QMessageBox::No;
-            }
-            return QMessageBox::Ok;
-        };
+        for (MsgResult r : {MsgResult::Ok, MsgResult::Cancel, MsgResult::Yes, MsgResult::No})
+            if (QAbstractButton *botao = box.button(toStd(r)))
+                botao->setText(rotuloBotao(r));
         if (b.testFlag(toStd(req.defaultButton)))
             box.setDefaultButton(toStd(req.defaultButton));
         switch (box.exec()) {
@@ -58,16 +93,19 @@ public:
 
     std::optional<QString> prompt(const PromptRequest &req, QWidget *parent) override
     {
-        bool ok = false;
-        QString v;
+        QInputDialog dlg(parent ? parent : QApplication::activeWindow());
+        dlg.setWindowTitle(req.title);
+        dlg.setLabelText(req.label);
+        dlg.setOkButtonText(rotuloBotao(MsgResult::Ok));
+        dlg.setCancelButtonText(rotuloBotao(MsgResult::Cancel));
         if (req.multiline)
-            v = QInputDialog::getMultiLineText(parent, req.title, req.label, req.initial, &ok);
-        else
-            v = QInputDialog::getText(parent, req.title, req.label, req.password ? QLineEdit::Password : QLineEdit::Normal,
-                                      req.initial, &ok);
-        if (!ok)
+            dlg.setOption(QInputDialog::UsePlainTextEditForTextInput);
+        else if (req.password)
+            dlg.setTextEchoMode(QLineEdit::Password);
+        dlg.setTextValue(req.initial);
+        if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
-        return v;
+        return dlg.textValue();
     }
 
     int exec(QDialog *dialog) override { return dialog->exec(); }
@@ -144,18 +182,74 @@ bool pergunta(const QString &text, const QString &title, MsgResult defaultButton
     return dialogs().message({text, title, MsgIcon::Question, MsgButtons::YesNo, defaultButton}) == MsgResult::Yes;
 }
 
-void guarded(const std::function<void()> &handler)
+void erroDetalhado(const QString &text, const QString &details, const QString &title)
+{
+    MessageRequest req{text, title, MsgIcon::Error, MsgButtons::Ok, MsgResult::Ok};
+    req.details = details;
+    dialogs().message(req);
+}
+
+namespace {
+
+// The server's or libpq's text of an error, with its code.
+QString textoTecnico(const DbError &e)
+{
+    QString t = e.message();
+    if (!e.detail().isEmpty())
+        t += QLatin1Char('\n') + e.detail();
+    if (!e.sqlState().isEmpty())
+        t += QStringLiteral("\n(SQLSTATE %1)").arg(e.sqlState());
+    return t;
+}
+
+void mostraErroBanco(const DbError &e, bool fundo)
+{
+    const QString estado = e.sqlState();
+    if (e.isConnectionLost()) {
+        erroDetalhado(kTextoConexaoPerdida, e.detail());
+    } else if (estado.startsWith(QLatin1String("08"))) {
+        // Still unreachable: a background tick keeps quiet, an action of the user is answered.
+        if (!fundo)
+            erroDetalhado(QStringLiteral("Não foi possível conectar ao banco de dados. Verifique se o servidor "
+                                         "está ligado e tente de novo."),
+                          e.detail().isEmpty() ? e.message() : e.detail());
+    } else if (estado.isEmpty() || estado == QLatin1String("P0001")) {
+        // The program's own sentence (or one raised by its database functions).
+        erro(e.message());
+    } else if (e.isUniqueViolation()) {
+        erroDetalhado(QStringLiteral("Já existe um registro com estes dados."), textoTecnico(e));
+    } else if (estado == QLatin1String("23503")) {
+        erroDetalhado(QStringLiteral("O registro está ligado a outros registros e não pode ser alterado ou excluído."),
+                      textoTecnico(e));
+    } else {
+        erroDetalhado(QStringLiteral("Não foi possível concluir a operação no banco de dados."), textoTecnico(e));
+    }
+}
+
+void executaGuardado(const std::function<void()> &handler, bool fundo)
 {
     try {
         handler();
     } catch (const Abort &) {
     } catch (const DbError &e) {
-        erro(e.message());
+        mostraErroBanco(e, fundo);
     } catch (const std::exception &e) {
         erro(QString::fromUtf8(e.what()));
     } catch (...) {
         erro(QStringLiteral("Erro desconhecido."));
     }
+}
+
+} // namespace
+
+void guarded(const std::function<void()> &handler)
+{
+    executaGuardado(handler, false);
+}
+
+void guardedFundo(const std::function<void()> &handler)
+{
+    executaGuardado(handler, true);
 }
 
 } // namespace core

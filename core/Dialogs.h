@@ -23,7 +23,12 @@ struct MessageRequest {
     MsgIcon icon = MsgIcon::Information;
     MsgButtons buttons = MsgButtons::Ok;
     MsgResult defaultButton = MsgResult::Ok;
+    QString details; // technical text (a library's own message), shown under "Detalhes"
 };
+
+// The captions of a box's buttons, in the program's language ("Sim", "Não", "OK", "Cancelar").
+QStringList rotulosBotoes(MsgButtons buttons);
+QString rotuloBotao(MsgResult button);
 
 struct PromptRequest {
     QString title;
@@ -64,6 +69,8 @@ void setDialogService(DialogService *service);
 void aviso(const QString &text, const QString &title = QStringLiteral("Atenção"));        // warning icon
 void informacao(const QString &text, const QString &title = QStringLiteral("Atenção"));   // information icon
 void erro(const QString &text, const QString &title = QStringLiteral("Erro"));            // error icon
+// Error box with the program's sentence and the technical text under "Detalhes".
+void erroDetalhado(const QString &text, const QString &details, const QString &title = QStringLiteral("Erro"));
 // Yes/No question; true on Yes.
 bool pergunta(const QString &text, const QString &title = QStringLiteral("Confirmação"),
               MsgResult defaultButton = MsgResult::Yes);
@@ -74,7 +81,15 @@ public:
     const char *what() const noexcept override { return "abort"; }
 };
 
-// Runs a screen handler: Abort ends it silently, other exceptions are shown with their message.
+// Runs a screen handler: Abort ends it silently, other exceptions are shown with their message. A database
+// error is shown as the program's sentence, the server's or libpq's text under "Detalhes"; a lost
+// connection is told once.
 void guarded(const std::function<void()> &handler);
+// The same for work nobody asked for at that moment (timer ticks): while the database stays unreachable
+// after its loss was told, nothing more is shown.
+void guardedFundo(const std::function<void()> &handler);
+
+// The sentence shown for a lost database connection.
+extern const QString kTextoConexaoPerdida;
 
 } // namespace core

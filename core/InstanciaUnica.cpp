@@ -1,11 +1,13 @@
 #include "core/InstanciaUnica.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QWidget>
 
 namespace core {
 
@@ -78,6 +80,20 @@ bool InstanciaUnica::primeira()
 QString textoSegundaCopia()
 {
     return QStringLiteral("Vantora, já esta em execução. A cópia anterior será ativada.");
+}
+
+QWidget *trazParaFrente(QWidget *principal)
+{
+    if (principal && principal->isMinimized())
+        principal->showMaximized();
+    QWidget *alvo = QApplication::activeModalWidget();
+    if (!alvo)
+        alvo = principal;
+    if (alvo) {
+        alvo->raise();
+        alvo->activateWindow();
+    }
+    return alvo;
 }
 
 } // namespace core

@@ -9,6 +9,7 @@
 
 class QLocalServer;
 class QLockFile;
+class QWidget;
 
 namespace core {
 
@@ -33,6 +34,10 @@ private:
     std::unique_ptr<QLockFile> m_trava;
     QLocalServer *m_servidor = nullptr;
 };
+
+// Brings the running copy forward when a later one starts: the main window out of its minimised state and,
+// above it, the modal dialog open at that moment (the main window otherwise). Returns the one activated.
+QWidget *trazParaFrente(QWidget *principal);
 
 // The box a second copy shows before it ends.
 QString textoSegundaCopia();

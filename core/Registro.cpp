@@ -16,6 +16,16 @@ namespace core {
 
 namespace {
 
+// The edit's text; one the edit cut at its width (typed or pasted longer) keeps no trailing blanks.
+QString textoDoEdit(const QLineEdit *e)
+{
+    QString t = e->text();
+    if (e->maxLength() < 32767 && t.size() >= e->maxLength())
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+    return t;
+}
+
 enum : unsigned {
     OidBool = 16, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23, OidFloat4 = 700, OidFloat8 = 701,
     OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184, OidNumeric = 1700
@@ -420,7 +430,7 @@ void Vinculos::grava()
         const unsigned tipo = m_reg.campo(v.coluna).tipo;
         QVariant val;
         if (auto *e = qobject_cast<QLineEdit *>(w))
-            val = deTexto(tipo, e->text());
+            val = deTexto(tipo, textoDoEdit(e));
         else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
             val = deTexto(tipo, e->toPlainText());
         else if (auto *e = qobject_cast<QTextEdit *>(w))

@@ -114,12 +114,12 @@ bool espelha(const QString &origem, const QString &destino, QString &erro)
             if (ai.lastModified() == fi.lastModified() && ai.size() == fi.size())
                 continue;
             if (!QFile::remove(alvo)) {
-                erro = QStringLiteral("cannot replace %1").arg(alvo);
+                erro = QStringLiteral("não foi possível substituir %1").arg(alvo);
                 return false;
             }
         }
         if (!QFile::copy(fi.absoluteFilePath(), alvo)) {
-            erro = QStringLiteral("cannot copy %1").arg(fi.fileName());
+            erro = QStringLiteral("não foi possível copiar %1").arg(fi.fileName());
             return false;
         }
         QFile copia(alvo);
@@ -127,6 +127,23 @@ bool espelha(const QString &origem, const QString &destino, QString &erro)
             copia.setFileTime(fi.lastModified(), QFileDevice::FileModificationTime);
     }
     return true;
+}
+
+// pg_dump's error lines from its log (its verbose progress left out); the last lines when none is marked.
+QString errosPgDump(const QString &log)
+{
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList linhas = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList erros;
+    for (const QString &l : linhas)
+        if (l.contains(QLatin1String("error:")) || l.contains(QLatin1String("erro:"))
+            || l.contains(QLatin1String("FATAL")) || l.contains(QLatin1String("DETAIL")))
+            erros << l.trimmed();
+    if (erros.isEmpty())
+        erros = linhas.mid(qMax(0, linhas.size() - 5));
+    return erros.join(QLatin1Char('\n'));
 }
 
 struct ArquivoDatado {
@@ -198,13 +215,17 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
 {
     ResultadoBackup r;
     const QString repositorio = comBarra(cfg.repositorio);
-    auto falha = [&](const QString &mensagem, const QString &detalhe) {
+    // Every failure says why: the box (with the tool's own text under "Detalhes") and the text log.
+    auto falha = [&](const QString &mensagem, const QString &detalhe, MsgIcon icone = MsgIcon::Error,
+                     const QString &titulo = kTituloBackup) {
         r.ok = false;
         r.erro = detalhe.isEmpty() ? mensagem : mensagem + QLatin1Char(' ') + detalhe;
-        if (exibe_mensagens)
-            dialogs().message({mensagem, kTituloBackup, MsgIcon::Error});
-        else
-            registraFalha(r.erro);
+        registraFalha(r.erro);
+        if (exibe_mensagens) {
+            MessageRequest req{mensagem, titulo, icone, MsgButtons::Ok, MsgResult::Ok};
+            req.details = detalhe;
+            dialogs().message(req);
+        }
         return r;
     };
     if (exibe_mensagens)
@@ -219,21 +240,26 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
     } fimAviso{exibe_mensagens};
 
     if (repositorio.isEmpty())
-        return falha(QStringLiteral("Erro ao executar o backup!"), QStringLiteral("(no backup folder)"));
+        return falha(QStringLiteral("A pasta de backup não está configurada. Informe o \"Diretório de backup\" "
+                                    "na aba Backup da CONFIGURAÇÃO PRINCIPAL (8 - CONFIGURAÇÃO DO SISTEMA)."),
+                     QStringLiteral("EDREPOSITORIOBKP"), MsgIcon::Warning, QStringLiteral("Atenção"));
     try {
         criarDiretorio(repositorio);
     } catch (const std::exception &e) {
-        return falha(QStringLiteral("Erro ao executar o backup!"), QString::fromUtf8(e.what()));
+        return falha(QStringLiteral("Não foi possível criar a pasta de backup:\r\n%1").arg(cfg.repositorio),
+                     QString::fromUtf8(e.what()));
     }
+    if (!QFileInfo(repositorio).isDir() || !QFileInfo(repositorio).isWritable())
+        return falha(QStringLiteral("Não é possível gravar na pasta de backup:\r\n%1").arg(cfg.repositorio),
+                     QStringLiteral("sem permissão de escrita"));
 
-    if (!executavel(cfg.caminhoPgDump)) {
-        r.erro = QStringLiteral("pg_dump not found: ") + cfg.caminhoPgDump;
-        if (exibe_mensagens)
-            aviso(QStringLiteral("Não foi possível acessar o aplicativo pg_dump no caminho:\r\n%1!").arg(cfg.caminhoPgDump));
-        else
-            registraFalha(r.erro);
-        return r;
-    }
+    if (cfg.caminhoPgDump.trimmed().isEmpty())
+        return falha(QStringLiteral("O caminho do pg_dump não está configurado. Informe o \"Caminho pg_dump.exe\" "
+                                    "na aba Backup da CONFIGURAÇÃO PRINCIPAL (8 - CONFIGURAÇÃO DO SISTEMA)."),
+                     QStringLiteral("EDCAMINHOPGDUMP"), MsgIcon::Warning, QStringLiteral("Atenção"));
+    if (!executavel(cfg.caminhoPgDump))
+        return falha(QStringLiteral("Não foi possível acessar o aplicativo pg_dump no caminho:\r\n%1!").arg(cfg.caminhoPgDump),
+                     QStringLiteral("EDCAMINHOPGDUMP"), MsgIcon::Warning, QStringLiteral("Atenção"));
 
     const QString carimbo = agora().toString(QStringLiteral("_dd_MM_yyyy_hh_mm"));
     r.dump = repositorio + QStringLiteral("BKP") + carimbo + QStringLiteral(".backup");
@@ -261,12 +287,16 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
     QFile::remove(r.dump);
     const Execucao dump = executa(cfg.caminhoPgDump, argsDump, appDir(), env, r.log);
     if (!dump.iniciou)
-        return falha(QStringLiteral("Erro ao executar o backup!"), QStringLiteral("(pg_dump could not be started)"));
+        return falha(QStringLiteral("Erro ao executar o backup!"),
+                     QStringLiteral("o pg_dump não pôde ser iniciado: %1").arg(cfg.caminhoPgDump));
     if (!dump.ok) {
         // An incomplete dump must not pass for a backup; its messages stay in the log file.
         QFile::remove(r.dump);
         return falha(QStringLiteral("Erro ao executar o backup!"),
-                     QStringLiteral("(pg_dump exit code %1, see %2)").arg(dump.codigo).arg(r.log));
+                     QStringLiteral("%1\n(pg_dump terminou com o código %2; mensagens em %3)")
+                         .arg(errosPgDump(r.log))
+                         .arg(dump.codigo)
+                         .arg(r.log));
     }
 
     const QString arquivador = localiza7z(cfg);
@@ -279,7 +309,8 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
         const QProcessEnvironment envSemSenha = QProcessEnvironment::systemEnvironment();
         const Execucao compacta = executa(arquivador, args, appDir(), envSemSenha, {}, 1);
         bool ok = compacta.ok;
-        QString detalhe = compacta.iniciou ? compacta.saida.trimmed() : QStringLiteral("(7z could not be started)");
+        QString detalhe = compacta.iniciou ? compacta.saida.trimmed()
+                                           : QStringLiteral("o 7z não pôde ser iniciado: %1").arg(arquivador);
         if (ok) {
             // The dump is only removed once the archive proves readable.
             const Execucao teste = executa(arquivador, {QStringLiteral("t"), zip}, appDir(), envSemSenha);
@@ -300,12 +331,8 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
     if (!espelho.isEmpty() && QFileInfo(espelho).isDir()) {
         QString erro;
         if (!espelha(repositorio, espelho, erro)) {
-            r.erro = erro;
-            if (exibe_mensagens)
-                dialogs().message({QStringLiteral("Erro ao copiar ao diretório %1!").arg(cfg.repositorio2),
-                                   kTituloBackup, MsgIcon::Error});
-            else
-                registraFalha(erro);
+            falha(QStringLiteral("Erro ao copiar ao diretório %1!").arg(cfg.repositorio2), erro);
+            r.ok = true; // the backup itself was made
         }
     }
 

@@ -150,10 +150,7 @@ void TfrmBuscaRegistro::abre()
         if (cxGrid1->columnWidth(m_visiveis[i]) < 65)
             cxGrid1->setColumnWidth(m_visiveis[i], 65);
     }
-    if (!m_visiveis.isEmpty()) {
-        cxGrid1->resizeColumnToContents(m_visiveis.first());
-        cxGrid1->resizeColumnToContents(m_visiveis.last());
-    }
+    ajustaColunasGrid(cxGrid1);
     if (r.rowCount() > 0)
         cxGrid1->selectRow(0);
 }

@@ -47,8 +47,9 @@ TfrmConfirmacaoSenha::TfrmConfirmacaoSenha(const QString &coluna, QWidget *owner
     btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     btConfirma->setAutoDefault(false);
     btCancelar->setAutoDefault(false);
-    botoes->addWidget(btConfirma);
+    btConfirma->setDefault(true);
     botoes->addWidget(btCancelar);
+    botoes->addWidget(btConfirma);
     raiz->addLayout(botoes);
     conecta(btConfirma, this, &TfrmConfirmacaoSenha::btConfirmaClick);
     conecta(btCancelar, this, &TfrmConfirmacaoSenha::btCancelarClick);

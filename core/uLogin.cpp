@@ -277,23 +277,31 @@ TfrmLogin::TfrmLogin(QWidget *owner) : QDialog(owner)
     btFechar = new QPushButton(QStringLiteral("Fechar"), this);
     for (QPushButton *b : {btAcessoRemoto, btEntrar, btFechar})
         b->setAutoDefault(false);
+    btEntrar->setDefault(true);
     botoes->addWidget(btAcessoRemoto);
     botoes->addStretch(1);
-    botoes->addWidget(btEntrar);
     botoes->addWidget(btFechar);
+    botoes->addWidget(btEntrar);
     raiz->addLayout(botoes);
+    // Tab follows the screen and ends on "Entrar", the default button (TeclasFormulario orders it).
 
     conecta(btEntrar, this, &TfrmLogin::btEntrarClick);
     conecta(btFechar, this, &TfrmLogin::btFecharClick);
     conecta(btAcessoRemoto, this, &TfrmLogin::btAcessoRemotoClick);
     teclas->antes = [this](QWidget *alvo, QKeyEvent *ev) {
+        const bool enter = ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter;
+        // Enter in the password, the last field, logs in.
+        if (alvo == edSenha && enter) {
+            btEntrarClick();
+            return true;
+        }
         if (alvo != cbEmpresa)
             return false;
         if (ev->key() == Qt::Key_Down) {
             cbEmpresa->showPopup();
             return true;
         }
-        if (ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter) {
+        if (enter) {
             btEntrarClick();
             return true;
         }

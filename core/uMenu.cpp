@@ -35,6 +35,8 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,13 +83,22 @@ int lerInteiro(const QString &chave, int padrao)
 QString quebraLegenda(const QString &legenda)
 {
     const QString t = legenda.trimmed();
-    if (t.size() <= 10 || !t.contains(QLatin1Char(' ')))
+    if (t.size() <= 8 || !t.contains(QLatin1Char(' ')))
         return t;
     int melhor = -1;
     for (int i = 0; i < t.size(); ++i)
         if (t[i] == QLatin1Char(' ') && (melhor < 0 || qAbs(i - t.size() / 2) < qAbs(melhor - t.size() / 2)))
             melhor = i;
     return t.left(melhor) + QLatin1Char('\n') + t.mid(melhor + 1);
+}
+
+// A ribbon button: a small picture over a caption of at most two lines, as narrow as its caption allows,
+// so that the widest tab fits a 1366-pixel screen.
+void ajustaBotaoRibbon(QToolButton *bt)
+{
+    bt->setIconSize(QSize(24, 24));
+    bt->setAutoRaise(true);
+    bt->setMinimumSize(qMax(56, bt->sizeHint().width()), 72);
 }
 
 // A ribbon picture: a rounded square in the tab's colour with the caption's initials.
@@ -173,7 +184,7 @@ TfrmMenu::TfrmMenu(QWidget *parent)
             if (*rodando)
                 return;
             *rodando = true;
-            guarded([this, handler] { (this->*handler)(); });
+            guardedFundo([this, handler] { (this->*handler)(); });
             *rodando = false;
         });
         return t;
@@ -294,8 +305,8 @@ void TfrmMenu::montaRibbon()
         auto *pagina = new QWidget(dxRibbon1);
         pagina->setObjectName(QStringLiteral("tab%1").arg(a + 1));
         auto *hl = new QHBoxLayout(pagina);
-        hl->setContentsMargins(4, 4, 4, 4);
-        hl->setSpacing(4);
+        hl->setContentsMargins(2, 2, 2, 2);
+        hl->setSpacing(2);
         QHash<QString, QHBoxLayout *> grupos;
         QHash<QString, QMenu *> suspensos;
         for (int i = 0; i < m_itens.size(); ++i) {
@@ -306,8 +317,8 @@ void TfrmMenu::montaRibbon()
             if (!gl) {
                 auto *gb = new QGroupBox(it.grupo, pagina);
                 gl = new QHBoxLayout(gb);
-                gl->setContentsMargins(2, 2, 2, 14);
-                gl->setSpacing(2);
+                gl->setContentsMargins(1, 1, 1, 1);
+                gl->setSpacing(0);
                 hl->addWidget(gb);
                 grupos.insert(it.grupo, gl);
             }
@@ -318,9 +329,7 @@ void TfrmMenu::montaRibbon()
                 bt->setProperty("aba", it.aba);
                 bt->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
                 bt->setIcon(iconeDoBotao(a, it.legenda));
-                bt->setIconSize(QSize(32, 32));
-                bt->setMinimumSize(qMax(80, bt->sizeHint().width()), 84);
-                bt->setAutoRaise(true);
+                ajustaBotaoRibbon(bt);
                 gl->addWidget(bt);
                 connect(bt, &QToolButton::clicked, this, [this, i] { guarded([this, i] { executaItem(m_itens[i]); }); });
                 m_controles.append({i, bt, nullptr});
@@ -333,9 +342,7 @@ void TfrmMenu::montaRibbon()
                     bt->setProperty("aba", it.aba);
                     bt->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
                     bt->setIcon(iconeDoBotao(a, it.suspenso));
-                    bt->setIconSize(QSize(32, 32));
-                    bt->setMinimumSize(qMax(80, bt->sizeHint().width()), 84);
-                    bt->setAutoRaise(true);
+                    ajustaBotaoRibbon(bt);
                     bt->setPopupMode(QToolButton::InstantPopup);
                     menu = new QMenu(bt);
                     bt->setMenu(menu);
@@ -365,22 +372,34 @@ void TfrmMenu::montaRibbon()
 
 void TfrmMenu::atualizaDisponibilidade()
 {
+    const auto marcaBotao = [this](QAbstractButton *botao, bool indisponivel) {
+        QPalette pal = botao->parentWidget()->palette();
+        if (indisponivel)
+            pal.setColor(QPalette::ButtonText, QColor(0x9a, 0x9a, 0x9a));
+        botao->setPalette(pal);
+        botao->setToolTip(indisponivel ? textoIndisponivel : QString());
+        botao->setProperty("indisponivel", indisponivel);
+    };
     for (const Controle &c : std::as_const(m_controles)) {
         const ItemMenu &it = m_itens[c.item];
-        const bool indisponivel = !it.rotina && !it.tela.isEmpty() && !telaDisponivel(it.tela)
-            && (it.telaAlternativa.isEmpty() || !telaDisponivel(it.telaAlternativa));
-        if (c.botao) {
-            QPalette pal = c.botao->parentWidget()->palette();
-            if (indisponivel)
-                pal.setColor(QPalette::ButtonText, QColor(0x9a, 0x9a, 0x9a));
-            c.botao->setPalette(pal);
-            c.botao->setToolTip(indisponivel ? textoIndisponivel : QString());
-            c.botao->setProperty("indisponivel", indisponivel);
-        }
+        const bool indisponivel = it.naoConstruida
+            || (!it.rotina && !it.tela.isEmpty() && !telaDisponivel(it.tela)
+                && (it.telaAlternativa.isEmpty() || !telaDisponivel(it.telaAlternativa)));
+        if (c.botao)
+            marcaBotao(c.botao, indisponivel);
         if (c.acao) {
             c.acao->setText(indisponivel ? it.legenda + QStringLiteral(" (") + textoIndisponivel + QLatin1Char(')') : it.legenda);
             c.acao->setProperty("indisponivel", indisponivel);
         }
+    }
+    // A drop-down button is greyed when none of its entries is available.
+    for (QToolButton *b : dxRibbon1->findChildren<QToolButton *>()) {
+        if (!b->menu())
+            continue;
+        const QList<QAction *> entradas = b->menu()->actions();
+        marcaBotao(b, !entradas.isEmpty() && std::all_of(entradas.begin(), entradas.end(), [](QAction *a) {
+                          return a->property("indisponivel").toBool();
+                      }));
     }
 }
 

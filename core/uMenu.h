@@ -42,6 +42,7 @@ struct ItemMenu {
     QString chaveMantem;    // terminal setting that, when true, keeps the screen alive after it closes
     bool atualizaAposConfiguracao = false; // refresh company, cash register and modules afterwards
     std::function<void(TfrmMenu &)> rotina; // a routine of the main form instead of a screen
+    bool naoConstruida = false; // a routine this version does not have yet (shown greyed)
 };
 
 // The ribbon, tab by tab in order (the last tab, "9 - AJUDA", has no entries and stays hidden).

@@ -358,9 +358,11 @@ QList<ItemMenu> itensMenu()
                                 {"Urano S", nullptr},  {"Urano URF32", nullptr}};
     for (const Balanca &b : balancas) {
         const QString letra = b.letra ? QString::fromLatin1(b.letra) : QString();
-        v << suspenso(rotina(A8, gcfg, QString::fromUtf8(b.legenda),
-                             [letra](TfrmMenu &f) { f.ExportaArquivoBalanca(letra); }),
-                      balanca);
+        ItemMenu item = suspenso(rotina(A8, gcfg, QString::fromUtf8(b.legenda),
+                                        [letra](TfrmMenu &f) { f.ExportaArquivoBalanca(letra); }),
+                                 balanca);
+        item.naoConstruida = letra.isEmpty();
+        v << item;
     }
     v << rotina(A8, gcfg, QStringLiteral("BACKUP"), [](TfrmMenu &f) { f.ExecutaBackupMenu(); });
     v << tela(A8, gcfg, QStringLiteral("ENVIO DE DOCUMENTOS FISCAIS"), QStringLiteral("TfrmEnvioCFe"));

@@ -124,10 +124,7 @@ void TfrmModeloConsultaTabelaUnica::abre()
         if (comLegendas)
             qrConsulta->setCaption(nome, m_descricoes[i]);
     }
-    if (!m_visiveis.isEmpty()) {
-        cxGrid1->resizeColumnToContents(m_visiveis.first());
-        cxGrid1->resizeColumnToContents(m_visiveis.last());
-    }
+    ajustaColunasGrid(cxGrid1);
 }
 
 void TfrmModeloConsultaTabelaUnica::Reabre()

@@ -4,21 +4,27 @@
 #include "core/DataPacket.h"
 #include "core/uFuncoesConfig.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace core {
 
@@ -76,6 +82,9 @@ public:
         p.setColor(QPalette::WindowText, Qt::red);
         setPalette(p);
         setFont(rotulo->font());
+        // The label makes room for the mark inside its own width, so the mark never covers the field beside it.
+        const QMargins m = rotulo->contentsMargins();
+        rotulo->setContentsMargins(m.left(), m.top(), m.right() + sizeHint().width(), m.bottom());
         rotulo->installEventFilter(this);
         posiciona();
         show();
@@ -93,10 +102,13 @@ private:
     void posiciona()
     {
         const QRect g = m_rotulo->geometry();
+        const QRect texto = m_rotulo->contentsRect().translated(g.topLeft());
         const int largura = m_rotulo->fontMetrics().horizontalAdvance(m_rotulo->text());
-        int x = g.left() + largura;
+        int x = texto.left() + largura;
         if (m_rotulo->alignment() & Qt::AlignRight)
-            x = g.right();
+            x = texto.right() + 1;
+        else if (m_rotulo->alignment() & Qt::AlignHCenter)
+            x = texto.center().x() + largura / 2;
         resize(sizeHint());
         move(x, g.top());
         raise();
@@ -111,6 +123,29 @@ void Campo_Obrigatorio(std::initializer_list<QLabel *> labels)
     for (QLabel *l : labels)
         if (l && l->parentWidget())
             new MarcaObrigatorio(l);
+}
+
+void ajustaColunasGrid(QTableView *grid)
+{
+    QAbstractItemModel *m = grid->model();
+    if (!m)
+        return;
+    grid->setWordWrap(false);
+    QHeaderView *h = grid->horizontalHeader();
+    h->setStretchLastSection(false);
+    int maior = -1, larguraMaior = -1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
+        grid->resizeColumnToContents(c);
+        if (grid->columnWidth(c) > larguraMaior) {
+            larguraMaior = grid->columnWidth(c);
+            maior = c;
+        }
+    }
+    if (maior >= 0)
+        h->setSectionResizeMode(maior, QHeaderView::Stretch);
 }
 
 // ---- keys ----
@@ -136,8 +171,57 @@ TeclasFormulario::TeclasFormulario(QDialog *form) : QObject(form), m_form(form)
     qApp->installEventFilter(this);
 }
 
+void ordemTabVisual(QWidget *form)
+{
+    struct Controle {
+        QWidget *w;
+        QRect r;
+    };
+    QList<Controle> controles;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (w->window() != form || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(form) || w->focusProxy())
+            continue;
+        // The parts of a composite control (a combo box's or spin box's edit, a view's viewport) go with it.
+        bool parte = false;
+        for (QWidget *p = w->parentWidget(); p && p != form && !parte; p = p->parentWidget())
+            parte = qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p)
+                || (qobject_cast<QAbstractScrollArea *>(p) && !qobject_cast<QScrollArea *>(p));
+        if (!parte)
+            controles.append({w, QRect(w->mapTo(form, QPoint(0, 0)), w->size())});
+    }
+    std::stable_sort(controles.begin(), controles.end(),
+                     [](const Controle &a, const Controle &b) { return a.r.top() < b.r.top(); });
+    // Rows: a control whose middle lies within the first control of the row belongs to it.
+    QList<QWidget *> ordem;
+    QWidget *padrao = nullptr;
+    for (int i = 0; i < controles.size();) {
+        int fim = i + 1;
+        while (fim < controles.size() && controles[fim].r.center().y() <= controles[i].r.bottom())
+            ++fim;
+        std::stable_sort(controles.begin() + i, controles.begin() + fim,
+                         [](const Controle &a, const Controle &b) { return a.r.left() < b.r.left(); });
+        for (int k = i; k < fim; ++k) {
+            auto *botao = qobject_cast<QPushButton *>(controles[k].w);
+            if (botao && botao->isDefault() && !padrao)
+                padrao = botao;
+            else
+                ordem << controles[k].w;
+        }
+        i = fim;
+    }
+    if (padrao)
+        ordem << padrao;
+    for (int i = 1; i < ordem.size(); ++i)
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+}
+
 bool TeclasFormulario::eventFilter(QObject *obj, QEvent *ev)
 {
+    if (ev->type() == QEvent::Show && obj == m_form && !m_ordenado) {
+        m_ordenado = true;
+        ordemTabVisual(m_form);
+        return false;
+    }
     if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::ShortcutOverride)
         return false;
     auto *alvo = qobject_cast<QWidget *>(obj);

@@ -17,6 +17,7 @@ class QDateTimeEdit;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QToolBar;
 
 namespace core {
@@ -48,6 +49,14 @@ bool KeyDown_IncDay(QDateTimeEdit *ed, QKeyEvent *ev);
 // Marks each label as required: a red " *" label right after it, in the same parent and at its height.
 void Campo_Obrigatorio(std::initializer_list<QLabel *> labels);
 
+// Sizes a list's visible columns to their contents and gives the widest the rest of the grid's width, so the
+// columns follow the window; texts stay on one line.
+void ajustaColunasGrid(QTableView *grid);
+
+// Sets the form's tab order to the screen's: rows top to bottom, each left to right, the default button
+// last. Every form with TeclasFormulario gets it when first shown.
+void ordemTabVisual(QWidget *form);
+
 // Keys of a form, seen before its controls (the original's key preview).
 class TeclasFormulario : public QObject {
     Q_OBJECT
@@ -66,6 +75,7 @@ protected:
 
 private:
     QDialog *m_form;
+    bool m_ordenado = false;
 };
 
 // Moves the focus to the next (or previous) control of the form in tab order.

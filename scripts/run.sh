@@ -2,11 +2,10 @@
 # Builds Vantora and starts it against this checkout's own database.
 # First run: creates a PostgreSQL 15 cluster in the application folder (loopback only, password
 # authentication, a port of its own), the database VANTORADB and CONF/SERVER.XML, asking once for the
-# ADMIN password (or taking VANTORA_ADMIN_PASSWORD). Later runs start the cluster when it is down.
+# ADMIN password (or taking VANTORA_ADMIN_PASSWORD). Later runs start the cluster when it is down; a
+# cluster without CONF/SERVER.XML (an interrupted first run) gets the file again. scripts/stop.sh stops it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh"
 
 PGBIN=/usr/lib/postgresql/15/bin
 export VANTORA_HOME=${VANTORA_HOME:-$root/var}
@@ -32,9 +31,13 @@ xml_escape() {
   printf '%s' "$s"
 }
 
+# The ADMIN password: VANTORA_ADMIN_PASSWORD, or asked twice on the terminal. Without either it stops.
 ask_password() {
   if [ -n "${VANTORA_ADMIN_PASSWORD:-}" ]; then
     admin_pw=$VANTORA_ADMIN_PASSWORD
+  elif [ ! -t 0 ]; then
+    echo "run.sh: falta a senha do ADMIN: rode num terminal ou defina VANTORA_ADMIN_PASSWORD" >&2
+    exit 1
   else
     local again
     read -rsp "Senha do ADMIN (banco de dados e login): " admin_pw; echo
@@ -47,10 +50,61 @@ ask_password() {
   fi
 }
 
-first_run=0
+# Runs a client tool against the local cluster with the ADMIN password in a private pass file.
+with_password() {
+  local passfile status
+  passfile=$(mktemp)
+  printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$(printf '%s' "$admin_pw" | sed 's/[\\:]/\\&/g')" >"$passfile"
+  set +e
+  PGPASSFILE=$passfile "$@"
+  status=$?
+  set -e
+  rm -f "$passfile"
+  return $status
+}
+
+# The port of the cluster, as written in its postgresql.conf.
+cluster_port() {
+  as_pg sed -n 's/^[[:space:]]*port[[:space:]]*=[[:space:]]*\([0-9][0-9]*\).*/\1/p' "$pgdata/postgresql.conf" | tail -n 1
+}
+
+# CONF/SERVER.XML for the local cluster. The password is written in the clear, readable by this user only;
+# Vantora rewrites it protected the first time it reads the file.
+write_server_xml() {
+  mkdir -p "$home/CONF"
+  (umask 077
+   printf '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="SERVER" fieldtype="string" WIDTH="256"/><FIELD attrname="USER" fieldtype="string" WIDTH="20"/><FIELD attrname="PASS" fieldtype="string" WIDTH="255"/><FIELD attrname="PORT" fieldtype="i4"/><FIELD attrname="DATABASE" fieldtype="string" WIDTH="20"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW SERVER="127.0.0.1" USER="postgres" PASS="%s" PORT="%s" DATABASE="VANTORADB"/></ROWDATA></DATAPACKET>\r\n' \
+     "$(xml_escape "$admin_pw")" "$port" >"$server_xml.tmp")
+  mv -f "$server_xml.tmp" "$server_xml"
+}
+
+# What this run must do is settled (and the password asked) before the set-up and the build.
+need_server_xml=0; new_cluster=0
 if [ ! -d "$pgdata" ] && [ ! -f "$server_xml" ]; then
-  first_run=1
+  need_server_xml=1; new_cluster=1
   ask_password
+elif [ -d "$pgdata" ] && [ ! -f "$server_xml" ]; then
+  # An interrupted first run: the cluster is there, its connection file is not. Write it again.
+  need_server_xml=1
+  port=$(cluster_port)
+  if [ -z "$port" ] || [ ! -f "$pgdata/PG_VERSION" ]; then
+    echo "run.sh: $pgdata is not a complete database cluster; remove it and run again" >&2
+    exit 1
+  fi
+  ask_password
+  echo "run.sh: $server_xml is missing; writing it again for the cluster in $pgdata (port $port)"
+fi
+
+# VANTORA_PROGRAM runs another program in place of build/bin/vantora (the script's own tests); then
+# nothing is set up or built.
+program=${VANTORA_PROGRAM:-}
+if [ -z "$program" ]; then
+  "$root/scripts/setup-deps.sh"
+  "$root/scripts/build.sh"
+  program=$root/build/bin/vantora
+fi
+
+if [ "$new_cluster" -eq 1 ]; then
   mkdir -p "$home/CONF"
   chmod 755 "$home"
   if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$home"; then
@@ -78,19 +132,24 @@ if ! as_pg "$PGBIN/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
   fi
 fi
 
-if [ "$first_run" -eq 1 ]; then
-  passfile=$(mktemp)
-  trap 'rm -f "$passfile"' EXIT
-  printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$(printf '%s' "$admin_pw" | sed 's/[\\:]/\\&/g')" >"$passfile"
-  PGPASSFILE=$passfile "$PGBIN/createdb" -h 127.0.0.1 -p "$port" -U postgres -E UTF8 -T template0 VANTORADB
-  rm -f "$passfile"
-  # The password is written in the clear, readable by this user only; Vantora rewrites it protected
-  # the first time it reads the file.
-  (umask 077
-   printf '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="SERVER" fieldtype="string" WIDTH="256"/><FIELD attrname="USER" fieldtype="string" WIDTH="20"/><FIELD attrname="PASS" fieldtype="string" WIDTH="255"/><FIELD attrname="PORT" fieldtype="i4"/><FIELD attrname="DATABASE" fieldtype="string" WIDTH="20"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW SERVER="127.0.0.1" USER="postgres" PASS="%s" PORT="%s" DATABASE="VANTORADB"/></ROWDATA></DATAPACKET>\r\n' \
-     "$(xml_escape "$admin_pw")" "$port" >"$server_xml")
-  # Vantora gives the new database its ADMIN user with this password.
-  export VANTORA_ADMIN_PASSWORD=$admin_pw
+if [ "$need_server_xml" -eq 1 ]; then
+  if ! with_password "$PGBIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -w -qtAc 'select 1' >/dev/null 2>&1; then
+    echo "run.sh: the ADMIN password does not open the database cluster in $pgdata" >&2
+    exit 1
+  fi
+  exists=$(with_password "$PGBIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -w -qtAc \
+           "select 1 from pg_database where datname = 'VANTORADB'")
+  if [ "$exists" != 1 ]; then
+    with_password "$PGBIN/createdb" -h 127.0.0.1 -p "$port" -U postgres -w -E UTF8 -T template0 VANTORADB
+  fi
+  write_server_xml
 fi
 
-exec "$root/build/bin/vantora"
+# The program never gets the ADMIN password in its environment (where it stays readable for the whole
+# run): a new database's ADMIN user gets it through a pipe the program reads once at start-up.
+unset VANTORA_ADMIN_PASSWORD
+if [ "$need_server_xml" -eq 1 ]; then
+  export VANTORA_ADMIN_PASSWORD_FD=3
+  exec "$program" 3< <(printf '%s' "$admin_pw")
+fi
+exec "$program"

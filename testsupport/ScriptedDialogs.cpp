@@ -29,6 +29,8 @@ core::MsgResult ScriptedDialogs::message(const core::MessageRequest &req, QWidge
     s.text = req.text;
     s.icon = req.icon;
     s.buttons = req.buttons;
+    s.buttonLabels = core::rotulosBotoes(req.buttons);
+    s.details = req.details;
     m_shown.append(s);
     if (!m_answers.empty()) {
         const auto r = m_answers.front();

@@ -17,6 +17,8 @@ struct ShownDialog {
     QString text;   // message text, prompt label, dialog's window title, or notice text
     core::MsgIcon icon = core::MsgIcon::None;
     core::MsgButtons buttons = core::MsgButtons::Ok;
+    QStringList buttonLabels; // the captions the box shows ("Sim", "Não")
+    QString details;          // the technical text under "Detalhes"
     QString className; // for modal dialogs
 };
 

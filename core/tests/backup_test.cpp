@@ -195,6 +195,37 @@ TEST_F(Backup, MissingDumpToolIsTold)
     EXPECT_EQ(mensagens(dialogos)[0].icon, core::MsgIcon::Warning);
 }
 
+// Without a backup folder or a dump tool set, the box names the setting to fill in; nothing else runs.
+TEST_F(Backup, MissingSettingsNameWhereToSetThem)
+{
+    struct Caso {
+        QString repositorio, pgDump, setting, caption;
+    };
+    const QList<Caso> casos = {
+        {QString(), pgDump(), QStringLiteral("EDREPOSITORIOBKP"), QStringLiteral("\"Diretório de backup\"")},
+        {cfg.repositorio, QString(), QStringLiteral("EDCAMINHOPGDUMP"), QStringLiteral("\"Caminho pg_dump.exe\"")},
+    };
+    for (const Caso &caso : casos) {
+        cfg.repositorio = caso.repositorio;
+        cfg.caminhoPgDump = caso.pgDump;
+        ScriptedDialogs dialogos;
+        const auto r = core::ExecutaBackup(cfg, bancoDeTeste(), true);
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(mensagens(dialogos).size(), 1);
+        EXPECT_TRUE(mensagens(dialogos)[0].text.contains(caso.caption)) << mensagens(dialogos)[0].text.toStdString();
+        EXPECT_TRUE(mensagens(dialogos)[0].text.contains(QStringLiteral("CONFIGURAÇÃO PRINCIPAL")));
+        EXPECT_EQ(mensagens(dialogos)[0].details, caso.setting);
+        EXPECT_EQ(mensagens(dialogos)[0].icon, core::MsgIcon::Warning);
+        EXPECT_TRUE(r.erro.contains(caso.setting)); // and in the text log
+    }
+    const QStringList logs = QDir(app.filePath(QStringLiteral("Log"))).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(app.filePath(QStringLiteral("Log/") + logs[0]));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray texto = log.readAll();
+    EXPECT_TRUE(texto.contains("EDREPOSITORIOBKP") && texto.contains("EDCAMINHOPGDUMP"));
+}
+
 // A server that checks passwords: pg_dump with a wrong one fails and the backup says so.
 TEST_F(Backup, WrongPasswordIsReportedAsFailure)
 {
@@ -235,6 +266,10 @@ TEST_F(Backup, WrongPasswordIsReportedAsFailure)
     ASSERT_EQ(mensagens(dialogos).size(), 1);
     EXPECT_EQ(mensagens(dialogos)[0].text, QStringLiteral("Erro ao executar o backup!"));
     EXPECT_EQ(mensagens(dialogos)[0].title, QStringLiteral("Backup"));
+    // The tool's own error is shown under "Detalhes" (its verbose progress left out).
+    EXPECT_TRUE(mensagens(dialogos)[0].details.contains(QStringLiteral("password authentication failed")))
+        << mensagens(dialogos)[0].details.toStdString();
+    EXPECT_FALSE(mensagens(dialogos)[0].details.contains(QStringLiteral("reading extensions")));
     EXPECT_EQ(arquivos(cfg.repositorio), QStringList{QStringLiteral("Log_16_12_2026_14_30.txt")})
         << "no dump or archive passes for a backup";
     QFile log(falha.log);

@@ -356,3 +356,30 @@ TEST_F(PasswordProtectedServer, EmptyServerKeepsTheDialogOpenUntilOneIsGiven)
     EXPECT_EQ(gravado.banco, s.banco);
     EXPECT_EQ(gravado.senha, s.senha);
 }
+
+// A connection lost after the opening is reopened with the values SERVER.XML has then.
+TEST_F(PasswordProtectedServer, LostConnectionsReopenWithTheFilesCurrentValues)
+{
+    gravarServidorXML(caminho, servidor());
+    setAtualizadorBD([](Connection &) { return true; });
+    ASSERT_TRUE(AbreDATABASE(conexao, conexaoDm)) << dialogos.texts().join('\n').toStdString();
+    DadosServidor outro = servidor();
+    outro.banco = QStringLiteral("postgres");
+    gravarServidorXML(caminho, outro);
+
+    Connection admin;
+    ConnectionParams pa = servidor().params();
+    pa.database = QStringLiteral("postgres");
+    admin.open(pa);
+    admin.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = :db"),
+               Params{{QStringLiteral("db"), BancoServidor}});
+    for (Connection *c : {&conexao, &conexaoDm}) {
+        try {
+            c->exec(QStringLiteral("select 1"));
+            ADD_FAILURE() << "the terminated session answered";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+        }
+        EXPECT_EQ(c->exec(QStringLiteral("select current_database()")).field(0, 0).asString(), QStringLiteral("postgres"));
+    }
+}

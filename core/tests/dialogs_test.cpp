@@ -1,6 +1,7 @@
 // The common dialogs: the record lookup, the code lookup behind an edit, confirmations, progress and
 // waiting windows, single-instance forms and the date and text helpers.
 #include "core/Funcoes_XE.h"
+#include "core/Traducao.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoesConfig.h"
 #include "forms_apoio.h"
@@ -204,6 +205,60 @@ TEST(dialogs_funcoes, ChamaFormKeepsOneInstance)
     });
     EXPECT_FALSE(seguiu);
     EXPECT_EQ(d.texts(), QStringList{QStringLiteral("ERROR: DbError - sem tabela")});
+}
+
+TEST(dialogs_funcoes, ButtonsArePortuguese)
+{
+    testsupport::ScriptedDialogs dialogos;
+    pergunta(QStringLiteral("Confirma a exclusão?"));
+    informacao(QStringLiteral("Pronto."));
+    ASSERT_EQ(dialogos.count(), 2);
+    EXPECT_EQ(dialogos.shown()[0].buttonLabels, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não")}));
+    EXPECT_EQ(dialogos.shown()[1].buttonLabels, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(rotulosBotoes(MsgButtons::OkCancel), (QStringList{QStringLiteral("OK"), QStringLiteral("Cancelar")}));
+}
+
+// A database error reaches the user as the program's sentence; the server's English text goes under
+// "Detalhes". The program's own Portuguese errors are shown as they are.
+TEST(dialogs_funcoes, DatabaseErrorsAreToldInPortugueseWithTheTechnicalTextAsDetail)
+{
+    struct Caso {
+        DbError erro;
+        QString texto;
+        bool detalhe;
+    };
+    const QList<Caso> casos = {
+        {DbError(QStringLiteral("duplicate key value violates unique constraint \"pk\""), QStringLiteral("23505")),
+         QStringLiteral("Já existe um registro com estes dados."), true},
+        {DbError(QStringLiteral("update or delete on table violates foreign key"), QStringLiteral("23503")),
+         QStringLiteral("O registro está ligado a outros registros e não pode ser alterado ou excluído."), true},
+        {DbError(QStringLiteral("relation \"x\" does not exist"), QStringLiteral("42P01")),
+         QStringLiteral("Não foi possível concluir a operação no banco de dados."), true},
+        {DbError(QStringLiteral("Caixa fechado."), QStringLiteral("P0001")), QStringLiteral("Caixa fechado."), false},
+        {DbError(QStringLiteral("Setor não cadastrado.")), QStringLiteral("Setor não cadastrado."), false},
+    };
+    for (const Caso &caso : casos) {
+        testsupport::ScriptedDialogs dialogos;
+        guarded([&] { throw caso.erro; });
+        ASSERT_EQ(dialogos.count(), 1) << caso.erro.message().toStdString();
+        EXPECT_EQ(dialogos.shown()[0].text, caso.texto);
+        EXPECT_EQ(dialogos.shown()[0].details.contains(caso.erro.message()), caso.detalhe);
+        if (caso.detalhe) {
+            EXPECT_TRUE(dialogos.shown()[0].details.contains(caso.erro.sqlState()));
+        }
+    }
+}
+
+// Qt's own buttons (the standard ones of its dialogs) speak Portuguese once the translations are installed.
+TEST(dialogs_funcoes, QtTextsArePortuguese)
+{
+    QTemporaryDir vazia;
+    EXPECT_FALSE(instalaTraducoes(*QCoreApplication::instance(), vazia.path()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    ASSERT_TRUE(instalaTraducoes(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
+    QLocale::setDefault(QLocale::c());
 }
 
 #include "dialogs_test.moc"

@@ -3,6 +3,7 @@
 #include "core/uModeloConsulta.h"
 #include "core/BuscaSql.h"
 #include "core/uFuncoesConfig.h"
+#include <QApplication>
 #include <QTemporaryDir>
 #include "forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -140,4 +141,24 @@ TEST_F(forms_consulta, UpperCaseSettingTurnsTypedSearchToUpperCase)
         EXPECT_EQ(f->edBusca->text(), QStringLiteral("QUI"));
     }
     setAppDir({});
+}
+
+// The columns fill the grid as the window changes; texts stay on one line.
+TEST_F(forms_consulta, ColumnsFollowTheWindowWidth)
+{
+    auto f = lista();
+    for (const int largura : {630, 900}) {
+        f->resize(largura, 420);
+        QApplication::processEvents();
+        int soma = 0;
+        for (int c : {0, 1, 2})
+            soma += f->cxGrid1->columnWidth(c);
+        const int area = f->cxGrid1->viewport()->width();
+        EXPECT_GE(soma, area - 2) << largura;
+        EXPECT_LE(soma, area + 2) << largura;
+        // The description takes the room, the code and the abbreviation keep theirs.
+        EXPECT_GT(f->cxGrid1->columnWidth(1), f->cxGrid1->columnWidth(0));
+        EXPECT_GT(f->cxGrid1->columnWidth(1), f->cxGrid1->columnWidth(2));
+    }
+    EXPECT_FALSE(f->cxGrid1->wordWrap());
 }

@@ -4,7 +4,11 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "core/Database.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +122,66 @@ TEST(forms_padrao, RequiredLabelGetsRedMarkBesideIt)
     EXPECT_EQ(marca->y(), f.lbNome->y());
     EXPECT_GE(marca->x(), f.lbNome->x());
     EXPECT_EQ(marca->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// Tab follows the screen (rows top to bottom, each left to right) and ends on the default button, whatever
+// order the controls were created in.
+TEST(forms_padrao, TabOrderFollowsTheScreenAndEndsOnTheDefaultButton)
+{
+    QDialog f;
+    new TeclasFormulario(&f);
+    auto *raiz = new QVBoxLayout(&f);
+    auto *botoes = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"), &f); // created first, shown last
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), &f);
+    auto *ajuda = new QPushButton(QStringLiteral("?"), &f);
+    ok->setDefault(true);
+    auto *form = new QFormLayout;
+    auto *segundo = new QLineEdit(&f);
+    auto *primeiro = new QLineEdit(&f);
+    auto *data = new QComboBox(&f);
+    data->setEditable(true); // its edit goes with it
+    form->addRow(QStringLiteral("Nome"), primeiro);
+    form->addRow(QStringLiteral("Apelido"), segundo);
+    form->addRow(QStringLiteral("Tipo"), data);
+    raiz->addLayout(form);
+    botoes->addWidget(ajuda);
+    botoes->addWidget(ok);
+    botoes->addWidget(cancelar);
+    raiz->addLayout(botoes);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    primeiro->setFocus();
+    QList<QWidget *> ordem;
+    for (int i = 0; i < 6; ++i) {
+        ordem << f.focusWidget();
+        QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(ordem, (QList<QWidget *>{primeiro, segundo, data, ajuda, cancelar, ok}));
+    EXPECT_EQ(f.focusWidget(), primeiro); // round again
+}
+
+// In a form layout the mark stays between the label's text and the field, whatever the label's alignment.
+TEST(forms_padrao, RequiredMarkNeverCoversItsField)
+{
+    for (const Qt::Alignment alinhamento : {Qt::AlignLeft, Qt::AlignRight}) {
+        QWidget w;
+        auto *form = new QFormLayout(&w);
+        form->setLabelAlignment(alinhamento);
+        auto *rotulo = new QLabel(QStringLiteral("Descrição"), &w);
+        auto *campo = new QLineEdit(&w);
+        form->addRow(rotulo, campo);
+        Campo_Obrigatorio({rotulo});
+        w.resize(400, 100);
+        w.show();
+        QApplication::processEvents();
+        auto *marca = w.findChild<QLabel *>(QStringLiteral("_obrigatorio"));
+        ASSERT_NE(marca, nullptr);
+        EXPECT_FALSE(marca->geometry().intersects(campo->geometry()))
+            << int(alinhamento) << " mark " << marca->geometry().x() << "+" << marca->width() << " field "
+            << campo->geometry().x();
+        EXPECT_GE(marca->x(), rotulo->x() + rotulo->fontMetrics().horizontalAdvance(rotulo->text()) - 1);
+    }
 }
 
 TEST(forms_padrao, FormSettingsReadAndWriteTheSuffixFile)

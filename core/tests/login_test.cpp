@@ -5,6 +5,7 @@
 #include "forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -246,6 +247,32 @@ TEST_F(login, OpenCashRegisterFollowsTheCompanyPolicy)
     EXPECT_TRUE(s.sUsuarioCaixa.isEmpty());
 }
 
+TEST_F(login, TabFollowsTheScreenAndEndsOnEntrar)
+{
+    apoio::insereEmpresa(2, QStringLiteral("Filial Centro"));
+    TfrmLogin f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QList<QWidget *> ordem;
+    f.cbEmpresa->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        ordem << f.focusWidget();
+        QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(ordem, (QList<QWidget *>{f.cbEmpresa, f.edUsuario, f.edSenha, f.btAcessoRemoto, f.btFechar, f.btEntrar}));
+    EXPECT_TRUE(f.btEntrar->isDefault());
+    // Enter in the user name still moves on; in the password it presses "Entrar".
+    f.cbEmpresa->setCurrentIndex(1);
+    f.edUsuario->setFocus();
+    QTest::keyClicks(f.edUsuario, QStringLiteral("maria"));
+    QTest::keyClick(f.edUsuario, Qt::Key_Return);
+    EXPECT_EQ(f.focusWidget(), f.edSenha);
+    QTest::keyClicks(f.edSenha, QStringLiteral("errada"));
+    QTest::keyClick(f.edSenha, Qt::Key_Return);
+    EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Usuário não permitido.")});
+    EXPECT_TRUE(f.isVisible());
+}
+
 TEST_F(login, SessionReloadAfterUsersRegisterAndLoginThroughTheService)
 {
     Projeto s;
@@ -260,12 +287,13 @@ TEST_F(login, SessionReloadAfterUsersRegisterAndLoginThroughTheService)
 
     dialogos.answerDialog([](QDialog *d) {
         auto *f = static_cast<TfrmLogin *>(d);
-        f->edUsuario->setText(QStringLiteral("MARIA"));
-        f->edSenha->setText(QStringLiteral("s3nha"));
-        f->edSenha->setFocus();
-        QTest::keyClick(f->edSenha, Qt::Key_Return); // Enter moves on to the next control
-        EXPECT_NE(f->focusWidget(), f->edSenha);
-        f->btEntrar->click();
+        // Name, Tab, password, Enter.
+        f->edUsuario->setFocus();
+        QTest::keyClicks(f->edUsuario, QStringLiteral("MARIA"));
+        QTest::keyClick(f->edUsuario, Qt::Key_Tab);
+        EXPECT_EQ(f->focusWidget(), f->edSenha);
+        QTest::keyClicks(f->edSenha, QStringLiteral("s3nha"));
+        QTest::keyClick(f->edSenha, Qt::Key_Return);
         return f->result();
     });
     CamposMenu menu;

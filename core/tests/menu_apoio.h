@@ -11,10 +11,14 @@
 #include "forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace menu_apoio {
 
@@ -85,5 +89,19 @@ protected:
     testsupport::ScriptedDialogs dialogos;
     QList<Abertura> aberturas;
 };
+
+// Shows each visible tab of the main form's ribbon in turn and runs `passo` with its index.
+inline void porAbaVisivel(core::TfrmMenu &menu, const std::function<void(QTabWidget *, int)> &passo)
+{
+    auto *abas = menu.findChild<QTabWidget *>();
+    ASSERT_NE(abas, nullptr);
+    for (int a = 0; a < abas->count(); ++a) {
+        if (!abas->isTabVisible(a))
+            continue;
+        abas->setCurrentIndex(a);
+        QApplication::processEvents();
+        passo(abas, a);
+    }
+}
 
 } // namespace menu_apoio

@@ -4,6 +4,11 @@
 #include "menu_apoio.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -259,6 +264,25 @@ TEST_F(menu_ribbon, UnavailableScreensAreMarkedAndSaySo)
     EXPECT_FALSE(nfe->property("indisponivel").toBool());
 }
 
+// A drop-down button is greyed only when every entry in it is unavailable.
+TEST_F(menu_ribbon, DropDownWithNoAvailableEntryIsGreyed)
+{
+    TfrmMenu f;
+    QAbstractButton *outros = f.botao(QStringLiteral("2 - CADASTROS"), QStringLiteral("OUTROS CADASTROS"));
+    ASSERT_NE(outros, nullptr);
+    EXPECT_TRUE(outros->property("indisponivel").toBool()); // no register screen of the list is registered
+    EXPECT_FALSE(outros->toolTip().isEmpty());
+    registra(QStringLiteral("TfrmConsCidade"));
+    f.atualizaDisponibilidade();
+    EXPECT_FALSE(outros->property("indisponivel").toBool());
+
+    // The scale files: the layouts this version writes stay offered, the others are marked.
+    const QString a8 = QStringLiteral("8 - CONFIGURAÇÃO DO SISTEMA");
+    EXPECT_TRUE(f.acao(a8, QStringLiteral("Toledo"))->property("indisponivel").toBool());
+    EXPECT_FALSE(f.acao(a8, QStringLiteral("Toledo MGV6"))->property("indisponivel").toBool());
+    EXPECT_FALSE(f.botao(a8, QStringLiteral("EXPORTAR BALANÇA"))->property("indisponivel").toBool());
+}
+
 TEST_F(menu_ribbon, ModuleSettingsShowAndHideTheNineSaleButtons)
 {
     TfrmMenu f;
@@ -358,4 +382,33 @@ TEST_F(menu_ribbon, BackupAsksFirst)
     EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Confirma a execução da rotina de backup?"));
     EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
     EXPECT_EQ(dialogos.shown()[0].buttons, MsgButtons::YesNo);
+}
+
+// At 1366 pixels (the smallest screen of a shop's terminal) no tab scrolls sideways and no caption is cut:
+// neither a button's nor a group's.
+TEST_F(menu_ribbon, RibbonFitsA1366PixelScreen)
+{
+    registraTodas();
+    TfrmMenu f;
+    f.resize(1366, 768);
+    f.show();
+    menu_apoio::porAbaVisivel(f, [](QTabWidget *abas, int a) {
+        auto *rolagem = qobject_cast<QScrollArea *>(abas->widget(a));
+        ASSERT_NE(rolagem, nullptr);
+        QWidget *pagina = rolagem->widget();
+        EXPECT_LE(pagina->minimumSizeHint().width(), rolagem->viewport()->width())
+            << abas->tabText(a).toStdString() << ": " << pagina->minimumSizeHint().width() << " > "
+            << rolagem->viewport()->width();
+        EXPECT_FALSE(rolagem->horizontalScrollBar()->isVisible()) << abas->tabText(a).toStdString();
+        for (QToolButton *b : pagina->findChildren<QToolButton *>()) {
+            if (!b->isVisible())
+                continue;
+            for (const QString &linha : b->text().split(QLatin1Char('\n')))
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(linha), b->width() - 4)
+                    << abas->tabText(a).toStdString() << ": " << linha.toStdString();
+        }
+        for (QGroupBox *g : pagina->findChildren<QGroupBox *>())
+            EXPECT_LE(g->fontMetrics().horizontalAdvance(g->title()), g->width() - 8)
+                << abas->tabText(a).toStdString() << ": " << g->title().toStdString();
+    });
 }

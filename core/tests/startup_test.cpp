@@ -5,6 +5,8 @@
 #include "core/uSplash.h"
 #include "menu_apoio.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
@@ -98,6 +100,21 @@ TEST_F(startup, SecondCopyIsRefusedAndRaisesTheFirst)
     QTemporaryDir outra;
     InstanciaUnica alheia(outra.path());
     EXPECT_TRUE(alheia.primeira());
+}
+
+TEST_F(startup, RaisingTheRunningCopyBringsItsModalDialogForward)
+{
+    QWidget principal;
+    principal.showMinimized();
+    EXPECT_EQ(trazParaFrente(&principal), &principal); // no dialog open: the main window
+    EXPECT_FALSE(principal.isMinimized());
+
+    QDialog modal(&principal);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    principal.activateWindow();
+    EXPECT_EQ(trazParaFrente(&principal), &modal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &modal; }, 2000));
 }
 
 TEST_F(startup, LockLeftByAnEndedCopyIsTakenOver)

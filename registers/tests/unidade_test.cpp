@@ -3,6 +3,8 @@
 #include "registers/uUnidade.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +56,41 @@ TEST_F(unidade, NewUnitIsSavedWithTheNextCodeAndAudit)
     EXPECT_FALSE(f.btSalvar->isEnabled()); // browsing the saved row
     EXPECT_TRUE(f.btEditar->isEnabled());
     EXPECT_FALSE(f.edUnidade->isEnabled());
+}
+
+// A pasted text longer than the column is cut at its width; the blank left at the end is not stored.
+TEST_F(unidade, TextCutAtTheColumnWidthIsStoredWithoutTrailingBlanks)
+{
+    TfrmDetalheUnidade f(nullptr, 0);
+    f.show();
+    f.edUnidade->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("CAIXA DE PAPEL COM 12"));
+    f.edUnidade->paste();
+    EXPECT_EQ(f.edUnidade->text(), QStringLiteral("CAIXA DE PAPEL ")); // the edit's 15 characters
+    f.edSigla->setText(QStringLiteral("CX "));                            // full width, also cut
+    f.edSigla->setFocus();
+    QTest::keyClick(f.edSigla, Qt::Key_Return);
+    f.btSalvar->click();
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    const Result r = apoio::db().exec(QStringLiteral("select uni_002, uni_003 from unidades where uni_001 <> 1"));
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.field(0, 0).asString(), QStringLiteral("CAIXA DE PAPEL"));
+    EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("CX"));
+}
+
+// Tab goes through the fields in the order they appear, then the buttons below them, left to right.
+TEST_F(unidade, TabFollowsTheScreen)
+{
+    TfrmDetalheUnidade f(nullptr, 0);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.edUnidade->setFocus();
+    QList<QWidget *> ordem;
+    for (int i = 0; i < 4; ++i) {
+        ordem << f.focusWidget();
+        QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(ordem, (QList<QWidget *>{f.edUnidade, f.edSigla, f.cbStatus, f.btSalvar}));
 }
 
 TEST_F(unidade, EmptyRequiredFieldIsNamedAndTheRecordStaysInEdit)
