@@ -279,10 +279,11 @@ TEST_F(Transferencias, TheAdvanceMustStayCoveredAndNoDestinationIsRefused)
         dialogos.answer(core::MsgResult::Yes);
         f.btConfirmar->click();
         EXPECT_EQ(f.Tag, c.passa ? 1 : 0);
-        if (!c.passa)
+        if (!c.passa) {
             EXPECT_EQ(mensagens(dialogos).last(),
                       QStringLiteral("Não será possível fazer a tranferência destes itens pois esta venda já recebeu R$50,00 "
                                      "de valor antecipado e os itens restantes têm valor inferior!"));
+        }
     }
     EXPECT_EQ(itensDe(100), QStringLiteral("1:1:n:4"));
 }
