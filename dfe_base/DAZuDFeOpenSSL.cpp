@@ -362,6 +362,7 @@ QByteArray TDFeOpenSSL::CalcHash(const QByteArray &dados, TSSLDgst digest, bool 
 {
     if (assina && !FPrivKey)
         CarregarCertificado();
+    ERR_clear_error();
     auto ctx = digestOf(dados, digest);
     if (!assina)
         return digestFinal(ctx.get(), digest);
@@ -384,6 +385,7 @@ bool TDFeOpenSSL::ValidarHash(const QByteArray &dados, TSSLDgst digest, const QB
 {
     if (assinado && !FCert)
         CarregarCertificado();
+    ERR_clear_error();
     auto ctx = digestOf(dados, digest);
     if (!assinado) {
         // Exact comparison: extra bytes around the right digest are not a match.
@@ -411,8 +413,11 @@ bool TDFeOpenSSL::CarregarCertificadoPublico(const QByteArray &dadosX509Base64)
 {
     DescarregarCertificado();
     const QByteArray der = QByteArray::fromBase64(dadosX509Base64.trimmed());
+    ERR_clear_error();
     BioPtr bio(BIO_new_mem_buf(der.constData(), int(der.size())));
-    X509Ptr cert(bio ? d2i_X509_bio(bio.get(), nullptr) : nullptr);
+    if (falhou("BIO_new_mem_buf", bio != nullptr))
+        lancar(QStringLiteral("Erro ao criar memória do OpenSSL"));
+    X509Ptr cert(d2i_X509_bio(bio.get(), nullptr));
     if (!cert) {
         ERR_clear_error();
         return false;
