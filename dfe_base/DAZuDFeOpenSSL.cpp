@@ -16,7 +16,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <ctime>
-#include <mutex>
+#include <memory>
 
 namespace dfe {
 
@@ -179,23 +179,38 @@ QString GetLastOpenSSLError()
     return lines.join(QLatin1Char('\n'));
 }
 
-void TDFeOpenSSL::CarregarProvedor(const char *nome)
+namespace {
+struct LiberaProvedor {
+    void operator()(OSSL_PROVIDER *p) const { OSSL_PROVIDER_unload(p); }
+};
+using ProvedorPtr = std::unique_ptr<OSSL_PROVIDER, LiberaProvedor>;
+
+ProvedorPtr carregarProvedor(const char *nome)
 {
-    if (falhou("OSSL_PROVIDER_load", OSSL_PROVIDER_load(nullptr, nome) != nullptr))
+    ProvedorPtr p(OSSL_PROVIDER_load(nullptr, nome));
+    if (falhou("OSSL_PROVIDER_load", p != nullptr))
         lancar(QStringLiteral("Erro ao carregar bibliotecas do OpenSSL") + kCRLF + QStringLiteral("Provedor: ") +
                QString::fromLatin1(nome));
+    return p;
+}
+
+// The providers of the process, unloaded at exit (before OpenSSL's own clean-up, which was
+// registered when OpenSSL started, earlier than this object).
+struct Provedores {
+    ProvedorPtr legado = carregarProvedor("legacy");
+    ProvedorPtr padrao = carregarProvedor("default");
+};
+} // namespace
+
+void TDFeOpenSSL::CarregarProvedor(const char *nome)
+{
+    carregarProvedor(nome);
 }
 
 void TDFeOpenSSL::CarregarProvedores()
 {
-    static std::mutex trava;
-    static bool carregados = false;
-    const std::lock_guard<std::mutex> guarda(trava);
-    if (carregados)
-        return;
-    CarregarProvedor("legacy");
-    CarregarProvedor("default");
-    carregados = true;
+    // A failed load raises and is tried again by the next call.
+    static const Provedores provedores;
 }
 
 TDFeOpenSSL::TDFeOpenSSL(TDFeSSL &ssl) : TDFeSSLCryptClass(ssl)

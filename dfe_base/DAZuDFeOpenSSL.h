@@ -23,7 +23,7 @@ public:
     // Loads OpenSSL's default and legacy providers once per process, so that PKCS#12 files made
     // with older algorithms (RC2, 3DES) open; a provider that does not load raises.
     static void CarregarProvedores();
-    // Loads one provider by name; one that does not load raises with OpenSSL's text.
+    // Loads (and releases) one provider by name: one that does not load raises with OpenSSL's text.
     static void CarregarProvedor(const char *nome);
 
     // Tax id from the ICP-Brasil identifiers of the certificate's subject alternative name: the
