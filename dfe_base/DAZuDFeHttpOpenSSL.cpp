@@ -12,13 +12,8 @@ namespace dfe {
 
 // What one request needs from the facade, taken before it starts.
 struct TDFeHttpOpenSSL::Config {
-    ~Config()
-    {
-        X509_free(cert);
-        EVP_PKEY_free(key);
-    }
-    X509 *cert = nullptr;   // own reference
-    EVP_PKEY *key = nullptr; // own reference
+    X509Ptr cert;
+    EvpPkeyPtr key;
     QString arquivoCA;
     QString proxyHost, proxyPort, proxyUser, proxyPass;
     int timeOut = 5000;
@@ -31,8 +26,7 @@ struct Transferencia {
     QByteArray *corpo = nullptr;
     QMap<QString, QString> *cabecalhos = nullptr;
     const std::atomic<bool> *abortar = nullptr;
-    X509 *cert = nullptr;
-    EVP_PKEY *key = nullptr;
+    const TDFeHttpOpenSSL::Config *config = nullptr;
 };
 
 size_t aoEscrever(char *data, size_t size, size_t n, void *user)
@@ -68,7 +62,8 @@ CURLcode aoContextoTls(CURL *, void *sslctx, void *user)
 {
     auto *t = static_cast<Transferencia *>(user);
     auto *ctx = static_cast<SSL_CTX *>(sslctx);
-    if (SSL_CTX_use_certificate(ctx, t->cert) != 1 || SSL_CTX_use_PrivateKey(ctx, t->key) != 1 ||
+    if (SSL_CTX_use_certificate(ctx, t->config->cert.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(ctx, t->config->key.get()) != 1 ||
         SSL_CTX_check_private_key(ctx) != 1)
         return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
@@ -105,10 +100,11 @@ void TDFeHttpOpenSSL::lerConfiguracao(bool paraThread)
         auto *openssl = dynamic_cast<TDFeOpenSSL *>(&s.SSLCryptClass());
         if (!openssl || !openssl->Certificado() || !openssl->ChavePrivada())
             throw EDAZuDFeException(QStringLiteral("Certificado não carregado para a conexão HTTPS"));
-        cfg->cert = openssl->Certificado();
-        cfg->key = openssl->ChavePrivada();
-        X509_up_ref(cfg->cert);
-        EVP_PKEY_up_ref(cfg->key);
+        cfg->cert = NovaReferencia(openssl->Certificado());
+        cfg->key = NovaReferencia(openssl->ChavePrivada());
+        if (!cfg->cert || !cfg->key)
+            throw EDAZuDFeException(QStringLiteral("Certificado não carregado para a conexão HTTPS") +
+                                    QStringLiteral("\r\n") + GetLastOpenSSLError());
     }
     cfg->arquivoCA = s.ArquivoCA;
     cfg->proxyHost = s.ProxyHost;
@@ -178,8 +174,7 @@ void TDFeHttpOpenSSL::Execute()
     t.corpo = &corpo;
     t.cabecalhos = &FHeaderResp;
     t.abortar = &FAbortar;
-    t.cert = cfg.cert;
-    t.key = cfg.key;
+    t.config = &cfg;
     if (cfg.cert && cfg.key) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, aoContextoTls);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);

@@ -1,9 +1,7 @@
 #pragma once
 // Crypt back end over OpenSSL: PKCS#12 certificates, certificate data, digests and RSA signatures.
 #include "dfe_base/DAZuDFeSSL.h"
-
-typedef struct evp_pkey_st EVP_PKEY;
-typedef struct x509_st X509;
+#include "dfe_base/OpenSSLPtr.h"
 
 namespace dfe {
 
@@ -23,22 +21,26 @@ public:
     bool CarregarCertificadoPublico(const QByteArray &dadosX509Base64) override;
 
     // Loads OpenSSL's default and legacy providers once per process, so that PKCS#12 files made
-    // with older algorithms (RC2, 3DES) open.
+    // with older algorithms (RC2, 3DES) open; a provider that does not load raises.
     static void CarregarProvedores();
+    // Loads (and releases) one provider by name: one that does not load raises with OpenSSL's text.
+    static void CarregarProvedor(const char *nome);
 
-    // Tax id from the ICP-Brasil identifiers in a certificate's extensions (CNPJ, else CPF).
+    // Tax id from the ICP-Brasil identifiers of the certificate's subject alternative name: the
+    // CNPJ (2.16.76.1.3.3), else the CPF inside the holder's data (2.16.76.1.3.1); empty when the
+    // certificate carries neither. A malformed alternative name or identifier value raises.
     static QString CNPJCPFDasExtensoes(X509 *cert);
 
     // The loaded certificate and private key (owned here; null when none is loaded).
-    X509 *Certificado() const { return FCert; }
-    EVP_PKEY *ChavePrivada() const { return FPrivKey; }
+    X509 *Certificado() const { return FCert.get(); }
+    EVP_PKEY *ChavePrivada() const { return FPrivKey.get(); }
 
 private:
     void GetCertInfo(X509 *cert);
     void freeKeyAndCert();
 
-    EVP_PKEY *FPrivKey = nullptr;
-    X509 *FCert = nullptr;
+    EvpPkeyPtr FPrivKey;
+    X509Ptr FCert;
 };
 
 // OpenSSL's queued error texts, one per line (the queue is emptied).

@@ -1,6 +1,7 @@
 #include "dfe_base/DAZuDFeXsLibXml2.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
+#include "dfe_base/FalhaInjetada.h"
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -10,6 +11,8 @@
 #include <libxml/xmlschemas.h>
 
 #include <QFile>
+
+#include <memory>
 
 namespace dfe {
 
@@ -30,43 +33,102 @@ QString localName(const QString &name)
     return p < 0 ? name : name.mid(p + 1);
 }
 
-struct DocHolder {
-    xmlDocPtr doc = nullptr;
-    ~DocHolder() { if (doc) xmlFreeDoc(doc); }
+// Scoped owners of the libxml2 handles used here.
+struct LiberaLibXml2 {
+    void operator()(xmlDoc *p) const { xmlFreeDoc(p); }
+    void operator()(xmlNode *p) const { xmlFreeNode(p); }
+    void operator()(xmlBuffer *p) const { xmlBufferFree(p); }
+    void operator()(xmlOutputBuffer *p) const { xmlOutputBufferClose(p); }
+    void operator()(xmlChar *p) const { xmlFree(p); }
+    void operator()(xmlSchemaParserCtxt *p) const { xmlSchemaFreeParserCtxt(p); }
+    void operator()(xmlSchema *p) const { xmlSchemaFree(p); }
+    void operator()(xmlSchemaValidCtxt *p) const { xmlSchemaFreeValidCtxt(p); }
 };
+using DocPtr = std::unique_ptr<xmlDoc, LiberaLibXml2>;
+using NodePtr = std::unique_ptr<xmlNode, LiberaLibXml2>;
+using BufferPtr = std::unique_ptr<xmlBuffer, LiberaLibXml2>;
+using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, LiberaLibXml2>;
+using XmlCharPtr = std::unique_ptr<xmlChar, LiberaLibXml2>;
+using SchemaParserPtr = std::unique_ptr<xmlSchemaParserCtxt, LiberaLibXml2>;
+using SchemaPtr = std::unique_ptr<xmlSchema, LiberaLibXml2>;
+using SchemaValidPtr = std::unique_ptr<xmlSchemaValidCtxt, LiberaLibXml2>;
 
-xmlDocPtr parse(const QByteArray &xml)
+// True when a libxml2 call failed, or a test made it fail.
+bool falhou(const char *chamada, bool ok)
 {
-    return xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kParseOptions);
+    return FalhaInjetada(chamada) || !ok;
+}
+
+[[noreturn]] void lancar(const QString &texto)
+{
+    throw EDAZuDFeException(TDFeSSLXmlSignLibXml2::TentaPegarMensagemErroDetalhada(texto));
+}
+
+DocPtr parse(const QByteArray &xml)
+{
+    return DocPtr(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kParseOptions));
 }
 
 QString nodeText(xmlNodePtr node)
 {
     if (!node)
         return {};
-    xmlChar *c = xmlNodeGetContent(node);
-    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(c));
-    xmlFree(c);
-    return s;
+    const XmlCharPtr c(xmlNodeGetContent(node));
+    return c ? QString::fromUtf8(reinterpret_cast<const char *>(c.get())) : QString();
 }
 
 QString attr(xmlNodePtr node, const char *name)
 {
-    xmlChar *v = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
-    if (!v)
-        return {};
-    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(v));
-    xmlFree(v);
-    return s;
+    const XmlCharPtr v(xmlGetProp(node, reinterpret_cast<const xmlChar *>(name)));
+    return v ? QString::fromUtf8(reinterpret_cast<const char *>(v.get())) : QString();
+}
+
+BufferPtr novoBuffer()
+{
+    BufferPtr buf(xmlBufferCreate());
+    if (falhou("xmlBufferCreate", buf != nullptr))
+        lancar(QStringLiteral("Erro: Falha ao criar memória do XML"));
+    return buf;
 }
 
 QByteArray nodeDump(xmlDocPtr doc, xmlNodePtr node)
 {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlNodeDump(buf, doc, node, 0, 0);
-    const QByteArray out(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
-    return out;
+    BufferPtr buf = novoBuffer();
+    if (falhou("xmlNodeDump", xmlNodeDump(buf.get(), doc, node, 0, 0) >= 0))
+        lancar(QStringLiteral("Erro: Falha ao ler o nó de Assinatura"));
+    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buf.get())), xmlBufferLength(buf.get()));
+}
+
+// Sets a node's text and checks that it holds it.
+void definirConteudo(xmlNodePtr node, const QByteArray &valor, const QString &nome)
+{
+    xmlNodeSetContent(node, reinterpret_cast<const xmlChar *>(valor.constData()));
+    if (falhou("xmlNodeSetContent", nodeText(node).toUtf8() == valor))
+        lancar(QStringLiteral("Erro: Falha ao preencher o nó ") + nome);
+}
+
+// The whole document as UTF-8 text; every step of the serialisation is checked, so a failure
+// never comes back as an empty or cut document.
+QByteArray salvarDocumento(xmlDocPtr doc)
+{
+    const QString erro = QStringLiteral("Erro: Falha ao gravar o XML assinado");
+    BufferPtr buf = novoBuffer();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf.get(), "UTF-8", XML_SAVE_NO_EMPTY);
+    if (falhou("xmlSaveToBuffer", save != nullptr)) {
+        if (save)
+            xmlSaveClose(save);
+        lancar(erro + QStringLiteral(" \"xmlSaveToBuffer\""));
+    }
+    const bool salvo = !falhou("xmlSaveDoc", xmlSaveDoc(save, doc) >= 0);
+    const bool fechado = !falhou("xmlSaveClose", xmlSaveClose(save) >= 0);
+    if (!salvo)
+        lancar(erro + QStringLiteral(" \"xmlSaveDoc\""));
+    if (!fechado)
+        lancar(erro + QStringLiteral(" \"xmlSaveClose\""));
+    const QByteArray result(reinterpret_cast<const char *>(xmlBufferContent(buf.get())), xmlBufferLength(buf.get()));
+    if (result.isEmpty())
+        lancar(erro);
+    return result;
 }
 
 struct Visibility {
@@ -192,9 +254,8 @@ _xmlNode *TDFeSSLXmlSignLibXml2::LibXmlFindSignatureNode(_xmlDoc *doc, QString s
 _xmlNode *TDFeSSLXmlSignLibXml2::AdicionarNode(_xmlDoc *doc, const QByteArray &fragment, const QString &docElement)
 {
     const QByteArray wrapped = "<a>" + fragment + "</a>";
-    DocHolder tmp;
-    tmp.doc = parse(wrapped);
-    xmlNodePtr tmpRoot = tmp.doc ? xmlDocGetRootElement(tmp.doc) : nullptr;
+    const DocPtr tmp = parse(wrapped);
+    xmlNodePtr tmpRoot = tmp ? xmlDocGetRootElement(tmp.get()) : nullptr;
     xmlNodePtr parent = xmlDocGetRootElement(doc);
     const QString name = localName(docElement);
     if (!name.isEmpty())
@@ -203,10 +264,14 @@ _xmlNode *TDFeSSLXmlSignLibXml2::AdicionarNode(_xmlDoc *doc, const QByteArray &f
         throw EDAZuDFeException(QStringLiteral("Nenhum elemento encontrado"));
     xmlNodePtr added = nullptr;
     for (xmlNodePtr c = tmpRoot->children; c; c = c->next) {
-        xmlNodePtr copy = xmlDocCopyNode(c, doc, 1);
-        if (!copy)
-            continue;
-        added = xmlAddChild(parent, copy);
+        NodePtr copy(xmlDocCopyNode(c, doc, 1));
+        if (falhou("xmlDocCopyNode", copy != nullptr))
+            lancar(QStringLiteral("Erro: Falha ao copiar o nó de Assinatura"));
+        added = xmlAddChild(parent, copy.get());
+        if (falhou("xmlAddChild", added != nullptr))
+            lancar(QStringLiteral("Erro: Falha ao inserir o nó de Assinatura"));
+        // The tree owns the copy now (a text node may even have been merged and freed).
+        (void)copy.release();
     }
     if (!added)
         throw EDAZuDFeException(QStringLiteral("Nenhum elemento encontrado"));
@@ -221,8 +286,8 @@ QByteArray TDFeSSLXmlSignLibXml2::CanonC14n(_xmlDoc *doc, _xmlNode *node, _xmlNo
         vis.include = node;
     vis.exclude = excluded;
 
-    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
-    if (!out)
+    OutputBufferPtr out(xmlAllocOutputBuffer(nullptr));
+    if (falhou("xmlAllocOutputBuffer", out != nullptr))
         throw EDAZuDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
     // Canonicalisation errors are reported through the exception below, not on stderr.
     const xmlGenericErrorFunc erroAnterior = xmlGenericError;
@@ -230,16 +295,15 @@ QByteArray TDFeSSLXmlSignLibXml2::CanonC14n(_xmlDoc *doc, _xmlNode *node, _xmlNo
     xmlSetGenericErrorFunc(nullptr, silentGenericError);
     int r;
     if (!vis.include && !vis.exclude)
-        r = xmlC14NExecute(doc, nullptr, nullptr, XML_C14N_1_0, nullptr, 0, out);
+        r = xmlC14NExecute(doc, nullptr, nullptr, XML_C14N_1_0, nullptr, 0, out.get());
     else
-        r = xmlC14NExecute(doc, isVisible, &vis, XML_C14N_1_0, nullptr, 0, out);
+        r = xmlC14NExecute(doc, isVisible, &vis, XML_C14N_1_0, nullptr, 0, out.get());
     xmlSetGenericErrorFunc(contextoAnterior, erroAnterior);
     QByteArray result;
-    if (r >= 0)
-        result = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(out)),
-                            int(xmlOutputBufferGetSize(out)));
-    xmlOutputBufferClose(out);
-    if (r < 0 || result.isEmpty())
+    if (!falhou("xmlC14NExecute", r >= 0))
+        result = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(out.get())),
+                            int(xmlOutputBufferGetSize(out.get())));
+    if (result.isEmpty())
         throw EDAZuDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
     return result;
 }
@@ -270,50 +334,46 @@ QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray &conteudoXML, const Q
     const QString uri = EncontrarURI(QString::fromUtf8(xml), docElement, idAttr);
 
     xmlResetLastError();
-    DocHolder h;
-    h.doc = parse(xml);
-    if (!h.doc)
-        throw EDAZuDFeException(
-            TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"")));
+    const DocPtr doc = parse(xml);
+    if (!doc)
+        lancar(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
 
-    if (xmlNodePtr old = LibXmlFindSignatureNode(h.doc, signatureNode, infElement, selectionNamespaces)) {
+    if (xmlNodePtr old = LibXmlFindSignatureNode(doc.get(), signatureNode, infElement, selectionNamespaces)) {
         xmlUnlinkNode(old);
         xmlFreeNode(old);
     }
 
-    const QByteArray canon = uri.isEmpty() ? CanonC14n(h.doc, QString()) : CanonC14n(h.doc, infElement);
+    const QByteArray canon = uri.isEmpty() ? CanonC14n(doc.get(), QString()) : CanonC14n(doc.get(), infElement);
 
     const TSSLDgst dgst = FpDFeSSL.SSLDgst;
-    xmlNodePtr sig = AdicionarNode(h.doc, SignatureElement(uri, true, idSignature, dgst, idSignatureValue).toUtf8(), docElement);
+    xmlNodePtr sig =
+        AdicionarNode(doc.get(), SignatureElement(uri, true, idSignature, dgst, idSignatureValue).toUtf8(), docElement);
 
     xmlNodePtr digestNode = LibXmlLookUpNode(sig, QStringLiteral("DigestValue"));
     if (!digestNode)
         throw EDAZuDFeException(QStringLiteral("Node DigestValue não encontrado"));
     const QByteArray digestValue = FpDFeSSL.CalcHash(canon, dgst, TSSLHashOutput::outBase64, false);
-    xmlNodeSetContent(digestNode, reinterpret_cast<const xmlChar *>(digestValue.constData()));
+    definirConteudo(digestNode, digestValue, QStringLiteral("DigestValue"));
 
     xmlNodePtr signedInfo = LibXmlLookUpNode(sig, QStringLiteral("SignedInfo"));
     if (!signedInfo)
         throw EDAZuDFeException(QStringLiteral("Node SignedInfo não encontrado"));
-    const QByteArray signedInfoCanon = CanonC14n(h.doc, signedInfo);
+    const QByteArray signedInfoCanon = CanonC14n(doc.get(), signedInfo);
     xmlNodePtr sigValueNode = LibXmlLookUpNode(sig, QStringLiteral("SignatureValue"));
     if (!sigValueNode)
         throw EDAZuDFeException(QStringLiteral("Node SignatureValue não encontrado"));
     const QByteArray signatureValue = FpDFeSSL.CalcHash(signedInfoCanon, dgst, TSSLHashOutput::outBase64, true);
-    xmlNodeSetContent(sigValueNode, reinterpret_cast<const xmlChar *>(signatureValue.constData()));
+    definirConteudo(sigValueNode, signatureValue, QStringLiteral("SignatureValue"));
 
     xmlNodePtr certNode = LibXmlLookUpNode(sig, QStringLiteral("X509Certificate"));
     if (!certNode)
         throw EDAZuDFeException(QStringLiteral("Node X509Certificate não encontrado"));
     const QByteArray der64 = FpDFeSSL.DadosCertificado().DER64base;
-    xmlNodeSetContent(certNode, reinterpret_cast<const xmlChar *>(der64.constData()));
+    if (der64.isEmpty())
+        throw EDAZuDFeException(QStringLiteral("Certificado sem dados para o nó X509Certificate"));
+    definirConteudo(certNode, der64, QStringLiteral("X509Certificate"));
 
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_EMPTY);
-    xmlSaveDoc(save, h.doc);
-    xmlSaveClose(save);
-    QByteArray result(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
+    QByteArray result = salvarDocumento(doc.get());
 
     if (!tinhaDeclaracao)
         result = RemoverDeclaracaoXML(result);
@@ -328,19 +388,19 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray &conteudoXML, Q
     InitLibXML2();
     msgErro.clear();
     bool ok = false;
-    DocHolder h;
     try {
         xmlResetLastError();
-        h.doc = parse(conteudoXML);
-        if (!h.doc) {
+        const DocPtr doc = parse(conteudoXML);
+        xmlDocPtr d = doc.get();
+        if (!d) {
             msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
-        } else if (!xmlDocGetRootElement(h.doc)) {
+        } else if (!xmlDocGetRootElement(d)) {
             msgErro = QStringLiteral("Erro: Falha ao localizar o nó Raiz");
-        } else if (xmlNodePtr sig = LibXmlFindSignatureNode(h.doc, signatureNode, infElement, selectionNamespaces);
+        } else if (xmlNodePtr sig = LibXmlFindSignatureNode(d, signatureNode, infElement, selectionNamespaces);
                    !sig) {
             msgErro = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
         } else {
-            const QByteArray sigText = nodeDump(h.doc, sig);
+            const QByteArray sigText = nodeDump(d, sig);
             xmlNodePtr reference = LibXmlLookUpNode(sig, QStringLiteral("Reference"));
             QString uri = reference ? attr(reference, "URI").trimmed() : QString();
             const QByteArray digestValue =
@@ -350,7 +410,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray &conteudoXML, Q
             QByteArray canon;
             bool referenciaOk = true;
             if (!uri.isEmpty()) {
-                xmlNodePtr signedNode = LibXmlLookUpNode(xmlDocGetRootElement(h.doc), localName(infElement));
+                xmlNodePtr signedNode = LibXmlLookUpNode(xmlDocGetRootElement(d), localName(infElement));
                 if (!signedNode) {
                     msgErro = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
                     referenciaOk = false;
@@ -361,11 +421,11 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray &conteudoXML, Q
                         msgErro = QStringLiteral("URI da assinatura não confere com o Id de \"%1\"").arg(infElement);
                         referenciaOk = false;
                     } else {
-                        canon = CanonC14n(h.doc, signedNode);
+                        canon = CanonC14n(d, signedNode);
                     }
                 }
             } else {
-                canon = CanonC14n(h.doc, nullptr, sig);
+                canon = CanonC14n(d, nullptr, sig);
             }
 
             if (referenciaOk) {
@@ -378,7 +438,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray &conteudoXML, Q
                     const QByteArray sigValue =
                         QByteArray::fromBase64(nodeText(LibXmlLookUpNode(sig, QStringLiteral("SignatureValue"))).toLatin1());
                     if (FpDFeSSL.CarregarCertificadoPublico(x509) && signedInfo && !sigValue.isEmpty())
-                        ok = FpDFeSSL.ValidarHash(CanonC14n(h.doc, signedInfo), dgst, sigValue, true);
+                        ok = FpDFeSSL.ValidarHash(CanonC14n(d, signedInfo), dgst, sigValue, true);
                 }
             }
         }
@@ -397,37 +457,35 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray &conteudoXML, const QString
 {
     InitLibXML2();
     xmlResetLastError();
-    DocHolder h;
-    h.doc = parse(conteudoXML);
-    if (!h.doc || !xmlDocGetRootElement(h.doc)) {
+    const DocPtr doc = parse(conteudoXML);
+    if (!doc || !xmlDocGetRootElement(doc.get())) {
         msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
         return false;
     }
 
     xmlResetLastError();
     const QByteArray path = QFile::encodeName(arqSchema);
-    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(path.constData());
+    SchemaParserPtr pctx(xmlSchemaNewParserCtxt(path.constData()));
     if (!pctx) {
         msgErro = TentaPegarMensagemErroDetalhada(
             QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
         return false;
     }
-    xmlSchemaSetParserStructuredErrors(pctx, silentErrors, nullptr);
-    xmlSchemaPtr schema = xmlSchemaParse(pctx);
-    xmlSchemaFreeParserCtxt(pctx);
+    xmlSchemaSetParserStructuredErrors(pctx.get(), silentErrors, nullptr);
+    const SchemaPtr schema(xmlSchemaParse(pctx.get()));
+    pctx.reset();
     if (!schema) {
         msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Schema inválido"));
         return false;
     }
-    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    const SchemaValidPtr vctx(xmlSchemaNewValidCtxt(schema.get()));
     if (!vctx) {
         msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema"));
-        xmlSchemaFree(schema);
         return false;
     }
-    xmlSchemaSetValidStructuredErrors(vctx, silentErrors, nullptr);
+    xmlSchemaSetValidStructuredErrors(vctx.get(), silentErrors, nullptr);
     xmlResetLastError();
-    const int r = xmlSchemaValidateDoc(vctx, h.doc);
+    const int r = xmlSchemaValidateDoc(vctx.get(), doc.get());
     bool ok = r == 0;
     if (!ok) {
         const xmlError *e = xmlGetLastError();
@@ -440,8 +498,6 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray &conteudoXML, const QString
             msgErro = QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
         }
     }
-    xmlSchemaFreeValidCtxt(vctx);
-    xmlSchemaFree(schema);
     return ok;
 }
 

@@ -134,6 +134,24 @@ std::optional<int64_t> Decimal::escalado(int casas) const
     return v;
 }
 
+std::optional<__int128> Decimal::escaladoLargo(int casas) const
+{
+    const QString t = formatar(casas).remove(QLatin1Char('.')).remove(QLatin1Char('-'));
+    // 38 digits always fit 128 bits signed.
+    if (t.size() > 38)
+        return std::nullopt;
+    __int128 v = 0;
+    for (QChar c : t)
+        v = v * 10 + (c.unicode() - '0');
+    return negativo ? -v : v;
+}
+
+std::optional<core::Currency> Decimal::paraCurrency() const
+{
+    const auto v = escalado(4);
+    return v ? std::optional<core::Currency>(core::Currency::fromRaw(*v)) : std::nullopt;
+}
+
 // ---- Valor ------------------------------------------------------------------------------------
 
 QString Valor::toString() const

@@ -14,16 +14,27 @@
 
 namespace dfe {
 
-// Exact decimal number: sign, integer digits and fraction digits as text.
+// Exact decimal number of any length: sign, integer digits and fraction digits as text. Holds the
+// fiscal values that carry more decimals than Currency (unit values with up to ten decimals).
 struct Decimal {
     bool negativo = false;
     QString inteiro = QStringLiteral("0"); // at least one digit, no leading zeros
     QString fracao;                        // no trailing zeros
 
+    Decimal() = default;
+    // The exact value of a fixed-point amount or quantity.
+    Decimal(core::Currency c) : Decimal(deRaw(c.raw(), 4)) {}
+    Decimal(core::Quantity q) : Decimal(deRaw(q.raw(), 3)) {}
+
     // Reads "123", "-1.5", "1,25", "+.5". No grouping, no exponent.
     static std::optional<Decimal> ler(const QString &texto);
+    // The same for text known to be a number (zero when it is not one).
+    static Decimal de(const QString &texto) { return ler(texto).value_or(Decimal()); }
     static Decimal deRaw(int64_t raw, int casas);
     static std::optional<Decimal> deDouble(double v);
+
+    // Same value (the form is normalised, so the fields compare).
+    bool operator==(const Decimal &) const = default;
 
     bool zero() const { return inteiro == QLatin1String("0") && fracao.isEmpty(); }
     bool inteiroSemFracao() const { return fracao.isEmpty(); }
@@ -33,6 +44,10 @@ struct Decimal {
     QString texto() const;
     // Scaled integer rounded half away from zero; nullopt on overflow.
     std::optional<int64_t> escalado(int casas) const;
+    // The same in 128 bits (room for every value of the layout at ten decimals).
+    std::optional<__int128> escaladoLargo(int casas) const;
+    // Nearest Currency (four decimals, half away from zero); nullopt when it does not fit.
+    std::optional<core::Currency> paraCurrency() const;
 };
 
 class Valor {

@@ -14,6 +14,7 @@
 #include "nfe_services/dznEventoNFe.h"
 #include "nfe_services/dznInutNFe.h"
 #include "platform/DAZuUtil.h"
+#include "platform/reports/Format.h"
 #include "platform/reports/Output.h"
 
 #include <QBuffer>
@@ -34,10 +35,13 @@ const FieldType T = FieldType::Text;
 const FieldType F = FieldType::Float;
 const FieldType I = FieldType::Integer;
 
-QString money(double v) { return platform::FormatFloatBr(v, QStringLiteral(",0.00")); }
 QString money(Currency v) { return platform::FormatDecimalBr(v.raw(), 4, QStringLiteral(",0.00")); }
 // Text values are never null once a rule writes them.
 QVariant txt(const QString &s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+// Exact values for the numeric fields: amounts as Currency, unit values (up to ten decimals) as
+// their exact decimal text.
+QVariant exato(Currency v) { return QVariant::fromValue(v); }
+QVariant exato(const dfe::Decimal &v) { return QVariant(v.texto()); }
 QString digitos(const QString &s)
 {
     QString r;
@@ -91,8 +95,8 @@ TDAZuNFeFRClass::TDAZuNFeFRClass(TDAZuDFeDANFeReport *AOwner) : FDANFEClassOwner
     definir(cdsDadosProdutos,
             {{"CProd", T, 60},        {"cEAN", T, 60},           {"XProd", T, 120},          {"infAdProd", T, 1000},
              {"NCM", T, 9},           {"EXTIPI", T, 8},          {"genero", T, 8},           {"CFOP", T, 4},
-             {"UCom", T, 6},          {"QCom", F},               {"VUnCom", F},              {"VProd", T, 18},
-             {"cEANTrib", T, 60},     {"UTrib", T, 6},           {"QTrib", F},               {"vUnTrib", F},
+             {"UCom", T, 6},          {"QCom", F},               {"VUnCom", FieldType::Decimal}, {"VProd", T, 18},
+             {"cEANTrib", T, 60},     {"UTrib", T, 6},           {"QTrib", F},               {"vUnTrib", FieldType::Decimal},
              {"vFrete", T, 18},       {"vOutro", T, 18},         {"vSeg", T, 18},            {"vDesc", T, 18},
              {"ORIGEM", T, 1},        {"CST", T, 3},             {"vBC", T, 18},             {"pICMS", T, 18},
              {"vICMS", T, 18},        {"vIPI", T, 18},           {"pIPI", T, 18},            {"vIPIDevol", T, 18},
@@ -407,17 +411,17 @@ void TDAZuNFeFRClass::CarregaDadosProdutos()
         t.set("genero", txt(QString()));
         t.set("CFOP", txt(p.CFOP));
         t.set("UCom", txt(p.uCom));
-        t.set("QCom", p.qCom.toDouble());
-        t.set("VUnCom", p.vUnCom);
-        t.set("VProd", txt(FDANFEClassOwner->ManterVprod(p.vProd.toDouble(), p.vDesc.toDouble())));
+        t.set("QCom", exato(p.qCom));
+        t.set("VUnCom", exato(p.vUnCom));
+        t.set("VProd", txt(FDANFEClassOwner->ManterVprod(p.vProd, p.vDesc)));
         t.set("cEANTrib", txt(p.cEANTrib));
         t.set("UTrib", txt(p.uTrib));
-        t.set("QTrib", p.qTrib.toDouble());
-        t.set("vUnTrib", p.vUnTrib);
+        t.set("QTrib", exato(p.qTrib));
+        t.set("vUnTrib", exato(p.vUnTrib));
         t.set("vFrete", txt(money(p.vFrete)));
         t.set("vOutro", txt(money(p.vOutro)));
         t.set("vSeg", txt(money(p.vSeg)));
-        t.set("vDesc", txt(dn ? money(dn->ManterVDesc(p.vDesc, p.vUnCom, p.qCom.toDouble())) : money(p.vDesc)));
+        t.set("vDesc", txt(dn ? money(dn->ManterVDesc(p.vDesc, p.vUnCom, p.qCom)) : money(p.vDesc)));
         t.set("ORIGEM", txt(dfe::OrigToStr(icms.orig)));
         t.set("CST", txt(FDANFEClassOwner->ManterCst(n.Emit.CRT, icms.CSOSN, icms.CST)));
         t.set("vBC", txt(money(icms.vBC)));
@@ -426,7 +430,7 @@ void TDAZuNFeFRClass::CarregaDadosProdutos()
         t.set("vIPI", txt(money(item.Imposto.IPI.vIPI)));
         t.set("pIPI", txt(money(item.Imposto.IPI.pIPI)));
         t.set("vIPIDevol", txt(money(item.vIPIDevol)));
-        t.set("VTotTrib", txt(FDANFEClassOwner->ManterdvTotTrib(item.Imposto.vTotTrib.toDouble())));
+        t.set("VTotTrib", txt(FDANFEClassOwner->ManterdvTotTrib(item.Imposto.vTotTrib)));
         t.set("ChaveNFe", txt(n.infNFe.ID));
         t.set("vISSQN", txt(money(item.Imposto.ISSQN.vISSQN)));
         t.set("vBcISSQN", txt(money(item.Imposto.ISSQN.vBC)));
@@ -436,15 +440,15 @@ void TDAZuNFeFRClass::CarregaDadosProdutos()
         t.set("vICMSST", txt(money(icms.vICMSST)));
         t.set("DescricaoProduto", txt(FDANFEClassOwner->ManterXProd(n, i)));
         QString unidade = p.uCom;
-        QString quantidade = FDANFEClassOwner->FormatarQuantidade(p.qCom.toDouble(), true);
+        QString quantidade = FDANFEClassOwner->FormatarQuantidade(p.qCom, true);
         QString valor = FDANFEClassOwner->FormatarValorUnitario(p.vUnCom);
         if (dn && dn->ImprimeValor == TImprimirUnidQtdeValor::iuTributavel) {
             unidade = p.uTrib;
-            quantidade = FDANFEClassOwner->FormatarQuantidade(p.qTrib.toDouble(), true);
+            quantidade = FDANFEClassOwner->FormatarQuantidade(p.qTrib, true);
             valor = FDANFEClassOwner->FormatarValorUnitario(p.vUnTrib);
         } else if (dn && dn->ImprimeValor == TImprimirUnidQtdeValor::iuComercialETributavel && p.uCom != p.uTrib) {
             unidade = dn->ManterUnidades(p.uCom, p.uTrib);
-            quantidade = dn->ManterQuantidades(p.qCom.toDouble(), p.qTrib.toDouble());
+            quantidade = dn->ManterQuantidades(p.qCom, p.qTrib);
             valor = dn->ManterValoresUnitarios(p.vUnCom, p.vUnTrib);
         }
         t.set("Unidade", txt(unidade));
@@ -611,7 +615,7 @@ void TDAZuNFeFRClass::CarregaDuplicatas()
         t.append();
         t.set("NDup", txt(d.nDup));
         t.set("DVenc", txt(dataBr(d.dVenc)));
-        t.set("VDup", d.vDup.toDouble());
+        t.set("VDup", exato(d.vDup));
         t.set("ChaveNFe", txt(FNFe->infNFe.ID));
     }
 }
@@ -632,20 +636,20 @@ void TDAZuNFeFRClass::CarregaCalculoImposto()
         {"VCOFINS", tot.vCOFINS}, {"VOutro", tot.vOutro},   {"VNF", tot.vNF},           {"VFCP", tot.vFCP},
         {"VFCPST", tot.vFCPST},   {"VFCPSTRet", tot.vFCPSTRet}, {"VIPIDevol", tot.vIPIDevol}};
     for (const auto &[campo, v] : valores)
-        t.set(QString::fromLatin1(campo), v.toDouble());
+        t.set(QString::fromLatin1(campo), exato(v));
     if (FDANFEClassOwner->ImprimeTributos == TdznTributos::trbNormal || n.Ide.modelo == 65)
-        t.set("VTotTrib", tot.vTotTrib.toDouble());
-    t.set("ValorApagar", tot.vNF.toDouble());
+        t.set("VTotTrib", exato(tot.vTotTrib));
+    t.set("ValorApagar", exato(tot.vNF));
     if (auto *dn = DonoNFe())
-        t.set("VTribPerc", dn->ManterVTribPerc(tot.vTotTrib.toDouble(), tot.vProd.toDouble(), tot.vNF.toDouble()));
+        t.set("VTribPerc", exato(dn->ManterVTribPerc(tot.vTotTrib, tot.vProd, tot.vNF)));
     if (!FDANFEClassOwner->FonteTributos.isEmpty())
         t.set("VTribFonte", QString(QStringLiteral("(Fonte: ") + FDANFEClassOwner->FonteTributos + QLatin1Char(')')));
     Currency troco = n.pag.vTroco;
     if (troco.isZero())
         if (auto *dc = DonoNFCe())
             troco = dc->vTroco;
-    t.set("vTroco", troco.toDouble());
-    t.set("vTotPago", (troco + tot.vNF).toDouble());
+    t.set("vTroco", exato(troco));
+    t.set("vTotPago", exato(troco + tot.vNF));
 }
 
 void TDAZuNFeFRClass::CarregaTransportador()
@@ -689,12 +693,12 @@ void TDAZuNFeFRClass::CarregaVolumes()
     for (int i = 0; i < FNFe->Transp.Vol.Count(); ++i) {
         const auto &v = FNFe->Transp.Vol.Items(i);
         t.append();
-        t.set("QVol", double(v.qVol));
+        t.set("QVol", v.qVol);
         t.set("Esp", txt(v.esp));
         t.set("Marca", txt(v.marca));
         t.set("NVol", txt(v.nVol));
-        t.set("PesoL", v.pesoL.toDouble());
-        t.set("PesoB", v.pesoB.toDouble());
+        t.set("PesoL", exato(v.pesoL));
+        t.set("PesoB", exato(v.pesoB));
     }
 }
 
@@ -706,11 +710,11 @@ void TDAZuNFeFRClass::CarregaISSQN()
         return;
     const auto &s = FNFe->Total.ISSQNtot;
     t.append();
-    t.set("vSERV", s.vServ.toDouble());
-    t.set("vBC", s.vBC.toDouble());
-    t.set("vISS", s.vISS.toDouble());
-    t.set("vDescIncond", s.vDescIncond.toDouble());
-    t.set("vISSRet", s.vISSRet.toDouble());
+    t.set("vSERV", exato(s.vServ));
+    t.set("vBC", exato(s.vBC));
+    t.set("vISS", exato(s.vISS));
+    t.set("vDescIncond", exato(s.vDescIncond));
+    t.set("vISSRet", exato(s.vISSRet));
 }
 
 void TDAZuNFeFRClass::CarregaFatura()
@@ -740,9 +744,9 @@ void TDAZuNFeFRClass::CarregaFatura()
     t.set("Pagamento", txt(pagamento));
     if (!fat.nFat.isEmpty()) {
         t.set("nFat", txt(fat.nFat));
-        t.set("vOrig", fat.vOrig.toDouble());
-        t.set("vDesc", fat.vDesc.toDouble());
-        t.set("vLiq", fat.vLiq.toDouble());
+        t.set("vOrig", exato(fat.vOrig));
+        t.set("vDesc", exato(fat.vDesc));
+        t.set("vLiq", exato(fat.vLiq));
     }
 }
 
@@ -843,7 +847,7 @@ void TDAZuNFeFRClass::CarregaPagamento()
         const auto &p = pag.Items(i);
         t.append();
         t.set("tPag", txt(dc ? dc->ManterDescricaoPagamentos(p) : nfe::FormaPagamentoToDescricao(p.tPag, p.xPag)));
-        t.set("vPag", p.vPag.toDouble());
+        t.set("vPag", exato(p.vPag));
         t.set("CNPJ", txt(platform::FormatarCNPJouCPF(p.CNPJ)));
         t.set("tBand", txt(nfe::BandeiraCartaoToDescStr(p.tBand)));
         t.set("cAut", txt(p.cAut));
@@ -854,7 +858,7 @@ void TDAZuNFeFRClass::CarregaPagamento()
     if (troco > Currency()) {
         t.append();
         t.set("tPag", txt(QStringLiteral("Troco R$")));
-        t.set("vPag", troco.toDouble());
+        t.set("vPag", exato(troco));
     }
 }
 
@@ -1181,7 +1185,7 @@ void TDAZuNFeFRClass::frxReportBeforePrint(reports::Report &r)
         visivel("Memo25", cdsParametros.rowCount() > 0 &&
                               !cdsParametros.value(0, "Contingencia_Valor").toString().isEmpty());
         visivel("ValorTributos", cdsCalculoImposto.rowCount() > 0 &&
-                                     cdsCalculoImposto.value(0, "VTotTrib").toDouble() > 0);
+                                     reports::toRaw4(cdsCalculoImposto.value(0, "VTotTrib")).value_or(0) > 0);
         const bool contingencia = n.Ide.tpEmis != TdznTipoEmissao::teNormal;
         visivel("ChildContingenciaCabecalho", contingencia);
         visivel("ChildContingenciaIdentificacao", contingencia);

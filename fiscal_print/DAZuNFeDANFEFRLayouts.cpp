@@ -1,5 +1,7 @@
 #include "fiscal_print/DAZuNFeDANFEFRLayouts.h"
 
+#include "core/Currency.h"
+
 #include "fiscal_print/DAZuNFeDANFEFRDM.h"
 #include "platform/reports/Format.h"
 
@@ -33,7 +35,7 @@ QString texto(const MemTable &t, const char *campo, int linha = 0)
     if (linha < 0 || linha >= t.rowCount())
         return QString();
     const QVariant v = t.value(linha, QString::fromLatin1(campo));
-    if (v.userType() == QMetaType::Double)
+    if (v.userType() == qMetaTypeId<core::Currency>())
         return formatValue(v, QStringLiteral(",0.00"));
     if (v.userType() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
@@ -403,7 +405,7 @@ std::unique_ptr<Report> danfeRetrato(TDAZuNFeFRClass &d)
               QString::fromUtf8(colunasIss[i].first), [dd, campo]() -> QString { return texto(dd->cdsISSQN, campo); }, Qt::AlignRight);
     }
     issqn.beforeBandPrint = [dd](Band &b) {
-        b.visible = dd->cdsISSQN.rowCount() > 0 && dd->cdsISSQN.value(0, "vSERV").toDouble() > 0;
+        b.visible = dd->cdsISSQN.rowCount() > 0 && reports::toRaw4(dd->cdsISSQN.value(0, "vSERV")).value_or(0) > 0;
     };
 
     Band &adic = r.addBand(QStringLiteral("DadosAdicionais"), 12 + 60);

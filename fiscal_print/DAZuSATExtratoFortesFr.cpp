@@ -749,7 +749,7 @@ void TDAZuSATExtratoFortesFr::rlbDetItemBeforePrint()
     const QString tributos =
         item.Imposto.vItem12741 > Currency() ? QStringLiteral(" (") + dinheiro(item.Imposto.vItem12741) + QStringLiteral(") ") : QString();
     const QString quantidade = c->FormatarQuantidade(prod.qCom, false);
-    const QString unitario = platform::FormatFloatBr(prod.vUnCom, mascara);
+    const QString unitario = FormatarDecimalBr(prod.vUnCom, mascara);
 
     QString linha;
     if (c->ImprimeEmUmaLinha) {

@@ -13,9 +13,13 @@ using core::Currency;
 using nfe::TNFe;
 
 namespace {
-QString money(double v)
+QString money(Currency v)
 {
-    return platform::FormatFloatBr(v, QStringLiteral(",0.00"));
+    return platform::FormatDecimalBr(v.raw(), 4, QStringLiteral(",0.00"));
+}
+bool positivo(const dfe::Decimal &d)
+{
+    return !d.negativo && !d.zero();
 }
 } // namespace
 
@@ -134,18 +138,18 @@ QString TDAZuDFeDANFeReport::ManterUnidades(const QString &sUCom, const QString 
     return r;
 }
 
-QString TDAZuDFeDANFeReport::ManterQuantidades(double dQCom, double dQTrib) const
+QString TDAZuDFeDANFeReport::ManterQuantidades(const dfe::Decimal &dQCom, const dfe::Decimal &dQTrib) const
 {
     QString r = FormatarQuantidade(dQCom, true);
-    if (dQTrib > 0)
+    if (positivo(dQTrib))
         r += QLatin1Char('\n') + FormatarQuantidade(dQTrib, true);
     return r;
 }
 
-QString TDAZuDFeDANFeReport::ManterValoresUnitarios(double dVCom, double dVTrib) const
+QString TDAZuDFeDANFeReport::ManterValoresUnitarios(const dfe::Decimal &dVCom, const dfe::Decimal &dVTrib) const
 {
     QString r = FormatarValorUnitario(dVCom);
-    if (dVTrib > 0)
+    if (positivo(dVTrib))
         r += QLatin1Char('\n') + FormatarValorUnitario(dVTrib);
     return r;
 }
@@ -238,7 +242,7 @@ QString TDAZuDFeDANFeReport::ManterProcreferenciado(const TNFe &ANFe) const
     return partes.join(quebra) + quebra + QLatin1Char(' ');
 }
 
-QString TDAZuDFeDANFeReport::ManterVprod(double dVProd, double dvDesc) const
+QString TDAZuDFeDANFeReport::ManterVprod(Currency dVProd, Currency dvDesc) const
 {
     return ImprimeTotalLiquido ? money(dVProd - dvDesc) : money(dVProd);
 }
@@ -254,9 +258,9 @@ QString TDAZuDFeDANFeReport::ManterCst(nfe::TdznCRT dCRT, dfe::TdznCSOSNIcms dCS
     return dfe::CSTICMSToStr(dCST);
 }
 
-QString TDAZuDFeDANFeReport::ManterdvTotTrib(double dvTotTrib) const
+QString TDAZuDFeDANFeReport::ManterdvTotTrib(Currency dvTotTrib) const
 {
-    return ExibeTotalTributosItem ? money(dvTotTrib) : money(0);
+    return ExibeTotalTributosItem ? money(dvTotTrib) : money(Currency());
 }
 
 QString TDAZuDFeDANFeReport::ManterXProd(const TNFe &aNFE, int inItem) const

@@ -80,8 +80,9 @@ public:
     virtual QString ManterCodigo(const QString &scEAN, const QString &scProd) const;
     virtual QString ManterNomeImpresso(const QString &sXNome, const QString &sXFant) const;
     virtual QString ManterUnidades(const QString &sUCom, const QString &sUTrib) const;
-    virtual QString ManterQuantidades(double dQCom, double dQTrib = 0) const;
-    virtual QString ManterValoresUnitarios(double dVCom, double dVTrib = 0) const;
+    // The second value is shown on its own line when it is above zero.
+    virtual QString ManterQuantidades(const dfe::Decimal &dQCom, const dfe::Decimal &dQTrib = {}) const;
+    virtual QString ManterValoresUnitarios(const dfe::Decimal &dVCom, const dfe::Decimal &dVTrib = {}) const;
     virtual QString ManterInfAdFisco(const nfe::TNFe &ANFe) const;
     virtual QString TrataDocumento(const QString &sCNPJCPF) const;
     virtual QString ManterinfAdProd(const nfe::TNFe &aNFE, int inItem) const;
@@ -90,9 +91,9 @@ public:
     virtual QString ManterInfContr(const nfe::TNFe &ANFe) const;
     virtual QString ManterObsFisco(const nfe::TNFe &ANFe) const;
     virtual QString ManterProcreferenciado(const nfe::TNFe &ANFe) const;
-    virtual QString ManterVprod(double dVProd, double dvDesc) const;
+    virtual QString ManterVprod(core::Currency dVProd, core::Currency dvDesc) const;
     virtual QString ManterCst(nfe::TdznCRT dCRT, dfe::TdznCSOSNIcms dCSOSN, dfe::TdznCSTIcms dCST) const;
-    virtual QString ManterdvTotTrib(double dvTotTrib) const;
+    virtual QString ManterdvTotTrib(core::Currency dvTotTrib) const;
     QString ManterXProd(const nfe::TNFe &aNFE, int inItem) const;
     // Item amounts are exact (Currency); out-of-range items give 0.
     core::Currency CalcularValorLiquidoItem(const nfe::TNFe &ANFE, int ANItem, TValorLiquidoFlag ATipoCalculo) const;

@@ -5,9 +5,15 @@
 
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace fiscal_print {
+
+QString FormatarDecimalBr(const dfe::Decimal &valor, const QString &mascara)
+{
+    // Masks carry at most ten decimals; values of the layout fit 128 bits at that scale.
+    constexpr int escala = 10;
+    const auto v = valor.escaladoLargo(escala);
+    return v ? platform::FormatEscaladoBr(*v, escala, mascara) : QString();
+}
 
 TDAZuDFeReport::TDAZuDFeReport()
     : Sistema(QStringLiteral("Projeto DAZu - vantora.com.br"))
@@ -69,33 +75,34 @@ QString TDAZuDFeReport::GetSeparadorPathPDF(const QString &aInitialPath) const
     return aInitialPath;
 }
 
-QString TDAZuDFeReport::FormatarQuantidade(double dValor, bool dForcarDecimais) const
+QString TDAZuDFeReport::FormatarQuantidade(const dfe::Decimal &dValor, bool dForcarDecimais) const
 {
-    const double fracao = dValor - std::trunc(dValor);
-    if (!(fracao > 0) && !dForcarDecimais) {
-        if (fracao == 0 && std::fabs(dValor) < 1e15)
-            return QString::number(static_cast<qlonglong>(dValor));
-        return QString::number(dValor, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (!dForcarDecimais) {
+        if (dValor.inteiroSemFracao())
+            return dValor.formatar(0);
+        // A negative fraction keeps its plain form.
+        if (dValor.negativo)
+            return dValor.texto().replace(QLatin1Char('.'), QLatin1Char(','));
     }
     const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara ? m_casasDecimais.MaskqCom
                                                                                 : platform::FloatMask(m_casasDecimais.qCom());
-    return platform::FormatFloatBr(dValor, mascara);
+    return FormatarDecimalBr(dValor, mascara);
 }
 
-QString TDAZuDFeReport::FormatarValorUnitario(double dValor) const
+QString TDAZuDFeReport::FormatarValorUnitario(const dfe::Decimal &dValor) const
 {
     const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara
                                 ? m_casasDecimais.MaskvUnCom
                                 : platform::FloatMask(m_casasDecimais.vUnCom());
-    return platform::FormatFloatBr(dValor, mascara);
+    return FormatarDecimalBr(dValor, mascara);
 }
 
-QString TDAZuDFeReport::FormatarAliquota(double dValor) const
+QString TDAZuDFeReport::FormatarAliquota(const dfe::Decimal &dValor) const
 {
     const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara
                                 ? m_casasDecimais.MaskAliquota
                                 : platform::FloatMask(m_casasDecimais.Aliquota());
-    return platform::FormatFloatBr(dValor, mascara);
+    return FormatarDecimalBr(dValor, mascara);
 }
 
 QString TDAZuDFeReport::AplicarAtributoTexto(const QString &ATexto, const QString &ABloco, const QString &ATag) const

@@ -2,9 +2,15 @@
 // Base of every printed fiscal document: output options, margins, PDF destination, credit lines,
 // logo, number formats of quantities, unit prices and tax rates, and the band reports' logo
 // expansion settings.
+#include "dfe_base/Valor.h"
+
 #include <QString>
 
 namespace fiscal_print {
+
+// An exact decimal through a Brazilian number mask (",0.00" style; empty mask ",0.00"), rounded half
+// away from zero on the exact value.
+QString FormatarDecimalBr(const dfe::Decimal &valor, const QString &mascara = QString());
 
 enum class TDetFormato { tdetInteger, tdetMascara };
 
@@ -94,9 +100,9 @@ public:
     // Document-specific sub-folder of the PDF folder; here the folder unchanged.
     virtual QString GetSeparadorPathPDF(const QString &aInitialPath) const;
     // A whole value prints as its plain digits unless dForcarDecimais.
-    virtual QString FormatarQuantidade(double dValor, bool dForcarDecimais = false) const;
-    virtual QString FormatarValorUnitario(double dValor) const;
-    virtual QString FormatarAliquota(double dValor) const;
+    virtual QString FormatarQuantidade(const dfe::Decimal &dValor, bool dForcarDecimais = false) const;
+    virtual QString FormatarValorUnitario(const dfe::Decimal &dValor) const;
+    virtual QString FormatarAliquota(const dfe::Decimal &dValor) const;
     // Every occurrence of ABloco in ATexto wrapped in ATag and its closing tag ("<n>" -> "</n>").
     QString AplicarAtributoTexto(const QString &ATexto, const QString &ABloco, const QString &ATag) const;
 

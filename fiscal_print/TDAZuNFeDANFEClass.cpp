@@ -12,7 +12,6 @@ using nfe::TNFe;
 
 namespace {
 
-QString money(double v) { return platform::FormatFloatBr(v, QStringLiteral(",0.00")); }
 QString money(Currency v) { return platform::FormatDecimalBr(v.raw(), 4, QStringLiteral(",0.00")); }
 QString mask(int casas, Currency v) { return platform::FormatDecimalBr(v.raw(), 4, platform::FloatMask(casas)); }
 
@@ -36,12 +35,12 @@ void TDAZuNFeDANFEClass::SetTributosPercentual(TdznPercentualTributos valor)
 {
     m_tributosPercentual = valor;
     if (valor != TdznPercentualTributos::ptPersonalizado)
-        m_percentualPersonalizado = 0;
+        m_percentualPersonalizado = Currency();
 }
 
-void TDAZuNFeDANFEClass::SetTributosPercentualPersonalizado(double valor)
+void TDAZuNFeDANFEClass::SetTributosPercentualPersonalizado(Currency valor)
 {
-    m_percentualPersonalizado = m_tributosPercentual == TdznPercentualTributos::ptPersonalizado ? valor : 0;
+    m_percentualPersonalizado = m_tributosPercentual == TdznPercentualTributos::ptPersonalizado ? valor : Currency();
 }
 
 QString TDAZuNFeDANFEClass::ManterinfAdProd(const TNFe &aNFE, int inItem) const
@@ -69,7 +68,7 @@ QString TDAZuNFeDANFEClass::ManterValAprox(const TNFe &aNFE, int inItem) const
     else
         base = item.Prod.vProd;
     if (!base.isZero())
-        r += QStringLiteral(" (") + money(vTotTrib.toDouble() * 100.0 / base.toDouble()) + QStringLiteral("%)");
+        r += QStringLiteral(" (") + money((vTotTrib * 100).div(base)) + QStringLiteral("%)");
     return r;
 }
 
@@ -234,29 +233,34 @@ QString TDAZuNFeDANFEClass::ManterCombustivel(const TNFe &aNFE, int inItem) cons
     return r;
 }
 
-double TDAZuNFeDANFEClass::ManterVDesc(Currency dvDesc, double dVUnCom, double dQCom) const
+Currency TDAZuNFeDANFEClass::ManterVDesc(Currency dvDesc, const dfe::Decimal &dVUnCom, Currency dQCom) const
 {
     if (!ImprimeDescPorPercentual)
-        return dvDesc.toDouble();
-    if (dvDesc > Currency() && dVUnCom > 0 && dQCom > 0)
-        return dvDesc.toDouble() * 100.0 / (dVUnCom * dQCom);
-    return 0;
+        return dvDesc;
+    // vUnCom at ten decimals times qCom at four: the base at 14 decimals, exact in 128 bits.
+    const auto unitario = dVUnCom.escaladoLargo(10);
+    if (!(dvDesc > Currency()) || !unitario || *unitario <= 0 || dQCom.raw() <= 0)
+        return Currency();
+    const __int128 base = *unitario * dQCom.raw();
+    // vDesc * 100 / base, at four decimals: raw(vDesc) * 10^16 / base.
+    constexpr __int128 kEscala = __int128(10000000000000000LL);
+    return Currency::fromRaw(core::divRound(__int128(dvDesc.raw()) * kEscala, base, core::RoundMode::HalfAwayFromZero));
 }
 
-double TDAZuNFeDANFEClass::ManterVTribPerc(double dVTotTrib, double dVProd, double dVNF) const
+Currency TDAZuNFeDANFEClass::ManterVTribPerc(Currency dVTotTrib, Currency dVProd, Currency dVNF) const
 {
     switch (TributosPercentual()) {
     case TdznPercentualTributos::ptValorProdutos:
-        return dVProd > 0 ? dVTotTrib * 100.0 / dVProd : 0;
+        return dVProd > Currency() ? (dVTotTrib * 100).div(dVProd) : Currency();
     case TdznPercentualTributos::ptValorNF:
-        return dVNF > 0 ? dVTotTrib * 100.0 / dVNF : 0;
+        return dVNF > Currency() ? (dVTotTrib * 100).div(dVNF) : Currency();
     case TdznPercentualTributos::ptPersonalizado:
         return TributosPercentualPersonalizado();
     }
-    return 0;
+    return Currency();
 }
 
-bool TDAZuNFeDANFEClass::ManterColunaDesconto(double Value) const
+bool TDAZuNFeDANFEClass::ManterColunaDesconto(Currency Value) const
 {
     switch (ImprimeDescAcrescItem) {
     case TdznImprimeDescAcrescItem::idaiSempre:
@@ -264,7 +268,7 @@ bool TDAZuNFeDANFEClass::ManterColunaDesconto(double Value) const
     case TdznImprimeDescAcrescItem::idaiNunca:
         return false;
     case TdznImprimeDescAcrescItem::idaiComValor:
-        return Value > 0;
+        return Value > Currency();
     }
     return false;
 }

@@ -55,9 +55,9 @@ public:
     TdznPercentualTributos TributosPercentual() const { return m_tributosPercentual; }
     // Any base but ptPersonalizado resets the custom percentage to 0.
     void SetTributosPercentual(TdznPercentualTributos valor);
-    double TributosPercentualPersonalizado() const { return m_percentualPersonalizado; }
+    core::Currency TributosPercentualPersonalizado() const { return m_percentualPersonalizado; }
     // Kept only with ptPersonalizado; 0 otherwise.
-    void SetTributosPercentualPersonalizado(double valor);
+    void SetTributosPercentualPersonalizado(core::Currency valor);
     bool ExpandirDadosAdicionaisAuto = false;
     TdznInformacoesDePagamento ExibeCampoDePagamento = TdznInformacoesDePagamento::eipNunca;
     bool Etiqueta = false;
@@ -73,9 +73,11 @@ public:
     virtual QString ManterCombustivel(const nfe::TNFe &aNFE, int inItem) const;
     virtual QString ManterRastro(const nfe::TNFe &aNFE, int inItem) const;
     // Discount value, or its percentage of vUnCom x qCom with ImprimeDescPorPercentual (0 without a base).
-    virtual double ManterVDesc(core::Currency dvDesc, double dVUnCom, double dQCom) const;
-    virtual double ManterVTribPerc(double dVTotTrib, double dVProd, double dVNF) const;
-    virtual bool ManterColunaDesconto(double Value) const;
+    // Four decimals, rounded half away from zero.
+    virtual core::Currency ManterVDesc(core::Currency dvDesc, const dfe::Decimal &dVUnCom, core::Currency dQCom) const;
+    // Percentage of the taxes over the base chosen (four decimals; 0 without a base).
+    virtual core::Currency ManterVTribPerc(core::Currency dVTotTrib, core::Currency dVProd, core::Currency dVNF) const;
+    virtual bool ManterColunaDesconto(core::Currency Value) const;
     virtual QString ManterDocreferenciados(const nfe::TNFe &aNFE) const;
     virtual QString ManterContingencia(const nfe::TNFe &aNFE) const;
     virtual QString ManterProtocolo(const nfe::TNFe &aNFE) const;
@@ -86,7 +88,7 @@ public:
 
 private:
     TdznPercentualTributos m_tributosPercentual = TdznPercentualTributos::ptValorProdutos;
-    double m_percentualPersonalizado = 0;
+    core::Currency m_percentualPersonalizado;
 };
 
 } // namespace fiscal_print

@@ -1,10 +1,12 @@
 #pragma once
 // The NF-e / NFC-e (models 55 and 65) document as an object tree. Property names are the tags of
 // the national layout 4.00. Money, rates, quantities and weights are core::Currency (four
-// decimals); vUnCom, vUnTrib, infNFe.Versao, the presumed-credit values and the sugar-cane totals
-// are doubles; date-times are QDateTime, a null one meaning "not set".
+// decimals); the unit values vUnCom and vUnTrib and the sugar-cane totals, which carry up to ten
+// decimals, are exact decimals (dfe::Decimal); only the layout version infNFe.Versao is a double;
+// date-times are QDateTime, a null one meaning "not set".
 #include "core/Currency.h"
 #include "dfe_base/dznConversao.h"
+#include "dfe_base/Valor.h"
 #include "dfe_base/dznSignature.h"
 #include "nfe_model/TDAZuObjectList.h"
 #include "nfe_model/dznConversaoNFe.h"
@@ -192,8 +194,8 @@ using TautXMLCollection = TDAZuObjectList<TautXMLCollectionItem>;
 
 struct TCredPresumidoCollectionItem {
     QString cCredPresumido;
-    double pCredPresumido = 0;
-    double vCredPresumido = 0;
+    Currency pCredPresumido;
+    Currency vCredPresumido;
 };
 using TCredPresumidoCollection = TDAZuObjectList<TCredPresumidoCollectionItem>;
 
@@ -359,12 +361,12 @@ struct TProd {
     QString CFOP;
     QString uCom;
     Currency qCom;
-    double vUnCom = 0;
+    dfe::Decimal vUnCom;
     Currency vProd;
     QString cEANTrib;
     QString uTrib;
     Currency qTrib;
-    double vUnTrib = 0;
+    dfe::Decimal vUnTrib;
     Currency vFrete;
     Currency vSeg;
     Currency vDesc;
@@ -678,9 +680,9 @@ struct TCana {
     QString safra;
     QString ref;
     TForDiaCollection fordia;
-    double qTotMes = 0;
-    double qTotAnt = 0;
-    double qTotGer = 0;
+    dfe::Decimal qTotMes;
+    dfe::Decimal qTotAnt;
+    dfe::Decimal qTotGer;
     TDeducCollection deduc;
     Currency vFor, vTotDed, vLiqFor;
 };

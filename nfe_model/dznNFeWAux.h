@@ -12,7 +12,6 @@ namespace nfe::escrita {
 using TC = dfe::TdznTipoCampo;
 
 inline bool positivo(core::Currency c) { return c.raw() > 0; }
-inline bool positivo(double d) { return d > 0; }
 inline QString OnlyNumber(const QString &s) { return platform::soNumeros(s); }
 inline bool vazio(const QString &s) { return s.trimmed().isEmpty(); }
 

@@ -50,9 +50,9 @@ core::Currency TNFeR::dec(TC tipo, const char *tag)
     return Leitor.rCampo(tipo, QLatin1String(tag)).toCurrency();
 }
 
-double TNFeR::dbl(TC tipo, const char *tag)
+dfe::Decimal TNFeR::exato(TC tipo, const char *tag)
 {
-    return Leitor.rCampo(tipo, QLatin1String(tag)).toDouble();
+    return Leitor.rCampo(tipo, QLatin1String(tag)).toDecimal().value_or(dfe::Decimal());
 }
 
 QDateTime TNFeR::data(const char *tag)
@@ -393,9 +393,9 @@ void TNFeR::LerItem(TDetCollectionItem &d)
             TCredPresumidoCollectionItem &c = p.CredPresumido.New();
             c.cCredPresumido = str("cCredPresumido");
             Leitor.rExtrai(2, QStringLiteral("pCredPresumido"), QString(), n);
-            c.pCredPresumido = dbl(TC::tcDe2, "pCredPresumido");
+            c.pCredPresumido = dec(TC::tcDe2, "pCredPresumido");
             Leitor.rExtrai(2, QStringLiteral("vCredPresumido"), QString(), n);
-            c.vCredPresumido = dbl(TC::tcDe2, "vCredPresumido");
+            c.vCredPresumido = dec(TC::tcDe2, "vCredPresumido");
         }
     }
     Leitor.rExtrai(2, QStringLiteral("prod"));
@@ -437,13 +437,13 @@ void TNFeR::LerProd(TProd &p)
     p.CFOP = esp("CFOP");
     p.uCom = str("uCom");
     p.qCom = dec(TC::tcDe4, "qCom");
-    p.vUnCom = dbl(TC::tcDe10, "vUnCom");
+    p.vUnCom = exato(TC::tcDe10, "vUnCom");
     p.vProd = dec(TC::tcDe2, "vProd");
     p.cEANTrib = str("cEANTrib");
     p.cBarraTrib = str("cBarraTrib");
     p.uTrib = str("uTrib");
     p.qTrib = dec(TC::tcDe4, "qTrib");
-    p.vUnTrib = dbl(TC::tcDe10, "vUnTrib");
+    p.vUnTrib = exato(TC::tcDe10, "vUnTrib");
     p.vFrete = dec(TC::tcDe2, "vFrete");
     p.vSeg = dec(TC::tcDe2, "vSeg");
     p.vDesc = dec(TC::tcDe2, "vDesc");
@@ -1022,9 +1022,9 @@ void TNFeR::LerCana()
     TCana &C = NFe->cana;
     C.safra = str("safra");
     C.ref = str("ref");
-    C.qTotMes = dbl(TC::tcDe10, "qTotMes");
-    C.qTotAnt = dbl(TC::tcDe10, "qTotAnt");
-    C.qTotGer = dbl(TC::tcDe10, "qTotGer");
+    C.qTotMes = exato(TC::tcDe10, "qTotMes");
+    C.qTotAnt = exato(TC::tcDe10, "qTotAnt");
+    C.qTotGer = exato(TC::tcDe10, "qTotGer");
     C.vFor = dec(TC::tcDe2, "vFor");
     C.vTotDed = dec(TC::tcDe2, "vTotDed");
     C.vLiqFor = dec(TC::tcDe2, "vLiqFor");

@@ -32,7 +32,7 @@ private:
     QString esp(const char *tag);
     int inteiro(const char *tag);
     core::Currency dec(dfe::TdznTipoCampo tipo, const char *tag);
-    double dbl(dfe::TdznTipoCampo tipo, const char *tag);
+    dfe::Decimal exato(dfe::TdznTipoCampo tipo, const char *tag);
     QDateTime data(const char *tag);
     QDateTime dataHora(const char *tag);
     bool achou(int nivel, const QString &tag, int item = 1);

@@ -83,8 +83,8 @@ void TProd::Clear()
     CEST.clear();
     CFOP.clear();
     uCom.clear();
-    qCom = 0.0;
-    vUnCom = 0.0;
+    qCom = {};
+    vUnCom = {};
     vProd = Currency();
     indRegra = TpcnindRegra::irArredondamento;
     vDesc = Currency();

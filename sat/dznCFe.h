@@ -1,6 +1,7 @@
 #pragma once
 // CF-e sale document (model 59) as an object tree, with the XML text it last produced or read.
 #include "core/Currency.h"
+#include "dfe_base/Valor.h"
 #include "dfe_base/dznConversao.h"
 #include "dfe_base/dznSignature.h"
 #include "sat/CFeTexto.h"
@@ -104,8 +105,8 @@ public:
     QString cProd, cEAN;
     bool EhCombustivel = false;
     QString xProd, NCM, CEST, CFOP, uCom;
-    double qCom = 0.0;
-    double vUnCom = 0.0;
+    dfe::Decimal qCom;   // the full value read or given (written with four decimals)
+    dfe::Decimal vUnCom; // the full value read or given (written with two, or three for fuel)
     Currency vProd;
     TpcnindRegra indRegra = TpcnindRegra::irArredondamento;
     Currency vDesc, vOutro, vItem, vRatDesc, vRatAcr;

@@ -267,8 +267,8 @@ void TCFeR::LerItem(const QString &texto, QChar aspas)
         prod.CEST = str("CEST");
     prod.CFOP = L.rCampo(TC::tcEsp, S("CFOP")).toString();
     prod.uCom = str("uCom");
-    prod.qCom = L.rCampo(TC::tcDe4, S("qCom")).toDouble();
-    prod.vUnCom = L.rCampo(TC::tcDe10, S("vUnCom")).toDouble();
+    prod.qCom = L.rCampo(TC::tcDe4, S("qCom")).toDecimal().value_or(dfe::Decimal());
+    prod.vUnCom = L.rCampo(TC::tcDe10, S("vUnCom")).toDecimal().value_or(dfe::Decimal());
     prod.vProd = moeda("vProd");
     prod.indRegra = dfe::StrToindRegra(ok, str("indRegra"));
     prod.vDesc = moeda("vDesc");

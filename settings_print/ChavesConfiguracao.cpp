@@ -84,14 +84,23 @@ void ChaveInteira::gravar(int valor) const
     core::GravaIntegerConfig(nomeDe(nome), valor, arquivo);
 }
 
-double ChaveReal::ler(double padraoDoLeitor) const
+namespace {
+// NUMERO is a floating column of the file format: its value is taken back to the four-decimal amount
+// it was written from (a four-decimal default goes there and back unchanged).
+core::Currency lerValor(const QString &chave, const QString &arquivo, core::Currency padrao)
 {
-    return core::LerFloatConfig(nomeDe(nome), ArquivoConfiguracaoChaves(), padraoDoLeitor);
+    return core::Currency::fromDouble(core::LerFloatConfig(chave, arquivo, padrao.toDouble()));
+}
+} // namespace
+
+core::Currency ChaveReal::ler(core::Currency padraoDoLeitor) const
+{
+    return lerValor(nomeDe(nome), ArquivoConfiguracaoChaves(), padraoDoLeitor);
 }
 
-double ChaveReal::lerDe(const QString &arquivo) const
+core::Currency ChaveReal::lerDe(const QString &arquivo) const
 {
-    return core::LerFloatConfig(nomeDe(nome), arquivo, padrao);
+    return lerValor(nomeDe(nome), arquivo, padrao);
 }
 
 #define VANTORA_ORIGEM_C OrigemChave::Controle
@@ -112,7 +121,8 @@ const QVector<EntradaChave> &CatalogoChaves()
 #define VANTORA_ENTRADA_N(n, p, pag, o) \
     v.append({QStringLiteral(#n), TipoChave::Inteiro, QVariant(int(p)), false, QStringLiteral(pag), VANTORA_ORIGEM_##o});
 #define VANTORA_ENTRADA_F(n, p, pag, o) \
-    v.append({QStringLiteral(#n), TipoChave::Real, QVariant(double(p)), false, QStringLiteral(pag), VANTORA_ORIGEM_##o});
+    v.append({QStringLiteral(#n), TipoChave::Real, QVariant::fromValue(core::Currency::fromInt(p)), false, \
+              QStringLiteral(pag), VANTORA_ORIGEM_##o});
         VANTORA_CHAVES_CONFIGURACAO(VANTORA_ENTRADA_B, VANTORA_ENTRADA_T, VANTORA_ENTRADA_S, VANTORA_ENTRADA_N,
                                     VANTORA_ENTRADA_F)
 #undef VANTORA_ENTRADA_B
@@ -155,7 +165,7 @@ QVariant LerChave(const EntradaChave &chave, const QString &arquivo)
     case TipoChave::Inteiro:
         return core::LerIntegerConfig(chave.nome, arquivo, chave.padrao.toInt());
     case TipoChave::Real:
-        return core::LerFloatConfig(chave.nome, arquivo, chave.padrao.toDouble());
+        return QVariant::fromValue(lerValor(chave.nome, arquivo, chave.padrao.value<core::Currency>()));
     }
     return {};
 }

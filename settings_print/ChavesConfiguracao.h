@@ -8,6 +8,8 @@
 //     const QString csc = chaves::EDNFCETOKEN.ler();          // secret: stored protected, read in the clear
 //     chaves::PRE_INDICEMONITORPRODUCAO.gravar(indice);
 // A reader that documents another default passes it: chaves::CBNFCETIPOEMISSAOSSLLIB.ler(0).
+#include "core/Currency.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -61,15 +63,16 @@ struct ChaveInteira {
     void gravar(int valor) const;
 };
 
+// Amounts and rates (cover charges, minimum consumption, service rates): exact four-decimal values.
 struct ChaveReal {
     const char *nome;
-    double padrao;
-    double ler() const { return ler(padrao); }
-    double ler(double padraoDoLeitor) const;
-    double lerDe(const QString &arquivo) const;
+    core::Currency padrao;
+    core::Currency ler() const { return ler(padrao); }
+    core::Currency ler(core::Currency padraoDoLeitor) const;
+    core::Currency lerDe(const QString &arquivo) const;
 };
 
-// The key list: B yes/no, T text, S secret text, N integer, F floating number; each with its default, its page
+// The key list: B yes/no, T text, S secret text, N integer, F amount (default in whole units); each with its default, its page
 // and its origin (C control, P by name, W never written, E screen state).
 // clang-format off
 #define VANTORA_CHAVES_CONFIGURACAO(B, T, S, N, F) \
@@ -97,10 +100,10 @@ struct ChaveReal {
     T(EDMENSAGEMTXSERVICO, "", "Mesa", C) \
     B(CKCOUVERTMESA, false, "Mesa", C) \
     T(EDMENSAGEMCOUVERTMESA, "", "Mesa", C) \
-    F(EDVALORCOUVERTFEM, 0.0, "Mesa", C) \
-    F(EDVALORCOUVERTMASC, 0.0, "Mesa", C) \
+    F(EDVALORCOUVERTFEM, 0, "Mesa", C) \
+    F(EDVALORCOUVERTMASC, 0, "Mesa", C) \
     B(CKCONSUMACAO, false, "Mesa", C) \
-    F(EDVALORCONSUMACAO, 0.0, "Mesa", C) \
+    F(EDVALORCONSUMACAO, 0, "Mesa", C) \
     B(CKEXIGIRGARCOMLANCARITEM, false, "Mesa", C) \
     B(CKEXIGIRSENHACANCELAMENTOITENS, false, "Mesa", C) \
     B(CKEXIGIRSENHATRANSFMESA, false, "Mesa", C) \
@@ -162,10 +165,10 @@ struct ChaveReal {
     T(EDMENSAGEMTXSERVICOCOMANDA, "", "Comanda", C) \
     B(CKCOUVERTCOMANDA, false, "Comanda", C) \
     T(EDMENSAGEMCOUVERTCOMANDA, "", "Comanda", C) \
-    F(EDVALORCOUVERTFEMCOMANDA, 0.0, "Comanda", C) \
-    F(EDVALORCOUVERTMASCCOMANDA, 0.0, "Comanda", C) \
+    F(EDVALORCOUVERTFEMCOMANDA, 0, "Comanda", C) \
+    F(EDVALORCOUVERTMASCCOMANDA, 0, "Comanda", C) \
     B(CKCONSUMACAOCOMANDA, false, "Comanda", C) \
-    F(EDVALORCONSUMACAOCOMANDA, 0.0, "Comanda", C) \
+    F(EDVALORCONSUMACAOCOMANDA, 0, "Comanda", C) \
     B(CKCONSUMOCOMANDA, false, "Comanda", C) \
     B(CKUTILIZAMAPA, false, "Comanda", C) \
     B(CKIMPRIMIRCUPOMCANCELAMENTOCOMANDA, false, "Comanda", C) \
@@ -237,9 +240,9 @@ struct ChaveReal {
     B(CKIMPRIMIRFANTASIAORCAMENTO, false, "Orçamento", C) \
     N(EDORCAMENTODIASVALIDADE, 30, "Orçamento", C) \
     /* Financeiro */ \
-    F(EDTPORTAXAGARCON, 0.0, "Financeiro", C) \
-    F(EDTPORTAXAGERAL, 0.0, "Financeiro", C) \
-    F(EDTPORTAXARESTAURANTE, 0.0, "Financeiro", C) \
+    F(EDTPORTAXAGARCON, 0, "Financeiro", C) \
+    F(EDTPORTAXAGERAL, 0, "Financeiro", C) \
+    F(EDTPORTAXARESTAURANTE, 0, "Financeiro", C) \
     /* Backup */ \
     T(EDCAMINHOPGDUMP, "", "Backup", C) \
     T(EDREPOSITORIOBKP, "", "Backup", C) \
@@ -457,7 +460,7 @@ struct ChaveReal {
     N(CBTEFGP, 1, "TEF", W) \
     N(EDTEFESPERASLEEP, 250, "TEF", W) \
     N(EDTEFESPERASTS, 7, "TEF", W) \
-    F(EDTEFVALORMAXSAQUE, 0.0, "TEF", W) \
+    F(EDTEFVALORMAXSAQUE, 0, "TEF", W) \
     B(CKTEFSUPORTASAQUE, true, "TEF", W) \
     B(CKTEFSUPORTADESCONTO, true, "TEF", W) \
     /* addresses of the tax reference tables' servers */ \
@@ -477,7 +480,7 @@ namespace chaves {
 #define VANTORA_CHAVE_T(n, p, pag, o) inline constexpr ChaveTexto n{#n, p, false};
 #define VANTORA_CHAVE_S(n, p, pag, o) inline constexpr ChaveTexto n{#n, p, true};
 #define VANTORA_CHAVE_N(n, p, pag, o) inline constexpr ChaveInteira n{#n, p};
-#define VANTORA_CHAVE_F(n, p, pag, o) inline constexpr ChaveReal n{#n, p};
+#define VANTORA_CHAVE_F(n, p, pag, o) inline constexpr ChaveReal n{#n, core::Currency::fromInt(p)};
 VANTORA_CHAVES_CONFIGURACAO(VANTORA_CHAVE_B, VANTORA_CHAVE_T, VANTORA_CHAVE_S, VANTORA_CHAVE_N, VANTORA_CHAVE_F)
 #undef VANTORA_CHAVE_B
 #undef VANTORA_CHAVE_T
@@ -490,7 +493,7 @@ VANTORA_CHAVES_CONFIGURACAO(VANTORA_CHAVE_B, VANTORA_CHAVE_T, VANTORA_CHAVE_S, V
 struct EntradaChave {
     QString nome;
     TipoChave tipo;
-    QVariant padrao; // bool, QString, int or double
+    QVariant padrao; // bool, QString, int or core::Currency
     bool segredo;
     QString pagina;  // page of the settings screen; empty for screen state
     OrigemChave origem;

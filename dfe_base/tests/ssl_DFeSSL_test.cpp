@@ -4,6 +4,10 @@
 
 #include "dfe_base/DAZuDFeOpenSSL.h"
 #include "dfe_base/DAZuDFeSSL.h"
+#include "dfe_base/FalhaInjetada.h"
+
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <QDir>
 #include <QFile>
@@ -429,4 +433,154 @@ TEST_F(SSLUrlTest, DownloadFailuresLeaveTheCopyAlone)
               QStringLiteral("CNPJ do Certificado obtido de %1 é diferente do CNPJ atual").arg(url));
     EXPECT_FALSE(ssl.CertificadoLido());
     EXPECT_EQ(certs().ler(copia), antes);
+}
+
+namespace {
+
+// DER helpers for alternative names built by hand.
+QByteArray tlv(quint8 tag, const QByteArray &conteudo)
+{
+    QByteArray r(1, char(tag));
+    if (conteudo.size() < 128) {
+        r += char(conteudo.size());
+    } else {
+        r += char(0x81);
+        r += char(conteudo.size());
+    }
+    return r + conteudo;
+}
+
+const QByteArray kOidCNPJ = QByteArray::fromHex("06056" "04C010303");   // 2.16.76.1.3.3
+const QByteArray kOidPessoa = QByteArray::fromHex("06056" "04C010301"); // 2.16.76.1.3.1
+
+// otherName [0] { type-id, [0] EXPLICIT value }.
+QByteArray otherName(const QByteArray &oid, const QByteArray &valor)
+{
+    return tlv(0xA0, oid + tlv(0xA0, valor));
+}
+QByteArray octetos(const char *texto) { return tlv(0x04, QByteArray(texto)); }
+QByteArray nomes(const QByteArray &conteudo) { return tlv(0x30, conteudo); }
+
+// A bare certificate carrying the given subject-alternative-name extensions (DER of each value).
+X509Ptr certificadoCom(const QList<QByteArray> &extensoes)
+{
+    X509Ptr cert(X509_new());
+    for (const QByteArray &der : extensoes) {
+        ASN1_OCTET_STRING *os = ASN1_OCTET_STRING_new();
+        ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char *>(der.constData()), int(der.size()));
+        X509_EXTENSION *ext = X509_EXTENSION_create_by_NID(nullptr, NID_subject_alt_name, 0, os);
+        X509_add_ext(cert.get(), ext, -1);
+        X509_EXTENSION_free(ext);
+        ASN1_OCTET_STRING_free(os);
+    }
+    return cert;
+}
+
+} // namespace
+
+// The tax id is read from the alternative name's structure; a malformed name is refused, never
+// read as some other number.
+TEST(SSLAlternativeName, TaxIdReadByStructureAndMalformedNamesRefused)
+{
+    const QByteArray email = tlv(0x81, "contato@example.com");
+    struct Caso {
+        const char *nome;
+        QList<QByteArray> extensoes;
+        const char *esperado; // nullptr: refused
+    };
+    const Caso casos[] = {
+        {"no alternative name", {}, ""},
+        {"only an e-mail", {nomes(email)}, ""},
+        {"CNPJ", {nomes(email + otherName(kOidCNPJ, octetos("11222333000181")))}, "11222333000181"},
+        {"alphanumeric CNPJ", {nomes(otherName(kOidCNPJ, octetos("12ABC34501DE35")))}, "12ABC34501DE35"},
+        {"CNPJ as a printable string", {nomes(otherName(kOidCNPJ, tlv(0x13, "11222333000181")))}, "11222333000181"},
+        {"CNPJ wins over the holder's data",
+         {nomes(otherName(kOidPessoa, octetos("0101198012345678909")) + otherName(kOidCNPJ, octetos("11222333000181")))},
+         "11222333000181"},
+        {"CPF after the birth date",
+         {nomes(otherName(kOidPessoa, octetos("01011980123456789090000000000000000000000000000SSPSP")))},
+         "12345678909"},
+        {"CNPJ too short", {nomes(otherName(kOidCNPJ, octetos("1122233300018")))}, nullptr},
+        {"CNPJ too long", {nomes(otherName(kOidCNPJ, octetos("112223330001811")))}, nullptr},
+        {"CNPJ with letters as check digits", {nomes(otherName(kOidCNPJ, octetos("112223330001AB")))}, nullptr},
+        {"CNPJ as an integer", {nomes(otherName(kOidCNPJ, tlv(0x02, QByteArray::fromHex("0A"))))}, nullptr},
+        {"two CNPJs",
+         {nomes(otherName(kOidCNPJ, octetos("11222333000181")) + otherName(kOidCNPJ, octetos("11444777000161")))},
+         nullptr},
+        {"holder's data too short", {nomes(otherName(kOidPessoa, octetos("010119801234567")))}, nullptr},
+        {"holder's data with letters", {nomes(otherName(kOidPessoa, octetos("01011980123A5678909")))}, nullptr},
+        {"truncated structure", {QByteArray::fromHex("3009A00706056" "04C01")}, nullptr},
+        {"not a sequence", {octetos("11222333000181")}, nullptr},
+        {"two alternative-name extensions",
+         {nomes(otherName(kOidCNPJ, octetos("11222333000181"))), nomes(otherName(kOidCNPJ, octetos("11444777000161")))},
+         nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        X509Ptr cert = certificadoCom(c.extensoes);
+        QString lido, erro;
+        try {
+            lido = TDFeOpenSSL::CNPJCPFDasExtensoes(cert.get());
+        } catch (const EDAZuDFeException &e) {
+            erro = e.message();
+        }
+        if (c.esperado) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_EQ(lido, QString::fromLatin1(c.esperado));
+        } else {
+            EXPECT_TRUE(lido.isEmpty()) << lido.toStdString();
+            EXPECT_TRUE(erro.startsWith(QStringLiteral(
+                "Erro ao ler informações do Certificado.\r\nNome alternativo do certificado inválido: ")))
+                << erro.toStdString();
+        }
+    }
+}
+
+// A PKCS#12 whose certificate has a malformed CNPJ identifier does not load.
+TEST_F(SSLTest, CertificateWithAMalformedAlternativeNameIsRefused)
+{
+    ASSERT_TRUE(certs().emitir({"sanruim", "/C=BR/O=ICP-Brasil/CN=EMPRESA COM NOME ALTERNATIVO RUIM", "2.16.76.1.3.3",
+                                "1122233300018X"}));
+    ssl.SetDadosPFX(certs().ler(certs().pfx("sanruim")));
+    const QString msg = message([&] { ssl.CarregarCertificado(); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro ao ler informações do Certificado.\r\n"
+                                              "Nome alternativo do certificado inválido: 2.16.76.1.3.3")))
+        << msg.toStdString();
+    EXPECT_FALSE(ssl.CertificadoLido());
+    EXPECT_TRUE(ssl.DadosCertificado().CNPJ.isEmpty());
+}
+
+// Each failed OpenSSL call becomes the module's error with OpenSSL's own text.
+TEST_F(SSLTest, FailedOpenSSLCallsRaiseWithTheErrorQueueText)
+{
+    struct Caso {
+        const char *chamada;
+        const char *mensagem;
+    };
+    const Caso casos[] = {
+        {"EVP_DigestInit_ex", "Erro ao carregar Digest: sha256\r\n"},
+        {"EVP_DigestUpdate", "Erro ao calcular Digest: sha256\r\n"},
+        {"EVP_DigestFinal_ex", "Erro ao calcular Digest: sha256\r\n"},
+        {"X509_digest", "Erro ao ler informações do Certificado.\r\nFalha ao calcular a impressão digital"},
+        {"i2d_X509_bio", "Erro ao ler informações do Certificado.\r\nFalha ao codificar o certificado\r\n"},
+        {"PKCS12_parse", "Erro ao ler informações do Certificado.\r\nFormato ou algoritmo do certificado não suportado"},
+    };
+    ssl.SetDadosPFX(certs().ler(certs().pfx("ecnpj")));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.chamada);
+        ssl.DescarregarCertificado();
+        const FalhaInjetadaNoEscopo falha(c.chamada);
+        const QString msg = message([&] {
+            ssl.CarregarCertificado();
+            ssl.CalcHash("abc", TSSLDgst::dgstSHA256, TSSLHashOutput::outHexa);
+        });
+        EXPECT_TRUE(msg.startsWith(QString::fromUtf8(c.mensagem))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("falha injetada em ") + c.chamada)) << msg.toStdString();
+    }
+    // A provider that does not load is an error, with OpenSSL's reason.
+    const QString msg = message([] { TDFeOpenSSL::CarregarProvedor("provedor-que-nao-existe"); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro ao carregar bibliotecas do OpenSSL\r\n"
+                                              "Provedor: provedor-que-nao-existe\r\n")))
+        << msg.toStdString();
+    EXPECT_GT(msg.size(), 80);
 }

@@ -5,6 +5,7 @@
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/DAZuDFeXsLibXml2.h"
 #include "dfe_base/DAZuXmlDocument.h"
+#include "dfe_base/FalhaInjetada.h"
 
 #include <QDir>
 #include <QFile>
@@ -322,5 +323,64 @@ TEST(XmlSignAlgorithms, DigestNamedBySignatureMethod)
         ADD_FAILURE();
     } catch (const EDAZuDFeException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Não foi possivel recuperar o \"Digest Algorithm\" do XML"));
+    }
+}
+
+// Every library call on the way to a signed document is checked: a failure in any of them raises
+// the module's error and never hands back an empty or half-made "signed" document.
+TEST_F(XmlSignTest, AFailedLibraryCallRaisesInsteadOfReturningADocument)
+{
+    struct Caso {
+        const char *chamada;
+        const char *mensagem; // start of the error
+        bool filaOpenSSL;     // OpenSSL's queue text follows
+    };
+    const Caso casos[] = {
+        {"xmlSaveToBuffer", "Erro: Falha ao gravar o XML assinado \"xmlSaveToBuffer\"", false},
+        {"xmlSaveDoc", "Erro: Falha ao gravar o XML assinado \"xmlSaveDoc\"", false},
+        {"xmlSaveClose", "Erro: Falha ao gravar o XML assinado \"xmlSaveClose\"", false},
+        {"xmlBufferCreate", "Erro: Falha ao criar memória do XML", false},
+        {"xmlNodeSetContent", "Erro: Falha ao preencher o nó DigestValue", false},
+        {"xmlDocCopyNode", "Erro: Falha ao copiar o nó de Assinatura", false},
+        {"xmlC14NExecute", "Erro ao aplicar transformação C14N", false},
+        {"EVP_DigestInit_ex", "Erro ao carregar Digest: sha1\r\n", true},
+        {"EVP_DigestUpdate", "Erro ao calcular Digest: sha1\r\n", true},
+        {"EVP_DigestFinal_ex", "Erro ao calcular Digest: sha1\r\n", true},
+        {"EVP_SignFinal", "Erro ao assinar\r\n", true},
+    };
+    ssl.CarregarCertificado();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.chamada);
+        QByteArray assinado;
+        QString erro;
+        {
+            const FalhaInjetadaNoEscopo falha(c.chamada);
+            try {
+                assinado = ssl.Assinar(kInut, "inutNFe", "infInut");
+            } catch (const EDAZuDFeException &e) {
+                erro = e.message();
+            }
+        }
+        EXPECT_TRUE(assinado.isEmpty());
+        EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.mensagem))) << erro.toStdString();
+        if (c.filaOpenSSL) {
+            EXPECT_TRUE(erro.contains(QStringLiteral("falha injetada em ") + c.chamada)) << erro.toStdString();
+        }
+    }
+    // With nothing failing the same signer still signs.
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(ssl.Assinar(kInut, "inutNFe", "infInut"), msg, "infInut")) << msg.toStdString();
+}
+
+// A check whose digest cannot be computed reports the failure, never a valid signature.
+TEST_F(XmlSignTest, AFailedDigestDuringTheCheckIsReportedNotValid)
+{
+    const QByteArray assinado = ssl.Assinar(kInut, "inutNFe", "infInut");
+    for (const char *chamada : {"EVP_DigestUpdate", "EVP_DigestFinal_ex", "EVP_VerifyFinal"}) {
+        SCOPED_TRACE(chamada);
+        const FalhaInjetadaNoEscopo falha(chamada);
+        QString msg;
+        EXPECT_FALSE(ssl.VerificarAssinatura(assinado, msg, "infInut"));
+        EXPECT_TRUE(msg.contains(QStringLiteral("falha injetada em ") + chamada)) << msg.toStdString();
     }
 }

@@ -9,6 +9,7 @@
 namespace danfe_teste {
 
 using nfe_test::C;
+using nfe_test::D;
 
 inline const QString kChave55 = QStringLiteral("35261211222333000181550010000001231123456780");
 inline const QString kChave65 = QStringLiteral("35261211222333000181650010000004561123456781");
@@ -20,7 +21,7 @@ inline nfe::TDetCollectionItem &item(nfe::TNFe &n, const QString &codigo, const 
     d.Prod.cProd = codigo;
     d.Prod.xProd = descricao;
     d.Prod.vProd = C(valor);
-    d.Prod.vUnCom = C(valor).toDouble();
+    d.Prod.vUnCom = D(valor);
     d.Prod.vUnTrib = d.Prod.vUnCom;
     return d;
 }
@@ -89,7 +90,7 @@ inline void nfe55(nfe::TNFe &n)
     combustivel(i3);
     i3.Prod.uCom = QStringLiteral("L");
     i3.Prod.qCom = C("40.1234");
-    i3.Prod.vUnCom = 6.2308;
+    i3.Prod.vUnCom = D("6.2308");
     auto &t = n.Total.ICMSTot;
     t.vProd = C("85270.00");
     t.vNF = C("85270.00");

@@ -139,6 +139,8 @@ const QVariant NULO;
 QVariant T(const char *s) { return QVariant(QString::fromUtf8(s)); }
 const QVariant VAZIO = QVariant(QString(QLatin1String("")));
 QVariant D(double v) { return QVariant(v); }
+// Exact amounts travel as Currency.
+QVariant M(const char *s) { return QVariant::fromValue(core::Currency::fromString(QString::fromLatin1(s))); }
 QVariant I(int v) { return QVariant(v); }
 QVariant DH(int a, int m, int d, int h, int mi, int s) { return QVariant(QDateTime(QDate(a, m, d), QTime(h, mi, s))); }
 
@@ -184,7 +186,9 @@ const Caso kCasos[] = {
     {"nfe55", "DadosProdutos", -1, nullptr, I(3)},
     {"nfe55", "DadosProdutos", 0, "nItemPed", I(1)},
     {"nfe55", "DadosProdutos", 2, "nItemPed", I(3)},
-    {"nfe55", "DadosProdutos", 2, "QCom", D(40.1234)},
+    {"nfe55", "DadosProdutos", 2, "QCom", M("40.1234")},
+    {"nfe55", "DadosProdutos", 2, "VUnCom", T("6.2308")},
+    {"nfe55", "DadosProdutos", 2, "vUnTrib", T("250")},
     {"nfe55", "DadosProdutos", 0, "VProd", T("85.000,00")},
     {"nfe55", "DadosProdutos", 0, "vDesc", T("0,00")},
     {"nfe55", "DadosProdutos", 0, "genero", VAZIO},
@@ -250,28 +254,28 @@ const Caso kCasos[] = {
     // duplicates, totals, transport
     {"nfe55", "Duplicatas", -1, nullptr, I(3)},
     {"nfe55", "Duplicatas", 2, "DVenc", T("10/03/2027")},
-    {"nfe55", "Duplicatas", 2, "VDup", D(25270.0)},
+    {"nfe55", "Duplicatas", 2, "VDup", M("25270.0")},
     {"nfe55", "Duplicatas", 0, "ChaveNFe", T("NFe35261211222333000181550010000001231123456780")},
     {"nfce", "Duplicatas", -1, nullptr, I(0)},
-    {"nfe55", "CalculoImposto", 0, "VTotTrib", D(21000.0)},
-    {"nfe55", "CalculoImposto", 0, "VTribPerc", D(21000.0 * 100 / 85270.0)},
+    {"nfe55", "CalculoImposto", 0, "VTotTrib", M("21000.0")},
+    {"nfe55", "CalculoImposto", 0, "VTribPerc", M("24.6277")},
     {"nfe55", "CalculoImposto", 0, "VTribFonte", NULO},
-    {"nfe55", "CalculoImposto", 0, "vTotPago", D(85270.0)},
+    {"nfe55", "CalculoImposto", 0, "vTotPago", M("85270.0")},
     {"nfce", "CalculoImposto", 0, "VTribPerc", NULO},
-    {"nfce", "CalculoImposto", 0, "vTroco", D(10.0)},
-    {"nfce", "CalculoImposto", 0, "vTotPago", D(20.0)},
-    {"nfceSemItens", "CalculoImposto", 0, "vTroco", D(3.5)},
+    {"nfce", "CalculoImposto", 0, "vTroco", M("10.0")},
+    {"nfce", "CalculoImposto", 0, "vTotPago", M("20.0")},
+    {"nfceSemItens", "CalculoImposto", 0, "vTroco", M("3.5")},
     {"nfe55", "Transportador", 0, "CNPJCPF", T("99.888.777/0001-66")},
     {"nfe55", "Transportador", 0, "XMun", T("SAO JOAO D'ALIANCA")},
     {"nfe55", "Veiculo", 0, "PLACA", T("ABC1D23")},
     {"nfe55", "Volumes", -1, nullptr, I(2)},
-    {"nfe55", "Volumes", 1, "QVol", D(2.0)},
-    {"nfe55", "Volumes", 1, "PesoB", D(13.75)},
+    {"nfe55", "Volumes", 1, "QVol", I(2)},
+    {"nfe55", "Volumes", 1, "PesoB", M("13.75")},
     // invoice
     {"nfe55", "Fatura", -1, nullptr, I(1)},
     {"nfe55", "Fatura", 0, "Pagamento", T("DADOS DA FATURA")},
     {"nfe55", "Fatura", 0, "nFat", T("FAT-1")},
-    {"nfe55", "Fatura", 0, "vDesc", D(0.0)},
+    {"nfe55", "Fatura", 0, "vDesc", M("0.0")},
     {"v400SemFatura", "Fatura", -1, nullptr, I(0)},
     {"v310Vista", "Fatura", -1, nullptr, I(1)},
     {"v310Vista", "Fatura", 0, "Pagamento", T("PAGAMENTO À VISTA")},
@@ -301,14 +305,14 @@ const Caso kCasos[] = {
     // payments
     {"nfe55", "Pagamento", -1, nullptr, I(0)},
     {"quadroPagamento", "Pagamento", -1, nullptr, I(1)},
-    {"quadroPagamento", "Pagamento", 0, "vPag", D(85270.0)},
+    {"quadroPagamento", "Pagamento", 0, "vPag", M("85270.0")},
     {"quadroPagamento", "Pagamento", 0, "vTroco", NULO},
     {"nfce", "Pagamento", -1, nullptr, I(2)},
     {"nfce", "Pagamento", 1, "tPag", T("Troco R$")},
-    {"nfce", "Pagamento", 1, "vPag", D(10.0)},
+    {"nfce", "Pagamento", 1, "vPag", M("10.0")},
     {"nfce", "Pagamento", 1, "CNPJ", NULO},
     {"nfceSemItens", "Pagamento", 1, "tPag", T("Troco R$")},
-    {"nfceSemItens", "Pagamento", 1, "vPag", D(3.5)},
+    {"nfceSemItens", "Pagamento", 1, "vPag", M("3.5")},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 using namespace fiscal_print;
 using danfe_teste::C;
+using danfe_teste::D;
 using dfe::TdznTipoEmissao;
 
 namespace {
@@ -145,33 +146,40 @@ TEST_F(DanfeTextos55, ValorAproximadoPorBase)
 TEST(DanfeCalculos, DescontoPercentualColunaETributos)
 {
     TDAZuNFeDANFEClass d;
-    EXPECT_DOUBLE_EQ(d.ManterVDesc(C("10"), 20, 2), 10);
+    EXPECT_EQ(d.ManterVDesc(C("10"), D("20"), C("2")), C("10"));
     d.ImprimeDescPorPercentual = true;
-    EXPECT_DOUBLE_EQ(d.ManterVDesc(C("10"), 20, 2), 25);
-    EXPECT_DOUBLE_EQ(d.ManterVDesc(C("10"), 0, 2), 0);
-    EXPECT_DOUBLE_EQ(d.ManterVDesc(C("0"), 20, 2), 0);
+    EXPECT_EQ(d.ManterVDesc(C("10"), D("20"), C("2")), C("25"));
+    EXPECT_EQ(d.ManterVDesc(C("10"), D("0"), C("2")), C("0"));
+    EXPECT_EQ(d.ManterVDesc(C("0"), D("20"), C("2")), C("0"));
+    // Exact on values a double gets wrong: the base is 0.1 x 3 and a unit value with ten decimals.
+    EXPECT_EQ(d.ManterVDesc(C("0.03"), D("0.1"), C("3")), C("10"));
+    EXPECT_EQ(d.ManterVDesc(C("1.005"), D("1.005"), C("1")), C("100"));
+    EXPECT_EQ(d.ManterVDesc(C("1"), D("12345678.9999999999"), C("1")), C("0.0000"));
+    EXPECT_EQ(d.ManterVDesc(C("1"), D("3"), C("1")), C("33.3333"));
+    EXPECT_EQ(d.ManterVDesc(C("2"), D("3"), C("1")), C("66.6667"));
 
     struct {
         TdznImprimeDescAcrescItem modo;
-        double valor;
+        const char *valor;
         bool esperado;
-    } colunas[] = {{TdznImprimeDescAcrescItem::idaiSempre, 0, true},
-                   {TdznImprimeDescAcrescItem::idaiNunca, 5, false},
-                   {TdznImprimeDescAcrescItem::idaiComValor, 0, false},
-                   {TdznImprimeDescAcrescItem::idaiComValor, 0.01, true}};
+    } colunas[] = {{TdznImprimeDescAcrescItem::idaiSempre, "0", true},
+                   {TdznImprimeDescAcrescItem::idaiNunca, "5", false},
+                   {TdznImprimeDescAcrescItem::idaiComValor, "0", false},
+                   {TdznImprimeDescAcrescItem::idaiComValor, "0.01", true}};
     for (const auto &c : colunas) {
         d.ImprimeDescAcrescItem = c.modo;
-        EXPECT_EQ(d.ManterColunaDesconto(c.valor), c.esperado) << int(c.modo) << " " << c.valor;
+        EXPECT_EQ(d.ManterColunaDesconto(C(c.valor)), c.esperado) << int(c.modo) << " " << c.valor;
     }
 
-    EXPECT_DOUBLE_EQ(d.ManterVTribPerc(30, 200, 300), 15);
-    EXPECT_DOUBLE_EQ(d.ManterVTribPerc(30, 0, 300), 0);
+    EXPECT_EQ(d.ManterVTribPerc(C("30"), C("200"), C("300")), C("15"));
+    EXPECT_EQ(d.ManterVTribPerc(C("30"), C("0"), C("300")), C("0"));
+    EXPECT_EQ(d.ManterVTribPerc(C("0.3"), C("0.1") + C("0.2"), C("300")), C("100"));
     d.SetTributosPercentual(TdznPercentualTributos::ptValorNF);
-    EXPECT_DOUBLE_EQ(d.ManterVTribPerc(30, 200, 300), 10);
-    EXPECT_DOUBLE_EQ(d.ManterVTribPerc(30, 200, 0), 0);
+    EXPECT_EQ(d.ManterVTribPerc(C("30"), C("200"), C("300")), C("10"));
+    EXPECT_EQ(d.ManterVTribPerc(C("30"), C("200"), C("0")), C("0"));
     d.SetTributosPercentual(TdznPercentualTributos::ptPersonalizado);
-    d.SetTributosPercentualPersonalizado(31.45);
-    EXPECT_DOUBLE_EQ(d.ManterVTribPerc(30, 200, 300), 31.45);
+    d.SetTributosPercentualPersonalizado(C("31.45"));
+    EXPECT_EQ(d.ManterVTribPerc(C("30"), C("200"), C("300")), C("31.45"));
 }
 
 TEST_F(DanfeTextos55, DocumentosReferenciados)

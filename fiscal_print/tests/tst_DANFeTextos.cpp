@@ -19,6 +19,7 @@ using fiscal_print::teste::MensagemDe;
 
 namespace {
 
+dfe::Decimal D(const char *v) { return dfe::Decimal::de(QString::fromLatin1(v)); }
 Currency C(const char *v)
 {
     return Currency::fromString(QString::fromLatin1(v));
@@ -59,21 +60,21 @@ TEST_F(DanfeTextos, CodigoNomeUnidadesQuantidades)
 
     EXPECT_EQ(danfe.ManterUnidades(QStringLiteral(" UN "), QStringLiteral(" CX ")), QStringLiteral("UN\nCX"));
     EXPECT_EQ(danfe.ManterUnidades(QStringLiteral("UN"), QStringLiteral(" ")), QStringLiteral("UN"));
-    EXPECT_EQ(danfe.ManterQuantidades(2), QStringLiteral("2,00"));
-    EXPECT_EQ(danfe.ManterQuantidades(2, 12), QStringLiteral("2,00\n12,00"));
-    EXPECT_EQ(danfe.ManterValoresUnitarios(5.5, 0.4583), QStringLiteral("5,50\n0,46"));
-    EXPECT_EQ(danfe.ManterValoresUnitarios(5.5), QStringLiteral("5,50"));
+    EXPECT_EQ(danfe.ManterQuantidades(D("2")), QStringLiteral("2,00"));
+    EXPECT_EQ(danfe.ManterQuantidades(D("2"), D("12")), QStringLiteral("2,00\n12,00"));
+    EXPECT_EQ(danfe.ManterValoresUnitarios(D("5.5"), D("0.4583")), QStringLiteral("5,50\n0,46"));
+    EXPECT_EQ(danfe.ManterValoresUnitarios(D("5.5")), QStringLiteral("5,50"));
 
     EXPECT_EQ(danfe.TrataDocumento(QString()), QString());
     EXPECT_EQ(danfe.TrataDocumento(QStringLiteral("12345678909")), QStringLiteral(" CPF: 123.456.789-09"));
     EXPECT_EQ(danfe.TrataDocumento(QStringLiteral("11222333000181")), QStringLiteral(" CNPJ: 11.222.333/0001-81"));
 
-    EXPECT_EQ(danfe.ManterVprod(10, 1.5), QStringLiteral("10,00"));
+    EXPECT_EQ(danfe.ManterVprod(C("10"), C("1.5")), QStringLiteral("10,00"));
     danfe.ImprimeTotalLiquido = true;
-    EXPECT_EQ(danfe.ManterVprod(10, 1.5), QStringLiteral("8,50"));
-    EXPECT_EQ(danfe.ManterdvTotTrib(3.3), QStringLiteral("0,00"));
+    EXPECT_EQ(danfe.ManterVprod(C("10"), C("1.5")), QStringLiteral("8,50"));
+    EXPECT_EQ(danfe.ManterdvTotTrib(C("3.3")), QStringLiteral("0,00"));
     danfe.ExibeTotalTributosItem = true;
-    EXPECT_EQ(danfe.ManterdvTotTrib(3.3), QStringLiteral("3,30"));
+    EXPECT_EQ(danfe.ManterdvTotTrib(C("3.3")), QStringLiteral("3,30"));
 }
 
 TEST_F(DanfeTextos, CstOuCsosn)
@@ -205,13 +206,13 @@ TEST_F(DanfeTextos, SettersDasClasses)
     EXPECT_EQ(danfe.TipoDANFE(), dfe::TdznTipoImpressao::tiRetrato);
 
     TDAZuNFeDANFEClass nfeDanfe;
-    nfeDanfe.SetTributosPercentualPersonalizado(12.5);
-    EXPECT_EQ(nfeDanfe.TributosPercentualPersonalizado(), 0);
+    nfeDanfe.SetTributosPercentualPersonalizado(C("12.5"));
+    EXPECT_EQ(nfeDanfe.TributosPercentualPersonalizado(), C("0"));
     nfeDanfe.SetTributosPercentual(TdznPercentualTributos::ptPersonalizado);
-    nfeDanfe.SetTributosPercentualPersonalizado(12.5);
-    EXPECT_EQ(nfeDanfe.TributosPercentualPersonalizado(), 12.5);
+    nfeDanfe.SetTributosPercentualPersonalizado(C("12.5"));
+    EXPECT_EQ(nfeDanfe.TributosPercentualPersonalizado(), C("12.5"));
     nfeDanfe.SetTributosPercentual(TdznPercentualTributos::ptValorNF);
-    EXPECT_EQ(nfeDanfe.TributosPercentualPersonalizado(), 0);
+    EXPECT_EQ(nfeDanfe.TributosPercentualPersonalizado(), C("0"));
     EXPECT_EQ(nfeDanfe.DetVeiculos.size(), 7u);
     EXPECT_EQ(nfeDanfe.DetCombustiveis.size(), 8u);
 }

@@ -9,6 +9,10 @@
 
 using namespace fiscal_print;
 
+namespace {
+dfe::Decimal D(const char *texto) { return dfe::Decimal::de(QString::fromLatin1(texto)); }
+} // namespace
+
 TEST(DFeReport, LimitesDosSetters)
 {
     TDAZuDFeReport r;
@@ -40,28 +44,28 @@ TEST(DFeReport, LimitesDosSetters)
 TEST(DFeReport, FormatosNumericos)
 {
     TDAZuDFeReport r;
-    EXPECT_EQ(r.FormatarQuantidade(2.0), QStringLiteral("2"));
-    EXPECT_EQ(r.FormatarQuantidade(2.5), QStringLiteral("2,50"));
-    EXPECT_EQ(r.FormatarQuantidade(2.0, true), QStringLiteral("2,00"));
-    EXPECT_EQ(r.FormatarQuantidade(1234.5), QStringLiteral("1.234,50"));
-    EXPECT_EQ(r.FormatarQuantidade(1234.0), QStringLiteral("1234")); // the whole-number shortcut has no separator
-    EXPECT_EQ(r.FormatarQuantidade(2.675), QStringLiteral("2,68"));
+    EXPECT_EQ(r.FormatarQuantidade(D("2.0")), QStringLiteral("2"));
+    EXPECT_EQ(r.FormatarQuantidade(D("2.5")), QStringLiteral("2,50"));
+    EXPECT_EQ(r.FormatarQuantidade(D("2.0"), true), QStringLiteral("2,00"));
+    EXPECT_EQ(r.FormatarQuantidade(D("1234.5")), QStringLiteral("1.234,50"));
+    EXPECT_EQ(r.FormatarQuantidade(D("1234.0")), QStringLiteral("1234")); // the whole-number shortcut has no separator
+    EXPECT_EQ(r.FormatarQuantidade(D("2.675")), QStringLiteral("2,68"));
     r.CasasDecimais().SetvUnCom(3);
-    EXPECT_EQ(r.FormatarValorUnitario(10), QStringLiteral("10,000"));
+    EXPECT_EQ(r.FormatarValorUnitario(D("10")), QStringLiteral("10,000"));
     r.CasasDecimais().SetvUnCom(0);
-    EXPECT_EQ(r.FormatarValorUnitario(2.6), QStringLiteral("3"));
-    EXPECT_EQ(r.FormatarAliquota(18), QStringLiteral("18,00"));
+    EXPECT_EQ(r.FormatarValorUnitario(D("2.6")), QStringLiteral("3"));
+    EXPECT_EQ(r.FormatarAliquota(D("18")), QStringLiteral("18,00"));
     r.CasasDecimais().SetAliquota(4);
-    EXPECT_EQ(r.FormatarAliquota(0.0165), QStringLiteral("0,0165"));
+    EXPECT_EQ(r.FormatarAliquota(D("0.0165")), QStringLiteral("0,0165"));
 
     r.CasasDecimais().Formato = TDetFormato::tdetMascara;
     r.CasasDecimais().MaskqCom = QStringLiteral(",0.000");
-    EXPECT_EQ(r.FormatarQuantidade(1.5), QStringLiteral("1,500"));
-    EXPECT_EQ(r.FormatarQuantidade(3.0), QStringLiteral("3"));
+    EXPECT_EQ(r.FormatarQuantidade(D("1.5")), QStringLiteral("1,500"));
+    EXPECT_EQ(r.FormatarQuantidade(D("3.0")), QStringLiteral("3"));
     r.CasasDecimais().MaskvUnCom = QStringLiteral(",0.0000");
-    EXPECT_EQ(r.FormatarValorUnitario(5.89999), QStringLiteral("5,9000"));
+    EXPECT_EQ(r.FormatarValorUnitario(D("5.89999")), QStringLiteral("5,9000"));
     r.CasasDecimais().MaskAliquota = QStringLiteral("0");
-    EXPECT_EQ(r.FormatarAliquota(17.5), QStringLiteral("18"));
+    EXPECT_EQ(r.FormatarAliquota(D("17.5")), QStringLiteral("18"));
 }
 
 TEST(DFeReport, PastaENomeDoPDF)
@@ -110,10 +114,10 @@ TEST(DFeReport, TextosNaoDependemDoLocale)
     const QLocale antes;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TDAZuDFeReport r;
-    EXPECT_EQ(r.FormatarQuantidade(1234.0), QStringLiteral("1234"));
-    EXPECT_EQ(r.FormatarQuantidade(1234.5), QStringLiteral("1.234,50"));
-    EXPECT_EQ(r.FormatarValorUnitario(0.5), QStringLiteral("0,50"));
+    EXPECT_EQ(r.FormatarQuantidade(D("1234.0")), QStringLiteral("1234"));
+    EXPECT_EQ(r.FormatarQuantidade(D("1234.5")), QStringLiteral("1.234,50"));
+    EXPECT_EQ(r.FormatarValorUnitario(D("0.5")), QStringLiteral("0,50"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(r.FormatarQuantidade(1234.5), QStringLiteral("1.234,50"));
+    EXPECT_EQ(r.FormatarQuantidade(D("1234.5")), QStringLiteral("1.234,50"));
     QLocale::setDefault(antes);
 }

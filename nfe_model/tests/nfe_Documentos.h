@@ -18,6 +18,7 @@ namespace nfe_test {
 using core::Currency;
 
 inline Currency C(const char *texto) { return Currency::fromString(QString::fromLatin1(texto)); }
+inline dfe::Decimal D(const char *texto) { return dfe::Decimal::de(QString::fromLatin1(texto)); }
 
 inline QString pastaSchemas()
 {
@@ -98,11 +99,11 @@ inline nfe::TDetCollectionItem &adicionarItem(nfe::TNFe &n)
     p.CFOP = QStringLiteral("5102");
     p.uCom = QStringLiteral("UN");
     p.qCom = C("1");
-    p.vUnCom = 10.0;
+    p.vUnCom = D("10");
     p.vProd = C("10.00");
     p.uTrib = QStringLiteral("UN");
     p.qTrib = C("1");
-    p.vUnTrib = 10.0;
+    p.vUnTrib = D("10");
     p.IndTot = TdznIndicadorTotal::itSomaTotalNFe;
     TICMS &icms = d.Imposto.ICMS;
     icms.orig = dfe::TdznOrigemMercadoria::oeNacional;

@@ -319,7 +319,7 @@ TEST_F(NFeW, ListasAcimaDoMaximoSaoEscritasComUmAlerta)
          "<det nItem=", 991, "ID:H02/nItem(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 990."},
         {"NVE", [](TNFe &n) { for (int i = 0; i < 9; ++i) n.Det[0].Prod.NVE.Add().NVE = "AA0001"; },
          "<NVE>", 9, "ID:I05a/NVE(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 8."},
-        {"gCred", [](TNFe &n) { for (int i = 0; i < 5; ++i) { auto &c = n.Det[0].Prod.CredPresumido.Add(); c.cCredPresumido = "SP123456"; c.pCredPresumido = 1; } },
+        {"gCred", [](TNFe &n) { for (int i = 0; i < 5; ++i) { auto &c = n.Det[0].Prod.CredPresumido.Add(); c.cCredPresumido = "SP123456"; c.pCredPresumido = C("1"); } },
          "<gCred>", 5, "ID:I05g/gCred(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 4."},
         {"origComb", [](TNFe &n) { auto &c = n.Det[0].Prod.comb; c.cProdANP = 820101001; c.descANP = "DIESEL"; c.UFcons = "SP"; for (int i = 0; i < 31; ++i) c.origComb.Add().cUFOrig = 35; },
          "<origComb>", 31, "ID:LA18/origComb(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 30."},
@@ -527,8 +527,8 @@ TEST_F(NFeW, CestBeneficioECreditoPresumidoPorVersao)
     p.CNPJFab = QStringLiteral("11222333000181");
     auto &c = p.CredPresumido.Add();
     c.cCredPresumido = QStringLiteral("SP654321");
-    c.pCredPresumido = 2.5;
-    c.vCredPresumido = 0.25;
+    c.pCredPresumido = C("2.5");
+    c.vCredPresumido = C("0.25");
     QString prod = elemento(escrever(n).xml, "prod");
     EXPECT_FALSE(prod.contains("CEST"));
     EXPECT_FALSE(prod.contains("indEscala"));
@@ -549,16 +549,30 @@ TEST_F(NFeW, CestBeneficioECreditoPresumidoPorVersao)
 
 TEST_F(NFeW, ValorUnitarioComDezOuQuatroCasas)
 {
+    // Values a double cannot hold are written exactly, rounded half away from zero on the decimal.
     struct Caso {
         double versao;
+        const char *valor;
         const char *esperado;
-    } casos[] = {{4.00, "10.1234567800"}, {2.00, "10.1234567800"}, {1.10, "10.1235"}};
+    } casos[] = {{4.00, "10.12345678", "10.1234567800"},
+                 {2.00, "10.12345678", "10.1234567800"},
+                 {1.10, "10.12345678", "10.1235"},
+                 {4.00, "12345678.9999999999", "12345678.9999999999"},
+                 {4.00, "99999999999.9999999999", "99999999999.9999999999"},
+                 {4.00, "0.00000000005", "0.0000000001"},
+                 {1.10, "1.00005", "1.0001"},
+                 {1.10, "12345678.9999999999", "12345679.0000"}};
     for (const Caso &c : casos) {
+        SCOPED_TRACE(c.valor);
         TNFe n;
         preencherBase(n, 55);
-        adicionarItem(n).Prod.vUnCom = 10.12345678;
+        TProd &p = adicionarItem(n).Prod;
+        p.vUnCom = D(c.valor);
+        p.vUnTrib = D(c.valor);
         n.infNFe.Versao = c.versao;
-        EXPECT_EQ(elemento(escrever(n).xml, "vUnCom"), QString::fromLatin1(c.esperado)) << c.versao;
+        const QString xml = escrever(n).xml;
+        EXPECT_EQ(elemento(xml, "vUnCom"), QString::fromLatin1(c.esperado)) << c.versao;
+        EXPECT_EQ(elemento(xml, "vUnTrib"), QString::fromLatin1(c.esperado)) << c.versao;
     }
 }
 

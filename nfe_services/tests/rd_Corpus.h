@@ -12,6 +12,7 @@ namespace rd_test {
 
 using namespace nfe;
 using nfe_test::C;
+using nfe_test::D;
 
 // NF-e with every header group and five items of different tax scenarios.
 inline void nfeCompleta(TNFe &n)
@@ -87,7 +88,7 @@ inline void nfeCompleta(TNFe &n)
     d1.Prod.indEscala = TdznIndEscala::ieRelevante;
     d1.Prod.NVE.Add().NVE = QStringLiteral("AA0001");
     d1.Prod.NVE.Add().NVE = QStringLiteral("AB0002");
-    d1.Prod.vUnCom = 10.12345678;
+    d1.Prod.vUnCom = D("10.12345678");
     d1.Prod.vFrete = C("1");
     d1.Prod.vDesc = C("0.50");
     d1.Prod.xPed = QStringLiteral("PED-1");
@@ -350,16 +351,16 @@ inline void nfceSimples(TNFe &n, bool qrComCData)
     for (int k = 1; k <= 2; ++k) {
         TCredPresumidoCollectionItem &c = d1.Prod.CredPresumido.Add();
         c.cCredPresumido = QStringLiteral("SP65432%1").arg(k);
-        c.pCredPresumido = 2.5 * k;
-        c.vCredPresumido = 0.25 * k;
+        c.pCredPresumido = C("2.5") * k;
+        c.vCredPresumido = C("0.25") * k;
     }
     TDetCollectionItem &d2 = nfe_test::adicionarItem(n);
     d2.Prod.cProd = QStringLiteral("002");
     d2.Prod.xProd = QStringLiteral("REFRIGERANTE LATA");
     d2.Prod.qCom = C("1.5");
-    d2.Prod.vUnCom = 12.3456789012;
+    d2.Prod.vUnCom = D("12.3456789012");
     d2.Prod.qTrib = C("1.5");
-    d2.Prod.vUnTrib = 12.3456789012;
+    d2.Prod.vUnTrib = D("12.3456789012");
     d2.Prod.vProd = C("18.52");
     d2.Imposto.ICMS.CSOSN = dfe::TdznCSOSNIcms::csosn500;
     d2.Imposto.ICMS.vBCSTRet = C("10");

@@ -10,6 +10,7 @@
 
 using namespace nfe;
 using nfe_test::C;
+using nfe_test::D;
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(Leitura, DocumentoCompletoVoltaComOsValoresDoModelo)
     EXPECT_EQ(n.Entrega.xLgr, "RUA B & C");
     ASSERT_EQ(n.Det.Count(), 5);
     EXPECT_EQ(n.Det[0].infAdProd, "Sem cebola & sem <sal> \"bem\" passado");
-    EXPECT_DOUBLE_EQ(n.Det[0].Prod.vUnCom, 10.12345678);
+    EXPECT_EQ(n.Det[0].Prod.vUnCom, D("10.12345678"));
     EXPECT_EQ(n.Det[1].Prod.DI[0].adi.Count(), 2);
     EXPECT_EQ(n.Det[1].Prod.DI[0].tpIntermedio, TdznTipoIntermedio::tiContaOrdem);
     EXPECT_EQ(n.Det[1].Imposto.ICMS.CST, dfe::TdznCSTIcms::cstPart10);
@@ -106,10 +107,11 @@ TEST_F(Leitura, NfceVoltaComCreditoTrocoEQRCode)
     EXPECT_EQ(n.Det[0].Imposto.ICMS.CSOSN, dfe::TdznCSOSNIcms::csosn102);
     EXPECT_EQ(n.Det[0].Imposto.ICMS.CST, dfe::TdznCSTIcms::cstVazio);
     ASSERT_EQ(n.Det[0].Prod.CredPresumido.Count(), 2);
-    EXPECT_DOUBLE_EQ(n.Det[0].Prod.CredPresumido[0].pCredPresumido, 2.5);
-    EXPECT_DOUBLE_EQ(n.Det[0].Prod.CredPresumido[1].pCredPresumido, 5.0);
-    EXPECT_DOUBLE_EQ(n.Det[0].Prod.CredPresumido[1].vCredPresumido, 0.5);
-    EXPECT_DOUBLE_EQ(n.Det[1].Prod.vUnCom, 12.3456789012);
+    EXPECT_EQ(n.Det[0].Prod.CredPresumido[0].pCredPresumido, C("2.5"));
+    EXPECT_EQ(n.Det[0].Prod.CredPresumido[1].pCredPresumido, C("5"));
+    EXPECT_EQ(n.Det[0].Prod.CredPresumido[1].vCredPresumido, C("0.5"));
+    EXPECT_EQ(n.Det[1].Prod.vUnCom, D("12.3456789012"));
+    EXPECT_EQ(n.Det[1].Prod.vUnTrib, D("12.3456789012"));
     EXPECT_EQ(n.Det[1].Prod.qCom, C("1.5"));
     EXPECT_EQ(n.pag.Count(), 2);
     EXPECT_EQ(n.pag.vTroco, C("1.48"));
@@ -388,12 +390,12 @@ TEST_F(Leitura, RegrasDosItens)
              const TProd &p = n.Det[0].Prod;
              ASSERT_EQ(p.CredPresumido.Count(), 2);
              EXPECT_EQ(p.CredPresumido[1].cCredPresumido, "X2");
-             EXPECT_DOUBLE_EQ(p.CredPresumido[0].pCredPresumido, 1.5);
-             EXPECT_DOUBLE_EQ(p.CredPresumido[1].pCredPresumido, 2.25);
-             EXPECT_DOUBLE_EQ(p.CredPresumido[1].vCredPresumido, 0.23);
+             EXPECT_EQ(p.CredPresumido[0].pCredPresumido, C("1.5"));
+             EXPECT_EQ(p.CredPresumido[1].pCredPresumido, C("2.25"));
+             EXPECT_EQ(p.CredPresumido[1].vCredPresumido, C("0.23"));
              EXPECT_EQ(p.cProd, "A");
              EXPECT_EQ(p.qCom, C("1.5"));
-             EXPECT_DOUBLE_EQ(p.vUnCom, 12.3456789012);
+             EXPECT_EQ(p.vUnCom, D("12.3456789012"));
          }},
     };
     for (const Caso &c : casos) {
@@ -498,7 +500,7 @@ TEST_F(Leitura, RegrasDosGruposFinais)
              "</forDia><forDia dia=\"4\"><qtde>1</qtde></forDia><deduc><xDed>X</xDed><vDed>1.00</vDed></deduc></cana>"),
          nada,
          [](const TNFe &n) {
-             EXPECT_DOUBLE_EQ(n.cana.qTotMes, 1.1234567891);
+             EXPECT_EQ(n.cana.qTotMes, D("1.1234567891"));
              ASSERT_EQ(n.cana.fordia.Count(), 2);
              EXPECT_EQ(n.cana.fordia[1].dia, 4);
              EXPECT_EQ(n.cana.fordia[0].qtde, C("2.5"));

@@ -111,8 +111,8 @@ void PreencherVenda(TCFe &cfe, dfe::TdznRegTrib regime, Currency versaoDadosEnt)
         d.Prod.CEST = QStringLiteral("1700700");
         d.Prod.CFOP = QStringLiteral("5.102");
         d.Prod.uCom = QStringLiteral("UN");
-        d.Prod.qCom = 2.0;
-        d.Prod.vUnCom = 35.9;
+        d.Prod.qCom = dfe::Decimal::de(QStringLiteral("2.0"));
+        d.Prod.vUnCom = dfe::Decimal::de(QStringLiteral("35.9"));
         d.Prod.vDesc = C("1.00");
         d.Prod.vProd = C("71.80"); // computed by the device: not in the request
         d.Imposto.vItem12741 = C("12.34");
@@ -141,8 +141,8 @@ void PreencherVenda(TCFe &cfe, dfe::TdznRegTrib regime, Currency versaoDadosEnt)
         d.Prod.NCM = QStringLiteral("27101259");
         d.Prod.CFOP = QStringLiteral("5656");
         d.Prod.uCom = QStringLiteral("L");
-        d.Prod.qCom = 10.345;
-        d.Prod.vUnCom = 5.899;
+        d.Prod.qCom = dfe::Decimal::de(QStringLiteral("10.345"));
+        d.Prod.vUnCom = dfe::Decimal::de(QStringLiteral("5.899"));
         d.Prod.EhCombustivel = true;
         d.Prod.cANP = 320102001;
         TobsFiscoDetCollectionItem &o = d.Prod.obsFiscoDet.New();
@@ -167,8 +167,8 @@ void PreencherVenda(TCFe &cfe, dfe::TdznRegTrib regime, Currency versaoDadosEnt)
         d.Prod.NCM = QStringLiteral("99");
         d.Prod.CFOP = QStringLiteral("5933");
         d.Prod.uCom = QStringLiteral("UN");
-        d.Prod.qCom = 1.0;
-        d.Prod.vUnCom = 8.0;
+        d.Prod.qCom = dfe::Decimal::de(QStringLiteral("1.0"));
+        d.Prod.vUnCom = dfe::Decimal::de(QStringLiteral("8.0"));
         d.Imposto.ISSQN.cNatOp = 1;
         d.Imposto.ISSQN.vAliq = C("5.00");
         d.Imposto.ISSQN.cMunFG = 3550308;

@@ -115,7 +115,7 @@ TEST(CFe, ReusedItemIsResetByClear)
     d.infAdProd = QStringLiteral("x");
     d.Prod.cANP = 320102001;
     d.Prod.EhCombustivel = true;
-    d.Prod.qCom = 2;
+    d.Prod.qCom = dfe::Decimal::de(QStringLiteral("2"));
     d.Prod.vDesc = Currency::fromInt(1);
     d.Prod.obsFiscoDet.New();
     d.Imposto.ISSQN.cNatOp = 1;
@@ -126,7 +126,8 @@ TEST(CFe, ReusedItemIsResetByClear)
     EXPECT_EQ(d.infAdProd, QString());
     EXPECT_EQ(d.Prod.cANP, 0);
     EXPECT_FALSE(d.Prod.EhCombustivel);
-    EXPECT_EQ(d.Prod.qCom, 0.0);
+    EXPECT_EQ(d.Prod.qCom, dfe::Decimal());
+    EXPECT_EQ(d.Prod.vUnCom, dfe::Decimal());
     EXPECT_EQ(d.Prod.vDesc, Currency());
     EXPECT_EQ(d.Prod.obsFiscoDet.Count(), 0);
     EXPECT_EQ(d.Imposto.ISSQN.cNatOp, 0);

@@ -71,8 +71,8 @@ TEST(CFeR, DeviceDocumentIsReadIntoTheModel)
     EXPECT_EQ(pizza.nItem, 1);
     EXPECT_EQ(pizza.Prod.xProd, QStringLiteral("Pizza Calabresa & Queijo"));
     EXPECT_EQ(pizza.Prod.CEST, QStringLiteral("1700700"));
-    EXPECT_DOUBLE_EQ(pizza.Prod.qCom, 2.0);
-    EXPECT_DOUBLE_EQ(pizza.Prod.vUnCom, 35.9);
+    EXPECT_EQ(pizza.Prod.qCom, Decimal::de(QStringLiteral("2")));
+    EXPECT_EQ(pizza.Prod.vUnCom, Decimal::de(QStringLiteral("35.9")));
     EXPECT_EQ(pizza.Prod.vItem, V("70.80"));
     EXPECT_EQ(pizza.Prod.vRatDesc, V("1.28"));
     EXPECT_EQ(pizza.Imposto.ICMS.CST, TdznCSTIcms::cst00);
@@ -83,7 +83,7 @@ TEST(CFeR, DeviceDocumentIsReadIntoTheModel)
 
     const TDetCollectionItem &gasolina = cfe.Det.Items(1);
     EXPECT_TRUE(gasolina.Prod.EhCombustivel);
-    EXPECT_DOUBLE_EQ(gasolina.Prod.vUnCom, 5.899);
+    EXPECT_EQ(gasolina.Prod.vUnCom, Decimal::de(QStringLiteral("5.899")));
     ASSERT_EQ(gasolina.Prod.obsFiscoDet.Count(), 1);
     EXPECT_EQ(gasolina.Prod.obsFiscoDet[0].xCampoDet, QStringLiteral("Cod. Produto ANP"));
     EXPECT_EQ(gasolina.Imposto.ICMS.CST, TdznCSTIcms::cst60);
@@ -229,8 +229,8 @@ TEST(CFeR, RequestWrittenAndReadBackKeepsTheApplicationFields)
     TCFe lido;
     lido.SetXMLString(origem.GerarXML(true));
     ASSERT_EQ(lido.Det.Count(), 3);
-    EXPECT_DOUBLE_EQ(lido.Det[1].Prod.qCom, 10.345);
-    EXPECT_DOUBLE_EQ(lido.Det[1].Prod.vUnCom, 5.899);
+    EXPECT_EQ(lido.Det[1].Prod.qCom, Decimal::de(QStringLiteral("10.345")));
+    EXPECT_EQ(lido.Det[1].Prod.vUnCom, Decimal::de(QStringLiteral("5.899")));
     EXPECT_TRUE(lido.Det[1].Prod.EhCombustivel);
     EXPECT_EQ(lido.Det[1].Prod.CEST, QString()); // the read checks versao, which a request lacks
     EXPECT_EQ(lido.Det[0].Prod.vDesc, V("1.00"));
@@ -424,3 +424,25 @@ TEST(CFeR, MissingEnvironmentReadsAsProduction)
 }
 
 } // namespace
+
+// qCom and vUnCom are read with every decimal the text carries: no double in between.
+TEST(CFeR, QuantityAndUnitPriceKeepTheFullDecimalValue)
+{
+    struct Caso {
+        const char *qCom, *vUnCom;
+    };
+    const Caso casos[] = {{"0.3", "12345678.9999999999"}, {"1.00005", "1.005"}, {"99999999999.9999", "0.0000000001"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.vUnCom);
+        QByteArray xml = Autorizado();
+        const int i = xml.indexOf("<qCom>");
+        const int f = xml.indexOf("</vUnCom>", i);
+        ASSERT_TRUE(i > 0 && f > i);
+        xml.replace(i, f - i, QByteArray(QByteArray("<qCom>") + c.qCom + "</qCom><vUnCom>" + c.vUnCom));
+        TCFe lido;
+        lido.SetXMLString(xml);
+        ASSERT_GE(lido.Det.Count(), 1);
+        EXPECT_EQ(lido.Det[0].Prod.qCom.texto(), QString::fromLatin1(c.qCom));
+        EXPECT_EQ(lido.Det[0].Prod.vUnCom.texto(), QString::fromLatin1(c.vUnCom));
+    }
+}

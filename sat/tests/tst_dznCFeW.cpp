@@ -184,24 +184,27 @@ TEST(CFeW, FuelItemIsTruncatedWithThreeDecimals)
 TEST(CFeW, DecimalTextIsRoundedFromTheExactValue)
 {
     struct Caso {
-        double qCom, vUnCom;
+        const char *qCom, *vUnCom;
         bool combustivel;
         const char *vDesc;
         const char *esperado;
     };
     const Caso casos[] = {
         // 2.675 and 1.005 are below the half in binary; the decimal value rounds up.
-        {1.0, 2.675, false, "1.005", "<qCom>1.0000</qCom><vUnCom>2.68</vUnCom><indRegra>A</indRegra><vDesc>1.01</vDesc>"},
-        {0.00005, 0.125, false, "0.004", "<qCom>0.0001</qCom><vUnCom>0.13</vUnCom><indRegra>A</indRegra><vDesc>0.00</vDesc>"},
-        {3.33335, 4.9995, true, "0", "<qCom>3.3334</qCom><vUnCom>5.000</vUnCom><indRegra>T</indRegra></prod>"},
-        {1234567.8, 0.1, false, "0.005", "<qCom>1234567.8000</qCom><vUnCom>0.10</vUnCom><indRegra>A</indRegra><vDesc>0.01</vDesc>"},
+        {"1", "2.675", false, "1.005", "<qCom>1.0000</qCom><vUnCom>2.68</vUnCom><indRegra>A</indRegra><vDesc>1.01</vDesc>"},
+        {"0.00005", "0.125", false, "0.004", "<qCom>0.0001</qCom><vUnCom>0.13</vUnCom><indRegra>A</indRegra><vDesc>0.00</vDesc>"},
+        {"3.33335", "4.9995", true, "0", "<qCom>3.3334</qCom><vUnCom>5.000</vUnCom><indRegra>T</indRegra></prod>"},
+        {"1234567.8", "0.1", false, "0.005", "<qCom>1234567.8000</qCom><vUnCom>0.10</vUnCom><indRegra>A</indRegra><vDesc>0.01</vDesc>"},
+        // Digits a double loses.
+        {"12345678901.99995", "12345678.9999999999", false, "0", "<qCom>12345678902.0000</qCom><vUnCom>12345679.00</vUnCom>"},
+        {"0.3", "1.0049999999", false, "0", "<qCom>0.3000</qCom><vUnCom>1.00</vUnCom>"},
     };
     for (const Caso &c : casos) {
         TCFe cfe;
         TDetCollectionItem &d = cfe.Det.New();
         d.nItem = 1;
-        d.Prod.qCom = c.qCom;
-        d.Prod.vUnCom = c.vUnCom;
+        d.Prod.qCom = Decimal::de(QString::fromLatin1(c.qCom));
+        d.Prod.vUnCom = Decimal::de(QString::fromLatin1(c.vUnCom));
         d.Prod.EhCombustivel = c.combustivel;
         d.Prod.vDesc = V(c.vDesc);
         EXPECT_TRUE(texto(cfe.GerarXML(true)).contains(QString::fromLatin1(c.esperado))) << c.esperado;

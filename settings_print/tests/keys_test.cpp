@@ -3,6 +3,7 @@
 
 #include "core/AppContext.h"
 #include "core/ConfiguracaoXML.h"
+#include "core/DataPacket.h"
 #include "core/uFuncoesConfig.h"
 
 #include <QFile>
@@ -63,7 +64,8 @@ TEST_F(Chaves, TerminalSemArquivoLeOsPadroesDocumentados)
             EXPECT_EQ(lido.toInt(), documentados.value(e.nome, 0).toInt());
             break;
         case TipoChave::Real:
-            EXPECT_EQ(lido.toDouble(), 0.0);
+            EXPECT_EQ(lido.value<core::Currency>(), core::Currency());
+            EXPECT_EQ(lido.userType(), qMetaTypeId<core::Currency>());
             break;
         }
     }
@@ -74,7 +76,7 @@ TEST_F(Chaves, TerminalSemArquivoLeOsPadroesDocumentados)
     EXPECT_TRUE(chaves::CKTEFSUPORTADESCONTO.ler());
     EXPECT_FALSE(chaves::CKVERSAONOVA.ler());
     EXPECT_EQ(chaves::EDNFCETOKEN.ler(), QString());
-    EXPECT_EQ(chaves::EDVALORCOUVERTFEM.ler(), 0.0);
+    EXPECT_EQ(chaves::EDVALORCOUVERTFEM.ler(), core::Currency());
     // A reader documenting another default passes it.
     EXPECT_EQ(chaves::CBNFCETIPOEMISSAOSSLLIB.ler(0), 0);
     // Reading creates nothing.
@@ -164,7 +166,7 @@ TEST_F(Chaves, ConstantesGravamELeemCadaTipo)
     core::GravaIntegerConfig(QStringLiteral("edOrcamentoDiasValidade"), 15, ArquivoConfiguracaoChaves());
     EXPECT_EQ(chaves::EDORCAMENTODIASVALIDADE.ler(), 15);
     core::GravaIntegerConfig(QStringLiteral("EDVALORCOUVERTMASC"), 12, ArquivoConfiguracaoChaves());
-    EXPECT_EQ(chaves::EDVALORCOUVERTMASC.ler(), 12.0);
+    EXPECT_EQ(chaves::EDVALORCOUVERTMASC.ler(), core::Currency::fromInt(12));
     // An empty text removes the row: the reader's default applies again.
     chaves::EDEMAILFECHAMENTOCAIXA.gravar(QString());
     EXPECT_FALSE(arquivo().contains("EDEMAILFECHAMENTOCAIXA"));
@@ -179,4 +181,30 @@ TEST_F(Chaves, LerDeOutroArquivo)
     EXPECT_TRUE(chaves::CKUTILIZASAT.lerDe(outro));
     EXPECT_FALSE(chaves::CKUTILIZASAT.ler());
     EXPECT_EQ(chaves::EDMFETIMEOUT.lerDe(outro), 30);
+}
+
+// Cover charges and rates come back as the exact amounts written, even when the file's floating
+// column holds what a double sum made of them.
+TEST_F(Chaves, ValoresDeCouvertExatos)
+{
+    struct Caso {
+        double gravado;
+        qint64 raw;
+    };
+    const Caso casos[] = {{0.1 + 0.2, 3000}, {1.005, 10050}, {12.35, 123500}, {99999.9999, 999999999}, {-2.5, -25000}};
+    core::CriaArquivoConfig(ArquivoConfiguracaoChaves());
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.raw);
+        core::DataPacket p = core::DataPacket::carregar(ArquivoConfiguracaoChaves());
+        int linha = p.locate(QStringLiteral("NOME"), QStringLiteral("EDVALORCOUVERTFEM"));
+        if (linha < 0) {
+            linha = p.appendNull();
+            p.setValue(linha, QStringLiteral("NOME"), QStringLiteral("EDVALORCOUVERTFEM"));
+        }
+        p.setValue(linha, QStringLiteral("NUMERO"), c.gravado);
+        p.salvar(ArquivoConfiguracaoChaves());
+        EXPECT_EQ(chaves::EDVALORCOUVERTFEM.ler().raw(), c.raw);
+        const QVariant lido = LerChave(*EntradaDaChave(QStringLiteral("EDVALORCOUVERTFEM")), ArquivoConfiguracaoChaves());
+        EXPECT_EQ(lido.value<core::Currency>().raw(), c.raw);
+    }
 }
