@@ -23,6 +23,17 @@ QString lastErrorText()
     return QString::fromUtf8(e->message).trimmed();
 }
 
+QString erroDeLeitura()
+{
+    const xmlError *e = xmlGetLastError();
+    if (!e)
+        return QStringLiteral("XML mal formado");
+    return QStringLiteral("XML mal formado (linha %1, coluna %2): %3")
+        .arg(e->line)
+        .arg(e->int2)
+        .arg(e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("erro desconhecido"));
+}
+
 xmlNodePtr newElement(xmlDocPtr doc, const QString &name, const QString &ns, const QString &prefix)
 {
     xmlNodePtr node = xmlNewDocNode(doc, nullptr, X(name.toUtf8()), nullptr);
@@ -41,6 +52,23 @@ xmlNodePtr newElement(xmlDocPtr doc, const QString &name, const QString &ns, con
 }
 
 } // namespace
+
+xmlDocPtr AnalisarXmlSeguro(const QByteArray &xml, bool utf8)
+{
+    xmlResetLastError();
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, utf8 ? "UTF-8" : nullptr, kParseOptions);
+    if (!doc)
+        throw EDAZuXmlException(erroDeLeitura());
+    if (doc->intSubset || doc->extSubset) {
+        xmlFreeDoc(doc);
+        throw EDAZuXmlException(QStringLiteral("XML com declaração DOCTYPE não é aceito"));
+    }
+    if (!xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        throw EDAZuXmlException(QStringLiteral("XML sem elemento raiz"));
+    }
+    return doc;
+}
 
 // ---------------------------------------------------------------- attribute, namespace
 
@@ -314,15 +342,8 @@ void TDAZuXmlDocument::Clear()
 
 void TDAZuXmlDocument::LoadFromXml(const QByteArray &xml)
 {
-    xmlResetLastError();
-    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kParseOptions);
-    if (!doc)
-        throw EDAZuXmlException(lastErrorText());
+    xmlDocPtr doc = AnalisarXmlSeguro(xml);
     xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (!root) {
-        xmlFreeDoc(doc);
-        throw EDAZuXmlException(lastErrorText());
-    }
     xmlRootElement.reset();
     xmlFreeDoc(xmlDocInternal);
     xmlDocInternal = doc;

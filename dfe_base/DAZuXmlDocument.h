@@ -26,6 +26,13 @@ private:
 class TDAZuXmlDocument;
 class TDAZuXmlNode;
 
+// Parses fiscal XML: no network, no DTD, no entity expansion. Raises EDAZuXmlException with
+// "XML mal formado (linha L, coluna C): ..." for text that is not well formed, "XML com
+// declaração DOCTYPE não é aceito" for a document type declaration (with or without entities)
+// and "XML sem elemento raiz" for a document without one. The caller frees the result. With
+// utf8 the bytes are read as UTF-8 whatever the declaration says (text already decoded once).
+_xmlDoc *AnalisarXmlSeguro(const QByteArray &xml, bool utf8 = false);
+
 class TDAZuXmlAttribute {
 public:
     TDAZuXmlAttribute(TDAZuXmlNode *parent, _xmlAttr *att) : FParentNode(parent), xmlAttInternal(att) {}

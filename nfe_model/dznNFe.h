@@ -128,6 +128,7 @@ using TenderDest = TenderEmit;
 
 struct TEmit {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString xNome;
     QString xFant;
     TenderEmit EnderEmit;
@@ -154,6 +155,7 @@ struct TAvulsa {
 
 struct TDest {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString idEstrangeiro;
     QString xNome;
     TenderDest EnderDest;
@@ -166,6 +168,7 @@ struct TDest {
 
 struct TRetirada {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString xNome;
     QString xLgr;
     QString nro;
@@ -185,6 +188,7 @@ using TEntrega = TRetirada;
 
 struct TautXMLCollectionItem {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
 };
 using TautXMLCollection = TDAZuObjectList<TautXMLCollectionItem>;
 
@@ -529,6 +533,7 @@ struct TTotal {
 
 struct TTransporta {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString xNome;
     QString IE;
     QString xEnder;

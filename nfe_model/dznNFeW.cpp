@@ -46,8 +46,10 @@ QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF)
 {
     if (!dataHora.isValid())
         return QString();
-    const QDateTime local(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF));
-    const int offset = local.offsetFromUtc();
+    // A moment read with its own offset keeps it; the state's offset is for clock times only.
+    const int offset = dataHora.timeSpec() == Qt::OffsetFromUTC
+                           ? dataHora.offsetFromUtc()
+                           : QDateTime(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF)).offsetFromUtc();
     const int a = qAbs(offset) / 60;
     return DateTimeTodh(dataHora) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
            QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
@@ -431,7 +433,7 @@ void TNFeW::GerarEmit()
 {
     TEmit &E = NFe->Emit;
     Gerador.wGrupo(QStringLiteral("emit"), QStringLiteral("C01"));
-    Gerador.wCampoCNPJCPF(QStringLiteral("C02"), QStringLiteral("C02a"), E.CNPJCPF, true, true);
+    Gerador.wCampoCNPJCPF(QStringLiteral("C02"), QStringLiteral("C02a"), E.CNPJCPF, true, true, E.TagCNPJCPF);
     Gerador.wCampo(TC::tcStr, QStringLiteral("C03"), QStringLiteral("xNome"), 2, 60, 1, E.xNome,
                    QStringLiteral("Razão social ou Nome"));
     Gerador.wCampo(TC::tcStr, QStringLiteral("C04"), QStringLiteral("xFant"), 1, 60, 0, E.xFant,
@@ -527,7 +529,7 @@ void TNFeW::GerarDest()
         Gerador.wCampo(TC::tcStr, QStringLiteral("E03a"), QStringLiteral("idEstrangeiro"), 0, 20, 1, D.idEstrangeiro,
                        QStringLiteral("Documento de Identificação do Estrangeiro"));
     else
-        Gerador.wCampoCNPJCPF(QStringLiteral("E02"), QStringLiteral("E03"), D.CNPJCPF, nfe55, true);
+        Gerador.wCampoCNPJCPF(QStringLiteral("E02"), QStringLiteral("E03"), D.CNPJCPF, nfe55, true, D.TagCNPJCPF);
     const QString xNome = N.Ide.tpAmb != TdznTipoAmbiente::taProducao
                               ? QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
                               : D.xNome;
@@ -604,7 +606,7 @@ void localEntrega(dfe::TGerador &g, const TRetirada &r, const QString &grupo, co
                   const QString &UF, const QString &xMun, int cMun)
 {
     g.wGrupo(grupo, l + QStringLiteral("01"));
-    g.wCampoCNPJCPF(l + QStringLiteral("02"), l + QStringLiteral("02a"), r.CNPJCPF, true, false);
+    g.wCampoCNPJCPF(l + QStringLiteral("02"), l + QStringLiteral("02a"), r.CNPJCPF, true, false, r.TagCNPJCPF);
     g.wCampo(TC::tcStr, l + QStringLiteral("02b"), QStringLiteral("xNome"), 2, 60, 0, r.xNome,
              QStringLiteral("Razão social ou Nome"));
     g.wCampo(TC::tcStr, l + QStringLiteral("03"), QStringLiteral("xLgr"), 2, 60, 1, r.xLgr, QStringLiteral("Logradouro"));
@@ -661,7 +663,7 @@ void TNFeW::GerarautXML()
     TautXMLCollection &lista = NFe->autXML;
     for (int i = 0; i < lista.Count(); ++i) {
         Gerador.wGrupo(QStringLiteral("autXML"), QStringLiteral("G50"));
-        Gerador.wCampoCNPJCPF(QStringLiteral("G51"), QStringLiteral("G52"), lista[i].CNPJCPF, true, true);
+        Gerador.wCampoCNPJCPF(QStringLiteral("G51"), QStringLiteral("G52"), lista[i].CNPJCPF, true, true, lista[i].TagCNPJCPF);
         Gerador.wGrupo(QStringLiteral("/autXML"));
     }
     if (lista.Count() > 10)

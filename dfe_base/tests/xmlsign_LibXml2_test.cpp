@@ -288,10 +288,14 @@ TEST_F(XmlSignTest, ExternalEntitiesAreNeverLoaded)
     EXPECT_FALSE(ssl.Validar(xml, kSchemas + "/consStatServ_v4.00.xsd", msg));
     EXPECT_FALSE(msg.contains("CONTEUDO-SECRETO"));
 
+    // The document layer refuses any DOCTYPE: the authority accepts none.
     TDAZuXmlDocument doc;
-    doc.LoadFromXml(xml);
-    EXPECT_FALSE(doc.Root()->Content().contains("CONTEUDO-SECRETO"));
-    EXPECT_FALSE(doc.Xml().contains("CONTEUDO-SECRETO"));
+    try {
+        doc.LoadFromXml(xml);
+        ADD_FAILURE() << "documento com DOCTYPE aceito";
+    } catch (const EDAZuXmlException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("XML com declaração DOCTYPE não é aceito"));
+    }
 
     // Signing either refuses the unexpanded entity or keeps it unexpanded.
     try {
