@@ -47,8 +47,8 @@ QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF)
     if (!dataHora.isValid())
         return QString();
     // A moment read with its own offset keeps it; the state's offset is for clock times only.
-    const int offset = dataHora.timeSpec() == Qt::OffsetFromUTC
-                           ? dataHora.offsetFromUtc()
+    const bool proprio = dataHora.timeSpec() == Qt::OffsetFromUTC || dataHora.timeSpec() == Qt::UTC;
+    const int offset = proprio ? dataHora.offsetFromUtc()
                            : QDateTime(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF)).offsetFromUtc();
     const int a = qAbs(offset) / 60;
     return DateTimeTodh(dataHora) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
