@@ -1,6 +1,7 @@
 #include "nfe_model/dznNFeW.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
+#include "dfe_base/MunicipiosIBGE.h"
 #include "dfe_base/dznAuxiliar.h"
 #include "nfe_model/dznNFeWAux.h"
 
@@ -99,6 +100,14 @@ void TNFeW::AjustarMunicipioUF(QString &xUF, QString &xMun, int &cMun, int cPais
         cMun = 9999999;
         xMun = QStringLiteral("EXTERIOR");
         xUF = QStringLiteral("EX");
+    }
+    if (!Opcoes.NormatizarMunicipios)
+        return;
+    if (cMun == 0 && xMun != QLatin1String("EXTERIOR")) {
+        cMun = dfe::ObterCodigoMunicipio(xMun, xUF, Opcoes.PathArquivoMunicipios);
+    } else if (xMun.isEmpty() && cMun != 9999999) {
+        // A table file that cannot be read raises EDAZuDFeException out of GerarXml.
+        xMun = dfe::ObterNomeMunicipio(cMun, xUF, Opcoes.PathArquivoMunicipios, true);
     }
 }
 
