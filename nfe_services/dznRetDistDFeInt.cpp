@@ -171,8 +171,9 @@ bool TRetDistDFeInt::LerXml()
 {
     XML = Leitor.Arquivo;
     docZip.Clear();
-    if (Leitor.rExtrai(1, QStringLiteral("retDistDFeInt")).isEmpty())
+    if (!Raiz(Leitor, {QStringLiteral("retDistDFeInt")}))
         return false;
+    Leitor.rExtrai(1, QStringLiteral("retDistDFeInt"));
     bool ok = false;
     versao = Leitor.rAtributo(QStringLiteral("versao"), QStringLiteral("retDistDFeInt"));
     tpAmb = dfe::StrToTpAmb(ok, texto(Leitor, QStringLiteral("tpAmb")));
@@ -191,9 +192,7 @@ bool TRetDistDFeInt::LerXml()
             TdocZipCollectionItem &item = docZip.New();
             item.NSU = Leitor.rAtributo(QStringLiteral("NSU"), QStringLiteral("docZip"));
             item.schema = dfe::StrToSchemaDFe(Leitor.rAtributo(QStringLiteral("schema"), QStringLiteral("docZip")));
-            const int abre = grupo.indexOf(QLatin1Char('>'));
-            const int fecha = grupo.lastIndexOf(QLatin1String("</docZip"));
-            item.InfZip = abre >= 0 && fecha > abre ? grupo.mid(abre + 1, fecha - abre - 1) : QString();
+            item.InfZip = Leitor.rCampo(TC::tcEsp, QStringLiteral("docZip")).toString();
 
             QByteArray b64 = item.InfZip.toLatin1();
             b64.replace(' ', "").replace('\r', "").replace('\n', "").replace('\t', "");
