@@ -220,7 +220,8 @@ void NotaFiscal::Assinar()
     FXMLAssinado = texto;
 
     dfe::TLeitor leitor;
-    leitor.Grupo = texto;
+    leitor.Arquivo = texto;
+    leitor.AnalisarXml();
     N.signature.URI = leitor.rAtributo(QStringLiteral("Reference URI="));
     N.signature.DigestValue = leitor.rCampo(dfe::TdznTipoCampo::tcStr, QStringLiteral("DigestValue")).toString();
     N.signature.SignatureValue = leitor.rCampo(dfe::TdznTipoCampo::tcStr, QStringLiteral("SignatureValue")).toString();

@@ -129,6 +129,31 @@ TEST_F(Formas, OutrasGrafiasLeemOMesmoEVoltamIguais)
     }
 }
 
+// A document written with other decimals, no "SEM GTIN" and another recipient name in
+// homologation reads back and is written in the writer's form: these are the only differences.
+TEST_F(Formas, DiferencasPermitidasSaoSoAsRegrasDoEscritor)
+{
+    const QString original = base();
+    // (writer's form, the form another issuer may use)
+    const std::pair<QString, QString> permitidas[] = {
+        {"<vProd>10.00</vProd>", "<vProd>10</vProd>"},                         // decimals of a value
+        {"<qCom>1.0000</qCom>", "<qCom>1.0</qCom>"},                           // decimals of a quantity
+        {"<vUnCom>10.0000000000</vUnCom>", "<vUnCom>10.00</vUnCom>"},          // decimals of a unit value
+        {"<cEAN>SEM GTIN</cEAN>", "<cEAN></cEAN>"},                            // no GTIN
+        {"<xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>",
+         "<xNome>CLIENTE DE TESTE</xNome>"},                                   // homologation recipient
+    };
+    QString outro = original;
+    for (const auto &[escritor, mundo] : permitidas) {
+        ASSERT_TRUE(outro.contains(escritor)) << escritor.toStdString();
+        outro.replace(escritor, mundo);
+    }
+    ASSERT_NE(outro, original);
+    TNFe n;
+    ler(n, outro);
+    EXPECT_TRUE(escrever(n) == original) << "escrito de volta difere além das regras do escritor";
+}
+
 TEST_F(Formas, MomentosGuardamOProprioFuso)
 {
     const QString original = base();
