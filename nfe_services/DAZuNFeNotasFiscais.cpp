@@ -554,8 +554,10 @@ QStringList documentosDoTexto(const QString &texto)
         dfe::TDAZuXmlDocument lote;
         try {
             lote.LoadFromXml((QStringLiteral("<lote>") + corpo + QStringLiteral("</lote>")).toUtf8());
-        } catch (const dfe::EDAZuXmlException &) {
-            throw EDAZuNFeException(erro.message());
+        } catch (const dfe::EDAZuXmlException &doLote) {
+            // Several documents, one of them broken: that one's error says more.
+            const bool varios = erro.message().contains(QLatin1String("Extra content"));
+            throw EDAZuNFeException(varios ? doLote.message() : erro.message());
         }
         QStringList documentos;
         for (const auto &filho : lote.Root()->Childrens())

@@ -261,6 +261,7 @@ TEST_F(Formas, EntradasRecusadasDizemOMotivo)
         {"NFe de outro namespace", QString(original).replace("http://www.portalfiscal.inf.br/nfe", "urn:outro"),
          "XML da NF-e inválido: elemento raiz <nfeProc> do namespace urn:outro"},
         {"não é XML", "isto não é XML", "XML mal formado (linha 1, coluna 1)"},
+        {"segundo documento cortado", original + "\n" + original.left(item + 30), "XML mal formado (linha 2, coluna "},
     };
     TDAZuNFe componente;
     for (const Caso &c : casos) {
