@@ -155,7 +155,7 @@ struct TAvulsa {
 
 struct TDest {
     QString CNPJCPF;
-    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
+    QString TagCNPJCPF; // "CNPJ", "CPF" or "idEstrangeiro" as read; empty: chosen by the values
     QString idEstrangeiro;
     QString xNome;
     TenderDest EnderDest;

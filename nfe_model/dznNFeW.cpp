@@ -534,7 +534,11 @@ void TNFeW::GerarDest()
     TDest &D = N.Dest;
     const bool nfe55 = N.Ide.modelo == 55;
     Gerador.wGrupo(QStringLiteral("dest"), QStringLiteral("E01"));
-    if (versao(3.0) && (!D.idEstrangeiro.isEmpty() || (D.EnderDest.cPais != 0 && D.EnderDest.cPais != 1058)))
+    // The tag the recipient's id was read in holds; otherwise a foreign id or address chooses.
+    const bool estrangeiro = D.TagCNPJCPF.isEmpty()
+                                 ? !D.idEstrangeiro.isEmpty() || (D.EnderDest.cPais != 0 && D.EnderDest.cPais != 1058)
+                                 : D.TagCNPJCPF == QLatin1String("idEstrangeiro");
+    if (versao(3.0) && estrangeiro)
         Gerador.wCampo(TC::tcStr, QStringLiteral("E03a"), QStringLiteral("idEstrangeiro"), 0, 20, 1, D.idEstrangeiro,
                        QStringLiteral("Documento de Identificação do Estrangeiro"));
     else

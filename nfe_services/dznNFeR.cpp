@@ -368,6 +368,8 @@ void TNFeR::LerDest()
         if (v3())
             D.IM = str("IM");
         D.Email = str("email");
+        if (v3() && achou(2, QStringLiteral("idEstrangeiro")))
+            D.TagCNPJCPF = QStringLiteral("idEstrangeiro");
     } else {
         D.indIEDest = dfe::TpcnindIEDest::inNaoContribuinte;
     }

@@ -196,6 +196,11 @@ TEST_F(Formas, DestinatarioVoltaNaTagEmQueVeio)
         {"<dest><CPF>12345678909</CPF>", "<dest><CPF>12345678909</CPF>", "CPF"},
         {"<dest><CPF>12345678909</CPF>", "<dest><CPF>123456789012</CPF>", "CPF"},
         {"<dest><CPF>12345678909</CPF>", "<dest><CNPJ>00012345678909</CNPJ>", "CNPJ"},
+        {"<dest><CPF>12345678909</CPF>", "<dest><idEstrangeiro/>", "idEstrangeiro"},
+        {"<dest><CPF>12345678909</CPF>", "<dest><idEstrangeiro>P1234567</idEstrangeiro>", "idEstrangeiro"},
+        // A CPF holder with an address abroad keeps the CPF.
+        {"<cPais>1058</cPais><xPais>BRASIL</xPais><fone>1133334444</fone></enderDest>",
+         "<cPais>1600</cPais><xPais>CHINA</xPais><fone>1133334444</fone></enderDest>", "CPF"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.para.toStdString());
@@ -204,7 +209,8 @@ TEST_F(Formas, DestinatarioVoltaNaTagEmQueVeio)
         TNFe n;
         ler(n, texto);
         EXPECT_EQ(n.Dest.TagCNPJCPF, c.tag);
-        EXPECT_TRUE(escrever(n).contains(c.para));
+        const QString escrito = escrever(n);
+        EXPECT_TRUE(escrito.contains(c.para)) << escrito.mid(escrito.indexOf("<dest>"), 80).toStdString();
     }
 }
 
