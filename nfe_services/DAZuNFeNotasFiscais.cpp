@@ -16,7 +16,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -538,37 +537,6 @@ void TNotasFiscais::ImprimirResumidoPDF()
     FDAZuNFe->DANFE()->ImprimirDANFEResumidoPDF(nullptr);
 }
 
-namespace {
-// The documents of a text: the text itself when it is one XML document; the top-level elements
-// when it holds several one after the other (declarations between them are dropped).
-QStringList documentosDoTexto(const QString &texto)
-{
-    try {
-        dfe::TDAZuXmlDocument um;
-        um.LoadFromXml(texto.toUtf8());
-        return {texto};
-    } catch (const dfe::EDAZuXmlException &erro) {
-        static const QRegularExpression declaracao(QStringLiteral("<\\?xml\\s[^>]*\\?>"));
-        QString corpo = texto;
-        corpo.replace(declaracao, QStringLiteral(" "));
-        dfe::TDAZuXmlDocument lote;
-        try {
-            lote.LoadFromXml((QStringLiteral("<lote>") + corpo + QStringLiteral("</lote>")).toUtf8());
-        } catch (const dfe::EDAZuXmlException &doLote) {
-            // Several documents, one of them broken: that one's error says more.
-            const bool varios = erro.message().contains(QLatin1String("Extra content"));
-            throw EDAZuNFeException(varios ? doLote.message() : erro.message());
-        }
-        QStringList documentos;
-        for (const auto &filho : lote.Root()->Childrens())
-            documentos << QString::fromUtf8(filho->OuterXml());
-        if (documentos.size() < 2)
-            throw EDAZuNFeException(erro.message());
-        return documentos;
-    }
-}
-} // namespace
-
 bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
 {
     QString w = AXMLString;
@@ -579,10 +547,18 @@ bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
     if (w.trimmed().isEmpty())
         return Count() > 0;
 
-    for (const QString &documento : documentosDoTexto(w)) {
+    // Each document with its own bytes; a broken one after good ones: those stay, then its error.
+    QString erroDoResto;
+    QList<QByteArray> documentos;
+    try {
+        documentos = dfe::SepararDocumentosXml(w.toUtf8(), &erroDoResto);
+    } catch (const dfe::EDAZuXmlException &e) {
+        throw EDAZuNFeException(e.message());
+    }
+    for (const QByteArray &documento : documentos) {
         NotaFiscal &n = Add();
         try {
-            n.LerXML(documento);
+            n.LerXML(QString::fromUtf8(documento));
         } catch (...) {
             FItens.pop_back(); // the documents before it stay
             throw;
@@ -590,6 +566,8 @@ bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
         if (AGerarNFe)
             n.GerarXML();
     }
+    if (!erroDoResto.isEmpty())
+        throw EDAZuNFeException(erroDoResto);
     return Count() > 0;
 }
 

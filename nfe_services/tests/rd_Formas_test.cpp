@@ -154,6 +154,32 @@ TEST_F(Formas, DiferencasPermitidasSaoSoAsRegrasDoEscritor)
     EXPECT_TRUE(escrever(n) == original) << "escrito de volta difere além das regras do escritor";
 }
 
+// Several documents in one text: each keeps its own bytes, prefixes included; a broken one after
+// good ones leaves those loaded and says what broke.
+TEST_F(Formas, VariosDocumentosNumTexto)
+{
+    const QString original = base();
+    const QString prefixado = comPrefixo(original);
+    TDAZuNFe componente;
+    TNotasFiscais notas(componente);
+    ASSERT_TRUE(notas.LoadFromString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + original + "\r\n" +
+                                     "<?xml version=\"1.0\"?>\n" + prefixado));
+    ASSERT_EQ(notas.Count(), 2);
+    EXPECT_TRUE(notas[0].XMLOriginal().endsWith(original));
+    EXPECT_TRUE(notas[1].XMLOriginal().endsWith(prefixado));
+    EXPECT_EQ(notas[1].NFe().procNFe.nProt, "113260000000001");
+
+    TNotasFiscais outras(componente);
+    try {
+        outras.LoadFromString(original + "\n" + original.left(original.indexOf("<det ") + 30));
+        ADD_FAILURE() << "sem erro";
+    } catch (const EDAZuNFeException &e) {
+        EXPECT_TRUE(e.message().startsWith("XML mal formado (linha 1, coluna ")) << e.message().toStdString();
+    }
+    ASSERT_EQ(outras.Count(), 1);
+    EXPECT_EQ(outras[0].NFe().procNFe.cStat, 100);
+}
+
 TEST_F(Formas, MomentosGuardamOProprioFuso)
 {
     const QString original = base();
@@ -267,7 +293,6 @@ TEST_F(Formas, EntradasRecusadasDizemOMotivo)
         {"NFe de outro namespace", QString(original).replace("http://www.portalfiscal.inf.br/nfe", "urn:outro"),
          "XML da NF-e inválido: elemento raiz <nfeProc> do namespace urn:outro"},
         {"não é XML", "isto não é XML", "XML mal formado (linha 1, coluna 1)"},
-        {"segundo documento cortado", original + "\n" + original.left(item + 30), "XML mal formado (linha 2, coluna "},
     };
     TDAZuNFe componente;
     for (const Caso &c : casos) {
