@@ -180,6 +180,8 @@ bool TLeitor::CarregarArquivo(const QString &CaminhoArquivo)
 
 void TLeitor::AnalisarXml()
 {
+    m_doc.reset();
+    m_textoArvore.clear();
     m_doc.reset(AnalisarXmlSeguro(Arquivo.toUtf8(), true), xmlFreeDoc);
     m_textoArvore = Arquivo;
     m_nos.fill(nullptr);
