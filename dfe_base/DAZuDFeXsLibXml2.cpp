@@ -429,16 +429,25 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QByteArray &conteudoXML, Q
             }
 
             if (referenciaOk) {
+                const QString referencia = uri.isEmpty() ? QStringLiteral("(documento inteiro)") : uri;
                 if (digestValue.isEmpty() || !FpDFeSSL.ValidarHash(canon, dgst, digestValue, false)) {
-                    msgErro = QStringLiteral("DigestValue não confere. Conteúdo de \"%1\" foi alterado").arg(infElement);
+                    msgErro = QStringLiteral("DigestValue não confere na referência \"%1\". Conteúdo de \"%2\" foi alterado")
+                                  .arg(referencia, infElement);
                 } else {
                     const QByteArray x509 =
                         nodeText(LibXmlLookUpNode(sig, QStringLiteral("X509Certificate"))).toLatin1();
                     xmlNodePtr signedInfo = LibXmlLookUpNode(sig, QStringLiteral("SignedInfo"));
                     const QByteArray sigValue =
                         QByteArray::fromBase64(nodeText(LibXmlLookUpNode(sig, QStringLiteral("SignatureValue"))).toLatin1());
-                    if (FpDFeSSL.CarregarCertificadoPublico(x509) && signedInfo && !sigValue.isEmpty())
-                        ok = FpDFeSSL.ValidarHash(CanonC14n(d, signedInfo), dgst, sigValue, true);
+                    if (!signedInfo)
+                        msgErro = QStringLiteral("Assinatura sem SignedInfo");
+                    else if (sigValue.isEmpty())
+                        msgErro = QStringLiteral("Assinatura sem SignatureValue");
+                    else if (x509.trimmed().isEmpty() || !FpDFeSSL.CarregarCertificadoPublico(x509))
+                        msgErro = QStringLiteral("Certificado X509 da assinatura ausente ou inválido");
+                    else if (!(ok = FpDFeSSL.ValidarHash(CanonC14n(d, signedInfo), dgst, sigValue, true)))
+                        msgErro = QStringLiteral("SignatureValue não confere com o certificado da assinatura: "
+                                                 "SignedInfo alterado ou assinado com outra chave");
                 }
             }
         }

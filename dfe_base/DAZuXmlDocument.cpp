@@ -1,6 +1,7 @@
 #include "dfe_base/DAZuXmlDocument.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -23,6 +24,16 @@ QString lastErrorText()
     return QString::fromUtf8(e->message).trimmed();
 }
 
+QString erroDeLeitura(const xmlError *e = xmlGetLastError())
+{
+    if (!e || e->code == XML_ERR_OK)
+        return QStringLiteral("XML mal formado");
+    return QStringLiteral("XML mal formado (linha %1, coluna %2): %3")
+        .arg(e->line)
+        .arg(e->int2)
+        .arg(e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("erro desconhecido"));
+}
+
 xmlNodePtr newElement(xmlDocPtr doc, const QString &name, const QString &ns, const QString &prefix)
 {
     xmlNodePtr node = xmlNewDocNode(doc, nullptr, X(name.toUtf8()), nullptr);
@@ -41,6 +52,103 @@ xmlNodePtr newElement(xmlDocPtr doc, const QString &name, const QString &ns, con
 }
 
 } // namespace
+
+xmlDocPtr AnalisarXmlSeguro(const QByteArray &xml, bool utf8)
+{
+    xmlResetLastError();
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, utf8 ? "UTF-8" : nullptr, kParseOptions);
+    if (!doc)
+        throw EDAZuXmlException(erroDeLeitura());
+    if (doc->intSubset || doc->extSubset) {
+        xmlFreeDoc(doc);
+        throw EDAZuXmlException(QStringLiteral("XML com declaração DOCTYPE não é aceito"));
+    }
+    if (!xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        throw EDAZuXmlException(QStringLiteral("XML sem elemento raiz"));
+    }
+    return doc;
+}
+
+namespace {
+struct FimDoDocumento {
+    int profundidade = 0;
+    long fim = -1;
+    startElementNsSAX2Func abre = nullptr;
+    endElementNsSAX2Func fecha = nullptr;
+};
+
+void abreElemento(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI, int nb_namespaces,
+                  const xmlChar **namespaces, int nb_attributes, int nb_defaulted, const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *f = static_cast<FimDoDocumento *>(ctxt->_private);
+    ++f->profundidade;
+    f->abre(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes, nb_defaulted, attributes);
+}
+
+void fechaElemento(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *f = static_cast<FimDoDocumento *>(ctxt->_private);
+    f->fecha(ctx, localname, prefix, URI);
+    if (--f->profundidade == 0) {
+        f->fim = xmlByteConsumed(ctxt);
+        xmlStopParser(ctxt);
+    }
+}
+
+// Length in bytes of the first document of the text, through the end tag of its root element.
+long fimDoPrimeiroDocumento(const QByteArray &texto)
+{
+    xmlResetLastError();
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(texto.constData(), int(texto.size()));
+    if (!ctxt)
+        throw EDAZuXmlException(erroDeLeitura());
+    xmlCtxtUseOptions(ctxt, kParseOptions | XML_PARSE_IGNORE_ENC);
+    FimDoDocumento f;
+    f.abre = ctxt->sax->startElementNs;
+    f.fecha = ctxt->sax->endElementNs;
+    ctxt->sax->startElementNs = abreElemento;
+    ctxt->sax->endElementNs = fechaElemento;
+    ctxt->_private = &f;
+    xmlParseDocument(ctxt);
+    QString erro;
+    if (f.fim < 0)
+        erro = ctxt->lastError.code != XML_ERR_OK ? erroDeLeitura(&ctxt->lastError) : QStringLiteral("XML sem elemento raiz");
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+    if (f.fim < 0)
+        throw EDAZuXmlException(erro);
+    return f.fim;
+}
+} // namespace
+
+QList<QByteArray> SepararDocumentosXml(const QByteArray &texto, QString *erroDoResto)
+{
+    QList<QByteArray> documentos;
+    qsizetype pos = 0;
+    for (;;) {
+        while (pos < texto.size() && QChar::isSpace(uchar(texto[pos])))
+            ++pos;
+        if (pos >= texto.size())
+            break;
+        const QByteArray resto = texto.mid(pos);
+        long fim = 0;
+        try {
+            fim = fimDoPrimeiroDocumento(resto);
+        } catch (const EDAZuXmlException &e) {
+            if (documentos.isEmpty() || !erroDoResto)
+                throw;
+            *erroDoResto = e.message();
+            break;
+        }
+        documentos << resto.left(fim);
+        pos += fim;
+    }
+    return documentos;
+}
 
 // ---------------------------------------------------------------- attribute, namespace
 
@@ -314,15 +422,8 @@ void TDAZuXmlDocument::Clear()
 
 void TDAZuXmlDocument::LoadFromXml(const QByteArray &xml)
 {
-    xmlResetLastError();
-    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kParseOptions);
-    if (!doc)
-        throw EDAZuXmlException(lastErrorText());
+    xmlDocPtr doc = AnalisarXmlSeguro(xml);
     xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (!root) {
-        xmlFreeDoc(doc);
-        throw EDAZuXmlException(lastErrorText());
-    }
     xmlRootElement.reset();
     xmlFreeDoc(xmlDocInternal);
     xmlDocInternal = doc;

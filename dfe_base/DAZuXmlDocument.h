@@ -2,6 +2,7 @@
 // XML object model over libxml2: a document, its element nodes, attributes and namespace
 // declarations. Each wrapper owns its libxml2 part; a node wrapper owns its child wrappers.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +26,20 @@ private:
 
 class TDAZuXmlDocument;
 class TDAZuXmlNode;
+
+// Parses fiscal XML: no network, no DTD, no entity expansion. Raises EDAZuXmlException with
+// "XML mal formado (linha L, coluna C): ..." for text that is not well formed, "XML com
+// declaração DOCTYPE não é aceito" for a document type declaration (with or without entities)
+// and "XML sem elemento raiz" for a document without one. The caller frees the result. With
+// utf8 the bytes are read as UTF-8 whatever the declaration says (text already decoded once).
+_xmlDoc *AnalisarXmlSeguro(const QByteArray &xml, bool utf8 = false);
+
+// The XML documents of a UTF-8 text that holds several one after the other (each may carry its
+// own declaration), each with its bytes as given; where the parser says each root element ends.
+// A document that is not well formed ends the list: its error (as AnalisarXmlSeguro words it, with
+// line and column counted from that document's start) goes to erroDoResto, and the documents
+// before it are returned; with none before it the error is raised (EDAZuXmlException).
+QList<QByteArray> SepararDocumentosXml(const QByteArray &texto, QString *erroDoResto);
 
 class TDAZuXmlAttribute {
 public:

@@ -252,14 +252,15 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
 }
 
 void TGerador::wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF, bool obrigatorio,
-                             bool PreencheZeros)
+                             bool PreencheZeros, const QString &Tag)
 {
     // Letters stay: a CNPJ may be alphanumeric.
     QString doc = platform::soAlfanumericos(trim(CNPJCPF));
     int n = doc.size();
     const qint16 ocorrencia = obrigatorio ? 1 : 0;
-    if (n >= 1 && n <= 11) {
-        if (PreencheZeros && n != 11) {
+    const bool cpf = Tag == QLatin1String("CPF") || (Tag != QLatin1String("CNPJ") && n >= 1 && n <= 11);
+    if (cpf) {
+        if (PreencheZeros && n < 11 && n > 0) {
             doc = zerosEsquerda(doc, 11);
             n = 11;
         }
@@ -267,7 +268,7 @@ void TGerador::wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QStri
         if (!ValidarCPF(doc))
             wAlerta(ID2, QStringLiteral("CPF"), QStringLiteral("CPF"), QStringLiteral("Conteúdo inválido"));
     } else {
-        if (PreencheZeros && n != 14 && (obrigatorio || n > 0)) {
+        if (PreencheZeros && n < 14 && (obrigatorio || n > 0)) {
             doc = zerosEsquerda(doc, 14);
             n = 14;
         }

@@ -46,9 +46,10 @@ public:
     void wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG, qint16 min, qint16 max,
                 qint16 ocorrencias, const Valor &valor, const QString &Descricao = QString(),
                 bool ParseTextoXML = true, const QString &Atributo = QString());
-    // "CNPJ" (id ID1) or "CPF" (id ID2) from one tax-id text.
+    // "CNPJ" (id ID1) or "CPF" (id ID2) from one tax-id text: the tag given ("CNPJ" or "CPF", as
+    // the value was read), otherwise chosen by the length of the value.
     void wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF,
-                       bool obrigatorio = true, bool PreencheZeros = true);
+                       bool obrigatorio = true, bool PreencheZeros = true, const QString &Tag = QString());
     // CNPJ of a party in country cPais (1058 is Brazil; elsewhere an empty element).
     void wCampoCNPJ(const QString &ID, const QString &CNPJ, int cPais, bool obrigatorio);
     void wAlerta(const QString &ID, const QString &TAG, const QString &Descricao, const QString &Alerta);

@@ -1,5 +1,6 @@
 #include "dfe_base/dznLeitor.h"
 
+#include "dfe_base/DAZuXmlDocument.h"
 #include "dfe_base/dznAuxiliar.h"
 #include "platform/Excecao.h"
 #include "platform/TextoUtil.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <libxml/tree.h>
 
 namespace dfe {
 
@@ -51,6 +54,78 @@ QTime hora(const QString &s, int h, int m, int seg, bool segundoOpcional)
     const QTime t(parte(s, h, 2), parte(s, m, 2), parte(s, seg, 2, !segundoOpcional));
     if (!t.isValid())
         throw platform::EConvertError(QLatin1Char('\'') + s + QStringLiteral("' is not a valid time"));
+    return t;
+}
+
+QString nomeLocal(const xmlNode *n)
+{
+    return n && n->name ? QString::fromUtf8(reinterpret_cast<const char *>(n->name)) : QString();
+}
+
+// Next element after n in document order inside the subtree of base (base itself excluded).
+xmlNode *proximo(xmlNode *n, xmlNode *base)
+{
+    if (n->children)
+        return n->children;
+    while (n && n != base) {
+        if (n->next)
+            return n->next;
+        n = n->parent;
+    }
+    return nullptr;
+}
+
+xmlNode *proximoElemento(xmlNode *n, xmlNode *base)
+{
+    do
+        n = proximo(n, base);
+    while (n && n->type != XML_ELEMENT_NODE);
+    return n;
+}
+
+// The first element (base itself included when it is one) that satisfies the test.
+template <typename Teste>
+xmlNode *procura(xmlNode *base, Teste teste)
+{
+    xmlNode *n = base->type == XML_ELEMENT_NODE ? base : proximoElemento(base, base);
+    for (; n; n = proximoElemento(n, base))
+        if (teste(n))
+            return n;
+    return nullptr;
+}
+
+QString textoDoNo(xmlNode *n)
+{
+    xmlChar *c = xmlNodeGetContent(n);
+    const QString t = c ? QString::fromUtf8(reinterpret_cast<const char *>(c)) : QString();
+    xmlFree(c);
+    return t;
+}
+
+QString atributo(xmlNode *n, const QString &nome)
+{
+    for (xmlAttr *a = n->properties; a; a = a->next)
+        if (a->name && QString::fromUtf8(reinterpret_cast<const char *>(a->name)) == nome)
+            return textoDoNo(reinterpret_cast<xmlNode *>(a));
+    return {};
+}
+
+bool temAtributo(xmlNode *n, const QString &nome)
+{
+    for (xmlAttr *a = n->properties; a; a = a->next)
+        if (a->name && QString::fromUtf8(reinterpret_cast<const char *>(a->name)) == nome)
+            return true;
+    return false;
+}
+
+QString xmlDoNo(xmlNode *n)
+{
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf)
+        return {};
+    xmlNodeDump(buf, n->doc, n, 0, 0);
+    const QString t = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
     return t;
 }
 
@@ -103,8 +178,93 @@ bool TLeitor::CarregarArquivo(const QString &CaminhoArquivo)
     return true;
 }
 
+void TLeitor::AnalisarXml()
+{
+    m_doc.reset();
+    m_textoArvore.clear();
+    m_doc.reset(AnalisarXmlSeguro(Arquivo.toUtf8(), true), xmlFreeDoc);
+    m_textoArvore = Arquivo;
+    m_nos.fill(nullptr);
+    m_nos[0] = reinterpret_cast<xmlNode *>(m_doc.get());
+    m_atual = m_nos[0];
+    Grupo = Arquivo;
+    m_grupoArvore = Grupo;
+}
+
+bool TLeitor::EmArvore() const
+{
+    return m_doc && Arquivo == m_textoArvore;
+}
+
+QString TLeitor::RaizNome() const
+{
+    return EmArvore() ? nomeLocal(xmlDocGetRootElement(m_doc.get())) : QString();
+}
+
+QString TLeitor::RaizNamespace() const
+{
+    if (!EmArvore())
+        return {};
+    const xmlNode *r = xmlDocGetRootElement(m_doc.get());
+    return r->ns && r->ns->href ? QString::fromUtf8(reinterpret_cast<const char *>(r->ns->href)) : QString();
+}
+
+QStringList TLeitor::CaminhoGrupo() const
+{
+    QStringList caminho;
+    if (!EmArvore() || Grupo != m_grupoArvore)
+        return caminho;
+    for (const xmlNode *n = m_atual; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+        caminho.prepend(nomeLocal(n));
+    return caminho;
+}
+
+// The node of the current group in tree mode; usarArvore is false when the text is read instead
+// (no tree, Arquivo changed, or Grupo set by the caller to a text of its own).
+xmlNode *TLeitor::arvoreNo(bool &usarArvore)
+{
+    usarArvore = EmArvore();
+    if (!usarArvore)
+        return nullptr;
+    if (Grupo == m_grupoArvore)
+        return m_atual;
+    if (Grupo == Arquivo)
+        return m_nos[0];
+    usarArvore = false;
+    return nullptr;
+}
+
 QString TLeitor::rExtrai(int nivel, const QString &TagInicio, const QString &TagFim, int item)
 {
+    if (EmArvore()) {
+        Grupo.clear();
+        m_grupoArvore.clear();
+        m_atual = nullptr;
+        if (nivel < 1 || nivel >= NumeroNiveis)
+            return {};
+        for (int k = nivel; k < NumeroNiveis; ++k)
+            m_nos[size_t(k)] = nullptr;
+        xmlNode *base = m_nos[size_t(nivel - 1)];
+        if (!base)
+            return {};
+        const QString nome = trim(TagInicio);
+        int contador = 0;
+        xmlNode *achado = nullptr;
+        for (xmlNode *n = proximoElemento(base, base); n; n = proximoElemento(n, base))
+            if (nomeLocal(n) == nome && ++contador == item) {
+                achado = n;
+                break;
+            }
+        if (!achado)
+            return {};
+        m_nos[size_t(nivel)] = achado;
+        m_atual = achado;
+        Grupo = xmlDoNo(achado);
+        m_grupoArvore = Grupo;
+        Nivel[nivel] = Grupo;
+        return Grupo;
+    }
+
     const QString inicio = trim(TagInicio);
     const QString fimTag = trim(TagFim).isEmpty() ? inicio : trim(TagFim);
     if (Nivel.size() < NumeroNiveis)
@@ -157,8 +317,20 @@ QString TLeitor::rExtrai(int nivel, const QString &TagInicio, const QString &Tag
     return resultado;
 }
 
-Valor TLeitor::rCampo(TdznTipoCampo Tipo, const QString &TAG, const QString &TAGparada)
+QString TLeitor::conteudo(TdznTipoCampo, const QString &TAG, const QString &TAGparada, bool &decodificado)
 {
+    decodificado = false;
+    bool usarArvore = false;
+    xmlNode *no = arvoreNo(usarArvore);
+    if (usarArvore) {
+        decodificado = true;
+        if (!no)
+            return {};
+        const QString nome = trim(TAG);
+        xmlNode *campo = procura(no, [&](xmlNode *n) { return nomeLocal(n).compare(nome, Qt::CaseInsensitive) == 0; });
+        return campo ? trim(textoDoNo(campo)) : QString();
+    }
+
     const QString tag = trim(TAG).toUpper();
     const QString g = Grupo.toUpper();
     const QString abre = QLatin1Char('<') + tag + QLatin1Char('>');
@@ -190,6 +362,14 @@ Valor TLeitor::rCampo(TdznTipoCampo Tipo, const QString &TAG, const QString &TAG
                 conteudo = trim(Grupo.mid(comeco, fim - comeco));
         }
     }
+    return conteudo;
+}
+
+Valor TLeitor::rCampo(TdznTipoCampo Tipo, const QString &TAG, const QString &TAGparada)
+{
+    const QString tag = trim(TAG).toUpper();
+    bool decodificado = false;
+    const QString conteudo = this->conteudo(Tipo, TAG, TAGparada, decodificado);
 
     if (const auto &c = conversao()) {
         Valor v;
@@ -199,7 +379,7 @@ Valor TLeitor::rCampo(TdznTipoCampo Tipo, const QString &TAG, const QString &TAG
 
     switch (Tipo) {
     case TC::tcStr:
-        return ReverterFiltroTextoXML(conteudo);
+        return decodificado ? conteudo : ReverterFiltroTextoXML(conteudo);
     case TC::tcEsp:
         return conteudo;
     case TC::tcInt: {
@@ -281,6 +461,34 @@ QString TLeitor::rAtributo(const QString &Atributo, const QString &Tag)
     const QString nome = trim(Atributo);
     if (nome.isEmpty())
         return {};
+    bool usarArvore = false;
+    xmlNode *no = arvoreNo(usarArvore);
+    if (usarArvore) {
+        if (!no)
+            return {};
+        // "Reference URI=" names the element and its attribute.
+        QString att = nome;
+        if (att.endsWith(QLatin1Char('=')))
+            att.chop(1);
+        att = att.trimmed();
+        QString elemento = trim(Tag);
+        if (att.contains(QLatin1Char(' '))) {
+            if (elemento.isEmpty())
+                elemento = att.section(QLatin1Char(' '), 0, 0);
+            att = att.section(QLatin1Char(' '), -1);
+        }
+        xmlNode *inicio = no;
+        if (!elemento.isEmpty()) {
+            inicio = procura(no, [&](xmlNode *n) { return nomeLocal(n) == elemento; });
+            if (!inicio)
+                return {};
+        }
+        xmlNode *dono = nullptr;
+        for (xmlNode *n = inicio; n && !dono; n = proximoElemento(n, no))
+            if (n->type == XML_ELEMENT_NODE && temAtributo(n, att))
+                dono = n;
+        return dono ? atributo(dono, att).trimmed() : QString();
+    }
     auto procura = [&](int de) -> int {
         if (nome.endsWith(QLatin1Char('=')))
             return Grupo.indexOf(nome, de);
@@ -335,11 +543,23 @@ int TLeitor::PosLast(const QString &SubStr, const QString &S)
 void TLeitor::GroupStore()
 {
     m_pilhaGrupos.append(Grupo);
+    bool usarArvore = false;
+    m_pilhaNos.push_back(arvoreNo(usarArvore));
 }
 
 void TLeitor::GroupRestore()
 {
-    Grupo = m_pilhaGrupos.isEmpty() ? Arquivo : m_pilhaGrupos.takeLast();
+    if (m_pilhaGrupos.isEmpty()) {
+        Grupo = Arquivo;
+        return;
+    }
+    Grupo = m_pilhaGrupos.takeLast();
+    xmlNode *no = m_pilhaNos.back();
+    m_pilhaNos.pop_back();
+    if (EmArvore() && Grupo != Arquivo) {
+        m_grupoArvore = Grupo;
+        m_atual = no;
+    }
 }
 
 } // namespace dfe

@@ -130,6 +130,7 @@ using TenderDest = TenderEmit;
 
 struct TEmit {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString xNome;
     QString xFant;
     TenderEmit EnderEmit;
@@ -156,6 +157,7 @@ struct TAvulsa {
 
 struct TDest {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ", "CPF" or "idEstrangeiro" as read; empty: chosen by the values
     QString idEstrangeiro;
     QString xNome;
     TenderDest EnderDest;
@@ -168,6 +170,7 @@ struct TDest {
 
 struct TRetirada {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString xNome;
     QString xLgr;
     QString nro;
@@ -187,6 +190,7 @@ using TEntrega = TRetirada;
 
 struct TautXMLCollectionItem {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
 };
 using TautXMLCollection = TDAZuObjectList<TautXMLCollectionItem>;
 
@@ -531,6 +535,7 @@ struct TTotal {
 
 struct TTransporta {
     QString CNPJCPF;
+    QString TagCNPJCPF; // "CNPJ" or "CPF" as read; empty: by the length of CNPJCPF
     QString xNome;
     QString IE;
     QString xEnder;

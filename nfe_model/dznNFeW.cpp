@@ -1,6 +1,7 @@
 #include "nfe_model/dznNFeW.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
+#include "dfe_base/MunicipiosIBGE.h"
 #include "dfe_base/dznAuxiliar.h"
 #include "nfe_model/dznNFeWAux.h"
 
@@ -46,8 +47,10 @@ QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF)
 {
     if (!dataHora.isValid())
         return QString();
-    const QDateTime local(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF));
-    const int offset = local.offsetFromUtc();
+    // A moment read with its own offset keeps it; the state's offset is for clock times only.
+    const bool proprio = dataHora.timeSpec() == Qt::OffsetFromUTC || dataHora.timeSpec() == Qt::UTC;
+    const int offset = proprio ? dataHora.offsetFromUtc()
+                           : QDateTime(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF)).offsetFromUtc();
     const int a = qAbs(offset) / 60;
     return DateTimeTodh(dataHora) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
            QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
@@ -97,6 +100,14 @@ void TNFeW::AjustarMunicipioUF(QString &xUF, QString &xMun, int &cMun, int cPais
         cMun = 9999999;
         xMun = QStringLiteral("EXTERIOR");
         xUF = QStringLiteral("EX");
+    }
+    if (!Opcoes.NormatizarMunicipios)
+        return;
+    if (cMun == 0 && xMun != QLatin1String("EXTERIOR")) {
+        cMun = dfe::ObterCodigoMunicipio(xMun, xUF, Opcoes.PathArquivoMunicipios);
+    } else if (xMun.isEmpty() && cMun != 9999999) {
+        // A table file that cannot be read raises EDAZuDFeException out of GerarXml.
+        xMun = dfe::ObterNomeMunicipio(cMun, xUF, Opcoes.PathArquivoMunicipios, true);
     }
 }
 
@@ -431,7 +442,7 @@ void TNFeW::GerarEmit()
 {
     TEmit &E = NFe->Emit;
     Gerador.wGrupo(QStringLiteral("emit"), QStringLiteral("C01"));
-    Gerador.wCampoCNPJCPF(QStringLiteral("C02"), QStringLiteral("C02a"), E.CNPJCPF, true, true);
+    Gerador.wCampoCNPJCPF(QStringLiteral("C02"), QStringLiteral("C02a"), E.CNPJCPF, true, true, E.TagCNPJCPF);
     Gerador.wCampo(TC::tcStr, QStringLiteral("C03"), QStringLiteral("xNome"), 2, 60, 1, E.xNome,
                    QStringLiteral("Razão social ou Nome"));
     Gerador.wCampo(TC::tcStr, QStringLiteral("C04"), QStringLiteral("xFant"), 1, 60, 0, E.xFant,
@@ -523,11 +534,15 @@ void TNFeW::GerarDest()
     TDest &D = N.Dest;
     const bool nfe55 = N.Ide.modelo == 55;
     Gerador.wGrupo(QStringLiteral("dest"), QStringLiteral("E01"));
-    if (versao(3.0) && (!D.idEstrangeiro.isEmpty() || (D.EnderDest.cPais != 0 && D.EnderDest.cPais != 1058)))
+    // The tag the recipient's id was read in holds; otherwise a foreign id or address chooses.
+    const bool estrangeiro = D.TagCNPJCPF.isEmpty()
+                                 ? !D.idEstrangeiro.isEmpty() || (D.EnderDest.cPais != 0 && D.EnderDest.cPais != 1058)
+                                 : D.TagCNPJCPF == QLatin1String("idEstrangeiro");
+    if (versao(3.0) && estrangeiro)
         Gerador.wCampo(TC::tcStr, QStringLiteral("E03a"), QStringLiteral("idEstrangeiro"), 0, 20, 1, D.idEstrangeiro,
                        QStringLiteral("Documento de Identificação do Estrangeiro"));
     else
-        Gerador.wCampoCNPJCPF(QStringLiteral("E02"), QStringLiteral("E03"), D.CNPJCPF, nfe55, true);
+        Gerador.wCampoCNPJCPF(QStringLiteral("E02"), QStringLiteral("E03"), D.CNPJCPF, nfe55, true, D.TagCNPJCPF);
     const QString xNome = N.Ide.tpAmb != TdznTipoAmbiente::taProducao
                               ? QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
                               : D.xNome;
@@ -604,7 +619,7 @@ void localEntrega(dfe::TGerador &g, const TRetirada &r, const QString &grupo, co
                   const QString &UF, const QString &xMun, int cMun)
 {
     g.wGrupo(grupo, l + QStringLiteral("01"));
-    g.wCampoCNPJCPF(l + QStringLiteral("02"), l + QStringLiteral("02a"), r.CNPJCPF, true, false);
+    g.wCampoCNPJCPF(l + QStringLiteral("02"), l + QStringLiteral("02a"), r.CNPJCPF, true, false, r.TagCNPJCPF);
     g.wCampo(TC::tcStr, l + QStringLiteral("02b"), QStringLiteral("xNome"), 2, 60, 0, r.xNome,
              QStringLiteral("Razão social ou Nome"));
     g.wCampo(TC::tcStr, l + QStringLiteral("03"), QStringLiteral("xLgr"), 2, 60, 1, r.xLgr, QStringLiteral("Logradouro"));
@@ -661,7 +676,7 @@ void TNFeW::GerarautXML()
     TautXMLCollection &lista = NFe->autXML;
     for (int i = 0; i < lista.Count(); ++i) {
         Gerador.wGrupo(QStringLiteral("autXML"), QStringLiteral("G50"));
-        Gerador.wCampoCNPJCPF(QStringLiteral("G51"), QStringLiteral("G52"), lista[i].CNPJCPF, true, true);
+        Gerador.wCampoCNPJCPF(QStringLiteral("G51"), QStringLiteral("G52"), lista[i].CNPJCPF, true, true, lista[i].TagCNPJCPF);
         Gerador.wGrupo(QStringLiteral("/autXML"));
     }
     if (lista.Count() > 10)

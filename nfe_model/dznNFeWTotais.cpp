@@ -141,7 +141,7 @@ void TNFeW::GerarTranspTransporta()
         return;
     Gerador.wGrupo(QStringLiteral("transporta"), QStringLiteral("X03"));
     if (!vazio(t.CNPJCPF))
-        Gerador.wCampoCNPJCPF(QStringLiteral("X04"), QStringLiteral("X05"), t.CNPJCPF, true, true);
+        Gerador.wCampoCNPJCPF(QStringLiteral("X04"), QStringLiteral("X05"), t.CNPJCPF, true, true, t.TagCNPJCPF);
     Gerador.wCampo(TC::tcStr, QStringLiteral("X06"), QStringLiteral("xNome"), 1, 60, 0, t.xNome,
                    QStringLiteral("Razão social ou Nome"));
     if (t.IE.trimmed() == QLatin1String("ISENTO"))

@@ -64,14 +64,11 @@ void TRetConsCad::Ler_InfCad(TDAZuXmlNode *infCons)
 
 bool TRetConsCad::LerXML()
 {
-    if (XmlRetorno.isEmpty())
-        return false;
     try {
         dfe::TDAZuXmlDocument doc;
-        doc.LoadFromXml(XmlRetorno);
-        TDAZuXmlNode *r = doc.Root();
+        TDAZuXmlNode *r = Raiz(doc, XmlRetorno, {});
         if (!r)
-            return true;
+            return false;
         versao = Atributo(r, QStringLiteral("versao"));
         if (TDAZuXmlNode *inf = Filho(r, QStringLiteral("infCons"))) {
             CNPJ = completar(Texto(inf, QStringLiteral("CNPJ")), 14);
@@ -86,8 +83,8 @@ bool TRetConsCad::LerXML()
             Ler_InfCad(inf);
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

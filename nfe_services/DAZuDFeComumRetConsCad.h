@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include "nfe_services/dznServicosComum.h"
 
 namespace dfe {
 class TDAZuXmlNode;
@@ -40,7 +41,7 @@ struct TInfCadCollectionItem {
 };
 using TInfCadCollection = TDAZuObjectList<TInfCadCollectionItem>;
 
-class TRetConsCad {
+class TRetConsCad : public TLeitorResposta {
 public:
     QString versao;
     QString verAplic;

@@ -39,14 +39,11 @@ QString TAdmCSCNFCe::ObterNomeArquivo() const
 
 bool TRetAdmCSCNFCe::LerXml()
 {
-    if (XmlRetorno.isEmpty())
-        return false;
     try {
         dfe::TDAZuXmlDocument doc;
-        doc.LoadFromXml(XmlRetorno);
-        dfe::TDAZuXmlNode *r = doc.Root();
+        dfe::TDAZuXmlNode *r = Raiz(doc, XmlRetorno, {QStringLiteral("retAdmCscNFCe")});
         if (!r)
-            return true;
+            return false;
         bool ok = false;
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = dfe::StrToTpAmb(ok, Texto(r, QStringLiteral("tpAmb")));
@@ -60,8 +57,8 @@ bool TRetAdmCSCNFCe::LerXml()
             item.codigoCsc = Texto(d, QStringLiteral("codigoCsc"));
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

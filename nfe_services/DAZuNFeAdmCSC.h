@@ -5,6 +5,7 @@
 #include "nfe_model/dznConversaoNFe.h"
 
 #include <QString>
+#include "nfe_services/dznServicosComum.h"
 
 namespace nfe {
 
@@ -33,7 +34,7 @@ struct TRetdadosCscCollectionItem {
 };
 using TRetdadosCscCollection = TDAZuObjectList<TRetdadosCscCollectionItem>;
 
-class TRetAdmCSCNFCe {
+class TRetAdmCSCNFCe : public TLeitorResposta {
 public:
     QString versao;
     dfe::TdznTipoAmbiente tpAmb = dfe::TdznTipoAmbiente::taProducao;

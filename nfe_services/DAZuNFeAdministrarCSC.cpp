@@ -93,7 +93,7 @@ bool TAdministrarCSCNFCe::TratarResposta()
     VerificarSemResposta();
     FretAdmCSCNFCe = std::make_unique<TRetAdmCSCNFCe>();
     FretAdmCSCNFCe->XmlRetorno = QString::fromUtf8(FPRetWS);
-    FretAdmCSCNFCe->LerXml();
+    ExigirLeitura(FretAdmCSCNFCe->LerXml(), *FretAdmCSCNFCe);
     FPMsg = FretAdmCSCNFCe->xMotivo;
     return FretAdmCSCNFCe->cStat >= 150 && FretAdmCSCNFCe->cStat <= 153;
 }

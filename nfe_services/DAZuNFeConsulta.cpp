@@ -139,7 +139,7 @@ bool TNFeConsulta::TratarResposta()
     FRetorno = std::make_unique<TRetConsSitNFe>(FPVersaoServico);
     TRetConsSitNFe &ret = *FRetorno;
     ret.XmlRetorno = QString::fromUtf8(FPRetWS);
-    ret.LerXml();
+    ExigirLeitura(ret.LerXml(), ret);
 
     Fversao = ret.versao;
     FTpAmb = ret.tpAmb;

@@ -128,7 +128,7 @@ bool TNFeConsultaCadastro::TratarResposta()
     VerificarSemResposta();
     FRetConsCad = std::make_unique<TRetConsCad>();
     FRetConsCad->XmlRetorno = QString::fromUtf8(FPRetWS);
-    FRetConsCad->LerXML();
+    ExigirLeitura(FRetConsCad->LerXML(), *FRetConsCad);
     Fversao = FRetConsCad->versao;
     FverAplic = FRetConsCad->verAplic;
     FcStat = FRetConsCad->cStat;

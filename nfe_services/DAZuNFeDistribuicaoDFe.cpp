@@ -187,7 +187,7 @@ bool TDistribuicaoDFe::TratarResposta()
     FretDistDFeInt = std::make_unique<TRetDistDFeInt>(QStringLiteral("NFe"));
     FretDistDFeInt->Leitor.Arquivo = texto;
     try {
-        FretDistDFeInt->LerXml();
+        ExigirLeitura(FretDistDFeInt->LerXml(), *FretDistDFeInt);
     } catch (...) {
         // The documents decoded before the bad one are still named and kept.
         tratarDocumentos();

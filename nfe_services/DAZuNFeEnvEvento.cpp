@@ -230,7 +230,7 @@ bool TNFeEnvEvento::TratarResposta()
 
     FEventoRetorno = std::make_unique<TRetEventoNFe>();
     FEventoRetorno->XmlRetorno = QString::fromUtf8(FPRetWS);
-    FEventoRetorno->LerXml();
+    ExigirLeitura(FEventoRetorno->LerXml(), *FEventoRetorno);
     FcStat = FEventoRetorno->cStat;
     FxMotivo = FEventoRetorno->xMotivo;
     FPMsg = FEventoRetorno->xMotivo;

@@ -101,7 +101,7 @@ bool TNFeInutilizacao::TratarResposta()
 
     TRetInutNFe ret;
     ret.XmlRetorno = QString::fromUtf8(FPRetWS);
-    ret.LerXml();
+    ExigirLeitura(ret.LerXml(), ret);
     Fversao = ret.versao;
     FTpAmb = ret.tpAmb;
     FverAplic = ret.verAplic;

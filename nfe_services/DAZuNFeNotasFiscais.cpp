@@ -2,19 +2,20 @@
 
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/DAZuDFeUtil.h"
+#include "dfe_base/DAZuXmlDocument.h"
 #include "dfe_base/dznLeitor.h"
 #include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeDANFeInterface.h"
 #include "nfe_services/DAZuNFeQRCode.h"
 #include "nfe_services/dznNFeR.h"
+#include "platform/Excecao.h"
 #include "platform/TextoUtil.h"
 #include "platform/Validador.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -36,36 +37,6 @@ QString formaUTF8(const QString &texto)
         corpo.remove(0, fim >= 0 ? fim + 2 : 0);
     }
     return kDeclaracaoUTF8 + corpo;
-}
-
-// Numeric character references turned into their characters; those of the markup characters
-// (& < > " ') become the named references, so the text still reads as XML and no value is
-// decoded twice.
-QString decodificarReferencias(const QString &texto)
-{
-    static const QRegularExpression re(QStringLiteral("&#(x[0-9A-Fa-f]+|[0-9]+);"));
-    QString r;
-    int ultimo = 0;
-    auto it = re.globalMatch(texto);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const QString ref = m.captured(1);
-        bool ok = false;
-        const uint codigo = ref.startsWith(QLatin1Char('x')) ? ref.mid(1).toUInt(&ok, 16) : ref.toUInt(&ok, 10);
-        r += texto.mid(ultimo, m.capturedStart() - ultimo);
-        static const QString marcacao = QStringLiteral("&<>\"'");
-        static const QString nomes[] = {QStringLiteral("&amp;"), QStringLiteral("&lt;"), QStringLiteral("&gt;"),
-                                        QStringLiteral("&quot;"), QStringLiteral("&#39;")};
-        const int marca = ok && codigo < 0x80 ? int(marcacao.indexOf(QChar(char16_t(codigo)))) : -1;
-        if (!ok || codigo == 0 || codigo > 0x10FFFF)
-            r += m.captured(0);
-        else if (marca >= 0)
-            r += nomes[marca];
-        else
-            r += QString::fromUcs4(reinterpret_cast<const char32_t *>(&codigo), 1);
-        ultimo = m.capturedEnd();
-    }
-    return r + texto.mid(ultimo);
 }
 
 // Bytes of a file or stream as text: a byte-order mark is dropped; the declared encoding is used
@@ -248,7 +219,8 @@ void NotaFiscal::Assinar()
     FXMLAssinado = texto;
 
     dfe::TLeitor leitor;
-    leitor.Grupo = texto;
+    leitor.Arquivo = texto;
+    leitor.AnalisarXml();
     N.signature.URI = leitor.rAtributo(QStringLiteral("Reference URI="));
     N.signature.DigestValue = leitor.rCampo(dfe::TdznTipoCampo::tcStr, QStringLiteral("DigestValue")).toString();
     N.signature.SignatureValue = leitor.rCampo(dfe::TdznTipoCampo::tcStr, QStringLiteral("SignatureValue")).toString();
@@ -352,12 +324,15 @@ bool NotaFiscal::LerXML(const QString &AXML)
 {
     novoModelo();
     SetXMLOriginal(AXML);
-    QString texto = decodificarReferencias(FXMLOriginal);
-    const QString ns = componente().GetNameSpaceURI();
-    texto.remove(QStringLiteral(" xmlns=\"") + ns + QLatin1Char('"'));
-    texto.remove(QStringLiteral(" xmlns='") + ns + QLatin1Char('\''));
-    FNFeR->Leitor.Arquivo = texto;
-    FNFeR->LerXml();
+    FNFeR->Leitor.Arquivo = FXMLOriginal;
+    try {
+        FNFeR->LerXml();
+        FNFeR->VerificarGruposObrigatorios();
+    } catch (const dfe::EDAZuXmlException &e) {
+        throw EDAZuNFeException(e.message());
+    } catch (const platform::EDAZuException &e) {
+        throw EDAZuNFeException(e.message());
+    }
     return true;
 }
 
@@ -569,27 +544,21 @@ bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
         w.remove(0, 1);
     else if (w.startsWith(QStringLiteral("\u00EF\u00BB\u00BF")))
         w.remove(0, 3);
+    if (w.trimmed().isEmpty())
+        return Count() > 0;
 
-    const QString fimNFe = QStringLiteral("</NFe>");
-    while (w.contains(fimNFe)) {
-        // A document ends at its </NFe>, or at the closing of the wrapper that opened before it.
-        const int q = w.indexOf(fimNFe);
-        int fim = q + fimNFe.size();
-        const QString antes = w.left(q);
-        for (const auto &[abre, fecha] : {std::pair{QStringLiteral("<nfeProc"), QStringLiteral("</nfeProc>")},
-                                          std::pair{QStringLiteral("<procNFe"), QStringLiteral("</procNFe>")}}) {
-            if (antes.contains(abre)) {
-                const int p = w.indexOf(fecha, q);
-                if (p >= 0)
-                    fim = p + fecha.size();
-                break;
-            }
-        }
-        const QString documento = w.left(fim);
-        w = w.mid(fim).trimmed();
+    // Each document with its own bytes; a broken one after good ones: those stay, then its error.
+    QString erroDoResto;
+    QList<QByteArray> documentos;
+    try {
+        documentos = dfe::SepararDocumentosXml(w.toUtf8(), &erroDoResto);
+    } catch (const dfe::EDAZuXmlException &e) {
+        throw EDAZuNFeException(e.message());
+    }
+    for (const QByteArray &documento : documentos) {
         NotaFiscal &n = Add();
         try {
-            n.LerXML(documento);
+            n.LerXML(QString::fromUtf8(documento));
         } catch (...) {
             FItens.pop_back(); // the documents before it stay
             throw;
@@ -597,6 +566,8 @@ bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
         if (AGerarNFe)
             n.GerarXML();
     }
+    if (!erroDoResto.isEmpty())
+        throw EDAZuNFeException(erroDoResto);
     return Count() > 0;
 }
 

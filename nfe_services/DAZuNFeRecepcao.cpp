@@ -213,7 +213,7 @@ bool TNFeRecepcao::TratarResposta()
     if (RespostaAssincrona()) {
         TretEnvNFe &r = *FNFeRetorno;
         r.Leitor.Arquivo = decodificado(FPRetWS);
-        r.LerXml();
+        ExigirLeitura(r.LerXml(), r);
         Fversao = r.versao;
         FTpAmb = r.tpAmb;
         FverAplic = r.verAplic;
@@ -236,7 +236,7 @@ bool TNFeRecepcao::TratarResposta()
     FNFeRetornoSincrono = std::make_unique<TRetConsSitNFe>(FPVersaoServico);
     TRetConsSitNFe &r = *FNFeRetornoSincrono;
     r.XmlRetorno = texto;
-    r.LerXml();
+    ExigirLeitura(r.LerXml(), r);
     Fversao = r.versao;
     FTpAmb = r.tpAmb;
     FverAplic = r.verAplic;
@@ -384,7 +384,7 @@ void TNFeConsultaReciboBase::LerResposta()
     VerificarSemResposta();
     TRetConsReciDFe &r = *FNFeRetorno;
     r.Leitor.Arquivo = decodificado(FPRetWS);
-    r.LerXML();
+    ExigirLeitura(r.LerXML(), r);
     Fversao = r.versao;
     FTpAmb = r.tpAmb;
     FverAplic = r.verAplic;

@@ -15,12 +15,9 @@ TRetConsSitNFe::TRetConsSitNFe(const QString &AVersao)
 
 bool TRetConsSitNFe::LerXml()
 {
-    if (XmlRetorno.isEmpty())
-        return false;
     try {
         dfe::TDAZuXmlDocument doc;
-        doc.LoadFromXml(XmlRetorno);
-        TDAZuXmlNode *r = doc.Root();
+        TDAZuXmlNode *r = Raiz(doc, XmlRetorno, {QStringLiteral("retConsSitNFe")});
         if (!r)
             return false;
         bool ok = false;
@@ -73,11 +70,11 @@ bool TRetConsSitNFe::LerXml()
             leitor.XmlRetorno = QString::fromUtf8(texto);
             leitor.XML = texto; // kept as UTF-8
             if (!leitor.LerXml())
-                return false;
+                return Falhou(QStringLiteral("procEventoNFe: ") + leitor.ErroLeitura);
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

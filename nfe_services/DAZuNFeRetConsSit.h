@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include "nfe_services/dznServicosComum.h"
 
 namespace nfe {
 
@@ -31,7 +32,7 @@ struct TRetEventoNFeCollectionItem {
 };
 using TRetEventoNFeCollection = TDAZuObjectList<TRetEventoNFeCollectionItem>;
 
-class TRetConsSitNFe {
+class TRetConsSitNFe : public TLeitorResposta {
 public:
     explicit TRetConsSitNFe(const QString &AVersao = QStringLiteral("4.00"));
 

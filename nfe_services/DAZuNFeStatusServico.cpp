@@ -88,7 +88,7 @@ bool TNFeStatusServico::TratarResposta()
 
     TRetConsStatServ ret;
     ret.XmlRetorno = QString::fromUtf8(FPRetWS);
-    ret.LerXml();
+    ExigirLeitura(ret.LerXml(), ret);
     Fversao = ret.versao;
     FtpAmb = ret.tpAmb == dfe::TDAZuTipoAmbiente::taHomologacao ? dfe::TdznTipoAmbiente::taHomologacao
                                                                  : dfe::TdznTipoAmbiente::taProducao;

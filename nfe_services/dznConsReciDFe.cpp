@@ -33,8 +33,9 @@ QString TConsReciDFe::ObterNomeArquivo() const
 bool TRetConsReciDFe::LerXML()
 {
     try {
-        if (Leitor.rExtrai(1, QStringLiteral("retConsReci") + tagGrupoMsg).isEmpty())
+        if (!Raiz(Leitor, {QStringLiteral("retConsReci") + tagGrupoMsg}))
             return false;
+        Leitor.rExtrai(1, QStringLiteral("retConsReci") + tagGrupoMsg);
         bool ok = false;
         versao = Leitor.rAtributo(QStringLiteral("versao"));
         tpAmb = dfe::StrToTpAmb(ok, Leitor.rCampo(TC::tcStr, QStringLiteral("tpAmb")).toString());
@@ -70,16 +71,17 @@ bool TRetConsReciDFe::LerXML()
             }
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 
 bool TretEnvNFe::LerXml()
 {
     try {
-        if (Leitor.rExtrai(1, QStringLiteral("retEnviNFe")).isEmpty())
+        if (!Raiz(Leitor, {QStringLiteral("retEnviNFe")}))
             return false;
+        Leitor.rExtrai(1, QStringLiteral("retEnviNFe"));
         bool ok = false;
         versao = Leitor.rAtributo(QStringLiteral("versao"));
         tpAmb = dfe::StrToTpAmb(ok, Leitor.rCampo(TC::tcStr, QStringLiteral("tpAmb")).toString());
@@ -91,8 +93,8 @@ bool TretEnvNFe::LerXml()
         infRec.dhRecbto = Leitor.rCampo(TC::tcDatHor, QStringLiteral("dhRecbto")).toDateTime();
         infRec.tMed = Leitor.rCampo(TC::tcInt, QStringLiteral("tMed")).toInt();
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dfe_base/dznConversao.h"
 #include "dfe_base/dznGerador.h"
 #include "dfe_base/dznLeitor.h"
+#include "nfe_services/dznServicosComum.h"
 #include "nfe_model/TDAZuObjectList.h"
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ struct TProtDFeCollectionItem {
 };
 using TProtDFeCollection = TDAZuObjectList<TProtDFeCollectionItem>;
 
-class TRetConsReciDFe {
+class TRetConsReciDFe : public TLeitorResposta {
 public:
     explicit TRetConsReciDFe(const QString &AtagGrupoMsg = QStringLiteral("NFe")) : tagGrupoMsg(AtagGrupoMsg) {}
 
@@ -61,7 +62,7 @@ public:
     TProtDFeCollection ProtDFe;
     QString tagGrupoMsg;
 
-    // Protocols are read only for a processed batch (104). Never raises.
+    // Protocols are read only for a processed batch (104). Never raises: false with ErroLeitura.
     bool LerXML();
 };
 
@@ -71,7 +72,7 @@ struct TInfREC {
     int tMed = 0;
 };
 
-class TretEnvNFe {
+class TretEnvNFe : public TLeitorResposta {
 public:
     QString versao;
     dfe::TdznTipoAmbiente tpAmb = dfe::TdznTipoAmbiente::taProducao;
@@ -82,6 +83,7 @@ public:
     QString xMotivo;
     TInfREC infRec;
 
+    // Never raises: false with ErroLeitura.
     bool LerXml();
 };
 

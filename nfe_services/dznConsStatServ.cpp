@@ -32,12 +32,9 @@ QString TConsStatServ::ObterNomeArquivo() const
 
 bool TRetConsStatServ::LerXml()
 {
-    if (XmlRetorno.isEmpty())
-        return false;
     try {
         dfe::TDAZuXmlDocument doc;
-        doc.LoadFromXml(XmlRetorno);
-        dfe::TDAZuXmlNode *r = doc.Root();
+        dfe::TDAZuXmlNode *r = Raiz(doc, XmlRetorno, {QStringLiteral("retConsStatServ")});
         if (!r)
             return false;
         versao = Atributo(r, QStringLiteral("versao"));
@@ -52,8 +49,8 @@ bool TRetConsStatServ::LerXml()
         dhRetorno = DataHora(r, QStringLiteral("dhRetorno"));
         xObs = Texto(r, QStringLiteral("xObs"));
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include "nfe_services/dznServicosComum.h"
 
 namespace nfe {
 
@@ -24,7 +25,7 @@ public:
     QString ObterNomeArquivo() const;
 };
 
-class TRetConsStatServ {
+class TRetConsStatServ : public TLeitorResposta {
 public:
     explicit TRetConsStatServ(const QString &AtagGrupoMsg = {}) : tagGrupoMsg(AtagGrupoMsg) {}
 

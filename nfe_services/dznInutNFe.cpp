@@ -34,12 +34,9 @@ void TRetInutNFe::Assign(const TRetInutNFe &o)
 
 bool TRetInutNFe::LerXml()
 {
-    if (XmlRetorno.isEmpty())
-        return false;
     try {
         dfe::TDAZuXmlDocument doc;
-        doc.LoadFromXml(XmlRetorno);
-        dfe::TDAZuXmlNode *r = doc.Root();
+        dfe::TDAZuXmlNode *r = Raiz(doc, XmlRetorno, {QStringLiteral("retInutNFe"), QStringLiteral("procInutNFe"), QStringLiteral("ProcInutNFe")});
         if (!r)
             return false;
         dfe::TDAZuXmlNode *ret = Filho(r, QStringLiteral("retInutNFe"));
@@ -63,8 +60,8 @@ bool TRetInutNFe::LerXml()
             xJust = Texto(inf, QStringLiteral("xJust"));
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

@@ -7,10 +7,11 @@
 #include <QString>
 
 #include <memory>
+#include "nfe_services/dznServicosComum.h"
 
 namespace nfe {
 
-class TRetInutNFe {
+class TRetInutNFe : public TLeitorResposta {
 public:
     QString versao;
     QString Id;

@@ -1,7 +1,10 @@
 #include "nfe_services/dznNFeR.h"
 
+#include "nfe_services/dznServicosComum.h"
 #include "platform/Excecao.h"
 #include "platform/Validador.h"
+
+#include <QRegularExpression>
 
 namespace nfe {
 
@@ -62,7 +65,77 @@ QDateTime TNFeR::data(const char *tag)
 
 QDateTime TNFeR::dataHora(const char *tag)
 {
-    return Leitor.rCampo(TC::tcDatHor, QLatin1String(tag)).toDateTime();
+    const QDateTime d = Leitor.rCampo(TC::tcDatHor, QLatin1String(tag)).toDateTime();
+    if (!d.isValid())
+        return d;
+    // The moment keeps the offset it was written with.
+    static const QRegularExpression fuso(QStringLiteral("(?:([+-])(\\d{2}):(\\d{2})|Z)$"));
+    const QRegularExpressionMatch m = fuso.match(esp(tag));
+    if (!m.hasMatch())
+        return d;
+    int segundos = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+    if (m.captured(1) == QLatin1String("-"))
+        segundos = -segundos;
+    return QDateTime(d.date(), d.time(), Qt::OffsetFromUTC, segundos);
+}
+
+QString TNFeR::cnpjCpf(QString &tag)
+{
+    QString v = str("CNPJ");
+    tag = QStringLiteral("CNPJ");
+    if (v.trimmed().isEmpty()) {
+        v = str("CPF");
+        tag = v.trimmed().isEmpty() ? QString() : QStringLiteral("CPF");
+    }
+    return v;
+}
+
+void TNFeR::exige(int nivel, const char *grupo, const char *dentro)
+{
+    if (!achou(nivel, QLatin1String(grupo)))
+        throw platform::EDAZuException(QStringLiteral("XML da NF-e inválido: grupo obrigatório <") +
+                                       QLatin1String(grupo) + QStringLiteral("> ausente em <") + QLatin1String(dentro) +
+                                       QLatin1Char('>'));
+}
+
+void TNFeR::VerificarRaiz()
+{
+    if (!Leitor.EmArvore())
+        Leitor.AnalisarXml();
+    const QString raiz = Leitor.RaizNome();
+    const QString ns = Leitor.RaizNamespace();
+    if (raiz != QLatin1String("NFe") && raiz != QLatin1String("nfeProc") && raiz != QLatin1String("procNFe"))
+        throw platform::EDAZuException(QStringLiteral("XML da NF-e inválido: elemento raiz <") + raiz +
+                                       QStringLiteral("> encontrado, esperado <NFe> ou <nfeProc>"));
+    if (!ns.isEmpty() && ns != NFeNameSpaceURI)
+        throw platform::EDAZuException(QStringLiteral("XML da NF-e inválido: elemento raiz <") + raiz +
+                                       QStringLiteral("> do namespace ") + ns + QStringLiteral(", esperado ") +
+                                       NFeNameSpaceURI);
+    if (!achou(1, QStringLiteral("infNFe")))
+        throw platform::EDAZuException(QStringLiteral("XML da NF-e inválido: grupo obrigatório <infNFe> ausente"));
+    Leitor.Grupo = Leitor.Arquivo;
+}
+
+void TNFeR::VerificarGruposObrigatorios()
+{
+    VerificarRaiz();
+    const QString raiz = Leitor.RaizNome();
+    const bool processada = raiz != QLatin1String("NFe");
+    achou(1, QStringLiteral("infNFe"));
+    for (const char *g : {"ide", "emit", "det", "total"})
+        exige(2, g, "infNFe");
+    if (processada)
+        exige(1, "protNFe", raiz.toLatin1().constData());
+    if (achou(1, QStringLiteral("protNFe"))) {
+        exige(2, "infProt", "protNFe");
+        for (const char *campo : {"tpAmb", "verAplic", "chNFe", "dhRecbto", "cStat", "xMotivo"}) {
+            if (esp(campo).isEmpty())
+                throw platform::EDAZuException(QStringLiteral("XML da NF-e inválido: protocolo de autorização incompleto, "
+                                                              "falta <") + QLatin1String(campo) +
+                                               QStringLiteral("> em <infProt>"));
+        }
+    }
+    Leitor.Grupo = Leitor.Arquivo;
 }
 
 bool TNFeR::achou(int nivel, const QString &tag, int item)
@@ -75,8 +148,7 @@ bool TNFeR::achou(int nivel, const QString &tag, int item)
 bool TNFeR::LerXml()
 {
     TNFe &N = *NFe;
-    Leitor.Grupo = Leitor.Arquivo;
-    FAspas = Leitor.Arquivo.contains(QLatin1String("versao=\"")) ? QLatin1Char('"') : QLatin1Char('\'');
+    VerificarRaiz();
 
     N.infNFe.ID = Leitor.rAtributo(QStringLiteral("Id="), QStringLiteral("infNFe"));
     if (platform::soNumeros(N.infNFe.ID).isEmpty())
@@ -250,7 +322,7 @@ void TNFeR::LerEmit()
 {
     TEmit &E = NFe->Emit;
     if (achou(1, QStringLiteral("emit"))) {
-        E.CNPJCPF = Leitor.rCampoCNPJCPF();
+        E.CNPJCPF = cnpjCpf(E.TagCNPJCPF);
         E.xNome = str("xNome");
         E.xFant = str("xFant");
         E.IE = str("IE");
@@ -285,7 +357,7 @@ void TNFeR::LerDest()
 {
     TDest &D = NFe->Dest;
     if (achou(1, QStringLiteral("dest"))) {
-        D.CNPJCPF = Leitor.rCampoCNPJCPF();
+        D.CNPJCPF = cnpjCpf(D.TagCNPJCPF);
         if (v3())
             D.idEstrangeiro = str("idEstrangeiro");
         D.xNome = str("xNome");
@@ -296,6 +368,8 @@ void TNFeR::LerDest()
         if (v3())
             D.IM = str("IM");
         D.Email = str("email");
+        if (v3() && achou(2, QStringLiteral("idEstrangeiro")))
+            D.TagCNPJCPF = QStringLiteral("idEstrangeiro");
     } else {
         D.indIEDest = dfe::TpcnindIEDest::inNaoContribuinte;
     }
@@ -307,7 +381,7 @@ void TNFeR::LerLocal(const QString &grupo, TRetirada &r)
 {
     if (!achou(1, grupo))
         return;
-    r.CNPJCPF = Leitor.rCampoCNPJCPF();
+    r.CNPJCPF = cnpjCpf(r.TagCNPJCPF);
     r.xNome = str("xNome");
     r.xLgr = str("xLgr");
     r.nro = str("nro");
@@ -327,57 +401,25 @@ void TNFeR::LerLocal(const QString &grupo, TRetirada &r)
 void TNFeR::LerautXML()
 {
     NFe->autXML.Clear();
-    for (int n = 1; achou(1, QStringLiteral("autXML"), n); ++n)
-        NFe->autXML.New().CNPJCPF = Leitor.rCampoCNPJCPF();
+    for (int n = 1; achou(1, QStringLiteral("autXML"), n); ++n) {
+        TautXMLCollectionItem &a = NFe->autXML.New();
+        a.CNPJCPF = cnpjCpf(a.TagCNPJCPF);
+    }
 }
 
 // ---- Items ------------------------------------------------------------------------------------
 
-namespace {
-// The first whole det element of the region (empty when none).
-QString primeiroItem(const QString &regiao)
-{
-    const int ini = regiao.indexOf(QLatin1String("<det nItem="));
-    const int fim = regiao.indexOf(QLatin1String("</det>"));
-    if (ini < 0 || fim < 0)
-        return {};
-    const int tamanho = fim + 6 - ini;
-    return tamanho > 0 ? regiao.mid(ini, tamanho) : QString();
-}
-} // namespace
-
 void TNFeR::LerDet()
 {
     TNFe &N = *NFe;
-    const QString documento = Leitor.Arquivo;
     N.Det.Clear();
-    const int ini = documento.indexOf(QLatin1String("<det nItem="));
-    const int fim = documento.indexOf(QLatin1String("<total"));
-    if (ini < 0 || fim < 0 || fim < ini)
-        return;
-    QString regiao = documento.mid(ini, fim - ini);
-    regiao.remove(QStringLiteral("\r\n"));
-
-    QString item = primeiroItem(regiao);
-    while (item.contains(QLatin1String("<det nItem="))) {
-        Leitor.Arquivo = QStringLiteral("Item ") + item;
-        const int p = item.indexOf(QLatin1String("nItem=")) + 7;
-        const int q = item.indexOf(FAspas, p);
-        const QString numero = q >= p ? item.mid(p, q - p) : item.mid(p);
-        const int nItem = inteiroEstrito(numero);
-
-        const int usado = regiao.indexOf(item);
-        if (usado >= 0)
-            regiao.remove(usado, item.size());
-        item = primeiroItem(regiao);
-
-        Leitor.rExtrai(1, QStringLiteral("det nItem=") + FAspas + QString::number(nItem) + FAspas,
-                       QStringLiteral("det"));
+    for (int n = 1; achou(1, QStringLiteral("det"), n); ++n) {
+        const int nItem = inteiroEstrito(Leitor.rAtributo(QStringLiteral("nItem")));
         TDetCollectionItem &d = N.Det.New();
         d.Prod.nItem = nItem;
         LerItem(d);
+        // LerItem moved the lookups below det; the next det is counted from the whole document.
     }
-    Leitor.Arquivo = documento;
 }
 
 void TNFeR::LerItem(TDetCollectionItem &d)
@@ -890,7 +932,7 @@ void TNFeR::LerTransp()
 
     if (achou(2, QStringLiteral("transporta"))) {
         TTransporta &t = T.Transporta;
-        t.CNPJCPF = Leitor.rCampoCNPJCPF();
+        t.CNPJCPF = cnpjCpf(t.TagCNPJCPF);
         t.xNome = str("xNome");
         t.IE = str("IE");
         t.xEnder = str("xEnder");

@@ -171,8 +171,9 @@ bool TRetDistDFeInt::LerXml()
 {
     XML = Leitor.Arquivo;
     docZip.Clear();
-    if (Leitor.rExtrai(1, QStringLiteral("retDistDFeInt")).isEmpty())
+    if (!Raiz(Leitor, {QStringLiteral("retDistDFeInt")}))
         return false;
+    Leitor.rExtrai(1, QStringLiteral("retDistDFeInt"));
     bool ok = false;
     versao = Leitor.rAtributo(QStringLiteral("versao"), QStringLiteral("retDistDFeInt"));
     tpAmb = dfe::StrToTpAmb(ok, texto(Leitor, QStringLiteral("tpAmb")));
@@ -191,9 +192,7 @@ bool TRetDistDFeInt::LerXml()
             TdocZipCollectionItem &item = docZip.New();
             item.NSU = Leitor.rAtributo(QStringLiteral("NSU"), QStringLiteral("docZip"));
             item.schema = dfe::StrToSchemaDFe(Leitor.rAtributo(QStringLiteral("schema"), QStringLiteral("docZip")));
-            const int abre = grupo.indexOf(QLatin1Char('>'));
-            const int fecha = grupo.lastIndexOf(QLatin1String("</docZip"));
-            item.InfZip = abre >= 0 && fecha > abre ? grupo.mid(abre + 1, fecha - abre - 1) : QString();
+            item.InfZip = Leitor.rCampo(TC::tcEsp, QStringLiteral("docZip")).toString();
 
             QByteArray b64 = item.InfZip.toLatin1();
             b64.replace(' ', "").replace('\r', "").replace('\n', "").replace('\t', "");
@@ -215,11 +214,16 @@ void TRetDistDFeInt::lerDocumento(TdocZipCollectionItem &item, const QString &do
     bool ok = false;
     dfe::TLeitor l;
     l.Arquivo = documento;
+    l.AnalisarXml();
     const QString K = tpDFe;
+    // A document is kept with the bytes it came in; a group inside it as the tree writes it.
+    auto xmlDoGrupo = [&](const QString &grupo) {
+        return comDeclaracao(l.CaminhoGrupo().size() == 1 ? documento.trimmed() : grupo);
+    };
 
     QString g = l.rExtrai(1, QStringLiteral("res") + K);
     if (!g.isEmpty()) {
-        item.XML = comDeclaracao(g);
+        item.XML = xmlDoGrupo(g);
         TresDFe &r = item.resDFe;
         r.chDFe = texto(l, QStringLiteral("ch") + K);
         r.CNPJCPF = cnpjOuCpf(l);
@@ -236,7 +240,7 @@ void TRetDistDFeInt::lerDocumento(TdocZipCollectionItem &item, const QString &do
 
     g = l.rExtrai(1, QStringLiteral("resEvento"));
     if (!g.isEmpty()) {
-        item.XML = comDeclaracao(g);
+        item.XML = xmlDoGrupo(g);
         TresEvento &r = item.resEvento;
         r.cOrgao = l.rCampo(TC::tcInt, QStringLiteral("cOrgao")).toInt();
         r.CNPJCPF = cnpjOuCpf(l);
@@ -255,7 +259,7 @@ void TRetDistDFeInt::lerDocumento(TdocZipCollectionItem &item, const QString &do
     if (g.isEmpty())
         g = l.rExtrai(1, QStringLiteral("GTVeProc"));
     if (!g.isEmpty()) {
-        item.XML = comDeclaracao(g);
+        item.XML = xmlDoGrupo(g);
         TresDFe &r = item.resDFe;
         const QString inf = l.rExtrai(2, K == QLatin1String("CTe") ? QStringLiteral("infCte") : QStringLiteral("inf") + K);
         const QString marca = QStringLiteral("Id=\"") + K;
@@ -294,7 +298,7 @@ void TRetDistDFeInt::lerDocumento(TdocZipCollectionItem &item, const QString &do
 
     g = l.rExtrai(1, QStringLiteral("procEvento") + K);
     if (!g.isEmpty()) {
-        item.XML = comDeclaracao(g);
+        item.XML = xmlDoGrupo(g);
         TprocEvento &e = item.procEvento;
         e.Id = l.rAtributo(QStringLiteral("Id"));
         e.cOrgao = l.rCampo(TC::tcInt, QStringLiteral("cOrgao")).toInt();

@@ -5,6 +5,7 @@
 #include "core/Currency.h"
 #include "dfe_base/dznConversao.h"
 #include "dfe_base/dznLeitor.h"
+#include "nfe_services/dznServicosComum.h"
 #include "nfe_model/TDAZuObjectList.h"
 
 #include <QByteArray>
@@ -100,7 +101,7 @@ struct TdocZipCollectionItem {
 };
 using TdocZipCollection = TDAZuObjectList<TdocZipCollectionItem>;
 
-class TRetDistDFeInt {
+class TRetDistDFeInt : public TLeitorResposta {
 public:
     explicit TRetDistDFeInt(const QString &AtpDFe = QStringLiteral("NFe"));
 
@@ -117,7 +118,8 @@ public:
     TdocZipCollection docZip;
     QString tpDFe;
 
-    // Reads Leitor.Arquivo. False when it holds no retDistDFeInt. A document that cannot be
+    // Reads Leitor.Arquivo. False (with ErroLeitura) when it is not XML or its root is not
+    // retDistDFeInt. A document that cannot be
     // decoded ends the read with an error; the documents read before it stay in docZip.
     bool LerXml();
     bool LerXMLFromFile(const QString &CaminhoArquivo);

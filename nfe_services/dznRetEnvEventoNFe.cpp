@@ -130,14 +130,11 @@ void TRetEventoNFe::lerResultados(TDAZuXmlNode *no)
 
 bool TRetEventoNFe::LerXml()
 {
-    if (XmlRetorno.isEmpty())
-        return false;
     try {
         dfe::TDAZuXmlDocument doc;
-        doc.LoadFromXml(XmlRetorno);
-        TDAZuXmlNode *r = doc.Root();
+        TDAZuXmlNode *r = Raiz(doc, XmlRetorno, {QStringLiteral("procEventoNFe"), QStringLiteral("envEvento"), QStringLiteral("retEnvEvento"), QStringLiteral("evento")});
         if (!r)
-            return true;
+            return false;
         const QString nome = r->LocalName();
         if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
             versao = Atributo(r, QStringLiteral("versao"));
@@ -153,8 +150,8 @@ bool TRetEventoNFe::LerXml()
         }
         dfe::LerSignature(r->Childrens().Find(QStringLiteral("Signature")), signature);
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const std::exception &e) {
+        return Falhou(e);
     }
 }
 

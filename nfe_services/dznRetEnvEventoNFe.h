@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include "nfe_services/dznServicosComum.h"
 
 namespace nfe {
 
@@ -14,7 +15,7 @@ struct TRetInfEventoCollectionItem {
 };
 using TRetInfEventoCollection = TDAZuObjectList<TRetInfEventoCollectionItem>;
 
-class TRetEventoNFe {
+class TRetEventoNFe : public TLeitorResposta {
 public:
     qint64 idLote = 0;
     QString versao;

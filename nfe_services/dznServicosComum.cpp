@@ -1,5 +1,7 @@
 #include "nfe_services/dznServicosComum.h"
 
+#include "dfe_base/EDAZuDFeException.h"
+
 namespace nfe {
 
 QString EscaparTextoXML(const QString &s)
@@ -80,5 +82,76 @@ dfe::TdznTipoAmbiente Ambiente(TDAZuXmlNode *node, const QString &nome)
 }
 
 } // namespace leitura
+
+namespace {
+QString raizEsperada(const QString &encontrada, const QStringList &raizes)
+{
+    return QStringLiteral("elemento raiz <") + encontrada + QStringLiteral("> encontrado, esperado <") +
+           raizes.join(QStringLiteral("> ou <")) + QLatin1Char('>');
+}
+} // namespace
+
+dfe::TDAZuXmlNode *TLeitorResposta::Raiz(dfe::TDAZuXmlDocument &doc, const QString &xml, const QStringList &raizes)
+{
+    ErroLeitura.clear();
+    if (xml.trimmed().isEmpty()) {
+        Falhou(QStringLiteral("resposta vazia"));
+        return nullptr;
+    }
+    try {
+        doc.LoadFromXml(xml);
+    } catch (const std::exception &e) {
+        Falhou(e);
+        return nullptr;
+    }
+    dfe::TDAZuXmlNode *r = doc.Root();
+    if (!r) {
+        Falhou(QStringLiteral("XML sem elemento raiz"));
+        return nullptr;
+    }
+    if (!raizes.isEmpty() && !raizes.contains(r->LocalName())) {
+        Falhou(raizEsperada(r->LocalName(), raizes));
+        return nullptr;
+    }
+    return r;
+}
+
+bool TLeitorResposta::Raiz(dfe::TLeitor &leitor, const QStringList &raizes)
+{
+    ErroLeitura.clear();
+    if (leitor.Arquivo.trimmed().isEmpty())
+        return Falhou(QStringLiteral("resposta vazia"));
+    try {
+        leitor.AnalisarXml();
+    } catch (const std::exception &e) {
+        return Falhou(e);
+    }
+    if (!raizes.isEmpty() && !raizes.contains(leitor.RaizNome()))
+        return Falhou(raizEsperada(leitor.RaizNome(), raizes));
+    return true;
+}
+
+bool TLeitorResposta::Falhou(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const dfe::EDAZuXmlException *>(&e))
+        return Falhou(x->message());
+    if (const auto *d = dynamic_cast<const dfe::EDAZuDFeException *>(&e))
+        return Falhou(d->message());
+    return Falhou(QString::fromUtf8(e.what()));
+}
+
+bool TLeitorResposta::Falhou(const QString &motivo)
+{
+    ErroLeitura = motivo;
+    return false;
+}
+
+void ExigirLeitura(bool lido, const TLeitorResposta &leitor)
+{
+    if (!lido)
+        throw dfe::EDAZuDFeException(QStringLiteral("Resposta do webservice inválida: ") +
+                                     (leitor.ErroLeitura.isEmpty() ? QStringLiteral("não foi possível lê-la")
+                                                                   : leitor.ErroLeitura));
+}
 
 } // namespace nfe

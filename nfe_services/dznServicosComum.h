@@ -4,6 +4,7 @@
 #include "dfe_base/DAZuXmlBase.h"
 #include "dfe_base/DAZuXmlDocument.h"
 #include "dfe_base/dznConversao.h"
+#include "dfe_base/dznLeitor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,5 +41,27 @@ QString CNPJCPF(dfe::TDAZuXmlNode *node);
 dfe::TdznTipoAmbiente Ambiente(dfe::TDAZuXmlNode *node, const QString &nome);
 
 } // namespace leitura
+
+// What every reply reader shares: the reason its last read gave false, and one way of parsing a
+// reply and checking its root.
+class TLeitorResposta {
+public:
+    QString ErroLeitura; // why the last read gave false; empty after a read that succeeded
+
+protected:
+    // The reply's root element when its local name is one of `raizes` (any name when empty); else
+    // null, with ErroLeitura naming the reason: empty reply, not XML (line and column), a DOCTYPE,
+    // no root element, or another root.
+    dfe::TDAZuXmlNode *Raiz(dfe::TDAZuXmlDocument &doc, const QString &xml, const QStringList &raizes);
+    // The same for a reader that reads through TLeitor: Arquivo is parsed into its tree.
+    bool Raiz(dfe::TLeitor &leitor, const QStringList &raizes);
+    // ErroLeitura from a failure met while reading; false.
+    bool Falhou(const std::exception &e);
+    bool Falhou(const QString &motivo);
+};
+
+// A reply reader's false as the service's error: raises dfe::EDAZuDFeException with the reader's
+// reason, which the service frame reports after keeping the reply in its file.
+void ExigirLeitura(bool lido, const TLeitorResposta &leitor);
 
 } // namespace nfe

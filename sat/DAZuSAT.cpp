@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "dfe_base/DAZuDFeSSL.h"
+#include "dfe_base/DAZuXmlDocument.h"
 #include "platform/TextoUtil.h"
 #include "sat/CFeTexto.h"
 
@@ -225,7 +226,8 @@ void TDAZuSAT::SetAguardandoResposta(bool value)
 
 int TDAZuSAT::sortearSessao()
 {
-    std::uniform_int_distribution<int> d(0, 999998);
+    // 0 is never drawn: an answer whose session field reads as 0 matches no command.
+    std::uniform_int_distribution<int> d(1, 999998);
     int n = d(m_aleatorio);
     if (OnGetNumeroSessao)
         OnGetNumeroSessao(n);
@@ -259,7 +261,29 @@ QString TDAZuSAT::decodificarResposta(const QByteArray &bytes) const
     return dec.isValid() ? QString(dec(bytes)) : platform::deWindows1252(bytes);
 }
 
-QString TDAZuSAT::FinalizaComando(const QByteArray &AResult, bool verificarSessao)
+namespace {
+// Fields of an answer by its code, as the device's answer layouts give them.
+int camposDoCodigo(int codigo)
+{
+    switch (codigo) {
+    case 6000: case 7000: return 12;
+    case 9000: return 9;
+    case 10000: return 27; // LISTA_FINAL is left out by some devices
+    case 15000: return 6;
+    default: return 0;
+    }
+}
+
+// The session field as a positive number; 0 when it is anything else.
+int sessaoDaResposta(const QStringList &campos)
+{
+    bool ok = false;
+    const int n = campos.isEmpty() ? 0 : campos[0].trimmed().toInt(&ok, 10);
+    return ok && n > 0 ? n : 0;
+}
+} // namespace
+
+QString TDAZuSAT::FinalizaComando(const QByteArray &AResult, bool verificarSessao, int minimoCampos)
 {
     const QString resultado = decodificarResposta(AResult);
     m_RespostaComando = resultado;
@@ -274,12 +298,24 @@ QString TDAZuSAT::FinalizaComando(const QByteArray &AResult, bool verificarSessa
     m_Resposta.SetRetornoStr(resultado);
 
     const int enviada = m_numeroSessao;
-    const int recebida = m_Resposta.numeroSessao();
+    const int recebida = sessaoDaResposta(m_Resposta.RetornoLst());
+    const int campos = int(m_Resposta.RetornoLst().size());
+    if (verificarSessao) {
+        if (campos < 2)
+            throw EDAZuSATErro(QStringLiteral("Resposta do SAT inválida (sessão %1): sem separador de campos \"|\": %2")
+                                   .arg(enviada)
+                                   .arg(resultado.isEmpty() ? QStringLiteral("resposta vazia") : resultado.left(200)));
+        if (campos < minimoCampos)
+            throw EDAZuSATErro(QStringLiteral("Resposta do SAT incompleta (sessão %1): %2 campos, esperados ao menos %3")
+                                   .arg(enviada)
+                                   .arg(campos)
+                                   .arg(minimoCampos));
+    }
     if (!verificarSessao) {
         // the call itself failed: nothing came from the device to check
-    } else if (recebida != enviada) {
-        if (m_SessaoAVerificar >= 0 && recebida != m_SessaoAVerificar) {
-            const QString erro = kErroSessao.arg(recebida).arg(enviada);
+    } else if (recebida != enviada || recebida == 0) {
+        if ((m_SessaoAVerificar >= 0 && recebida != m_SessaoAVerificar) || recebida == 0) {
+            const QString erro = kErroSessao.arg(m_Resposta.RetornoLst().value(0).trimmed()).arg(enviada);
             DoLog(QStringLiteral("   ") + erro);
             if (ValidarNumeroSessaoResposta) {
                 ++m_ErrosSessaoCount;
@@ -291,8 +327,7 @@ QString TDAZuSAT::FinalizaComando(const QByteArray &AResult, bool verificarSessa
                 return resultado;
             }
             // An answer that carries another session is never this command's result.
-            if (m_Resposta.RetornoLst().size() > 1)
-                throw EDAZuSATErro(erro);
+            throw EDAZuSATErro(erro);
         } else if (m_SessaoAVerificar > 0) {
             DoLog(QStringLiteral("   Sessao [%1] recuperada com sucesso").arg(m_SessaoAVerificar));
         }
@@ -301,12 +336,19 @@ QString TDAZuSAT::FinalizaComando(const QByteArray &AResult, bool verificarSessa
     }
     m_ErrosSessaoCount = 0;
 
+    if (verificarSessao && campos < camposDoCodigo(m_Resposta.codigoDeRetorno()))
+        throw EDAZuSATErro(QStringLiteral("Resposta do SAT incompleta (sessão %1): código %2 com %3 campos, esperados %4")
+                               .arg(enviada)
+                               .arg(m_Resposta.codigoDeRetorno())
+                               .arg(campos)
+                               .arg(camposDoCodigo(m_Resposta.codigoDeRetorno())));
+
     if (OnMensagemSEFAZ && (m_Resposta.codigoSEFAZ() > 0 || !m_Resposta.mensagemSEFAZ().isEmpty()))
         OnMensagemSEFAZ(m_Resposta.codigoSEFAZ(), m_Resposta.mensagemSEFAZ());
     return resultado;
 }
 
-QString TDAZuSAT::Executar(const QString &comandoLog, const std::function<QByteArray()> &chamar)
+QString TDAZuSAT::Executar(const QString &comandoLog, const std::function<QByteArray()> &chamar, int minimoCampos)
 {
     m_ComandoLog = comandoLog;
     IniciaComando();
@@ -323,7 +365,7 @@ QString TDAZuSAT::Executar(const QString &comandoLog, const std::function<QByteA
         }
         throw;
     }
-    return FinalizaComando(resposta);
+    return FinalizaComando(resposta, true, minimoCampos);
 }
 
 QByteArray TDAZuSAT::paraUTF8(const QByteArray &xml) const
@@ -331,6 +373,17 @@ QByteArray TDAZuSAT::paraUTF8(const QByteArray &xml) const
     if (DeclaraUTF8(xml))
         return xml;
     return ComDeclaracaoUTF8(textoDeBytes(xml));
+}
+
+template <typename Documento>
+void TDAZuSAT::lerDocumento(Documento &documento, const QByteArray &xml) const
+{
+    try {
+        documento.SetXMLString(xml);
+    } catch (const dfe::EDAZuXmlException &e) {
+        throw EDAZuSATErro(QStringLiteral("Documento inválido na resposta do SAT (sessão %1): ").arg(m_numeroSessao) +
+                           e.message());
+    }
 }
 
 QByteArray TDAZuSAT::documentoDoCampo(int campo) const
@@ -403,7 +456,8 @@ QString TDAZuSAT::CancelarUltimaVenda(const QByteArray &chave, const QByteArray 
             if (r.isEmpty())
                 r = m_SAT->CancelarUltimaVenda(ch, dados);
             return r;
-        });
+        },
+        6);
     DecodificaRetorno7000();
     return resultado;
 }
@@ -553,7 +607,8 @@ QString TDAZuSAT::EnviarDadosVenda(const QByteArray &dadosVenda)
             DoLog(QStringLiteral("  Tempo de Processamento: ") + QString::number(double(t.elapsed()) / 1000.0, 'f', 3) +
                   QStringLiteral(" segundos"));
             return r;
-        });
+        },
+        6);
     DecodificaRetorno6000();
     return resultado;
 }
@@ -628,7 +683,7 @@ QString TDAZuSAT::TesteFimAFim(const QByteArray &dadosVenda)
                                            return m_SAT->TesteFimAFim(dadosVenda);
                                        });
     if (m_Resposta.codigoDeRetorno() == 9000) {
-        m_CFe.SetXMLString(documentoDoCampo(5));
+        lerDocumento(m_CFe, documentoDoCampo(5));
         if (m_ConfigArquivos->SalvarCFe)
             gravarRecebido(m_ConfigArquivos->PastaCFeVenda(), QStringLiteral("-teste"), false,
                            "  Gravando XML TesteFimAFim recebido: ");
@@ -745,7 +800,7 @@ void TDAZuSAT::DecodificaRetorno6000()
     QByteArray xml = documentoDoCampo(6);
     if (!temDeclaracao(xml))
         xml.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    m_CFe.SetXMLString(xml);
+    lerDocumento(m_CFe, xml);
     if (m_ConfigArquivos->SalvarCFe)
         gravarRecebido(m_ConfigArquivos->PastaCFeVenda(), QString(), false, "  Gravando XML Venda recebido: ");
 }
@@ -754,7 +809,7 @@ void TDAZuSAT::DecodificaRetorno7000()
 {
     if (m_Resposta.codigoDeRetorno() != 7000)
         return;
-    m_CFeCanc.SetXMLString(documentoDoCampo(6));
+    lerDocumento(m_CFeCanc, documentoDoCampo(6));
     if (m_ConfigArquivos->SalvarCFeCanc)
         gravarRecebido(m_ConfigArquivos->PastaCFeCancelamento(), QString(), true, "  Gravando XML Cancelamento recebido: ");
 }

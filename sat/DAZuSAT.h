@@ -149,15 +149,21 @@ private:
     friend class ISatExtrato;
     void desligarExtrato(ISatExtrato *e);
     void IniciaComando();
-    QString FinalizaComando(const QByteArray &AResult, bool verificarSessao = true);
+    // Parses the answer and checks it: an answer with no field separator, fewer fields than
+    // minimoCampos (the function's layout) or than its answer code's layout, or a session that is
+    // not the one sent (a session that is not a positive number matches none) raises EDAZuSATErro.
+    QString FinalizaComando(const QByteArray &AResult, bool verificarSessao = true, int minimoCampos = 5);
     // Runs one command frame: IniciaComando, then `chamar` (hook or library) in a protected block,
     // then FinalizaComando with whatever answer was obtained.
-    QString Executar(const QString &comandoLog, const std::function<QByteArray()> &chamar);
+    QString Executar(const QString &comandoLog, const std::function<QByteArray()> &chamar, int minimoCampos = 5);
     void SetAguardandoResposta(bool value);
     int sortearSessao();
     QString decodificarResposta(const QByteArray &bytes) const;
     QByteArray paraUTF8(const QByteArray &xml) const;
     void exigirCampos(int minimo) const;
+    // Reads a document of an answer; text that is not XML becomes EDAZuSATErro.
+    template <typename Documento>
+    void lerDocumento(Documento &documento, const QByteArray &xml) const;
     // The base64 document of an answer field; raises when the field is missing or empty.
     QByteArray documentoDoCampo(int campo) const;
     void lerStatus();

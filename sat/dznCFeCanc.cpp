@@ -281,6 +281,8 @@ bool TCFeCancR::LerXml()
     auto str = [&](const char *tag) { return L.rCampo(TC::tcStr, S(tag)).toString(); };
     auto inteiro = [&](const char *tag) { return L.rCampo(TC::tcInt, S(tag)).toInt(); };
 
+    if (!L.EmArvore())
+        L.AnalisarXml();
     c.Clear();
 
     if (!L.rExtrai(1, S("infCFe")).isEmpty()) {

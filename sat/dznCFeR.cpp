@@ -55,10 +55,10 @@ bool TCFeR::LerXml()
     auto moeda = [&](const char *tag) { return L.rCampo(TC::tcDe2, S(tag)).toCurrency(); };
     bool ok = false;
 
-    const QString texto = L.Arquivo;
-    const QChar aspas = texto.contains(S("versao='")) ? QLatin1Char('\'') : QLatin1Char('"');
-
-    if (texto.contains(S("<nserieSAT>")))
+    if (!L.EmArvore())
+        L.AnalisarXml();
+    // A full CF-e (one holding nserieSAT) replaces the document; the application's part fills it.
+    if (!L.rExtrai(1, S("nserieSAT")).isEmpty())
         m_CFe.Clear();
 
     // infCFe attributes
@@ -138,27 +138,9 @@ bool TCFeR::LerXml()
         e.UF = str("UF");
     }
 
-    // Items: the text from the first item up to "<total", cut item by item.
-    {
-        const int inicio = texto.indexOf(S("<det nItem="));
-        const int total = texto.indexOf(S("<total"));
-        QString itens = inicio >= 0 && total > inicio ? texto.mid(inicio, total - inicio) : QString();
-        try {
-            for (;;) {
-                const int p = itens.indexOf(S("<det nItem="));
-                if (p < 0)
-                    break;
-                const int f = itens.indexOf(S("</det>"), p);
-                const QString item = f >= 0 ? itens.mid(p, f + 6 - p) : itens.mid(p);
-                itens.remove(p, item.size());
-                LerItem(item, aspas);
-            }
-        } catch (...) {
-            L.Arquivo = texto;
-            throw;
-        }
-        L.Arquivo = texto;
-    }
+    // Items, in document order.
+    for (int n = 1; !L.rExtrai(1, S("det"), QString(), n).isEmpty(); ++n)
+        LerItem();
 
     if (!L.rExtrai(1, S("total")).isEmpty()) {
         TTotal &t = m_CFe.Total;
@@ -230,7 +212,7 @@ bool TCFeR::LerXml()
     return true;
 }
 
-void TCFeR::LerItem(const QString &texto, QChar aspas)
+void TCFeR::LerItem()
 {
     dfe::TLeitor &L = Leitor;
     auto str = [&](const char *tag) { return L.rCampo(TC::tcStr, S(tag)).toString(); };
@@ -239,20 +221,7 @@ void TCFeR::LerItem(const QString &texto, QChar aspas)
     auto moeda4 = [&](const char *tag) { return L.rCampo(TC::tcDe4, S(tag)).toCurrency(); };
     bool ok = false;
 
-    L.Arquivo = texto;
-
-    // Item number: between the quotes after "nItem=".
-    const QString marca = S("nItem=") + aspas;
-    const int p = texto.indexOf(marca);
-    QString numero;
-    if (p >= 0) {
-        const int de = p + marca.size();
-        const int ate = texto.indexOf(aspas, de);
-        numero = ate >= 0 ? texto.mid(de, ate - de) : texto.mid(de);
-    }
-    const int nItem = inteiroEstrito(numero);
-
-    L.rExtrai(1, S("det nItem=") + aspas + numero + aspas, S("det"));
+    const int nItem = inteiroEstrito(L.rAtributo(S("nItem")));
     TDetCollectionItem &det = m_CFe.Det.New();
     det.nItem = nItem;
     det.infAdProd = str("infAdProd");

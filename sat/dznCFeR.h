@@ -12,13 +12,15 @@ public:
     dfe::TLeitor Leitor; // the caller puts the text into Leitor.Arquivo
     TCFe &CFe() const { return m_CFe; }
 
-    // Reads Leitor.Arquivo into the document. A full CF-e (one holding "<nserieSAT>") replaces the
+    // Reads Leitor.Arquivo (parsed as XML: dfe::EDAZuXmlException when it is not) into the document.
+    // A full CF-e (one holding "<nserieSAT>") replaces the
     // document; other texts overwrite the groups they carry and append their items. Raises
     // platform::EConvertError for an item number that is not an integer.
     bool LerXml();
 
 private:
-    void LerItem(const QString &texto, QChar aspas);
+    // The det group found last (level 1).
+    void LerItem();
 
     TCFe &m_CFe;
 };

@@ -7,7 +7,8 @@ Defaults: data/nfe-webservices.tsv -> data/DAZuNFeServicos.ini (relative to the 
 Rows that do not hold a usable address (unknown environment, text that is not an address) are skipped
 and listed on stderr. A state whose every service address equals the one of a shared authority (SVRS,
 SVAN) of the same model and environment gets "Usar=<that section>" and keeps only its own keys
-(QR-code and consultation pages, or addresses that differ)."""
+(QR-code and consultation pages, or addresses that differ). The contingency authorities (SVC-AN,
+SVC-RS) keep exactly the services listed for them."""
 import os
 import re
 import sys
@@ -23,6 +24,7 @@ PLACES = {
     'NFCe': STATES + ['SVAN', 'SVRS'],
 }
 SHARED = {'NFe': ['SVRS', 'SVAN'], 'NFCe': ['SVRS']}
+CONTINGENCY = {'SVC-AN', 'SVC-RS'}
 MODELS = {'55': 'NFe', '65': 'NFCe'}
 ENVS = {'producao': 'P', 'homologacao': 'H'}
 AUTHORITY_NAMES = {'SVCAN': 'SVC-AN', 'SVCRS': 'SVC-RS'}
@@ -85,7 +87,10 @@ def main():
                 skipped.append((n, line, 'wrong number of columns'))
                 continue
             model, authority, env, service, address = [c.strip() for c in cols]
-            if model not in MODELS or env not in ENVS or service not in KEYS or not ADDRESS.match(address):
+            if model in MODELS and env in ENVS and service not in KEYS:
+                skipped.append((n, line, 'service the program does not call'))
+                continue
+            if model not in MODELS or env not in ENVS or not ADDRESS.match(address):
                 skipped.append((n, line, 'not a usable address row'))
                 continue
             place = AUTHORITY_NAMES.get(authority, authority)
@@ -106,7 +111,9 @@ def main():
                 own = dict(table.get(section, {}))
                 usar = None
                 services = {k: v for k, v in own.items() if k not in OWN_KEYS}
-                if place not in SHARED[model] and services:
+                # A contingency authority offers only its own services (no voiding, no register
+                # query): it never borrows the missing ones from the authority whose hosts it uses.
+                if place not in SHARED[model] and place not in CONTINGENCY and services:
                     for shared in SHARED[model]:
                         target = table.get('%s_%s_%s' % (model, shared, env), {})
                         if all(target.get(k) == v for k, v in services.items()):

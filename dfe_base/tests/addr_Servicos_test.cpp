@@ -204,6 +204,8 @@ TEST(addr_Servicos, toda_linha_da_lista_publicada_resolve)
         QString autoridade = col[1];
         if (autoridade == QLatin1String("SVCAN"))
             autoridade = QStringLiteral("SVC-AN");
+        if (autoridade == QLatin1String("SVCRS"))
+            autoridade = QStringLiteral("SVC-RS");
         const auto amb = col[2] == QLatin1String("producao") ? P : H;
         const auto [nome, versao] = servicos.value(col[3]);
         QString url;
@@ -215,9 +217,66 @@ TEST(addr_Servicos, toda_linha_da_lista_publicada_resolve)
         EXPECT_EQ(url, col[4].trimmed()) << linha.toStdString();
         ++resolvidas;
     }
-    EXPECT_GT(resolvidas, 800);
-    // Only the two damaged SVC-RS rows of the list hold no address.
-    EXPECT_EQ(puladas.size(), 2) << puladas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(resolvidas, 870);
+    // Only the services the program never calls are left out of the table.
+    EXPECT_EQ(puladas.size(), 8) << puladas.join(QLatin1Char('\n')).toStdString();
+    for (const QString &linha : puladas) {
+        const QString servico = linha.split(QLatin1Char('\t')).value(3);
+        EXPECT_TRUE(servico == "NFeConsultaDest" || servico == "NFeDownloadNF" || servico == "NFCeDownloadXML" ||
+                    servico == "NFCeListagemChaves")
+            << linha.toStdString();
+    }
+}
+
+TEST(addr_Servicos, todo_estado_e_modelo_resolve_seus_servicos_e_a_contingencia)
+{
+    QTemporaryDir dir;
+    Componente c(dir.path());
+    const char *servicos[] = {"NfeStatusServico", "NFeAutorizacao", "NFeRetAutorizacao", "NfeConsultaProtocolo",
+                              "RecepcaoEvento"};
+    QStringList lugares;
+    for (int i = 0; i < NumeroUFs; ++i)
+        lugares << QString::fromLatin1(DFeUF[i]);
+    for (const char *m : {"NFe", "NFCe"}) {
+        for (const auto amb : {P, H}) {
+            QStringList todos = lugares;
+            if (QLatin1String(m) == QLatin1String("NFe"))
+                todos << "SVC-AN" << "SVC-RS";
+            for (const QString &lugar : todos) {
+                for (const char *servico : servicos) {
+                    QString url;
+                    try {
+                        url = c.LerURLDeParams(QLatin1String(m), lugar, amb, QLatin1String(servico), 4.00);
+                    } catch (const EDAZuDFeException &e) {
+                        url = e.message();
+                    }
+                    EXPECT_TRUE(url.startsWith("https://")) << m << " " << lugar.toStdString() << " " << servico << ": "
+                                                            << url.toStdString();
+                }
+            }
+        }
+    }
+
+    // Authorities changed by the updated list.
+    const std::tuple<const char *, const char *, TdznTipoAmbiente, const char *, const char *> casos[] = {
+        {"NFCe", "CE", P, "NFeAutorizacao", "https://nfce.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"},
+        {"NFCe", "CE", H, "NfeStatusServico",
+         "https://nfce-homologacao.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx"},
+        {"NFCe", "PE", P, "NFeAutorizacao", "https://nfce.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"},
+        {"NFe", "CE", P, "NFeAutorizacao", "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"},
+        {"NFe", "PA", H, "NFeAutorizacao",
+         "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"},
+        {"NFe", "SVC-RS", P, "NFeAutorizacao", "https://nfe.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"},
+        {"NFe", "SVC-RS", H, "RecepcaoEvento",
+         "https://nfe-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx"},
+    };
+    for (const auto &[m, lugar, amb, servico, esperado] : casos)
+        EXPECT_EQ(c.LerURLDeParams(QLatin1String(m), QLatin1String(lugar), amb, QLatin1String(servico), 4.00),
+                  QLatin1String(esperado))
+            << m << " " << lugar << " " << servico;
+
+    // The contingency offers no voiding: it does not borrow the address of the authority it runs on.
+    EXPECT_NE(mensagemDe([&] { c.LerURLDeParams("NFe", "SVC-RS", P, "NfeInutilizacao", 4.00); }), "<nada lançado>");
 }
 
 TEST(addr_Servicos, todo_estado_tem_secao_nos_dois_modelos_e_ambientes)

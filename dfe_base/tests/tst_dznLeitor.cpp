@@ -1,3 +1,4 @@
+#include "dfe_base/DAZuXmlDocument.h"
 #include "dfe_base/dznAuxiliar.h"
 #include "dfe_base/dznGerador.h"
 #include "dfe_base/dznLeitor.h"
@@ -174,4 +175,80 @@ TEST(Leitor, CarregaArquivoPorCodificacao)
     EXPECT_TRUE(l.CarregarArquivo(grava("b.xml", QByteArray("\xef\xbb\xbf<a>\xc3\xa9</a>"))));
     EXPECT_EQ(l.Arquivo, QStringLiteral("<a>é</a>\r\n"));
     EXPECT_THROW(l.CarregarArquivo(dir.filePath(QStringLiteral("nao.xml"))), platform::EDAZuException);
+}
+
+// ---- Element tree ------------------------------------------------------------------------------
+
+TEST(LeitorArvore, GrafiasDiferentesDoMesmoDocumentoLeemIgual)
+{
+    const QString grafias[] = {
+        kNota,
+        QStringLiteral("<nfe:NFe xmlns:nfe='http://www.portalfiscal.inf.br/nfe'>\n <nfe:infNFe\n   Id='NFe35'\n   versao='4.00'>"
+                       "<nfe:ide><nfe:cUF> 35 </nfe:cUF></nfe:ide>\n"
+                       "<nfe:det\n nItem='1'><nfe:prod><nfe:cProd>A</nfe:cProd><nfe:vProd>10.50</nfe:vProd></nfe:prod></nfe:det>"
+                       "<nfe:det nItem='2'><nfe:prod><nfe:cProd>B</nfe:cProd></nfe:prod></nfe:det>"
+                       "<nfe:det nItem='3'><nfe:prod><nfe:cProd>C</nfe:cProd></nfe:prod></nfe:det>"
+                       "<nfe:emit><nfe:CPF>12345678909</nfe:CPF><nfe:xNome>A &amp;lt; B</nfe:xNome></nfe:emit>"
+                       "</nfe:infNFe></nfe:NFe>"),
+    };
+    for (const QString &xml : grafias) {
+        SCOPED_TRACE(xml.left(40).toStdString());
+        TLeitor l;
+        l.Arquivo = xml;
+        l.AnalisarXml();
+        EXPECT_TRUE(l.EmArvore());
+        EXPECT_EQ(l.RaizNome(), "NFe");
+        EXPECT_EQ(l.RaizNamespace(), "http://www.portalfiscal.inf.br/nfe");
+        EXPECT_EQ(l.rAtributo(QStringLiteral("Id="), QStringLiteral("infNFe")), "NFe35");
+        EXPECT_EQ(l.rAtributo(QStringLiteral("versao="), QStringLiteral("infNFe")), "4.00");
+        ASSERT_FALSE(l.rExtrai(1, QStringLiteral("ide")).isEmpty());
+        EXPECT_EQ(l.rCampo(TC::tcInt, QStringLiteral("cuf")).toInt(), 35); // fields without regard to case
+        EXPECT_TRUE(l.rExtrai(1, QStringLiteral("IDE")).isEmpty());       // groups exactly
+        EXPECT_TRUE(l.rCampo(TC::tcStr, QStringLiteral("cUF")).toString().isEmpty()); // a failed lookup empties the group
+        ASSERT_FALSE(l.rExtrai(1, QStringLiteral("det"), QString(), 3).isEmpty());
+        EXPECT_EQ(l.rAtributo(QStringLiteral("nItem")), "3");
+        ASSERT_FALSE(l.rExtrai(2, QStringLiteral("prod")).isEmpty());
+        EXPECT_EQ(l.rCampo(TC::tcStr, QStringLiteral("cProd")).toString(), "C");
+        EXPECT_EQ(l.CaminhoGrupo(), QStringList({"NFe", "infNFe", "det", "prod"}));
+        EXPECT_TRUE(l.rExtrai(1, QStringLiteral("det"), QString(), 4).isEmpty());
+        l.Grupo = l.Arquivo; // back to the whole document
+        EXPECT_EQ(l.rCampo(TC::tcStr, QStringLiteral("xNome")).toString(), "A &lt; B"); // decoded once
+        EXPECT_EQ(l.rCampoCNPJCPF(), "12345678909");
+    }
+}
+
+TEST(LeitorArvore, TextoProprioDoChamadorEArquivoTrocadoVoltamAoTexto)
+{
+    TLeitor l;
+    l.Arquivo = kNota;
+    l.AnalisarXml();
+    l.Grupo = QStringLiteral("<x><cUF>41</cUF></x>");
+    EXPECT_EQ(l.rCampo(TC::tcInt, QStringLiteral("cUF")).toInt(), 41);
+    // Another text in Arquivo is read as text until it is parsed again.
+    l.Arquivo = QStringLiteral("<a><b>1</b></a>");
+    EXPECT_FALSE(l.EmArvore());
+    EXPECT_EQ(l.rExtrai(1, QStringLiteral("a")), "<a><b>1</b></a>");
+}
+
+TEST(LeitorArvore, RecusaOQueNaoEXmlEDOCTYPE)
+{
+    const std::pair<QString, QString> casos[] = {
+        {QStringLiteral("<a><b>1</a>"), QStringLiteral("XML mal formado (linha 1, coluna ")},
+        {QStringLiteral("<a>\n<b>1</b>\n"), QStringLiteral("XML mal formado (linha ")},
+        {QStringLiteral("<!DOCTYPE a [<!ENTITY x \"segredo\">]><a>&x;</a>"), QStringLiteral("XML com declaração DOCTYPE não é aceito")},
+        {QStringLiteral("<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>"), QStringLiteral("XML com declaração DOCTYPE não é aceito")},
+        {QString(), QStringLiteral("XML mal formado")},
+    };
+    for (const auto &[xml, inicio] : casos) {
+        TLeitor l;
+        l.Arquivo = xml;
+        try {
+            l.AnalisarXml();
+            ADD_FAILURE() << "aceito: " << xml.toStdString();
+        } catch (const EDAZuXmlException &e) {
+            EXPECT_TRUE(e.message().startsWith(inicio)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("segredo"));
+        }
+        EXPECT_FALSE(l.EmArvore());
+    }
 }

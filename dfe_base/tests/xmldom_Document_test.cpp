@@ -293,3 +293,20 @@ TEST(XmlWriter, SignatureSkeleton)
                    "<DigestValue></DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue>"
                    "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>");
 }
+
+TEST(SepararDocumentos, CadaDocumentoComSeusBytesEOErroDoQuebrado)
+{
+    const QByteArray a = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x='1'><b/></a>";
+    const QByteArray b = "<p:c xmlns:p=\"urn:p\"\n  y=\"2\"/>";
+    const QByteArray c = "<?xml version=\"1.0\"?>\r\n<d>texto &amp; mais</d>";
+    QString erro;
+    EXPECT_EQ(SepararDocumentosXml(a + "\r\n" + b + "  " + c + "\n", &erro), (QList<QByteArray>{a, b, c}));
+    EXPECT_TRUE(erro.isEmpty());
+
+    const QList<QByteArray> antes = SepararDocumentosXml(a + "\n<e><f></e>", &erro);
+    EXPECT_EQ(antes, QList<QByteArray>{a});
+    EXPECT_TRUE(erro.startsWith("XML mal formado (linha 1, coluna ")) << erro.toStdString();
+
+    EXPECT_THROW(SepararDocumentosXml("<e><f></e>", &erro), EDAZuXmlException);
+    EXPECT_TRUE(SepararDocumentosXml(" \r\n ", &erro).isEmpty());
+}

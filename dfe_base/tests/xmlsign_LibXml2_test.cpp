@@ -128,24 +128,41 @@ TEST_F(XmlSignTest, SignatureVerifiesHereAndWithXmlsec1AndMatchesItsValues)
     EXPECT_TRUE(ssl.Validar(signedXml, kSchemas + "/inutNFe_v4.00.xsd", msg)) << msg.toStdString();
 }
 
-TEST_F(XmlSignTest, OneCharacterChangedAfterSigningFailsBothChecks)
+TEST_F(XmlSignTest, EachFailedCheckSaysWhichOne)
 {
     const QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
+    auto trocar = [&](const QByteArray &de, const QByteArray &para) {
+        QByteArray x = signedXml;
+        x.replace(de, para);
+        return x;
+    };
+    auto elementoTrocado = [&](const char *tag, const QByteArray &valor) {
+        return trocar("<" + QByteArray(tag) + ">" + elemento(signedXml, tag).toLatin1() + "</" + tag + ">",
+                      "<" + QByteArray(tag) + ">" + valor + "</" + tag + ">");
+    };
+    QByteArray assinaturaTrocada = signedXml;
+    const int p = assinaturaTrocada.indexOf("<SignatureValue>") + int(strlen("<SignatureValue>")) + 5;
+    assinaturaTrocada[p] = assinaturaTrocada[p] == 'A' ? 'B' : 'A';
 
-    QByteArray conteudo = signedXml;
-    conteudo.replace("Numeracao pulada", "Numeracao pulado");
-    QString msg;
-    EXPECT_FALSE(ssl.VerificarAssinatura(conteudo, msg, "infInut"));
-    EXPECT_EQ(msg, QStringLiteral("DigestValue não confere. Conteúdo de \"infInut\" foi alterado"));
-    EXPECT_NE(xmlsecVerify(conteudo), 0);
-
-    QByteArray assinatura = signedXml;
-    const int p = assinatura.indexOf("<SignatureValue>") + int(strlen("<SignatureValue>")) + 5;
-    assinatura[p] = assinatura[p] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(ssl.VerificarAssinatura(assinatura, msg, "infInut"));
-    EXPECT_TRUE(msg.isEmpty()) << msg.toStdString();
-    EXPECT_NE(xmlsecVerify(assinatura), 0);
-    EXPECT_FALSE(ssl.CertificadoLido());
+    const std::pair<QByteArray, QString> casos[] = {
+        {trocar("Numeracao pulada", "Numeracao pulado"),
+         "DigestValue não confere na referência \"#ID35261122233300018155001000000001000000010\". "
+         "Conteúdo de \"infInut\" foi alterado"},
+        {assinaturaTrocada,
+         "SignatureValue não confere com o certificado da assinatura: SignedInfo alterado ou assinado com outra chave"},
+        {elementoTrocado("SignatureValue", ""), "Assinatura sem SignatureValue"},
+        {elementoTrocado("X509Certificate", ""), "Certificado X509 da assinatura ausente ou inválido"},
+        {elementoTrocado("X509Certificate", "QUJD"), "Certificado X509 da assinatura ausente ou inválido"},
+    };
+    for (const auto &[xml, esperado] : casos) {
+        SCOPED_TRACE(esperado.toStdString());
+        ASSERT_NE(xml, signedXml);
+        QString msg;
+        EXPECT_FALSE(ssl.VerificarAssinatura(xml, msg, "infInut"));
+        EXPECT_EQ(msg, esperado);
+        EXPECT_NE(xmlsecVerify(xml), 0);
+        EXPECT_FALSE(ssl.CertificadoLido());
+    }
 }
 
 TEST_F(XmlSignTest, SigningAgainLeavesOneSignatureAsLastChild)
@@ -289,10 +306,14 @@ TEST_F(XmlSignTest, ExternalEntitiesAreNeverLoaded)
     EXPECT_FALSE(ssl.Validar(xml, kSchemas + "/consStatServ_v4.00.xsd", msg));
     EXPECT_FALSE(msg.contains("CONTEUDO-SECRETO"));
 
+    // The document layer refuses any DOCTYPE: the authority accepts none.
     TDAZuXmlDocument doc;
-    doc.LoadFromXml(xml);
-    EXPECT_FALSE(doc.Root()->Content().contains("CONTEUDO-SECRETO"));
-    EXPECT_FALSE(doc.Xml().contains("CONTEUDO-SECRETO"));
+    try {
+        doc.LoadFromXml(xml);
+        ADD_FAILURE() << "documento com DOCTYPE aceito";
+    } catch (const EDAZuXmlException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("XML com declaração DOCTYPE não é aceito"));
+    }
 
     // Signing either refuses the unexpanded entity or keeps it unexpanded.
     try {

@@ -214,9 +214,40 @@ TEST_F(NFeW, DataHoraComFusoDoEstado)
         {12, QDateTime(QDate(2026, 12, 10), QTime(10, 30)), "2026-12-10T10:30:00-05:00"},
         {29, QDateTime(QDate(2018, 1, 15), QTime(8, 0)), "2018-01-15T08:00:00-03:00"},
         {35, QDateTime(), ""},
+        // A moment that carries its own offset keeps it, whatever the state.
+        {35, QDateTime(QDate(2026, 12, 10), QTime(7, 28, 14), Qt::OffsetFromUTC, -4 * 3600), "2026-12-10T07:28:14-04:00"},
+        {13, QDateTime(QDate(2026, 12, 10), QTime(7, 28, 14), Qt::UTC), "2026-12-10T07:28:14+00:00"},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(DateTimeWithTimeZone(c.dt, c.cUF), QString::fromLatin1(c.esperado)) << c.cUF;
+}
+
+// ---- Municipality normalisation ---------------------------------------------------------------
+
+TEST_F(NFeW, MunicipiosCompletadosPelaTabelaSoComAOpcao)
+{
+    auto montar = [](TNFe &n) {
+        preencherBase(n, 55);
+        adicionarItem(n);
+        n.Emit.EnderEmit.cMun = 0;
+        n.Emit.EnderEmit.xMun = QStringLiteral("sao paulo");
+        n.Dest.EnderDest.cMun = 2304400;
+        n.Dest.EnderDest.xMun.clear();
+        n.Dest.EnderDest.UF = QStringLiteral("SP");
+    };
+    TNFe com;
+    montar(com);
+    const Escrita e = escrever(com, [](TNFeW &w) { w.Opcoes.NormatizarMunicipios = true; });
+    EXPECT_TRUE(e.xml.contains("<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro><xBairro>CENTRO</xBairro>"
+                               "<cMun>3550308</cMun><xMun>sao paulo</xMun><UF>SP</UF>"))
+        << e.xml.toStdString();
+    EXPECT_TRUE(e.xml.contains("<cMun>2304400</cMun><xMun>Fortaleza</xMun><UF>CE</UF>")) << e.xml.toStdString();
+
+    TNFe sem;
+    montar(sem);
+    const Escrita s = escrever(sem);
+    EXPECT_TRUE(s.xml.contains("<cMun>0</cMun><xMun>sao paulo</xMun>"));
+    EXPECT_TRUE(temAlerta(s, "Código IBGE do município"));
 }
 
 // ---- Header groups ----------------------------------------------------------------------------

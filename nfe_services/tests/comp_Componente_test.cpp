@@ -170,12 +170,6 @@ TEST(CompNFe, TabelaEmbutidaResolveTodosOsEstadosEModelos)
                     double versao = 0;
                     QString url;
                     const QString erro = mensagemDe([&] { c->LerServicoDeParams(l, versao, url); });
-                    if (modelo == TdznModeloDF::moNFCe && QLatin1String(uf) == QLatin1String("CE")) {
-                        // The published list gives Ceará's NFC-e only its QR-code pages: no service
-                        // address, no redirection. This fails once the list carries them.
-                        EXPECT_TRUE(erro.startsWith(QStringLiteral("URL para o serviço"))) << erro.toStdString();
-                        continue;
-                    }
                     EXPECT_EQ(erro.toStdString(), "") << uf << " " << c->GetNomeModeloDFe().toStdString() << " "
                                                       << LayOutToServico(l).toStdString();
                     EXPECT_TRUE(url.startsWith(QLatin1String("https://"))) << uf << " " << url.toStdString();
@@ -185,8 +179,24 @@ TEST(CompNFe, TabelaEmbutidaResolveTodosOsEstadosEModelos)
             }
         }
     }
-    EXPECT_EQ(resolvidos, (2 * 2 * 27 - 2) * 6);
+    EXPECT_EQ(resolvidos, 2 * 2 * 27 * 6);
     EXPECT_EQ(c->LerVersaoDeParams(TLayOut::LayNFeEvento), QStringLiteral("1.00"));
+
+    // Contingency through SVC-RS: every service it offers resolves, in both environments.
+    cfg.Geral().SetModeloDF(TdznModeloDF::moNFe);
+    cfg.Geral().FormaEmissao = dfe::TdznTipoEmissao::teSVCRS;
+    cfg.WebServices().SetUF(QStringLiteral("AM"));
+    for (TdznTipoAmbiente amb : {TdznTipoAmbiente::taProducao, TdznTipoAmbiente::taHomologacao}) {
+        cfg.WebServices().Ambiente = amb;
+        for (TLayOut l : {TLayOut::LayNfeStatusServico, TLayOut::LayNfeAutorizacao, TLayOut::LayNfeRetAutorizacao,
+                          TLayOut::LayNfeConsulta, TLayOut::LayNFeEvento}) {
+            double versao = 0;
+            QString url;
+            EXPECT_EQ(mensagemDe([&] { c->LerServicoDeParams(l, versao, url); }).toStdString(), "")
+                << LayOutToServico(l).toStdString();
+            EXPECT_TRUE(url.contains(QLatin1String(".svrs.rs.gov.br/ws/"))) << url.toStdString();
+        }
+    }
 }
 
 TEST(CompNFe, TabelaEmbutidaRedirecionamentosEQRCode)

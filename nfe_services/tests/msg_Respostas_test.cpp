@@ -10,9 +10,12 @@
 #include "nfe_services/dznConsReciDFe.h"
 #include "nfe_services/dznConsStatServ.h"
 #include "nfe_services/dznInutNFe.h"
+#include "nfe_services/dznRetDistDFeInt.h"
+#include "nfe_services/dznRetEnvEventoNFe.h"
 #include "nfe_services/dznServicosComum.h"
 
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace nfe;
 using nfe_teste::Assinador;
@@ -456,5 +459,87 @@ TEST_F(MsgProcDFe, FalhasDeArquivo)
         ADD_FAILURE() << "no error";
     } catch (const dfe::EDAZuDFeException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Numero da chave da DFe:Nenhum valor informado"));
+    }
+}
+
+namespace {
+template <typename T>
+bool lerTexto(const QString &xml, QString &erro)
+{
+    T r;
+    r.XmlRetorno = xml;
+    const bool ok = r.LerXml();
+    erro = r.ErroLeitura;
+    return ok;
+}
+
+template <typename T>
+bool lerLeitor(const QString &xml, QString &erro)
+{
+    T r;
+    r.Leitor.Arquivo = xml;
+    const bool ok = r.LerXml();
+    erro = r.ErroLeitura;
+    return ok;
+}
+} // namespace
+
+// Every reply reader refuses a reply that is not its message the same way: false, with the reason.
+TEST(MsgRespostas, LeitoresRecusamRespostaQueNaoESuaComOMotivo)
+{
+    struct Leitor {
+        const char *nome;
+        std::function<bool(const QString &, QString &)> ler;
+    };
+    const Leitor leitores[] = {
+        {"retConsStatServ", lerTexto<TRetConsStatServ>},
+        {"retInutNFe", lerTexto<TRetInutNFe>},
+        {"retConsSitNFe", lerTexto<TRetConsSitNFe>},
+        {"retAdmCscNFCe", lerTexto<TRetAdmCSCNFCe>},
+        {"retEnvEvento", lerTexto<TRetEventoNFe>},
+        {"retConsCad",
+         [](const QString &xml, QString &erro) {
+             TRetConsCad r;
+             r.XmlRetorno = xml;
+             const bool ok = r.LerXML();
+             erro = r.ErroLeitura;
+             return ok;
+         }},
+        {"retConsReciNFe",
+         [](const QString &xml, QString &erro) {
+             TRetConsReciDFe r;
+             r.Leitor.Arquivo = xml;
+             const bool ok = r.LerXML();
+             erro = r.ErroLeitura;
+             return ok;
+         }},
+        {"retEnviNFe", lerLeitor<TretEnvNFe>},
+        {"retDistDFeInt", lerLeitor<TRetDistDFeInt>},
+    };
+    const QString outraRaiz = QStringLiteral("<distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">"
+                                             "<tpAmb>2</tpAmb></distDFeInt>");
+    for (const Leitor &l : leitores) {
+        SCOPED_TRACE(l.nome);
+        const std::pair<QString, QString> casos[] = {
+            {QString(), QStringLiteral("resposta vazia")},
+            {QStringLiteral("<retConsStatServ><cStat>107</cStat>"), QStringLiteral("XML mal formado (linha 1, coluna ")},
+            {QStringLiteral("<!DOCTYPE x [<!ENTITY e \"y\">]><x>&e;</x>"),
+             QStringLiteral("XML com declaração DOCTYPE não é aceito")},
+            {outraRaiz, QStringLiteral("elemento raiz <distDFeInt> encontrado, esperado <")},
+        };
+        for (const auto &[xml, motivo] : casos) {
+            if (QLatin1String(l.nome) == QLatin1String("retConsCad") && xml == outraRaiz)
+                continue; // the register reply is read whatever its root is called
+            QString erro;
+            EXPECT_FALSE(l.ler(xml, erro)) << xml.toStdString();
+            EXPECT_TRUE(erro.startsWith(motivo)) << erro.toStdString();
+        }
+        // Its own message reads.
+        QString erro;
+        const QString proprio = QStringLiteral("<") + QLatin1String(l.nome) +
+                                QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><cStat>1</cStat></") +
+                                QLatin1String(l.nome) + QLatin1Char('>');
+        EXPECT_TRUE(l.ler(proprio, erro)) << erro.toStdString();
+        EXPECT_TRUE(erro.isEmpty());
     }
 }

@@ -71,7 +71,8 @@ TEST_F(Leitura, DocumentoCompletoVoltaComOsValoresDoModelo)
     ler(n, escrever(original));
     EXPECT_EQ(n.infNFe.ID, original.infNFe.ID);
     EXPECT_DOUBLE_EQ(n.infNFe.Versao, 4.0);
-    EXPECT_EQ(n.Ide.dEmi, QDateTime(QDate(2026, 12, 10), QTime(10, 30, 0)));
+    EXPECT_EQ(n.Ide.dEmi, QDateTime(QDate(2026, 12, 10), QTime(10, 30, 0), Qt::OffsetFromUTC, -3 * 3600));
+    EXPECT_EQ(n.Ide.dEmi.timeSpec(), Qt::OffsetFromUTC);
     ASSERT_EQ(n.Ide.NFref.Count(), 4);
     EXPECT_EQ(n.Ide.NFref[1].RefNF.nNF, 345);
     EXPECT_EQ(n.Ide.NFref[2].RefNFP.CNPJCPF, "12345678909");
@@ -143,18 +144,20 @@ TEST_F(Leitura, ProcessadoTrazOProtocoloComAHoraComoEscrita)
     ler(n, xml);
     EXPECT_EQ(n.procNFe.cStat, 100);
     EXPECT_EQ(n.procNFe.nProt, "135260000000001");
-    EXPECT_EQ(n.procNFe.dhRecbto, QDateTime(QDate(2026, 12, 10), QTime(10, 31, 2)));
+    EXPECT_EQ(n.procNFe.dhRecbto, QDateTime(QDate(2026, 12, 10), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600));
     EXPECT_EQ(n.procNFe.chNFe, original.infNFe.ID.mid(3));
     EXPECT_EQ(n.signature.URI, "#" + original.infNFe.ID);
     EXPECT_EQ(n.signature.DigestValue, "ZGlnZXN0");
     EXPECT_EQ(escrever(n), xml);
 
-    // Another time-zone suffix gives the same clock time.
+    // Another time-zone suffix keeps the clock time and its own offset, also when written back.
     TNFe m;
     QString outro = xml;
     outro.replace("10:31:02-03:00", "10:31:02-04:00");
     ler(m, outro);
-    EXPECT_EQ(m.procNFe.dhRecbto, n.procNFe.dhRecbto);
+    EXPECT_EQ(m.procNFe.dhRecbto.time(), n.procNFe.dhRecbto.time());
+    EXPECT_EQ(m.procNFe.dhRecbto.offsetFromUtc(), -4 * 3600);
+    EXPECT_EQ(escrever(m), outro);
 }
 
 // ---- Frame and identification --------------------------------------------------------------------
@@ -198,8 +201,8 @@ TEST_F(Leitura, VersaoDoInfNFeDecideOsCamposLidos)
         bool leuIntermed;
     };
     const Caso casos[] = {
-        {"4.00", QDateTime(QDate(2024, 3, 5), QTime(14, 30)), true, true},
-        {"3.10", QDateTime(QDate(2024, 3, 5), QTime(14, 30)), true, false},
+        {"4.00", QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::OffsetFromUTC, -2 * 3600), true, true},
+        {"3.10", QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::OffsetFromUTC, -2 * 3600), true, false},
         {"2.00", QDateTime(QDate(2024, 1, 2), QTime(0, 0)), false, false},
     };
     for (const Caso &c : casos) {
@@ -331,14 +334,14 @@ TEST_F(Leitura, RegrasDosItens)
              EXPECT_EQ(n.Det[1].Prod.nItem, 1);
              EXPECT_EQ(n.Det[2].Prod.cProd, "B");
          }},
-        {"sem total nenhum item", item(1, "<prod><cProd>A</cProd></prod>"),
-         [](const TNFe &n) { EXPECT_EQ(n.Det.Count(), 0); }},
-        {"infAdProd com CR LF e com LF",
+        {"itens lidos sem depender do total", item(1, "<prod><cProd>A</cProd></prod>"),
+         [](const TNFe &n) { EXPECT_EQ(n.Det.Count(), 1); }},
+        {"infAdProd com CR LF e com LF (o XML normaliza as quebras)",
          item(1, "<infAdProd>linha 1\r\nlinha 2</infAdProd>") + item(2, "<infAdProd>linha 1\nlinha 2</infAdProd>") +
              "<total/>",
          [](const TNFe &n) {
              ASSERT_EQ(n.Det.Count(), 2);
-             EXPECT_EQ(n.Det[0].infAdProd, "linha 1linha 2");
+             EXPECT_EQ(n.Det[0].infAdProd, "linha 1\nlinha 2");
              EXPECT_EQ(n.Det[1].infAdProd, "linha 1\nlinha 2");
          }},
         {"CST e CSOSN pelas variantes",
@@ -411,7 +414,7 @@ TEST_F(Leitura, NumeroDeItemInvalidoLevantaEMantemOsAnteriores)
 {
     const QString casos[] = {
         item(1, "<prod><cProd>A</cProd></prod>") + "<det nItem=\"x\"><prod/></det><total/>",
-        item(1, "<prod><cProd>A</cProd></prod>") + "<det nItem='2'><prod/></det><total/>",
+        item(1, "<prod><cProd>A</cProd></prod>") + "<det nItem=''><prod/></det><total/>",
     };
     for (const QString &corpo : casos) {
         TNFe n;

@@ -309,8 +309,10 @@ TEST_F(Conjunto, CargaDeTextosComVariosDocumentos)
     const QString d = escrito([](TNFe &n) { nfe_test::preencherBase(n, 65); nfe_test::adicionarItem(n); n.Ide.nNF = 9; });
     TProcNFe p;
     p.XML_NFe = b;
-    p.XML_prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>1</chNFe>"
-                                "<nProt>135260000000002</nProt><cStat>100</cStat></infProt></protNFe>");
+    p.XML_prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS</verAplic>"
+                                "<chNFe>1</chNFe><dhRecbto>2026-12-10T10:31:02-03:00</dhRecbto>"
+                                "<nProt>135260000000002</nProt><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+                                "</infProt></protNFe>");
     p.Versao = QStringLiteral("4.00");
     p.GerarXML();
     const QString proc = p.Gerador.ArquivoFormatoXML;
@@ -325,7 +327,7 @@ TEST_F(Conjunto, CargaDeTextosComVariosDocumentos)
         {"tres NFe", a + "\r\n" + b + "\n\n" + d, {123, 123, 9}, {0, 0, 0}},
         {"nfeProc e NFe", proc + "\r\n" + d, {123, 9}, {100, 0}},
         {"NFe e nfeProc", d + proc, {9, 123}, {0, 100}},
-        {"sem NFe", "<nfeProc/>", {}, {}},
+        {"texto vazio", "", {}, {}},
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
@@ -341,7 +343,7 @@ TEST_F(Conjunto, CargaDeTextosComVariosDocumentos)
 
     // A malformed document raises; the ones before it stay, the broken one is not kept.
     TNotasFiscais s(c);
-    EXPECT_THROW(s.LoadFromString(a + "<NFe><infNFe versao=\"4.00\"><ide/></infNFe></NFe>"), platform::EDAZuException);
+    EXPECT_THROW(s.LoadFromString(a + "<NFe><infNFe versao=\"4.00\"><ide/></infNFe></NFe>"), EDAZuNFeException);
     ASSERT_EQ(s.Count(), 1);
     EXPECT_EQ(s[0].NFe().Det.Count(), 2);
 }
@@ -417,6 +419,7 @@ TEST_F(Conjunto, ReferenciasNumericasViramCaracteres)
 {
     NotaFiscal &n = notas->Add();
     n.LerXML("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe1\">"
+             "<ide/><emit/><det nItem=\"1\"><prod/></det><total/>"
              "<infAdic><infCpl>Caf&#233; &#x26; cia &#60;1&#62; &amp; filhos</infCpl></infAdic></infNFe></NFe>");
     EXPECT_EQ(n.NFe().InfAdic.infCpl, "Café & cia <1> & filhos");
 }

@@ -762,3 +762,73 @@ TEST_F(ws_Servicos, fake_recusa_mensagem_adulterada)
     }
     sefaz->reset();
 }
+
+// ---------------------------------------------------------------- replies that cannot be read
+
+TEST_F(ws_Servicos, resposta_ilegivel_e_erro_do_servico_com_a_resposta_guardada)
+{
+    c.Configuracoes().Geral().Salvar = true;
+    struct Resposta {
+        const char *nome;
+        QByteArray corpo;  // what the authority puts inside nfeResultMsg
+        QString motivo;    // how the reason starts
+    };
+    const Resposta respostas[] = {
+        {"outra raiz", "<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cStat>137</cStat>"
+                       "</retDistDFeInt>",
+         "elemento raiz <retDistDFeInt> encontrado, esperado <"},
+        {"sem elemento", "Servico temporariamente indisponivel", "XML mal formado (linha 1, coluna 1)"},
+    };
+    struct Servico {
+        const char *wsdl;
+        std::function<void()> chamar;
+    };
+    const Servico servicos[] = {
+        {"NFeStatusServico4", [&] { c.WebServices().StatusServico().Executar(); }},
+        {"NFeConsultaProtocolo4",
+         [&] {
+             TNFeConsulta &con = c.WebServices().Consulta();
+             con.SetNFeChave(dfe::GerarChaveAcesso(35, QDate(2026, 12, 10), QStringLiteral("11222333000181"), 1, 5, 1,
+                                                   12345678, 65)
+                                 .right(44));
+             con.Executar();
+         }},
+        {"NFeInutilizacao4",
+         [&] {
+             c.WebServices().Inutiliza(QStringLiteral("11222333000181"), QStringLiteral("Numeracao pulada"), 2026, 65,
+                                       1, 10, 20);
+         }},
+        {"NFeAutorizacao4",
+         [&] {
+             c.NotasFiscais().Clear();
+             adicionar(65);
+             c.Enviar(QStringLiteral("1"), false, true);
+         }},
+    };
+    for (const Servico &s : servicos) {
+        for (const Resposta &r : respostas) {
+            SCOPED_TRACE(std::string(s.wsdl) + ": " + r.nome);
+            const QString wsdl = QString::fromLatin1(s.wsdl);
+            const QByteArray corpo = r.corpo;
+            sefaz->setHandlerServico(wsdl, [wsdl, corpo](const FakeHttpRequest &) {
+                testsupport::FakeHttpResponse resp;
+                resp.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/soap+xml; charset=utf-8"));
+                resp.body = FakeSefaz::envelopeResposta(wsdl, corpo);
+                return resp;
+            });
+            QDir(pasta.path() + QStringLiteral("/salvar")).removeRecursively();
+            const QString msg = mensagemDe(s.chamar);
+            EXPECT_TRUE(msg.contains(QStringLiteral("Resposta do webservice inválida: ") + r.motivo)) << msg.toStdString();
+            // The reply as received is kept in its file.
+            bool guardada = false;
+            QStringList lista;
+            QDirIterator it(pasta.path() + QStringLiteral("/salvar"), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                guardada = guardada || (f.open(QIODevice::ReadOnly) && f.readAll().contains(corpo));
+                lista << f.fileName();
+            }
+            EXPECT_TRUE(guardada) << lista.join(' ').toStdString();
+        }
+    }
+}

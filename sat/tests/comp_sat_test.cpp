@@ -309,10 +309,10 @@ INSTANTIATE_TEST_SUITE_P(Tabela, RespostaCurta,
                                            CasoCurto{"teste", "{S}|09000|Emitido|||", 3}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-TEST_F(ComponenteSAT, NullAnswerIsAnEmptyAnswer)
+TEST_F(ComponenteSAT, NullAnswerIsAnError)
 {
     fake.pushAnswer("{NULL}");
-    EXPECT_EQ(sat.ConsultarSAT(), QString());
+    EXPECT_TRUE(mensagemDe([&] { sat.ConsultarSAT(); }).contains(QStringLiteral("resposta vazia")));
     EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 0);
     EXPECT_FALSE(sat.AguardandoResposta());
     EXPECT_TRUE(log().contains(QStringLiteral("resposta nula")));
@@ -658,3 +658,105 @@ TEST_F(ComponenteSAT, MailCarriesTheSaleDocument)
 }
 
 } // namespace
+
+// ---- Answers as devices give them, per function: success, refusal, malformed ---------------------
+
+TEST_F(ComponenteSAT, AnswersPerFunctionSuccessRefusalAndMalformed)
+{
+    struct Caso {
+        const char *nome;
+        QByteArray resposta;  // pushed to the fake; empty: the fake answers as a device
+        int codigo;           // expected answer code when accepted
+        const char *erro;     // part of the error message when refused
+    };
+    struct Funcao {
+        const char *nome;
+        std::function<void()> chamar;
+        std::vector<Caso> casos;
+    };
+    const Funcao funcoes[] = {
+        {"ConsultarSAT",
+         [&] { sat.ConsultarSAT(); },
+         {
+             {"sucesso", "{S}|08000|Equipamento SAT em operação|||", 8000, nullptr},
+             {"recusa", "{S}|08098|SAT em processamento. Tente novamente.|||", 8098, nullptr},
+             {"sem separador", "Equipamento SAT em operação", 0, "sem separador de campos"},
+             {"vazia", "", 0, "resposta vazia"},
+             {"poucos campos", "{S}|08000|Equipamento SAT em operação", 0, "3 campos, esperados ao menos 5"},
+             {"sessão 0", "0|08000|Equipamento SAT em operação|||", 0, "Sessao retornada pelo SAT [0], diferente da enviada"},
+             {"sessão ilegível", "x1|08000|Equipamento SAT em operação|||", 0,
+              "Sessao retornada pelo SAT [x1], diferente da enviada"},
+         }},
+        {"EnviarDadosVenda",
+         [&] {
+             prepararVenda();
+             sat.EnviarDadosVenda();
+         },
+         {
+             {"sucesso", {}, 6000, nullptr},
+             {"recusa", "{S}|06001|1000|Código de ativação inválido.|||", 6001, nullptr},
+             {"sem separador", "06000", 0, "sem separador de campos"},
+             {"poucos campos", "{S}|06001|1000|Código de ativação inválido.|", 0, "5 campos, esperados ao menos 6"},
+             {"6000 sem o documento", "{S}|06000|0000|Emitido com sucesso|||", 0, "código 6000 com 7 campos, esperados 12"},
+             {"sessão 0", "0|06001|1000|Código de ativação inválido.|||", 0, "diferente da enviada"},
+         }},
+        {"CancelarUltimaVenda",
+         [&] { sat.CancelarUltimaVenda("CFe35240511222333000181590000010000010000011", "<CFeCanc/>"); },
+         {
+             {"recusa", "{S}|07007|1999|Erro de validação do conteúdo.|||", 7007, nullptr},
+             {"sem separador", "07000", 0, "sem separador de campos"},
+             {"poucos campos", "{S}|07007", 0, "2 campos, esperados ao menos 6"},
+             {"7000 sem o documento", "{S}|07000|0000|Cupom cancelado|||", 0, "código 7000 com 7 campos, esperados 12"},
+         }},
+        {"ConsultarStatusOperacional",
+         [&] { sat.ConsultarStatusOperacional(); },
+         {
+             {"sucesso", {}, 10000, nullptr},
+             {"recusa", "{S}|10001|Código de ativação inválido|||", 10001, nullptr},
+             {"10000 sem os campos", "{S}|10000|Resposta com Sucesso|||900004019", 0, "código 10000 com 6 campos"},
+         }},
+    };
+    for (const Funcao &f : funcoes) {
+        for (const Caso &c : f.casos) {
+            SCOPED_TRACE(std::string(f.nome) + ": " + c.nome);
+            if (!c.resposta.isNull())
+                fake.pushAnswer(c.resposta.isEmpty() ? QByteArray("") : c.resposta);
+            const QString erro = mensagemDe(f.chamar);
+            EXPECT_FALSE(sat.AguardandoResposta());
+            if (c.erro) {
+                EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro))) << erro.toStdString();
+            } else {
+                EXPECT_EQ(erro, QStringLiteral("<nenhum erro>"));
+                EXPECT_EQ(sat.Resposta().codigoDeRetorno(), c.codigo);
+            }
+        }
+    }
+}
+
+TEST_F(ComponenteSAT, CancellationWithAttributesOnSeveralLinesKeepsItsKey)
+{
+    const QByteArray chave = "35240511222333000181590000010000020000028";
+    const QByteArray venda = "35240511222333000181590000010000010000011";
+    const QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CFeCanc>\r\n  <infCFe\r\n    versao=\"0.08\"\r\n"
+                           "    Id=\"CFe" + chave + "\"\r\n    chCanc=\"CFe" + venda +
+                           "\">\r\n    <dEmi>20240510</dEmi><hEmi>103000</hEmi>\r\n"
+                           "    <ide><cUF>35</cUF><nCFe>000002</nCFe></ide>\r\n"
+                           "    <total><vCFe>1.00</vCFe></total>\r\n  </infCFe>\r\n</CFeCanc>";
+    fake.pushAnswer("{S}|07000|0000|Cupom cancelado com sucesso|||" + doc.toBase64() + "|20240510103000|CFe" + chave +
+                    "|1.00||QQ==");
+    EXPECT_EQ(mensagemDe([&] { sat.CancelarUltimaVenda("CFe" + venda, "<CFeCanc/>"); }), QStringLiteral("<nenhum erro>"));
+    ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 7000);
+    EXPECT_EQ(sat.CFeCanc().infCFe.ID, QString::fromLatin1(chave));
+    EXPECT_EQ(sat.CFeCanc().infCFe.chCanc, QStringLiteral("CFe") + QString::fromLatin1(venda));
+    EXPECT_EQ(sat.CFeCanc().ide.nCFe, 2);
+    EXPECT_EQ(sat.CFeCanc().Total.vCFe.toString(2), QStringLiteral("1.00"));
+}
+
+TEST_F(ComponenteSAT, DocumentThatIsNotXmlInAnAnswerIsTheComponentsError)
+{
+    fake.pushAnswer("{S}|07000|0000|Cupom cancelado com sucesso|||" + QByteArray("<CFeCanc><infCFe").toBase64() +
+                    "|20240510103000|CFe1|1.00||QQ==");
+    const QString erro = mensagemDe([&] { sat.CancelarUltimaVenda("CFe1", "<CFeCanc/>"); });
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Documento inválido na resposta do SAT"))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("XML mal formado (linha 1, coluna"))) << erro.toStdString();
+}

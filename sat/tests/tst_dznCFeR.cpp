@@ -1,4 +1,5 @@
 #include "FixtureCFe.h"
+#include "dfe_base/DAZuXmlDocument.h"
 #include "platform/Excecao.h"
 #include "platform/TextoUtil.h"
 #include "sat/dznCFeR.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace sat::dznCFe;
@@ -288,6 +290,8 @@ TEST(CFeR, FiscalObservationsByVersion)
 
 TEST(CFeR, ItemNumbersAndQuotes)
 {
+    // Quotes, attributes on lines of their own and prefixes read alike; only a number that is not
+    // an integer fails.
     struct Caso {
         const char *xml;
         int itens;
@@ -299,10 +303,12 @@ TEST(CFeR, ItemNumbersAndQuotes)
          2, false},
         {"<CFe><infCFe versao=\"0.08\"><det nItem=\"1\"><prod><xProd>A</xProd></prod></det>"
          "<det nItem='2'><prod><xProd>B</xProd></prod></det><total></total></infCFe></CFe>",
-         1, true},
-        {"<CFe><infCFe versao=\"0.08\"><det nItem='1'><prod><xProd>A</xProd></prod></det><total></total></infCFe></CFe>",
-         0, true},
-        {"<CFe><infCFe versao=\"0.08\"><det nItem=\"1\"><prod><xProd>A</xProd></prod></det></infCFe></CFe>", 0, false},
+         2, false},
+        {"<CFe><infCFe\n  versao=\"0.08\"><det\n   nItem='1'\n><prod><xProd>A</xProd></prod></det><total></total></infCFe></CFe>",
+         1, false},
+        {"<s:CFe xmlns:s=\"urn:x\"><s:infCFe versao=\"0.08\"><s:det nItem=\"1\"><s:prod><s:xProd>A</s:xProd></s:prod></s:det>"
+         "</s:infCFe></s:CFe>",
+         1, false},
         {"<CFe><infCFe versao=\"0.08\"><det nItem=\"x\"><prod></prod></det><total></total></infCFe></CFe>", 0, true},
     };
     for (const Caso &c : casos) {
@@ -313,8 +319,22 @@ TEST(CFeR, ItemNumbersAndQuotes)
             EXPECT_TRUE(cfe.XMLOriginal().isEmpty());
         } else {
             EXPECT_NO_THROW(cfe.SetXMLString(xml)) << c.xml;
+            if (c.itens > 0) {
+                EXPECT_EQ(cfe.Det[0].Prod.xProd, "A") << c.xml;
+            }
         }
         EXPECT_EQ(cfe.Det.Count(), c.itens) << c.xml;
+    }
+}
+
+TEST(CFeR, TextoQueNaoEXmlELevantaComLinhaEColuna)
+{
+    TCFe cfe;
+    try {
+        cfe.SetXMLString("<CFe><infCFe versao=\"0.08\"><det nItem=\"1\">");
+        ADD_FAILURE() << "sem erro";
+    } catch (const dfe::EDAZuXmlException &e) {
+        EXPECT_TRUE(e.message().startsWith("XML mal formado (linha 1, coluna ")) << e.message().toStdString();
     }
 }
 
