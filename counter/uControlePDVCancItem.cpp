@@ -52,6 +52,9 @@ TfrmControlePDVCancItem::TfrmControlePDVCancItem(QWidget *owner, int id_usuario_
     edMotivo->setObjectName(QStringLiteral("edMotivo"));
     edMotivo->setMaxLength(TamanhoJustificativa);
     form->addRow(QStringLiteral("Informe o motivo do cancelamento do item "), edMotivo);
+    lbUsuario = new QLabel(pnPrincipal);
+    lbUsuario->setObjectName(QStringLiteral("lbUsuario"));
+    form->addRow(QStringLiteral("Usuário"), lbUsuario);
     raiz->addLayout(form);
 
     btConfirma = novoBotao("btConfirma", QStringLiteral("Confirma"));
@@ -65,6 +68,7 @@ TfrmControlePDVCancItem::TfrmControlePDVCancItem(QWidget *owner, int id_usuario_
     const Result u = conexao().exec(QStringLiteral("select usu_002 from usuarios where usu_001 = :id"),
                                     Params{{QStringLiteral("id"), id_usuario_acao}});
     nNomeUsuario = u.isEmpty() ? QString() : u.field(0, 0).asString();
+    lbUsuario->setText(nNomeUsuario);
     abreItens();
 }
 

@@ -26,6 +26,7 @@ public:
     QLineEdit *edItem = nullptr;
     QLabel *lbDescricao = nullptr;
     QLineEdit *edMotivo = nullptr;
+    QLabel *lbUsuario = nullptr; // the acting user's name
     QTableView *cxGrid = nullptr;
     QPushButton *btConfirma = nullptr, *btCancelar = nullptr;
 

@@ -20,7 +20,7 @@ TfrmVendaSelecaoTamanho::TfrmVendaSelecaoTamanho(QWidget *owner, int id_material
     // All five sizes, whatever their prices; 'E' is the extra size.
     abreLista(qrTamanhoMaterial,
               QStringLiteral(
-                  "select m.mat_003 as \"desc\", coalesce(trim(m.tamanho_padrao), '') = t.tamanho as padrao, t.tamanho, "
+                  "select m.mat_003 as \"desc\", coalesce(upper(trim(m.tamanho_padrao)), '') = t.tamanho as padrao, t.tamanho, "
                   "t.desc_tamanho, coalesce(t.valor, 0) as valor "
                   "from materiais m "
                   "join desc_tamanho_material d on d.id_empresa = m.emp_001 "

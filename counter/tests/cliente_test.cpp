@@ -173,8 +173,16 @@ TEST_F(cliente, SearchListsTheCompanysActiveCustomersAndPutsTheChosenOneIn)
         EXPECT_NE(b, nullptr);
         if (!b)
             return 0;
+        // By name first; the typed text is searched as the start of the name.
+        EXPECT_EQ(b->cbCampoFiltro->currentText(), QStringLiteral("Nome"));
+        b->edBusca->setText(QStringLiteral("jo"));
+        b->btPesquisarClick();
+        EXPECT_EQ(b->qrBusca->rowCount(), 1);
+        EXPECT_EQ(b->qrBusca->result().field(0, QStringLiteral("nome")).asString(), QStringLiteral("JOSE DA SILVA"));
+        b->edBusca->clear();
+        b->btPesquisarClick();
+        EXPECT_EQ(b->qrBusca->rowCount(), 2); // inactive and other company's customers left out
         const Result &r = b->qrBusca->result();
-        EXPECT_EQ(r.rowCount(), 2); // inactive and other company's customers left out
         int lucia = -1;
         for (int i = 0; i < r.rowCount(); ++i)
             if (r.field(i, QStringLiteral("cli_001")).asInt() == LUCIA)
@@ -183,7 +191,6 @@ TEST_F(cliente, SearchListsTheCompanysActiveCustomersAndPutsTheChosenOneIn)
         if (lucia < 0)
             return 0;
         EXPECT_EQ(r.field(lucia, QStringLiteral("cidade")).asString(), QStringLiteral("SUMARÉ")); // from its city row
-        EXPECT_EQ(b->cbCampoFiltro->currentText(), QStringLiteral("Nome"));
         b->cxGrid1->setCurrentIndex(b->qrBusca->index(lucia, 2));
         b->btConfirma->click();
         return b->result();
