@@ -157,6 +157,9 @@ TEST_F(selecao, PickersRefuseAtCreationThroughTheDialogServiceAndAbort)
         criaFixture();
         dialogos.clear();
         EXPECT_THROW(c.cria(), Abort);
+        // Under the handler guard the caller's action ends silently after the one message.
+        dialogos.clear();
+        guarded(c.cria);
         ASSERT_EQ(dialogos.count(), 1);
         EXPECT_EQ(dialogos.shown()[0].text, QString::fromUtf8(c.mensagem));
         EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
