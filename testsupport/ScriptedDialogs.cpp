@@ -21,6 +21,15 @@ QStringList ScriptedDialogs::texts() const
     return out;
 }
 
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList out;
+    for (const auto &s : m_shown)
+        if (s.kind == ShownDialog::Message)
+            out << s.text;
+    return out;
+}
+
 core::MsgResult ScriptedDialogs::message(const core::MessageRequest &req, QWidget *)
 {
     ShownDialog s;

@@ -39,6 +39,8 @@ public:
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     QStringList texts() const;
+    // The texts of the message boxes and questions only, in order.
+    QStringList messages() const;
     int count() const { return m_shown.size(); }
     void clear() { m_shown.clear(); }
 

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the counter subsystem's dialogs for the screens of the lower subsystems: the size and price
+// pickers behind tables::seletorTamanho() and tables::seletorPreco(). app/ calls it at start-up.
+namespace counter {
+
+void registraTelas();
+
+} // namespace counter

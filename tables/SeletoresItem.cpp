@@ -1,0 +1,50 @@
+#include "tables/SeletoresItem.h"
+
+#include "core/Dialogs.h"
+#include "core/RegistroTelas.h"
+
+namespace tables {
+
+namespace {
+
+// Stands in for the pickers while the counter subsystem has installed none.
+class SeletorIndisponivel : public SeletorTamanho, public SeletorPreco {
+public:
+    TamanhoEscolhido TfrmVendaSelecaoTamanho(QWidget *, int) override { recusa(); }
+    PrecoEscolhido TfrmVendaSelecaoPreco(QWidget *, int) override { recusa(); }
+
+private:
+    [[noreturn]] static void recusa()
+    {
+        core::informacao(core::textoTelaIndisponivel());
+        throw core::Abort();
+    }
+};
+
+SeletorIndisponivel g_indisponivel;
+SeletorTamanho *g_tamanho = nullptr;
+SeletorPreco *g_preco = nullptr;
+
+} // namespace
+
+SeletorTamanho &seletorTamanho()
+{
+    return g_tamanho ? *g_tamanho : g_indisponivel;
+}
+
+SeletorPreco &seletorPreco()
+{
+    return g_preco ? *g_preco : g_indisponivel;
+}
+
+void instalaSeletorTamanho(SeletorTamanho *s)
+{
+    g_tamanho = s;
+}
+
+void instalaSeletorPreco(SeletorPreco *s)
+{
+    g_preco = s;
+}
+
+} // namespace tables

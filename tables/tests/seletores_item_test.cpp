@@ -1,0 +1,50 @@
+// The pickers the table screens open: the stand-in while none is installed, and the scripted fake that
+// the table screens' tests install.
+#include "core/RegistroTelas.h"
+#include "tables/SeletoresItem.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/SeletoresItemRoteirizados.h"
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+TEST(seletores_item, ScriptedPickersAnswerInTurnAndRefuseAsTheDialogsDo)
+{
+    testsupport::ScriptedDialogs dialogos;
+    {
+        testsupport::SeletoresItemRoteirizados seletores;
+        seletores.escolheTamanho(QStringLiteral("GG"));
+        seletores.deixaTamanho();
+        seletores.recusaTamanho();
+        seletores.escolhePreco(Currency::fromString(QStringLiteral("22.00")));
+        seletores.recusaPreco();
+
+        const tables::TamanhoEscolhido gg = tables::seletorTamanho().TfrmVendaSelecaoTamanho(nullptr, 100);
+        EXPECT_EQ(gg.Tag, 1);
+        EXPECT_EQ(gg.tamanho, QStringLiteral("GG"));
+        const tables::TamanhoEscolhido deixado = tables::seletorTamanho().TfrmVendaSelecaoTamanho(nullptr, 101);
+        EXPECT_EQ(deixado.Tag, 0);
+        EXPECT_TRUE(deixado.tamanho.isEmpty());
+        EXPECT_THROW(tables::seletorTamanho().TfrmVendaSelecaoTamanho(nullptr, 102), Abort);
+        const tables::TamanhoEscolhido semRoteiro = tables::seletorTamanho().TfrmVendaSelecaoTamanho(nullptr, 103);
+        EXPECT_EQ(semRoteiro.Tag, 0);
+
+        const tables::PrecoEscolhido preco = tables::seletorPreco().TfrmVendaSelecaoPreco(nullptr, 200);
+        EXPECT_EQ(preco.Tag, 1);
+        EXPECT_EQ(preco.valor, Currency::fromString(QStringLiteral("22.00")));
+        EXPECT_THROW(tables::seletorPreco().TfrmVendaSelecaoPreco(nullptr, 201), Abort);
+
+        EXPECT_EQ(seletores.produtosTamanho, (QVector<int>{100, 101, 102, 103}));
+        EXPECT_EQ(seletores.produtosPreco, (QVector<int>{200, 201}));
+        ASSERT_EQ(dialogos.count(), 2);
+        EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Produto não encontrado!"));
+        EXPECT_EQ(dialogos.shown()[0].icon, MsgIcon::Warning);
+        EXPECT_EQ(dialogos.shown()[1].text, QStringLiteral("Produto não encontrado!"));
+    }
+    // Gone with the fake: the stand-in tells the option is not available and stops the caller's step.
+    dialogos.clear();
+    EXPECT_THROW(tables::seletorTamanho().TfrmVendaSelecaoTamanho(nullptr, 100), Abort);
+    EXPECT_THROW(tables::seletorPreco().TfrmVendaSelecaoPreco(nullptr, 100), Abort);
+    EXPECT_EQ(dialogos.texts(), (QStringList{textoTelaIndisponivel(), textoTelaIndisponivel()}));
+}
