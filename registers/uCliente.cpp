@@ -590,53 +590,40 @@ void TfrmDetalheCliente::AtualizaConvenioDesc()
 
 void TfrmDetalheCliente::AbreFinanceiro()
 {
-    const int cli = cli_001();
-    const Params p{{QStringLiteral("cli"), cli}, {QStringLiteral("emp"), RecProj().iEmp}};
-    Connection &c = conexao();
-    qrHistorico->setResult(c.exec(
-        QStringLiteral("select id_venda, to_char(data, 'DD/MM/YYYY') as data, valor_nota, id_situacao from creceber "
-                       "where id_cliente = :cli and id_empresa = :emp "
-                       "group by id_venda, to_char(data, 'DD/MM/YYYY'), valor_nota, id_situacao order by id_venda"),
-        p));
-    qrHistorico->setCaption(QStringLiteral("id_venda"), QStringLiteral("Número da venda"));
-    qrHistorico->setCaption(QStringLiteral("data"), QStringLiteral("Data"));
-    qrHistorico->setCaption(QStringLiteral("valor_nota"), QStringLiteral("Total"));
+    const Params p{{QStringLiteral("cli"), cli_001()}, {QStringLiteral("emp"), RecProj().iEmp}};
+    // Each list with the captions of its columns, in the select's order.
+    const auto abre = [&p](ResultModel *m, const QString &sql, const QStringList &legendas) {
+        m->setResult(conexao().exec(sql, p));
+        for (int i = 0; i < legendas.size() && i < m->result().columnCount(); ++i)
+            m->setCaption(m->result().columnName(i), legendas[i]);
+    };
+    abre(qrHistorico,
+         QStringLiteral("select id_venda, to_char(data, 'DD/MM/YYYY') as data, valor_nota, id_situacao from creceber "
+                        "where id_cliente = :cli and id_empresa = :emp "
+                        "group by id_venda, to_char(data, 'DD/MM/YYYY'), valor_nota, id_situacao order by id_venda"),
+         {QStringLiteral("Número da venda"), QStringLiteral("Data"), QStringLiteral("Total")});
     grHistorico->setColumnHidden(3, true);
     Currency total;
     for (int i = 0; i < qrHistorico->rowCount(); ++i)
         total += qrHistorico->field(i, QStringLiteral("valor_nota")).asCurrency();
     lbTotalHistorico->setText(QStringLiteral("R$ ") + total.toString(2).replace(QLatin1Char('.'), QLatin1Char(',')));
-
-    qrProdutos->setResult(c.exec(
-        QStringLiteral("select vi.mat_001, m.mat_003, vi.ite_002, vi.ite_004, vi.ite_005 from vendaitem vi "
-                       "join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
-                       "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
-                       "where v.cli_001 = :cli and v.emp_001 = :emp order by vi.mat_001"),
-        p));
-    qrProdutos->setCaption(QStringLiteral("mat_001"), QStringLiteral("Código"));
-    qrProdutos->setCaption(QStringLiteral("mat_003"), QStringLiteral("Descrição"));
-    qrProdutos->setCaption(QStringLiteral("ite_002"), QStringLiteral("Quantidade"));
-    qrProdutos->setCaption(QStringLiteral("ite_004"), QStringLiteral("Valor unitário"));
-    qrProdutos->setCaption(QStringLiteral("ite_005"), QStringLiteral("Total"));
-
-    qrReceber->setResult(c.exec(
-        QStringLiteral("select id_venda, data_vencimento, valor, valor_pago, valor - coalesce(valor_pago, 0) as valor_restante "
-                       "from creceber where id_cliente = :cli and id_empresa = :emp and id_situacao = 4 order by id_venda"),
-        p));
-    qrReceber->setCaption(QStringLiteral("id_venda"), QStringLiteral("Número da venda"));
-    qrReceber->setCaption(QStringLiteral("data_vencimento"), QStringLiteral("Data vencimento"));
-    qrReceber->setCaption(QStringLiteral("valor"), QStringLiteral("Valor da parcela"));
-    qrReceber->setCaption(QStringLiteral("valor_pago"), QStringLiteral("Valor pago"));
-    qrReceber->setCaption(QStringLiteral("valor_restante"), QStringLiteral("Valor restante"));
-
-    qrRecebidas->setResult(c.exec(
-        QStringLiteral("select id_venda, data_vencimento, valor, data_pagamento from creceber "
-                       "where id_cliente = :cli and id_empresa = :emp and id_situacao = 7 order by id_venda"),
-        p));
-    qrRecebidas->setCaption(QStringLiteral("id_venda"), QStringLiteral("Número da venda"));
-    qrRecebidas->setCaption(QStringLiteral("data_vencimento"), QStringLiteral("Data vencimento"));
-    qrRecebidas->setCaption(QStringLiteral("valor"), QStringLiteral("Valor total"));
-    qrRecebidas->setCaption(QStringLiteral("data_pagamento"), QStringLiteral("Data do pagamento"));
+    abre(qrProdutos,
+         QStringLiteral("select vi.mat_001, m.mat_003, vi.ite_002, vi.ite_004, vi.ite_005 from vendaitem vi "
+                        "join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
+                        "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
+                        "where v.cli_001 = :cli and v.emp_001 = :emp order by vi.mat_001"),
+         {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Quantidade"), QStringLiteral("Valor unitário"),
+          QStringLiteral("Total")});
+    abre(qrReceber,
+         QStringLiteral("select id_venda, data_vencimento, valor, valor_pago, valor - coalesce(valor_pago, 0) as valor_restante "
+                        "from creceber where id_cliente = :cli and id_empresa = :emp and id_situacao = 4 order by id_venda"),
+         {QStringLiteral("Número da venda"), QStringLiteral("Data vencimento"), QStringLiteral("Valor da parcela"),
+          QStringLiteral("Valor pago"), QStringLiteral("Valor restante")});
+    abre(qrRecebidas,
+         QStringLiteral("select id_venda, data_vencimento, valor, data_pagamento from creceber "
+                        "where id_cliente = :cli and id_empresa = :emp and id_situacao = 7 order by id_venda"),
+         {QStringLiteral("Número da venda"), QStringLiteral("Data vencimento"), QStringLiteral("Valor total"),
+          QStringLiteral("Data do pagamento")});
 }
 
 void TfrmDetalheCliente::ReabreCliente()

@@ -7,7 +7,10 @@
 #include "platform/reports/Report.h"
 #include "core/QueryDataSource.h"
 #include "registers/Telas.h"
+#include "registers/ServicosCliente.h"
+#include "registers/uBairro.h"
 #include "registers/uCliente.h"
+#include "core/uBuscaRegistro.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,14 +58,7 @@ protected:
         dialogs().exec(d.get());
         return d->property("cli_001").toInt();
     }
-    QStringList mensagens() const
-    {
-        QStringList l;
-        for (const auto &s : dialogos.shown())
-            if (s.kind == testsupport::ShownDialog::Message)
-                l << s.text;
-        return l;
-    }
+    QStringList mensagens() const { return clientes_apoio::mensagens(dialogos); }
     static void digita(QLineEdit *e, const QString &texto)
     {
         e->setText(texto);
@@ -431,4 +428,103 @@ TEST_F(cliente, ListOpensFromTheRibbonAndThePrintedListHoldsEveryCustomer)
     EXPECT_TRUE(alberto >= 0 && alberto < marcos && marcos < zulmira);
     EXPECT_TRUE(texto.contains(QStringLiteral("(11)99999-1111")));
     EXPECT_TRUE(texto.contains(QStringLiteral("(21)98888-0000")));
+}
+
+namespace {
+
+struct ReimpressaoGravada : registers::ReimpressaoCupomVenda {
+    QList<int> vendas;
+    void ReimpressaoCupom(QWidget *, int id_venda) override { vendas << id_venda; }
+};
+
+} // namespace
+
+TEST_F(cliente, FinancialTabListsThisCustomerAndReprintsAnOpenSale)
+{
+    apoio::insereEmpresa(2, QStringLiteral("Filial"));
+    insereCliente(5, 1, QStringLiteral("LEA"));
+    insereCliente(5, 2, QStringLiteral("LEA OUTRA EMPRESA"));
+    db().execRaw(QStringLiteral(
+        "insert into creceber (id_empresa, id_cliente, id_venda, data, valor_nota, valor, valor_pago, data_vencimento, "
+        "id_situacao) values "
+        "(1, 5, 100, '2026-12-01 10:00', 90.00, 45.00, 0, '2026-12-31', 4), "
+        "(1, 5, 100, '2026-12-01 10:00', 90.00, 45.00, 10.00, '2027-01-31', 4), "
+        "(1, 5, 101, '2026-12-02 11:00', 30.50, 30.50, 30.50, '2026-12-02', 7), "
+        "(2, 5, 102, '2026-12-03 12:00', 999.00, 999.00, 0, '2026-12-03', 4)"));
+    db().execRaw(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003) values (3, 1, 'PIZZA');"
+                                "insert into venda (ven_001, emp_001, cli_001) values (100, 1, 5);"
+                                "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_004, ite_005) "
+                                "values (1, 100, 1, 3, 2, 45.00, 90.00)"));
+    TfrmDetalheCliente f(nullptr, 5);
+    f.show();
+    ASSERT_EQ(f.qrHistorico->rowCount(), 2); // one line per sale, this company only
+    EXPECT_EQ(f.qrHistorico->field(0, QStringLiteral("data")).asString(), QStringLiteral("01/12/2026"));
+    EXPECT_EQ(f.lbTotalHistorico->text(), QStringLiteral("R$ 120,50"));
+    EXPECT_EQ(f.qrProdutos->rowCount(), 1);
+    EXPECT_EQ(f.qrProdutos->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descrição"));
+    ASSERT_EQ(f.qrReceber->rowCount(), 2);
+    EXPECT_EQ(f.qrReceber->field(1, QStringLiteral("valor_restante")).asCurrency().toString(2), QStringLiteral("35.00"));
+    EXPECT_EQ(f.qrRecebidas->rowCount(), 1);
+
+    // Not wired yet: the reprint is not available.
+    f.grHistorico->setCurrentIndex(f.qrHistorico->index(0, 0));
+    f.acReimprimirCupom->trigger();
+    EXPECT_EQ(mensagens(), QStringList{textoTelaIndisponivel()});
+    ReimpressaoGravada r;
+    defineReimpressaoCupom(&r);
+    f.acReimprimirCupom->trigger();
+    f.grHistorico->setCurrentIndex(f.qrHistorico->index(1, 0)); // paid: no reprint
+    f.acReimprimirCupom->trigger();
+    defineReimpressaoCupom(nullptr);
+    EXPECT_EQ(r.vendas, QList<int>{100});
+}
+
+TEST_F(cliente, NeighbourhoodButtonsAndLookups)
+{
+    insereBairro(1, 1, QStringLiteral("CENTRO"));
+    insereBairro(2, 1, QStringLiteral("INATIVO"), QStringLiteral("1"), 3);
+    db().execRaw(QStringLiteral("insert into convenio (id_convenio, id_empresa, descricao) values (4, 1, 'SINDICATO')"));
+    insereCliente(6, 1, QStringLiteral("TEO"));
+    TfrmDetalheCliente f(nullptr, 6);
+    f.show();
+    f.btEditar->click();
+    // "Incluir bairro": a new neighbourhood, then the lookup offers the active ones.
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = static_cast<TfrmDetalheBairro *>(d);
+        b->edBairro->setText(QStringLiteral("PRAIA"));
+        b->edTaxa->setText(QStringLiteral("7"));
+        b->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    dialogos.answerDialog([](QDialog *d) {
+        auto *busca = static_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(busca->qrBusca->rowCount(), 2); // CENTRO and PRAIA, not the inactive one
+        busca->Tag = 1;
+        busca->valor_retorno = 3;
+        return int(QDialog::Accepted);
+    });
+    f.btIncluirBairro->click();
+    EXPECT_EQ(f.edBairro->text(), QStringLiteral("3"));
+    EXPECT_EQ(f.edBairroDesc->text(), QStringLiteral("PRAIA"));
+    // The second button edits that neighbourhood; its new name shows at once.
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = static_cast<TfrmDetalheBairro *>(d);
+        EXPECT_EQ(b->qrCadastro.state(), EstadoRegistro::Editando);
+        b->edBairro->setText(QStringLiteral("PRAIA GRANDE"));
+        b->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    f.btEditarBairro->click();
+    EXPECT_EQ(f.edBairroDesc->text(), QStringLiteral("PRAIA GRANDE"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *busca = static_cast<TfrmBuscaRegistro *>(d);
+        busca->Tag = 1;
+        busca->valor_retorno = 4;
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaConvenio->click();
+    EXPECT_EQ(f.lbConvenioDesc->text(), QStringLiteral("SINDICATO"));
+    f.btSalvar->click();
+    EXPECT_EQ(valor(QStringLiteral("select bai_001 || '/' || cep_003 || '/' || id_convenio from clientes")).toString(),
+              QStringLiteral("3/PRAIA GRANDE/4"));
 }

@@ -51,6 +51,16 @@ inline void insereVenda(int id, int emp, int cliente)
               core::Params{{QStringLiteral("id"), id}, {QStringLiteral("emp"), emp}, {QStringLiteral("c"), cliente}});
 }
 
+// The texts of the message boxes shown so far, in order.
+inline QStringList mensagens(const testsupport::ScriptedDialogs &d)
+{
+    QStringList l;
+    for (const auto &s : d.shown())
+        if (s.kind == testsupport::ShownDialog::Message)
+            l << s.text;
+    return l;
+}
+
 // The ribbon's arguments of a list screen, as the menu passes them (the company id appended).
 inline core::ArgumentosTela argumentosDoMenu(const QString &classe)
 {

@@ -30,14 +30,7 @@ namespace {
 class conta : public ::testing::Test {
 protected:
     void SetUp() override { limpa(); }
-    QStringList mensagens() const
-    {
-        QStringList l;
-        for (const auto &s : dialogos.shown())
-            if (s.kind == testsupport::ShownDialog::Message)
-                l << s.text;
-        return l;
-    }
+    QStringList mensagens() const { return clientes_apoio::mensagens(dialogos); }
     testsupport::ScriptedDialogs dialogos;
 };
 
