@@ -4,7 +4,12 @@
 #include "core/Dialogs.h"
 #include "core/Registro.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <QThread>
+
+#include <exception>
+#include <optional>
 
 class QDialog;
 class QKeyEvent;
@@ -45,6 +50,31 @@ void abreDetalhe(Lista *lista, int id, bool releLista = true)
     }
     if (releLista)
         lista->Reabre();
+}
+
+// Runs a blocking call (a web-service request) on a worker thread while the window keeps repainting;
+// returns its result or throws what it threw. The call must not use the database.
+template <typename F>
+auto emSegundoPlano(F chamada) -> decltype(chamada())
+{
+    std::optional<decltype(chamada())> resultado;
+    std::exception_ptr erro;
+    QEventLoop espera;
+    QThread *t = QThread::create([&] {
+        try {
+            resultado.emplace(chamada());
+        } catch (...) {
+            erro = std::current_exception();
+        }
+    });
+    QObject::connect(t, &QThread::finished, &espera, &QEventLoop::quit);
+    t->start();
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    t->wait();
+    delete t;
+    if (erro)
+        std::rethrow_exception(erro);
+    return std::move(*resultado);
 }
 
 } // namespace registers

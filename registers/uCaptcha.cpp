@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "platform/CnpjRegistry.h"
+#include "registers/FormRegistro.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -59,7 +60,8 @@ void TfrmCaptcha::CarregaCaptcha()
     try {
         if (!m_registro)
             throw platform::ECnpjRegistry(QStringLiteral("Consulta de CNPJ não configurada."));
-        const QByteArray png = m_registro->Captcha();
+        platform::CnpjRegistry *registro = m_registro;
+        const QByteArray png = emSegundoPlano([registro] { return registro->Captcha(); });
         const QString arquivo = appDir() + QStringLiteral("/captch.png");
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(png) != png.size())

@@ -1025,7 +1025,8 @@ bool TfrmDetalheCliente::ConsultaSintegra(const QString &cnpj)
     platform::CnpjRegistry *r = registroCnpj();
     bool ok = false;
     try {
-        ok = r && r->Consulta(cnpj, sCaptcha);
+        const QString captcha = sCaptcha;
+        ok = r && emSegundoPlano([r, cnpj, captcha] { return r->Consulta(cnpj, captcha); });
     } catch (const std::exception &) {
         ok = false;
     }
