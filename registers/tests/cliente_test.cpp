@@ -408,6 +408,10 @@ TEST_F(cliente, ListOpensFromTheRibbonAndThePrintedListHoldsEveryCustomer)
     EXPECT_EQ(lista->cbCampoFiltro->currentText(), QStringLiteral("Nome"));
     EXPECT_EQ(lista->cbCampoFiltro->findText(QStringLiteral("Status")), -1);
     EXPECT_EQ(lista->cbCampoFiltro->count(), 6);
+    lista->btImprimir->click(); // the preview of the printed list
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("RELATÓRIO DE TODOS OS CLIENTES"));
 
     const QueryDataSource dados(dadosRelatorioClientes(db()));
     const auto r = relatorioClientes(&dados);
