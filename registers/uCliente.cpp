@@ -914,36 +914,20 @@ void TfrmDetalheCliente::btBuscaCepClick()
 {
     if (!qrCadastro.editando())
         return;
-    TfrmBuscaRegistro busca(
-        this,
-        QStringLiteral("select cep.cep_001, cep.cep_002, cep.cep_004, cep.cep_003, cid.cid_002, est.est_003, pai.pai_002 "
-                       "from ceps cep left join cidades cid on cid.cid_001 = cep.cid_001 "
-                       "left join estados est on est.est_001 = cid.est_001 left join paises pai on pai.pai_001 = est.pai_001"),
-        {1, 2, 3, 4, 5, 6},
-        {QStringLiteral("CEP"), QStringLiteral("Endereço"), QStringLiteral("Bairro"), QStringLiteral("Cidade"),
-         QStringLiteral("Estado"), QStringLiteral("Pais")},
-        1, 1);
-    dialogs().exec(&busca);
-    if (busca.Tag != 1)
-        return;
-    edCep->setText(busca.valor_retorno.toString());
-    cep_002Change();
+    if (const auto cep = BuscaCep(this)) {
+        edCep->setText(*cep);
+        cep_002Change();
+    }
 }
 
 void TfrmDetalheCliente::btBuscaCidadeClick()
 {
     if (!qrCadastro.editando())
         return;
-    TfrmBuscaRegistro busca(this,
-                            QStringLiteral("select cid.cid_001, cid.cid_002, est.est_003, pai.pai_002 from cidades cid "
-                                           "left join estados est on est.est_001 = cid.est_001 "
-                                           "left join paises pai on pai.pai_001 = est.pai_001"),
-                            {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 1, 0);
-    dialogs().exec(&busca);
-    if (busca.Tag != 1)
-        return;
-    edCidade->setText(busca.valor_retorno.toString());
-    cid_001Change();
+    if (const auto cidade = BuscaCidade(this)) {
+        edCidade->setText(*cidade);
+        cid_001Change();
+    }
 }
 
 void TfrmDetalheCliente::btBuscaBairroClick()

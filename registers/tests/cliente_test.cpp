@@ -528,7 +528,21 @@ TEST_F(cliente, NeighbourhoodButtonsAndLookups)
     });
     f.btBuscaConvenio->click();
     EXPECT_EQ(f.lbConvenioDesc->text(), QStringLiteral("SINDICATO"));
+    insereCidade(40, QStringLiteral("PALMAS"), 17);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *busca = static_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(busca->qrBusca->rowCount(), 1);
+        busca->Tag = 1;
+        busca->valor_retorno = 40;
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaCidade->click();
+    EXPECT_EQ(f.edCidadeDesc->text(), QStringLiteral("PALMAS"));
+    EXPECT_EQ(f.edUF->text(), QStringLiteral("TO"));
+    f.btBuscaCep->click(); // cancelled: nothing changes
+    EXPECT_EQ(f.edCidade->text(), QStringLiteral("40"));
     f.btSalvar->click();
-    EXPECT_EQ(valor(QStringLiteral("select bai_001 || '/' || cep_003 || '/' || id_convenio from clientes")).toString(),
-              QStringLiteral("3/PRAIA GRANDE/4"));
+    EXPECT_EQ(valor(QStringLiteral("select bai_001 || '/' || cep_003 || '/' || id_convenio || '/' || cid_001 || '/' || uf "
+                                   "from clientes")).toString(),
+              QStringLiteral("3/PRAIA GRANDE/4/40/TO"));
 }
