@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +332,8 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     edDiasAviso = caixa(grFuncoes, "edDiasAviso", 4);
     edTaxaJuros = caixa(grFuncoes, "edTaxaJuros", 0);
     caixaDecimal(edTaxaJuros);
+    for (QLineEdit *e : {edDiaVencimento, edDiasAtraso, edDiasAviso})
+        e->setValidator(new QIntValidator(0, 9999, e));
     const QList<QPair<QString, QWidget *>> funcoes{
         {QStringLiteral("Situação cadastral do cliente"), cbSituacaoSpc},
         {QStringLiteral("Data consulta SPC/ Serasa"), edDataConsultaSpc},
