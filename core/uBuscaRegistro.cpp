@@ -252,4 +252,34 @@ void TfrmBuscaRegistro::showEvent(QShowEvent *ev)
     edBusca->end(false);
 }
 
+std::optional<QString> BuscaCep(QWidget *owner)
+{
+    TfrmBuscaRegistro busca(
+        owner,
+        QStringLiteral(" SELECT CEP.CEP_001, CEP.CEP_002, CEP.CEP_004, CEP.CEP_003,   CID.CID_002, EST.EST_003, PAI.PAI_002  "
+                       "FROM CEPS CEP  LEFT OUTER JOIN CIDADES CID ON (CID.CID_001 = CEP.CID_001)  LEFT OUTER JOIN ESTADOS "
+                       "EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
+        {1, 2, 3, 4, 5, 6},
+        {QStringLiteral("CEP"), QStringLiteral("Endereço"), QStringLiteral("Bairro"), QStringLiteral("Cidade"),
+         QStringLiteral("Estado"), QStringLiteral("Pais")},
+        1, 1);
+    dialogs().exec(&busca);
+    if (busca.Tag != 1)
+        return std::nullopt;
+    return busca.valor_retorno.toString();
+}
+
+std::optional<QString> BuscaCidade(QWidget *owner)
+{
+    TfrmBuscaRegistro busca(owner,
+                            QStringLiteral(" SELECT CID.CID_001, CID.CID_002, EST.EST_003, PAI.PAI_002  FROM CIDADES CID  "
+                                           "LEFT OUTER JOIN ESTADOS EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN "
+                                           "PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
+                            {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 1, 0);
+    dialogs().exec(&busca);
+    if (busca.Tag != 1)
+        return std::nullopt;
+    return busca.valor_retorno.toString();
+}
+
 } // namespace core

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QVector>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -60,5 +62,11 @@ private:
     TeclasFormulario *m_teclas;
     bool m_mostrado = false;
 };
+
+// The postal-code lookup (postal codes with their city, state and country): the chosen postal code, or
+// nothing when cancelled.
+std::optional<QString> BuscaCep(QWidget *owner);
+// The city lookup (cities with their state and country): the chosen city code, or nothing when cancelled.
+std::optional<QString> BuscaCidade(QWidget *owner);
 
 } // namespace core

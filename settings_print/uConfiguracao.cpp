@@ -1418,18 +1418,8 @@ void TfrmConfiguracao::acBuscaCEPExecute()
     if (!qrEmpresa.isOpen())
         return;
     edCEP->setFocus();
-    core::TfrmBuscaRegistro busca(
-        this,
-        QStringLiteral(" SELECT CEP.CEP_001, CEP.CEP_002, CEP.CEP_004, CEP.CEP_003,   CID.CID_002, EST.EST_003, PAI.PAI_002  "
-                       "FROM CEPS CEP  LEFT OUTER JOIN CIDADES CID ON (CID.CID_001 = CEP.CID_001)  LEFT OUTER JOIN ESTADOS "
-                       "EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
-        {1, 2, 3, 4, 5, 6},
-        {QStringLiteral("CEP"), QStringLiteral("Endereço"), QStringLiteral("Bairro"), QStringLiteral("Cidade"),
-         QStringLiteral("Estado"), QStringLiteral("Pais")},
-        1, 1);
-    core::dialogs().exec(&busca);
-    if (busca.Tag == 1) {
-        edCEP->setText(busca.valor_retorno.toString());
+    if (const auto cep = core::BuscaCep(this)) {
+        edCEP->setText(*cep);
         cep_002Change();
     }
 }
@@ -1438,14 +1428,8 @@ void TfrmConfiguracao::acBuscaCidadeExecute()
 {
     if (!qrEmpresa.isOpen())
         return;
-    core::TfrmBuscaRegistro busca(this,
-                                  QStringLiteral(" SELECT CID.CID_001, CID.CID_002, EST.EST_003, PAI.PAI_002  FROM CIDADES CID  "
-                                                 "LEFT OUTER JOIN ESTADOS EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN "
-                                                 "PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
-                                  {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 1, 0);
-    core::dialogs().exec(&busca);
-    if (busca.Tag == 1) {
-        edCidade->setText(busca.valor_retorno.toString());
+    if (const auto cidade = core::BuscaCidade(this)) {
+        edCidade->setText(*cidade);
         cid_001Change();
     }
 }

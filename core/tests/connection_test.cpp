@@ -278,7 +278,7 @@ TEST_F(PasswordProtectedServer, CurrentFileConnectsWithItsValuesRunsTheUpgradeAn
         EXPECT_EQ(c->exec(QStringLiteral("select current_database()")).field(0, 0).asString(), BancoServidor);
         EXPECT_EQ(c->exec(QStringLiteral("select inet_server_port()")).field(0, 0).asInt(), porta);
     }
-    EXPECT_EQ(TFmScriptsSql::versaoAtual(conexao), QStringLiteral("2.70"));
+    EXPECT_EQ(TFmScriptsSql::versaoAtual(conexao), TFmScriptsSql::paginas().last().versao);
     for (const auto &s : dialogos.shown())
         EXPECT_EQ(s.kind, testsupport::ShownDialog::Notice) << s.text.toStdString();
     EXPECT_TRUE(dialogos.texts().contains(QStringLiteral("Conectando ao Banco de dados")));

@@ -1,5 +1,6 @@
 // Start-up of the program: one copy per folder, the splash, the main form's creation (first-run writes,
 // session flags) and show (login, company, cash register, labels, warnings), and the three warnings.
+#include "core/FmScriptsSql.h"
 #include "core/InstanciaUnica.h"
 #include "core/uFuncoes.h"
 #include "core/uSplash.h"
@@ -228,7 +229,8 @@ TEST_F(startup, ShowLoadsCompanyCashRegisterLabelsAndPendingNFCeWarning)
     EXPECT_EQ(RecProj().sEmpFantasia, QStringLiteral("Bistrô Central"));
     EXPECT_EQ(RecProj().iIDCaixa, 5);
     EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("VANTORA - Versão Sistema: ")));
-    EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral(" | Versão Banco:2.70"))) << qPrintable(f.windowTitle());
+    EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral(" | Versão Banco:") + core::TFmScriptsSql::paginas().last().versao))
+        << qPrintable(f.windowTitle());
     EXPECT_EQ(f.lblUsuario->text(), QStringLiteral("USUÁRIO: Operador"));
     EXPECT_EQ(f.lblCaixaUser->text(), QStringLiteral("CAIXA ABERTO: (5 - Operador) ABERTURA: 16/12/2026 08:05"));
     EXPECT_EQ(f.lblEmpresa->text(), QStringLiteral("LIBERADO PARA: Casa Matriz"));

@@ -263,12 +263,12 @@ TEST(UpgradeSplitter, KeepsQuotedTextAndBodiesWhole)
         EXPECT_EQ(TFmScriptsSql::separarComandos(QString::fromUtf8(c.script)), c.esperado) << c.script;
 }
 
-TEST(UpgradeScripts, FortyNinePagesInOrderEachEndingWithItsVersionRow)
+TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
 {
     const auto &pags = TFmScriptsSql::paginas();
-    ASSERT_EQ(pags.size(), 49);
+    ASSERT_EQ(pags.size(), 50);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.70"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.71"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -309,11 +309,11 @@ TEST_F(UpgradeDb, EmptyDatabaseReachesTheLastVersionWithoutAFailingCommand)
 {
     EXPECT_TRUE(s_res->ok);
     EXPECT_TRUE(s_res->bancoNovo);
-    EXPECT_EQ(s_res->versaoFinal, QStringLiteral("2.70"));
-    EXPECT_EQ(s_res->scriptsExecutados.size(), 49);
+    EXPECT_EQ(s_res->versaoFinal, TFmScriptsSql::paginas().last().versao);
+    EXPECT_EQ(s_res->scriptsExecutados.size(), TFmScriptsSql::paginas().size());
     EXPECT_TRUE(s_res->comandosComFalha.isEmpty()) << qPrintable(s_res->comandosComFalha.join(QLatin1Char('\n')));
     EXPECT_TRUE(s_erros->isEmpty());
-    EXPECT_EQ(TFmScriptsSql::versaoAtual(*s_novo), QStringLiteral("2.70"));
+    EXPECT_EQ(TFmScriptsSql::versaoAtual(*s_novo), TFmScriptsSql::paginas().last().versao);
     // company 1 and its sector 1
     EXPECT_EQ(contar(*s_novo, QStringLiteral("select count(*) from empresas where emp_001=1")), 1);
     EXPECT_EQ(contar(*s_novo, QStringLiteral("select count(*) from setor_estoque where id_setor=1 and id_empresa=1 and descricao='ALMOXARIFADO'")), 1);
@@ -464,25 +464,28 @@ TEST_F(UpgradeDb, ApplyingTheFilesByHandGivesTheSameSchema)
     EXPECT_EQ(diferencas(colunas(*c), colunas(*s_novo)), QStringList());
 }
 
-TEST(UpgradeRunner, DatabaseAt266GetsExactlyFourScripts)
+TEST(UpgradeRunner, DatabaseAt266GetsExactlyTheLaterScripts)
 {
     auto c = novoBanco(QStringLiteral("upg_266"));
     Mensagens m;
     ASSERT_TRUE(atualizar(*c, m, QStringLiteral("2.66")).ok);
     EXPECT_EQ(TFmScriptsSql::versaoAtual(*c), QStringLiteral("2.66"));
+    QStringList depois;
+    for (const auto &p : TFmScriptsSql::paginas())
+        if (TFmScriptsSql::compararVersoes(p.versao, QStringLiteral("2.66")) > 0)
+            depois << p.versao;
+    ASSERT_GE(depois.size(), 4);
+    EXPECT_EQ(depois.mid(0, 3), (QStringList{QStringLiteral("2.67"), QStringLiteral("2.68"), QStringLiteral("2.69")}));
     const int antes = contar(*c, QStringLiteral("select count(*) from log_versao"));
     const auto res = atualizar(*c, m);
     EXPECT_TRUE(res.ok);
     EXPECT_EQ(res.versaoInicial, QStringLiteral("2.66"));
-    EXPECT_EQ(res.scriptsExecutados, (QStringList{QStringLiteral("2.67"), QStringLiteral("2.68"), QStringLiteral("2.69"),
-                                                  QStringLiteral("2.70")}));
-    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from log_versao")), antes + 4);
-    core::Result r = c->execRaw(QStringLiteral("select versao from log_versao order by id desc limit 4"));
-    ASSERT_EQ(r.rowCount(), 4);
-    EXPECT_EQ(r.field(0, 0).asString(), QStringLiteral("2.70.0.0"));
-    EXPECT_EQ(r.field(1, 0).asString(), QStringLiteral("2.69.0.0"));
-    EXPECT_EQ(r.field(2, 0).asString(), QStringLiteral("2.68.0.0"));
-    EXPECT_EQ(r.field(3, 0).asString(), QStringLiteral("2.67.0.0"));
+    EXPECT_EQ(res.scriptsExecutados, depois);
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from log_versao")), antes + depois.size());
+    core::Result r = c->execRaw(QStringLiteral("select versao from log_versao order by id desc limit %1").arg(depois.size()));
+    ASSERT_EQ(r.rowCount(), depois.size());
+    for (int i = 0; i < depois.size(); ++i)
+        EXPECT_EQ(r.field(i, 0).asString(), depois[depois.size() - 1 - i] + QStringLiteral(".0.0"));
     EXPECT_TRUE(m.erros.isEmpty());
 }
 
@@ -491,7 +494,7 @@ TEST(UpgradeRunner, NewerDatabaseRunsNothingAndWarnsOnce)
     auto c = novoBanco(QStringLiteral("upg_newer"));
     Mensagens m;
     ASSERT_TRUE(atualizar(*c, m).ok);
-    c->execRaw(QStringLiteral("insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.71.0.0', '2024-01-01', localtimestamp)"));
+    c->execRaw(QStringLiteral("insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.99.0.0', '2024-01-01', localtimestamp)"));
     const int antes = contar(*c, QStringLiteral("select count(*) from log_versao"));
     Mensagens m2;
     const auto res = atualizar(*c, m2);
@@ -499,7 +502,7 @@ TEST(UpgradeRunner, NewerDatabaseRunsNothingAndWarnsOnce)
     EXPECT_TRUE(res.bancoMaisNovo);
     EXPECT_TRUE(res.scriptsExecutados.isEmpty());
     EXPECT_EQ(m2.avisos.size(), 1);
-    EXPECT_TRUE(m2.avisos.value(0).contains(QStringLiteral("2.71")));
+    EXPECT_TRUE(m2.avisos.value(0).contains(QStringLiteral("2.99")));
     EXPECT_TRUE(m2.erros.isEmpty());
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from log_versao")), antes);
 }
@@ -540,7 +543,7 @@ TEST(UpgradeRunner, FailingCommandIsSkippedAndTheLaterScriptsStillRun)
     EXPECT_TRUE(res.ok);
     ASSERT_EQ(res.comandosComFalha.size(), 1);
     EXPECT_TRUE(res.comandosComFalha[0].startsWith(QStringLiteral("2.57: ")));
-    EXPECT_EQ(res.versaoFinal, QStringLiteral("2.70"));
+    EXPECT_EQ(res.versaoFinal, TFmScriptsSql::paginas().last().versao);
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from log_versao where versao='2.57.0.0'")), 1);
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from information_schema.tables where table_name='sat_monitor'")), 1);
 }
@@ -565,7 +568,7 @@ TEST(UpgradeRunner, TwoTerminalsStartingTogetherUpgradeOnce)
     EXPECT_EQ(falhas.load(), 0);
     Connection c;
     c.open(params);
-    EXPECT_EQ(contar(c, QStringLiteral("select count(*) from log_versao")), 50);
+    EXPECT_EQ(contar(c, QStringLiteral("select count(*) from log_versao")), TFmScriptsSql::paginas().size() + 1);
     EXPECT_EQ(contar(c, QStringLiteral("select count(*) from teclados")), 2);
 }
 
@@ -693,7 +696,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
@@ -709,7 +712,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
     EXPECT_EQ(c->execRaw(QStringLiteral("select bairro from pedidos_ifood")).field(0, 0).asString(), QStringLiteral("CENTRO"));
     EXPECT_EQ(c->execRaw(QStringLiteral("select xped from nota_saida_item")).field(0, 0).asString(), QStringLiteral("PEDIDO-12345"));
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from series")), 1);
-    EXPECT_EQ(TFmScriptsSql::versaoAtual(*c), QStringLiteral("2.70"));
+    EXPECT_EQ(TFmScriptsSql::versaoAtual(*c), TFmScriptsSql::paginas().last().versao);
 }
 
 TEST(UpgradeAdmin, InitialAdminHasEveryPermissionAndIsMadeOnce)

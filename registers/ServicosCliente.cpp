@@ -1,0 +1,32 @@
+#include "registers/ServicosCliente.h"
+
+#include "platform/CnpjRegistry.h"
+
+namespace registers {
+
+namespace {
+ReimpressaoCupomVenda *g_reimpressao = nullptr;
+std::shared_ptr<platform::CnpjRegistry> g_registro;
+} // namespace
+
+ReimpressaoCupomVenda *reimpressaoCupom()
+{
+    return g_reimpressao;
+}
+
+void defineReimpressaoCupom(ReimpressaoCupomVenda *servico)
+{
+    g_reimpressao = servico;
+}
+
+platform::CnpjRegistry *registroCnpj()
+{
+    return g_registro.get();
+}
+
+void defineRegistroCnpj(std::shared_ptr<platform::CnpjRegistry> registro)
+{
+    g_registro = std::move(registro);
+}
+
+} // namespace registers
