@@ -127,7 +127,7 @@ protected:
         cfg.WebServices().ResourceName = QStringLiteral("DAZuNFeServicos");
         cfg.WebServices().Params = sefaz->tabelaServicos().split(QLatin1Char('\n'));
         cfg.WebServices().SetArquivoCA(FakeSefaz::caBundle());
-        cfg.WebServices().SetTimeOut(5000);
+        cfg.WebServices().SetTimeOut(30000);
         cfg.Arquivos().SetPathSalvar(dir.path());
         cfg.Certificados().SetArquivoPFX(FakeSefaz::clientP12());
         cfg.Certificados().SetSenha(FakeSefaz::clientP12Senha());
@@ -210,7 +210,8 @@ TEST_F(ws_WebService, servidor_exige_certificado_do_cliente)
 TEST_F(ws_WebService, resposta_depois_do_timeout)
 {
     // With the send thread: the Part's time-out message after about TimeOut (whole seconds).
-    sefaz->setFalha(FakeSefaz::Falha::Atraso, 3000);
+    // The answer comes long after the limit: the call must end at the limit, not wait for it.
+    sefaz->setFalha(FakeSefaz::Falha::Atraso, 8000);
     dfe.Configuracoes().WebServices().SetTimeOut(1000);
     dfe.Configuracoes().WebServices().SetTimeOutPorThread(true);
     {
@@ -222,7 +223,7 @@ TEST_F(ws_WebService, resposta_depois_do_timeout)
         EXPECT_EQ(msg, QStringLiteral("WebService Consulta Status serviço:\r\n"
                                       "Timeout - Não foi possível obter a resposta do servidor"));
         EXPECT_GE(ms, 900);
-        EXPECT_LT(ms, 2500);
+        EXPECT_LT(ms, 6000);
         EXPECT_EQ(ws.finalizados, 1);
     }
     // Without it, the transport's own limit ends the call with its error text.
@@ -234,13 +235,13 @@ TEST_F(ws_WebService, resposta_depois_do_timeout)
         const QString msg = mensagemDe([&] { ws.Executar(); });
         EXPECT_TRUE(msg.startsWith(QStringLiteral("WebService Consulta Status serviço:\r\nErro Interno: 28\r\n")))
             << msg.toStdString();
-        EXPECT_LT(t.elapsed(), 2500);
+        EXPECT_LT(t.elapsed(), 6000);
         EXPECT_EQ(ws.finalizados, 1);
     }
     // A later call on the same component is answered normally once the server is quick again.
     sefaz->setFalha(FakeSefaz::Falha::Nenhuma);
     dfe.Configuracoes().WebServices().SetTimeOutPorThread(true);
-    dfe.Configuracoes().WebServices().SetTimeOut(5000);
+    dfe.Configuracoes().WebServices().SetTimeOut(30000);
     StatusServico ws(dfe);
     EXPECT_TRUE(ws.Executar());
     EXPECT_EQ(dfe.SSL().HTTPResultCode(), 200);

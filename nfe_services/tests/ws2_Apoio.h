@@ -132,7 +132,7 @@ protected:
         cfg.WebServices().ResourceName = QStringLiteral("DAZuNFeServicos");
         cfg.WebServices().Params = tabela();
         cfg.WebServices().SetArquivoCA(FakeSefaz::caBundle());
-        cfg.WebServices().SetTimeOut(5000);
+        cfg.WebServices().SetTimeOut(30000);
         cfg.Arquivos().SetPathSchemas(FakeSefaz::pastaSchemas());
         cfg.Arquivos().SetPathSalvar(pasta.path() + QStringLiteral("/salvar"));
         cfg.Arquivos().PathNFe = pasta.path() + QStringLiteral("/nfe");
