@@ -13,6 +13,7 @@
 #include "core/uSplash.h"
 #include "fiscal/Telas.h"
 #include "registers/Telas.h"
+#include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ int executa(QApplication &app)
     // services of later subsystems are installed in core::servicosMenu().
     registers::registraTelas();
     fiscal::registraTelas();
+    // The production-ticket pass of the main form's timer and of the send-to-production actions.
+    core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {

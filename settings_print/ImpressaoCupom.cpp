@@ -315,12 +315,12 @@ int ColunasCupom(const QString &impressora)
     return LerLayoutImpressora(arquivo, padrao).COLUNAS;
 }
 
-void ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes)
+bool ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes)
 {
-    ImprimeCupomPOS(dados, opcoes, ContextoCupomSessao());
+    return ImprimeCupomPOS(dados, opcoes, ContextoCupomSessao());
 }
 
-void ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes, const ContextoCupom &ctx)
+bool ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes, const ContextoCupom &ctx)
 {
     const QString impressora = opcoes.impressora.toUpper();
     const int colunas = ColunasCupom(impressora);
@@ -328,18 +328,19 @@ void ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes, const C
         const QString detalhe = QStringLiteral("O cupom é impresso em 48 ou 42 colunas; o layout da impressora tem %1.").arg(colunas);
         ReportaFalhaImpressora(QStringLiteral("Erro ao iniciar a impressora:") + impressora + QStringLiteral(" ! Detalhes: "), detalhe,
                                QStringLiteral("Erro ao iniciar a impressora:") + impressora + QStringLiteral("! Detalhes:\n") + detalhe);
-        return;
+        return false;
     }
     const QString texto = TextoCupomPOS(dados, opcoes, colunas, ctx);
     if (opcoes.pre_visualizar_relatorio) {
         TfrmVisualizaRelatorioTexto tela(nullptr, impressora, texto);
         core::dialogs().exec(&tela);
-        return;
+        return true;
     }
     if (!ConfiguraImpressoraPOS(impressora))
-        return;
+        return false;
     for (int i = 0; i < opcoes.numero_vias; ++i)
         impressorasPOS().DAZuPosPrinter1.Imprimir(texto, false, true, true, 1);
+    return true;
 }
 
 bool AbrirGaveta(bool abortar_a_erro)

@@ -127,8 +127,9 @@ int ColunasCupom(const QString &impressora);
 
 // Builds the receipt for the printer's columns, then previews it or prints it numero_vias times on the first
 // driver. A column count other than 48 or 42 prints nothing and is reported as a printer set-up failure.
-void ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes);
-void ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes, const ContextoCupom &ctx);
+// True when the receipt was printed or previewed.
+bool ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes);
+bool ImprimeCupomPOS(const DadosCupom &dados, const OpcoesCupom &opcoes, const ContextoCupom &ctx);
 
 // Pulses cash drawer 1 through the first driver with the drawer's model and port settings. On an error shows the
 // message and gives false; with abortar_a_erro it then throws core::Abort (the caller's action stops silently).

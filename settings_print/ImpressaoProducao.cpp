@@ -11,6 +11,7 @@
 #include "platform/reports/Report.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "settings_print/RelatorioBobina.h"
 #include "settings_print/TfrmVisualizaRelatorioTexto.h"
 
 #include <QEventLoop>
@@ -421,49 +422,34 @@ QString ItemTicketEvento(const ItemTicket &it, const FormatoTicket &f, bool prim
 
 std::unique_ptr<reports::Report> repImpressaoCozinha(const Ticket &t, const QString &dataHora)
 {
-    auto r = std::make_unique<reports::Report>();
-    r->title = QStringLiteral("Pedido ") + t.nro_venda;
-    r->page = reports::PageSetup::roll(reports::mmToPx(72));
-    r->page.marginsMM = QMarginsF(2, 2, 2, 2);
-    r->variables.insert(QStringLiteral("sDataHora"), dataHora);
-    const double largura = reports::mmToPx(68);
-    reports::Band &b = r->addBand(QStringLiteral("bdPedido"), 40);
-    double y = 0;
-    auto linha = [&](const QString &nome, const QString &texto, bool negrito, double altura = 16) {
-        auto &lb = b.add<reports::Label>(nome, QRectF(0, y, largura, altura));
-        lb.text = texto;
-        lb.font.size = negrito ? 10 : 8;
-        lb.font.bold = negrito;
-        lb.wordWrap = true;
-        lb.autoSize = true;
-        y += altura + 2;
-    };
-    linha(QStringLiteral("lbMesa"), t.mesa_delivery + QStringLiteral(" ") + t.nome_mesa, true, 20);
-    linha(QStringLiteral("lbPedido"), QStringLiteral("PEDIDO: ") + t.nro_venda, false);
-    linha(QStringLiteral("lbEmissao"), QStringLiteral("EMISSÃO: [sDataHora]"), false);
-    linha(QStringLiteral("lbGarcom"), t.garcom, false);
-    linha(QStringLiteral("lbColunas"), QStringLiteral("QTDE   DESCRIÇÃO"), true);
+    QList<LinhaBobina> l;
+    l << LinhaBobina{QStringLiteral("lbMesa"), t.mesa_delivery + QStringLiteral(" ") + t.nome_mesa, true}
+      << LinhaBobina{QStringLiteral("lbPedido"), QStringLiteral("PEDIDO: ") + t.nro_venda}
+      << LinhaBobina{QStringLiteral("lbEmissao"), QStringLiteral("EMISSÃO: [sDataHora]")}
+      << LinhaBobina{QStringLiteral("lbGarcom"), t.garcom}
+      << LinhaBobina{QStringLiteral("lbColunas"), QStringLiteral("QTDE   DESCRIÇÃO"), true};
     int grupo = 0, n = 0;
     for (const ItemTicket &it : t.itens) {
         const QString id = QString::number(++n);
         if (it.item_fracionado > 0 && it.item_fracionado != grupo)
-            linha(QStringLiteral("lbFracao") + id, QStringLiteral("----- ITEM FRACIONADO -----"), true);
+            l << LinhaBobina{QStringLiteral("lbFracao") + id, QStringLiteral("----- ITEM FRACIONADO -----"), true};
         grupo = it.item_fracionado;
-        linha(QStringLiteral("lbItem") + id, it.quantidade + QStringLiteral("  ") + it.produto + QStringLiteral("  ") + it.valor, true);
-        if (!it.ingredientes.isEmpty()) {
-            linha(QStringLiteral("lbIngr") + id, QStringLiteral("INGREDIENTES"), false);
-            int k = 0;
-            for (const IngredienteTicket &g : it.ingredientes)
-                linha(QStringLiteral("lbIngr%1_%2").arg(id).arg(++k), g.quantidade + QStringLiteral(" ") + g.unidade + QStringLiteral(" ") + g.descricao, false);
-        }
+        l << LinhaBobina{QStringLiteral("lbItem") + id, it.quantidade + QStringLiteral("  ") + it.produto + QStringLiteral("  ") + it.valor, true};
+        if (!it.ingredientes.isEmpty())
+            l << LinhaBobina{QStringLiteral("lbIngr") + id, QStringLiteral("INGREDIENTES")};
         int k = 0;
+        for (const IngredienteTicket &g : it.ingredientes)
+            l << LinhaBobina{QStringLiteral("lbIngr%1_%2").arg(id).arg(++k),
+                             g.quantidade + QStringLiteral(" ") + g.unidade + QStringLiteral(" ") + g.descricao};
+        k = 0;
         for (const QString &o : it.observacoes)
-            linha(QStringLiteral("lbObs%1_%2").arg(id).arg(++k), o, false);
+            l << LinhaBobina{QStringLiteral("lbObs%1_%2").arg(id).arg(++k), o};
     }
     if (t.temCliente)
-        linha(QStringLiteral("lbCliente"), QStringLiteral("CLIENTE: ") + t.cli_002, true);
-    linha(QStringLiteral("lbFim"), QString(40, QLatin1Char('-')), false);
-    b.height = y + 4;
+        l << LinhaBobina{QStringLiteral("lbCliente"), QStringLiteral("CLIENTE: ") + t.cli_002, true};
+    l << LinhaBobina{QStringLiteral("lbFim"), QString(40, QLatin1Char('-'))};
+    auto r = RelatorioBobina(QStringLiteral("Pedido ") + t.nro_venda, l);
+    r->variables.insert(QStringLiteral("sDataHora"), dataHora);
     return r;
 }
 
@@ -551,8 +537,7 @@ void imprimeEscPos(core::Connection &c, const Pendente &p, const ImpressoraLogic
 void imprimeGrafico(const ImpressoraLogica &imp, const Configuracao &cfg, const Ticket &t, const QString &dataHora)
 {
     const QString produto = t.itens.last().produto;
-    auto rep = repImpressaoCozinha(t, QStringLiteral("'") + dataHora + QStringLiteral("'"));
-    rep->variables.insert(QStringLiteral("sDataHora"), dataHora);
+    auto rep = repImpressaoCozinha(t, dataHora);
     const reports::PreparedReport preparado = rep->prepare();
     reports::PrintJob job;
     job.printerName = chaveTexto(imp.chaveImpressora);
