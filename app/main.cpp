@@ -13,6 +13,7 @@
 #include "core/uSplash.h"
 #include "fiscal/Telas.h"
 #include "registers/Telas.h"
+#include "tables/Telas.h"
 #include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
@@ -52,6 +53,7 @@ int executa(QApplication &app)
     // services of later subsystems are installed in core::servicosMenu().
     registers::registraTelas();
     fiscal::registraTelas();
+    tables::registraTelas();
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
 
