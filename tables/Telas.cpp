@@ -2,6 +2,7 @@
 
 #include "core/RegistroTelas.h"
 #include "tables/uControleMesaRelatorios.h"
+#include "tables/uMonitorPreparo.h"
 
 namespace tables {
 
@@ -21,6 +22,9 @@ public:
 
 void registraTelas()
 {
+    // The ribbon opens the board in production (1) or delivery (2) mode.
+    core::registraTela(QStringLiteral("TfrmMonitorpreparo"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmMonitorpreparo(a.owner, a.numero); });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);
 }
