@@ -1,5 +1,6 @@
-// The account print of a table: the amounts of the datasets, the reprint question, the ESC/POS bill and the report.
+// The account print of a table (amounts, reprint question, ESC/POS bill, report) and the pre-closing dialog.
 #include "tables/uControleMesaRelatorios.h"
+#include "tables/uFechamentoMesaComanda.h"
 
 #include "mesa_apoio.h"
 #include "platform/reports/Output.h"
@@ -9,6 +10,10 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 
 using namespace mesa;
 using core::Currency;
@@ -151,4 +156,72 @@ TEST_F(Conta, ModoRelatorioImprimeOPreparadoNasVias)
     const QString cancelada = reptest::pdfText(pdf2).simplified();
     EXPECT_TRUE(cancelada.contains(QStringLiteral("*** Mesa/Comanda Cancelada ***")));
     EXPECT_TRUE(cancelada.contains(QStringLiteral("CANCELAMENTO: 17/12/2026 22:10")));
+}
+
+// ---- the pre-closing dialog ----
+
+namespace {
+int pessoasGravadas(int venda)
+{
+    return valor(QStringLiteral("select nro_pessoas from venda where ven_001 = :v"), core::Params{{QStringLiteral("v"), venda}}).toInt();
+}
+} // namespace
+
+TEST_F(Conta, PreFechamentoNaoEncontradaESemItens)
+{
+    tables::TfrmFechamentoMesaComanda f(nullptr, 2, QStringLiteral("M"), 100000);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Mesa/Venda não encontrada!")});
+    EXPECT_EQ(f.venda_retorno, 0);
+    EXPECT_FALSE(f.edPessoas->isEnabled());
+    f.btConfirma->click();
+    EXPECT_EQ(f.venda_retorno, 0);
+    EXPECT_EQ(mensagens(dialogos).size(), 2);
+
+    // A comanda whose sale is closed is not found either.
+    dialogos.clear();
+    insereVenda(310, QStringLiteral("C"), 7, 5);
+    insereItem(310, 1, QStringLiteral("10.00"));
+    tables::TfrmFechamentoMesaComanda c(nullptr, 7, QStringLiteral("C"), 100000);
+    EXPECT_TRUE(c.rbComanda->isChecked());
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Mesa/Venda não encontrada!")});
+
+    // An open sale without active items stays in the dialog.
+    dialogos.clear();
+    insereVenda(311, QStringLiteral("M"), 12, 8);
+    insereItem(311, 1, QStringLiteral("10.00"), 2);
+    tables::TfrmFechamentoMesaComanda s(nullptr, 2, QStringLiteral("M"), 100000);
+    EXPECT_TRUE(dialogos.texts().isEmpty());
+    s.btConfirma->click();
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Esta venda não possui itens!")});
+    EXPECT_EQ(s.venda_retorno, 0);
+    EXPECT_EQ(s.result(), 0);
+}
+
+TEST_F(Conta, PreFechamentoGravaSoNoConfirma)
+{
+    exemplo();
+    {
+        tables::TfrmFechamentoMesaComanda f(nullptr, 1, QStringLiteral("M"), 100000);
+        EXPECT_EQ(f.edMesaComanda->maximum(), 100000);
+        EXPECT_TRUE(f.edPessoas->isEnabled());
+        EXPECT_EQ(f.edPessoas->text(), QStringLiteral("3"));
+        f.edPessoas->setText(QStringLiteral("5"));
+        f.btCancelar->click();
+        EXPECT_EQ(f.venda_retorno, 0);
+    }
+    EXPECT_EQ(pessoasGravadas(300), 3);
+
+    tables::TfrmFechamentoMesaComanda f(nullptr, 1, QStringLiteral("M"), 100000);
+    f.edPessoas->setText(QStringLiteral("0"));
+    f.edCouvertM->setText(QStringLiteral("2"));
+    f.edCouvertF->setText(QStringLiteral("-1"));
+    f.btConfirma->click();
+    EXPECT_EQ(mensagens(dialogos),
+              QStringList{QStringLiteral("Número inválido para couvert feminino, por favor informe um número válido!")});
+    EXPECT_EQ(f.edCouvertF->text(), QStringLiteral("0"));
+    EXPECT_EQ(pessoasGravadas(300), 3);
+    f.btConfirma->click();
+    EXPECT_EQ(f.venda_retorno, 300);
+    EXPECT_EQ(pessoasGravadas(300), 1); // 0 people stored as 1
+    EXPECT_EQ(valor(QStringLiteral("select nro_couvert_m from venda where ven_001 = 300")).toInt(), 2);
 }
