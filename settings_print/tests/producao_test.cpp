@@ -61,8 +61,8 @@ delete from desc_tamanho_material; delete from empresas where emp_001 in (10, 20
 insert into empresas (emp_001, emp_002, emp_003) values (10, 'RESTAURANTE', 'RESTAURANTE'), (20, 'FILIAL', 'FILIAL');
 insert into mesa (mes_001, emp_001, mes_002, mes_003, sit_001) values (11, 10, 'MESA 1', 1, 4);
 insert into materiais (mat_001, emp_001, mat_003, sit_001) values
-  (101, 10, 'FILE_P A PARMEGIANA', 4), (102, 10, 'PIZZA CALABRESA', 4), (103, 10, 'PIZZA MUSSARELA', 4),
-  (104, 10, 'CHOPP', 4), (105, 10, 'BOLO DE CENOURA COM COBERTURA DE CHOCOLATE', 4), (101, 20, 'FILE_P', 4);
+  (101, 10, 'FILE A PARMEGIANA', 4), (102, 10, 'PIZZA CALABRESA', 4), (103, 10, 'PIZZA MUSSARELA', 4),
+  (104, 10, 'CHOPP', 4), (105, 10, 'BOLO DE CENOURA COM COBERTURA DE CHOCOLATE', 4), (101, 20, 'FILE', 4);
 insert into clientes (cli_001, emp_001, cli_002, cep_003, cep_004, sit_001) values (70, 10, 'MARIA', 'CENTRO', 'RUA A, 5', 4);
 insert into opcional (id_opcional, id_empresa, descricao, valor, id_situacao) values (1, 10, 'BORDA RECHEADA', 5, 4);
 )"));
@@ -162,8 +162,8 @@ TEST_F(Producao, CozinhaEBarDaoDoisTicketsEMarcamOsItens)
         QStringLiteral("</zera>"), D, QStringLiteral("<n>1 NOME : JOAO</n>"), D,
         QStringLiteral("EMISSÃO:17/12/2026 20:30"), QStringLiteral("PEDIDO: 500"), QStringLiteral("GARÇOM: Pedro"), QString(),
         D, QStringLiteral("QTDE   DESCRIÇÃO"), D,
-        R, esq(QStringLiteral("1,000  FILE_P A PARMEGIANA"), 48), QStringLiteral("<n>    OBS.: BEM PASSADO</n>"), R,
-        esq(QStringLiteral("1,000  FILE_P A PARMEGIANA"), 48),
+        R, esq(QStringLiteral("1,000  FILE A PARMEGIANA"), 48), QStringLiteral("<n>    OBS.: BEM PASSADO</n>"), R,
+        esq(QStringLiteral("1,000  FILE A PARMEGIANA"), 48),
         D, QStringLiteral("</corte_total>")};
     const QStringList bar{
         QStringLiteral("</zera>"), D, QStringLiteral("<n>1 NOME : JOAO</n>"), D,
@@ -228,7 +228,7 @@ TEST_F(Producao, PizzaFracionadaSeguidaDeItemInteiro)
         esq(QStringLiteral("1/2    PIZZA MUSSARELA"), 48),
         QStringLiteral("<n>    OPC.: BORDA RECHEADA</n>"),
         QStringLiteral("</linha_simples>"),
-        esq(QStringLiteral("1,000  FILE_P A PARMEGIANA"), 48),
+        esq(QStringLiteral("1,000  FILE A PARMEGIANA"), 48),
         QStringLiteral("</linha_dupla>")}.join(QStringLiteral("\r\n"));
     EXPECT_TRUE(captura.impressoes()[0].contains(bytes(bloco).mid(3))) << texto(captura.impressoes()[0]).toStdString();
     EXPECT_EQ(texto(captura.impressoes()[0]).count(QStringLiteral("ITEM FRACIONADO")), 1);
@@ -325,7 +325,7 @@ TEST_F(Producao, ModoEventoUmTicketPorUnidade)
     EXPECT_EQ(captura.impressoes()[0], captura.impressoes()[2]);
     const QString t = texto(captura.impressoes()[0]);
     EXPECT_TRUE(t.contains(QStringLiteral("VENDA Balc\u00e3o"))) << t.toStdString();
-    EXPECT_TRUE(t.contains(esq(QStringLiteral("1      FILE_P A PARMEGIANA"), 48)));
+    EXPECT_TRUE(t.contains(esq(QStringLiteral("1      FILE A PARMEGIANA"), 48)));
     EXPECT_TRUE(texto(captura.impressoes()[3]).contains(QStringLiteral("1      CHOPP")));
     EXPECT_EQ(marcas(700), (QStringList{QStringLiteral("S/N/0"), QStringLiteral("S/N/0"), QStringLiteral("S/N/0"), QStringLiteral("S/N/0")}));
     EXPECT_EQ(dialogos.count(), 0);
@@ -369,7 +369,7 @@ TEST_F(Producao, ReplicaNaoImprimeTicketSemItens)
     // The first row's ticket carries both items, on its printer and on the kitchen's; the bar row finds nothing.
     ASSERT_EQ(captura.impressoes().size(), 2);
     EXPECT_TRUE(texto(captura.impressoes()[0]).contains(QStringLiteral("CHOPP")));
-    EXPECT_TRUE(texto(captura.impressoes()[0]).contains(QStringLiteral("FILE_P")));
+    EXPECT_TRUE(texto(captura.impressoes()[0]).contains(QStringLiteral("FILE")));
     EXPECT_EQ(marcas(500), (QStringList{QStringLiteral("S/N/0"), QStringLiteral("S/N/0")}));
 }
 
@@ -396,4 +396,26 @@ TEST_F(Producao, MarcacaoNaObservacaoSaiComoDigitada)
     ASSERT_EQ(captura.impressoes().size(), 1);
     EXPECT_TRUE(captura.impressoes()[0].contains("OBS.: </corte_total>"));
     EXPECT_EQ(captura.impressoes()[0].count(QByteArray("\x1d" "V\x00", 3)), 1);
+}
+
+TEST_F(Producao, SegundaImpressoraRecebeTicketDeUmItem)
+{
+    db().execRaw(QStringLiteral("update materiais set imp_dois = 3 where mat_001 = 101 and emp_001 = 10"));
+    venda(500, QStringLiteral("M"), {{1, FILE_P, 2, "1", "45.50", "SEM SAL"}, {2, PIZZA_C, 2}});
+    pedidos.ImprimePedidoProducao();
+    ASSERT_EQ(captura.impressoes().size(), 2);
+    const QString D = QStringLiteral("</linha_dupla>");
+    const QStringList segunda{
+        QStringLiteral("</zera>"), D, QStringLiteral("<n>1 NOME : JOAO</n>"), D, QStringLiteral("EMISSÃO:17/12/2026 20:30"),
+        esq(QStringLiteral("PEDIDO: 500 GARÇOM: Pedro"), 48), QStringLiteral("LOCALIZACAO:   "),
+        D, QStringLiteral("QTDE   DESCRIÇÃO"), D,
+        esq(QStringLiteral("1,000  FILE A PARMEGIANA"), 48), QStringLiteral("<n>    OBS.: SEM SAL</n>"),
+        D, QStringLiteral("</corte_total>")};
+    EXPECT_EQ(texto(captura.impressoes()[1]).toStdString(), texto(bytes(segunda.join(QStringLiteral("\r\n")))).toStdString());
+    // The copy's wait, then a wait before and after the second printer.
+    ASSERT_EQ(esperas.esperas.size(), 3);
+    EXPECT_EQ(esperas.esperas[1].impressoesAntes, 1);
+    EXPECT_EQ(esperas.esperas[2].impressoesAntes, 2);
+    EXPECT_FALSE(impressoras.DAZuPosPrinter1.Ativo());
+    EXPECT_EQ(marcas(500), (QStringList{QStringLiteral("S/N/0"), QStringLiteral("S/N/0")}));
 }

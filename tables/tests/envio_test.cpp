@@ -3,11 +3,13 @@
 
 #include "mesa_apoio.h"
 #include "core/ServicosMenu.h"
+#include "core/uMenu.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/CapturePrinter.h"
 
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 using namespace mesa;
@@ -145,4 +147,35 @@ TEST(EnvioDialogo, ListaTemporariaUsaAQuantidadeVendidaQuandoNaoHaImpressao)
     EXPECT_EQ(f.cdsVendaItem[1].ordem_item, 2);
     f.btCancelar->click();
     EXPECT_EQ(f.Tag, 0);
+}
+
+// A send issued while a pass is running starts no second pass; its items stay marked and print once, at the next.
+TEST_F(Envio, EnvioDuranteUmaPassadaFicaParaAProxima)
+{
+    core::TfrmMenu menu;
+    core::setFrmMenu(&menu);
+    menu.PnlMonitorImpressao->setVisible(true);
+    item(1, 2, 2, "N");
+    insereVenda(401, QStringLiteral("M"), 12, 8);
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, "
+                                "ite_008, ite_011, ite_013) values (10, 401, 1, 1, 1, 10, 10, 4, 'N', 'N', 2)"));
+    int envios = 0;
+    settings_print::setEspera([&](int) {
+        if (envios++ == 0)
+            tables::EnviarCozinha(db(), 401, false);
+    });
+    tables::EnviarCozinha(db(), 400, false);
+    ASSERT_EQ(captura.impressoes().size(), 1);
+    EXPECT_TRUE(captura.impressoes()[0].contains("ARROZ"));
+    EXPECT_EQ(valor(QStringLiteral("select ite_008 || ite_011 from vendaitem where ven_001 = 401")).toString(), QStringLiteral("NS"));
+    EXPECT_TRUE(menu.log->toPlainText().contains(QStringLiteral("Imprimindo Item ARROZ | Impressora: COZINHA")));
+    EXPECT_TRUE(menu.log->toPlainText().contains(QStringLiteral("Item ARROZ impresso! | Impressora: COZINHA")));
+
+    // The next pass prints the other sale once.
+    EXPECT_TRUE(menu.ImprimePedidosProducao());
+    EXPECT_TRUE(menu.ImprimePedidosProducao());
+    ASSERT_EQ(captura.impressoes().size(), 2);
+    EXPECT_TRUE(captura.impressoes()[1].contains("PICANHA"));
+    EXPECT_EQ(valor(QStringLiteral("select ite_008 || ite_011 from vendaitem where ven_001 = 401")).toString(), QStringLiteral("SN"));
+    core::setFrmMenu(nullptr);
 }
