@@ -110,9 +110,7 @@ QList<ItemTicket> carregaItens(core::Connection &c, Ticket &t, int venda, int em
         "         when 'C' then 'COMANDA ' || coalesce(ven.ven_026::text, '') else 'VENDA' end as mesa_delivery, "
         "  coalesce(ven.ven_029::text, '') as nro_venda, coalesce(ven.mapa, '') as local, ite.ite_001 as item, "
         "  ite.mat_001 as cod_produto, "
-        "  coalesce(mat.mat_003, '') || case when coalesce(ite.b_venda_tamanho, false) then ' (' || coalesce(case ite.tamanho "
-        "    when 'P' then dt.tamanho_p when 'M' then dt.tamanho_m when 'G' then dt.tamanho_g when 'GG' then dt.tamanho_gg "
-        "    when 'E' then dt.tamanho_extra end, '') || ')' else '' end as produto, "
+        "  ") + SqlProdutoComTamanho(QStringLiteral("ite"), QStringLiteral("mat")) + QStringLiteral(" as produto, "
         "  coalesce(ite.ite_005, 0) as valor, coalesce(ite.ite_006, '') as observacao, "
         "  case when usu.usu_002 is null then '' else 'GARÇOM: ' || usu.usu_002 end as garcom, "
         "  coalesce(ite.item_fracionado, 0) as item_fracionado, "
@@ -315,6 +313,14 @@ void espera(int ms)
 void setImpressaoConta(ImpressaoConta *conta)
 {
     contaInstalada() = conta;
+}
+
+QString SqlProdutoComTamanho(const QString &item, const QString &material)
+{
+    return QStringLiteral("coalesce(%2.mat_003, '') || case when coalesce(%1.b_venda_tamanho, false) then ' (' || coalesce(case %1.tamanho "
+                          "when 'P' then dt.tamanho_p when 'M' then dt.tamanho_m when 'G' then dt.tamanho_g when 'GG' then dt.tamanho_gg "
+                          "when 'E' then dt.tamanho_extra end, '') || ')' else '' end")
+        .arg(item, material);
 }
 
 QString QuantidadeTicket(Quantity q, bool fracionado)
@@ -607,6 +613,20 @@ void ImpressaoPedidos::ImprimePedidoProducao()
 
 void ImpressaoPedidos::ImprimePedidosModoEvento()
 {
+    // The main form's timer stays off while the pass runs.
+    QTimer *timer = core::frmMenu() ? core::frmMenu()->TmImpMobile : nullptr;
+    const bool ligado = timer && timer->isActive();
+    if (ligado)
+        timer->stop();
+    struct Religa {
+        QTimer *timer;
+        bool ligado;
+        ~Religa()
+        {
+            if (ligado)
+                timer->start();
+        }
+    } religa{timer, ligado};
     const Configuracao cfg = Configuracao::ler();
     core::Connection &c = core::conexao();
     const int emp = core::RecProj().iEmp;

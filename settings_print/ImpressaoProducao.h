@@ -91,6 +91,10 @@ QString ItemTicketEvento(const ItemTicket &item, const FormatoTicket &f, bool pr
 // The graphic ticket (receipt roll) of the same data.
 std::unique_ptr<reports::Report> repImpressaoCozinha(const Ticket &t, const QString &dataHora);
 
+// SQL expression of an item's product name followed by " (" + the company's size label + ")" for items sold by
+// size; `item` and `material` are the aliases of vendaitem and materiais, "dt" the company's desc_tamanho_material.
+QString SqlProdutoComTamanho(const QString &item, const QString &material);
+
 // The quantity text of a ticket: fractions of a fractional item, else three decimals.
 QString QuantidadeTicket(Quantity q, bool fracionado);
 

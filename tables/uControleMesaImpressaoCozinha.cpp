@@ -8,6 +8,7 @@
 #include "core/ServicosMenu.h"
 #include "core/uMenu.h"
 #include "core/uPadrao.h"
+#include "settings_print/ImpressaoProducao.h"
 #include "tables/VendaMesa.h"
 
 #include <QComboBox>
@@ -41,9 +42,8 @@ TfrmControleMesaImpressaoCozinha::TfrmControleMesaImpressaoCozinha(QWidget *send
         }
     } else {
         const core::Result r = core::conexao().exec(QStringLiteral(
-            "select vi.ite_001, vi.mat_001, coalesce(m.mat_003, '') || case when coalesce(vi.b_venda_tamanho, false) then ' (' || "
-            "  coalesce(case vi.tamanho when 'P' then dt.tamanho_p when 'M' then dt.tamanho_m when 'G' then dt.tamanho_g "
-            "  when 'GG' then dt.tamanho_gg when 'E' then dt.tamanho_extra end, '') || ')' else '' end as descricao, "
+            "select vi.ite_001, vi.mat_001, ") + settings_print::SqlProdutoComTamanho(QStringLiteral("vi"), QStringLiteral("m"))
+            + QStringLiteral(" as descricao, "
             "  coalesce(vi.ite_006, '') as obs, coalesce(vi.ite_002, 0) as qtd, coalesce(vi.quantidade_impressao, 0) as qtd_imp, "
             "  coalesce(vi.ite_013, 0) as ite_013, coalesce(vi.ite_008, 'N') as ite_008 "
             "from vendaitem vi left join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
