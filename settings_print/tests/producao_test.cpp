@@ -8,6 +8,9 @@
 #include "core/uFuncoesConfig.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
+#include "platform/reports/tests/report_helpers.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -387,6 +390,28 @@ TEST_F(Producao, ModoGraficoImprimeORelatorioNaFila)
     EXPECT_EQ(esperas.esperas[0].ms, 500);
     EXPECT_TRUE(captura.impressoes().isEmpty());
     EXPECT_EQ(marcas(500), QStringList{QStringLiteral("S/N/0")});
+
+    // What the kitchen reads on the graphic ticket.
+    Ticket t;
+    t.mesa_delivery = QStringLiteral("1");
+    t.nome_mesa = QStringLiteral("joao");
+    t.nro_venda = QStringLiteral("500");
+    t.garcom = QStringLiteral("GARÇOM: Pedro");
+    t.temCliente = true;
+    t.cli_002 = QStringLiteral("MARIA");
+    ItemTicket it;
+    it.produto = QStringLiteral("FILE A PARMEGIANA");
+    it.quantidade = QStringLiteral("1,000");
+    it.valor = QStringLiteral("R$ 45,50");
+    it.ingredientes << IngredienteTicket{QStringLiteral("ARROZ"), QStringLiteral("G"), QStringLiteral("150,000")};
+    it.observacoes << QStringLiteral("OBS.: SEM SAL");
+    t.itens << it;
+    const QString pdf = pasta.filePath(QStringLiteral("ticket.pdf"));
+    reports::exportPdf(repImpressaoCozinha(t, QStringLiteral("17/12/2026 20:30"))->prepare(), pdf);
+    const QString lido = reptest::pdfText(pdf).simplified();
+    for (const char *linha : {"1 joao", "PEDIDO: 500", "EMISSÃO: 17/12/2026 20:30", "GARÇOM: Pedro", "QTDE DESCRIÇÃO",
+                              "1,000 FILE A PARMEGIANA R$ 45,50", "INGREDIENTES", "150,000 G ARROZ", "OBS.: SEM SAL", "CLIENTE: MARIA"})
+        EXPECT_TRUE(lido.contains(QString::fromUtf8(linha))) << linha << "\n" << lido.toStdString();
 }
 
 TEST_F(Producao, MarcacaoNaObservacaoSaiComoDigitada)

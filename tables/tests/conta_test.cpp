@@ -154,6 +154,12 @@ TEST_F(Conta, ModoRelatorioImprimeOPreparadoNasVias)
     const QString pdf2 = dir.filePath(QStringLiteral("cancelada.pdf"));
     reports::exportPdf(rel.REpMesaCancelada()->prepare(), pdf2);
     const QString cancelada = reptest::pdfText(pdf2).simplified();
+    // The cancelled sale is shown in the preview, whatever the print mode.
+    dialogos.clear();
+    rel.ImprimeCancelamento(300, false);
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+    EXPECT_EQ(alvo.jobs.size(), 3);
     EXPECT_TRUE(cancelada.contains(QStringLiteral("*** Mesa/Comanda Cancelada ***")));
     EXPECT_TRUE(cancelada.contains(QStringLiteral("CANCELAMENTO: 17/12/2026 22:10")));
 }
