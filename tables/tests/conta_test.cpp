@@ -92,6 +92,9 @@ TEST_F(Conta, ExemploDaContaComTaxaEAntecipado)
     EXPECT_TRUE(t.contains(QStringLiteral("Total por pessoa: R$22,67")));
     EXPECT_TRUE(t.contains(QStringLiteral("Qtde. de pessoas: 3")));
     EXPECT_FALSE(t.contains(QStringLiteral("Desconto (-)")));
+    // The session's company heads the bill, and the table's waiter is named.
+    EXPECT_TRUE(t.contains(QStringLiteral("RESTAURANTE\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("MESA 1")));
     // The account leaves the status alone.
     EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 300")).toInt(), 8);
 }
