@@ -16,6 +16,8 @@
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
+#include "tables/Telas.h"
+#include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/Telas.h"
 
@@ -73,6 +75,9 @@ int executa(QApplication &app)
     fiscal::registraTelas();
     invoices::registraTelas();
     counter::registraTelas();
+    tables::registraTelas();
+    // The production-ticket pass of the main form's timer and of the send-to-production actions.
+    core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {

@@ -398,6 +398,14 @@ struct TDAZuPosPrinter::Traducao {
         const qsizetype n = entrada.size();
         while (i < n) {
             const QChar ch = entrada.at(i);
+            if (ch == kLiteralPOS) {
+                if (i + 1 < n && entrada.at(i + 1) == QLatin1Char('<')) {
+                    texto.append(QLatin1Char('<'));
+                    ++i;
+                }
+                ++i;
+                continue;
+            }
             if (ch != QLatin1Char('<')) {
                 texto.append(ch);
                 ++i;
@@ -444,6 +452,20 @@ struct TDAZuPosPrinter::Traducao {
             partes.removeLast();
     }
 };
+
+QString TextoLiteralPOS(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size() + 8);
+    for (const QChar c : texto) {
+        if (c == kLiteralPOS)
+            continue;
+        if (c == QLatin1Char('<'))
+            r.append(kLiteralPOS);
+        r.append(c);
+    }
+    return r;
+}
 
 TDAZuPosPrinter::TDAZuPosPrinter() : m_comandos(CriarComandosModelo(ppTexto)) {}
 
@@ -575,6 +597,7 @@ QList<QByteArray> TDAZuPosPrinter::traduzir(const QString &entrada, bool decodif
     t.bytes(cmd.PaginaCodigo(t.paginaTexto()));
     if (literal) {
         t.texto = texto;
+        t.texto.remove(kLiteralPOS);
         t.descarregarTexto();
         if (t.partes.size() > 1 && t.partes.last().isEmpty())
             t.partes.removeLast();

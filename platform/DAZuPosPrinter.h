@@ -37,6 +37,12 @@
 
 namespace platform {
 
+// Text taken from data (names, notes, addresses) made safe for the tag mark-up: every "<" in it prints as typed
+// instead of starting a tag. Apply it after the text was fitted to its columns.
+QString TextoLiteralPOS(const QString &texto);
+// The character TextoLiteralPOS puts before a "<" that must print as typed.
+inline constexpr QChar kLiteralPOS = QChar(u'\uE000');
+
 // Virtual where a test double records instead of printing; renderers may hold a TDAZuElo to it.
 class TDAZuPosPrinter : public TDAZuAlvoElo {
 public:

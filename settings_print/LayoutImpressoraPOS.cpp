@@ -59,24 +59,10 @@ QString mensagemDe(const std::exception &e)
 // The loaders' failure report: the print monitor's log with a beep, or an error box.
 void relataFalha(const QString &nome, const QString &detalhe, bool segundo)
 {
-    if (core::RecProj().MonitorImpressao) {
-        const MonitorImpressao &m = monitorInstalado();
-        if (m.log) {
-            m.log(QStringLiteral("Erro ao iniciar a impressora:") + nome + QStringLiteral(" ! Detalhes: "));
-            m.log(QStringLiteral("     ") + detalhe);
-        }
-        if (m.beep)
-            m.beep();
-        return;
-    }
-    core::MessageRequest req;
-    req.title = QStringLiteral("Atenção");
-    req.icon = core::MsgIcon::Error;
-    if (segundo)
-        req.text = QStringLiteral("Erro ao iniciar a impressora! Detalhes:\n") + detalhe;
-    else
-        req.text = QStringLiteral("Erro ao iniciar a impressora:") + nome + QStringLiteral("! Detalhes:\n") + detalhe;
-    core::dialogs().message(req);
+    ReportaFalhaImpressora(QStringLiteral("Erro ao iniciar a impressora:") + nome + QStringLiteral(" ! Detalhes: "), detalhe,
+                           segundo ? QString(QStringLiteral("Erro ao iniciar a impressora! Detalhes:\n") + detalhe)
+                                   : QString(QStringLiteral("Erro ao iniciar a impressora:") + nome
+                                                   + QStringLiteral("! Detalhes:\n") + detalhe));
 }
 
 bool configura(TDAZuPosPrinter &alvo, TDAZuPosPrinter &primeiroADesativar, TDAZuPosPrinter &segundoADesativar,
@@ -307,6 +293,25 @@ void AplicaLayoutImpressora(TDAZuPosPrinter &d, const LayoutImpressora &l, int m
 }
 
 // ---- the main form's drivers ----
+
+void ReportaFalhaImpressora(const QString &linhaLog, const QString &detalhe, const QString &mensagemCaixa)
+{
+    if (core::RecProj().MonitorImpressao) {
+        const MonitorImpressao &m = monitorInstalado();
+        if (m.log) {
+            m.log(linhaLog);
+            m.log(QStringLiteral("     ") + detalhe);
+        }
+        if (m.beep)
+            m.beep();
+        return;
+    }
+    core::MessageRequest req;
+    req.title = QStringLiteral("Atenção");
+    req.icon = core::MsgIcon::Error;
+    req.text = mensagemCaixa;
+    core::dialogs().message(req);
+}
 
 void setMonitorImpressao(MonitorImpressao monitor)
 {

@@ -99,6 +99,9 @@ struct MonitorImpressao {
     std::function<void()> beep;
 };
 void setMonitorImpressao(MonitorImpressao monitor);
+// A printer failure as the loaders report it: with the print monitor on, the log line, the detail indented and a
+// beep; otherwise an error box titled "Atenção" with the box's text.
+void ReportaFalhaImpressora(const QString &linhaLog, const QString &detalhe, const QString &mensagemCaixa);
 
 class ImpressorasPOS {
 public:

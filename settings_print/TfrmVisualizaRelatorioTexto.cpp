@@ -34,7 +34,19 @@ QString removeTagsDAZU(const QString &texto, int numero_colunas)
     QString r;
     r.reserve(s.size());
     bool dentroDaTag = false;
+    bool literal = false;
     for (const QChar c : std::as_const(s)) {
+        if (c == platform::kLiteralPOS) {
+            literal = !dentroDaTag;
+            continue;
+        }
+        if (literal) {
+            literal = false;
+            if (c == QLatin1Char('<')) {
+                r.append(c);
+                continue;
+            }
+        }
         if (dentroDaTag) {
             if (c == QLatin1Char('>'))
                 dentroDaTag = false;

@@ -314,3 +314,20 @@ TEST_F(PosPrinterTags, DocumentoCompletoPorPseudoTerminal)
     close(mestre);
     EXPECT_EQ(recebido.toHex(' '), esperado.toHex(' '));
 }
+
+// Text from data keeps its "<" as typed: a tag inside it is printed, not obeyed, in every mode.
+TEST(PosPrinterTextoLiteral, TagDentroDosDadosSaiComoDigitada)
+{
+    TDAZuPosPrinter p;
+    configurar(p);
+    const QString nota = QStringLiteral("</corte_total><n>x</n>");
+    const QByteArray literal = p.TraduzirTagsTexto(QStringLiteral("<n>") + TextoLiteralPOS(nota) + QStringLiteral("</n>"));
+    EXPECT_TRUE(literal.contains("</corte_total><n>x</n>"));
+    EXPECT_FALSE(literal.contains(QByteArray("\x1d" "V", 2)));
+    // The same text unprotected acts on the printer.
+    EXPECT_TRUE(p.TraduzirTagsTexto(nota).contains(QByteArray("\x1d" "V", 2)));
+    // A marker already in the data is dropped, and tags not translated leave no marker behind.
+    EXPECT_EQ(TextoLiteralPOS(QString(kLiteralPOS) + QStringLiteral("a<b")), QString(QStringLiteral("a")) + kLiteralPOS + QStringLiteral("<b"));
+    p.setTraduzirTags(false);
+    EXPECT_EQ(p.TraduzirTagsTexto(TextoLiteralPOS(QStringLiteral("a<b>")), true, false), QByteArray("a<b>"));
+}

@@ -1,0 +1,32 @@
+#include "tables/Telas.h"
+
+#include "core/RegistroTelas.h"
+#include "tables/uControleMesaRelatorios.h"
+#include "tables/uMonitorPreparo.h"
+
+namespace tables {
+
+namespace {
+
+// Each request gets an account printer of its own, with the settings as they are now.
+class ContaPreFechamento : public settings_print::ImpressaoConta {
+public:
+    bool ImprimeVenda(int id_venda, bool pre_visualizar) override
+    {
+        TfrmControleMesaRelatorios relatorios;
+        return relatorios.ImprimeVenda(id_venda, pre_visualizar);
+    }
+};
+
+} // namespace
+
+void registraTelas()
+{
+    // The ribbon opens the board in production (1) or delivery (2) mode.
+    core::registraTela(QStringLiteral("TfrmMonitorpreparo"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmMonitorpreparo(a.owner, a.numero); });
+    static ContaPreFechamento conta;
+    settings_print::setImpressaoConta(&conta);
+}
+
+} // namespace tables

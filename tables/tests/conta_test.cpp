@@ -1,0 +1,236 @@
+// The account print of a table (amounts, reprint question, ESC/POS bill, report) and the pre-closing dialog.
+#include "tables/uControleMesaRelatorios.h"
+#include "tables/uFechamentoMesaComanda.h"
+
+#include "mesa_apoio.h"
+#include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
+#include "platform/reports/tests/report_helpers.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
+#include "testsupport/CapturePrinter.h"
+#include "testsupport/RecordingPrintTarget.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+using namespace mesa;
+using core::Currency;
+namespace chaves = settings_print::chaves;
+
+namespace {
+
+Currency M(const char *s)
+{
+    return Currency::fromString(QLatin1String(s));
+}
+
+class Conta : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        db().execRaw(QStringLiteral(
+            "delete from materiais where emp_001 = 10; "
+            "insert into materiais (mat_001, emp_001, mat_003, sit_001, nao_cobra_tx_servico) values "
+            "(201, 10, 'PICANHA', 4, false), (202, 10, 'AGUA MINERAL', 4, true);"));
+        core::setRelogio([] { return QDateTime(QDate(2026, 12, 17), QTime(22, 10)); });
+        settings_print::setImpressorasPOS(&impressoras);
+        captura.observa(impressoras.DAZuPosPrinter1);
+        chaves::TAXAADICIONAL.gravar(true);
+        chaves::EDMENSAGEMTXSERVICO.gravar(QStringLiteral("Taxa de serviço opcional"));
+    }
+    void TearDown() override
+    {
+        settings_print::setImpressorasPOS(nullptr);
+        core::setRelogio({});
+        Fixture::TearDown();
+    }
+    // The example: three people, items of 90.00 of which 10.00 exempt, an advance of 30.00 and a deleted one.
+    int exemplo()
+    {
+        insereVenda(300, QStringLiteral("M"), 11, 8);
+        db().execRaw(QStringLiteral(
+            "update venda set nro_pessoas = 3, usu_001_1 = 2 where ven_001 = 300; "
+            "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) values "
+            "(10, 300, 1, 201, 2, 40, 80, 4), (10, 300, 2, 202, 1, 10, 10, 4), (10, 300, 3, 201, 1, 40, 40, 2)"));
+        insereAntecipado(300, QStringLiteral("30.00"));
+        insereAntecipado(300, QStringLiteral("15.00"), 2);
+        return 300;
+    }
+    void escPos()
+    {
+        chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
+        captura.gravaLayout(QStringLiteral("CAIXA"), 48);
+    }
+    settings_print::ImpressorasPOS impressoras;
+    testsupport::CapturePrinter captura{dir.path()};
+};
+
+} // namespace
+
+TEST_F(Conta, ExemploDaContaComTaxaEAntecipado)
+{
+    escPos();
+    tables::TfrmControleMesaRelatorios rel;
+    ASSERT_TRUE(rel.ImprimeVenda(exemplo(), false));
+    const tables::VendaMesaRep &v = rel.qrVendaMesaRep;
+    EXPECT_EQ(v.valor_tx, M("8.00"));
+    EXPECT_EQ(v.valor_total_venda, M("98.00"));
+    EXPECT_EQ(v.valor_pessoa, M("22.67"));
+    EXPECT_EQ(v.valor_antecipado, M("30.00")); // the deleted advance counts nowhere
+    EXPECT_EQ(v.nro_itens, 2);
+    EXPECT_EQ(v.garcon, QStringLiteral("Pedro"));
+    ASSERT_EQ(rel.qrVendaPagAntecipado.size(), 2);
+    EXPECT_EQ(rel.qrVendaPagAntecipado[1].desc_formapag, QStringLiteral("PAGAMENTO PENDENTE"));
+    EXPECT_EQ(rel.qrVendaPagAntecipado[1].valor, M("68.00"));
+
+    ASSERT_EQ(captura.impressoes().size(), 1);
+    const QString t = QString::fromLatin1(captura.impressoes()[0]);
+    EXPECT_TRUE(t.contains(QStringLiteral("TOTAL EM PAGAMENTO PENDENTE") + QString(12, QLatin1Char(' ')) + QStringLiteral("    68,00")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Total por pessoa: R$22,67")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Qtde. de pessoas: 3")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Desconto (-)")));
+    // The session's company heads the bill, and the table's waiter is named.
+    EXPECT_TRUE(t.contains(QStringLiteral("RESTAURANTE\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("MESA 1")));
+    // The account leaves the status alone.
+    EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 300")).toInt(), 8);
+}
+
+TEST_F(Conta, ReimpressaoPerguntaENaoNaoImprime)
+{
+    escPos();
+    exemplo();
+    db().execRaw(QStringLiteral("update venda set sit_001 = 21 where ven_001 = 300"));
+    tables::TfrmControleMesaRelatorios rel;
+    dialogos.answer(core::MsgResult::No);
+    EXPECT_TRUE(rel.ImprimeVenda(300, false));
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Esta venda já está fechada, gostaria de reimprimir?")});
+    EXPECT_TRUE(captura.impressoes().isEmpty());
+
+    dialogos.answer(core::MsgResult::Yes);
+    EXPECT_TRUE(rel.ImprimeVenda(300, false));
+    EXPECT_EQ(captura.impressoes().size(), 1);
+
+    // Asked for by the waiter app: printed without the question.
+    dialogos.clear();
+    db().execRaw(QStringLiteral("update venda set imprimir_prefechamento_mobile = true where ven_001 = 300"));
+    EXPECT_TRUE(rel.ImprimeVenda(300, false));
+    EXPECT_EQ(dialogos.count(), 0);
+    EXPECT_EQ(captura.impressoes().size(), 2);
+}
+
+TEST_F(Conta, ImpressoraQueFalhaNaoContaComoImpresso)
+{
+    chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
+    tables::TfrmControleMesaRelatorios rel;
+    EXPECT_FALSE(rel.ImprimeVenda(exemplo(), false)); // no layout file for CAIXA
+    EXPECT_TRUE(captura.impressoes().isEmpty());
+    EXPECT_FALSE(rel.ImprimeVenda(999, false));
+}
+
+TEST_F(Conta, ModoRelatorioImprimeOPreparadoNasVias)
+{
+    testsupport::RecordingPrintTarget alvo;
+    chaves::CAMIMPCAIXA.gravar(QStringLiteral("caixa-fila"));
+    tables::TfrmControleMesaRelatorios rel;
+    rel.numero_vias = 3;
+    ASSERT_TRUE(rel.ImprimeVenda(exemplo(), false));
+    ASSERT_EQ(alvo.jobs.size(), 3);
+    for (const auto &j : alvo.jobs)
+        EXPECT_EQ(j.job.printerName, QStringLiteral("caixa-fila"));
+    EXPECT_TRUE(captura.impressoes().isEmpty());
+
+    const QString pdf = dir.filePath(QStringLiteral("conta.pdf"));
+    reports::exportPdf(rel.RepFechaConta()->prepare(), pdf);
+    reptest::keep(pdf);
+    const QString texto = reptest::pdfText(pdf).simplified();
+    for (const char *linha : {"*** CUPOM PARA SIMPLES CONFERENCIA ***", "*** NAO É DOCUMENTO FISCAL ***", "MESA 1", "Cliente:",
+                              "Abertura:", "Fechamento: 17/12/2026 22:10", "Descrição dos produtos", "PICANHA", "AGUA MINERAL",
+                              "PAGAMENTO PENDENTE: 68,00", "Sub Total: 90,00", "Taxa de Serviço (+): 8,00", "Total: 98,00",
+                              "Qtde. de Pessoas: 3", "Total por pessoa: 22,67", "Qtde. de itens: 2", "Couvert (+): 0,00",
+                              "Taxa de serviço opcional"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(linha))) << linha << "\n" << texto.toStdString();
+
+    const QString pdf2 = dir.filePath(QStringLiteral("cancelada.pdf"));
+    reports::exportPdf(rel.REpMesaCancelada()->prepare(), pdf2);
+    const QString cancelada = reptest::pdfText(pdf2).simplified();
+    // The cancelled sale is shown in the preview, whatever the print mode.
+    dialogos.clear();
+    rel.ImprimeCancelamento(300, false);
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+    EXPECT_EQ(alvo.jobs.size(), 3);
+    EXPECT_TRUE(cancelada.contains(QStringLiteral("*** Mesa/Comanda Cancelada ***")));
+    EXPECT_TRUE(cancelada.contains(QStringLiteral("CANCELAMENTO: 17/12/2026 22:10")));
+}
+
+// ---- the pre-closing dialog ----
+
+namespace {
+int pessoasGravadas(int venda)
+{
+    return valor(QStringLiteral("select nro_pessoas from venda where ven_001 = :v"), core::Params{{QStringLiteral("v"), venda}}).toInt();
+}
+} // namespace
+
+TEST_F(Conta, PreFechamentoNaoEncontradaESemItens)
+{
+    tables::TfrmFechamentoMesaComanda f(nullptr, 2, QStringLiteral("M"), 100000);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Mesa/Venda não encontrada!")});
+    EXPECT_EQ(f.venda_retorno, 0);
+    EXPECT_FALSE(f.edPessoas->isEnabled());
+    f.btConfirma->click();
+    EXPECT_EQ(f.venda_retorno, 0);
+    EXPECT_EQ(mensagens(dialogos).size(), 2);
+
+    // A comanda whose sale is closed is not found either.
+    dialogos.clear();
+    insereVenda(310, QStringLiteral("C"), 7, 5);
+    insereItem(310, 1, QStringLiteral("10.00"));
+    tables::TfrmFechamentoMesaComanda c(nullptr, 7, QStringLiteral("C"), 100000);
+    EXPECT_TRUE(c.rbComanda->isChecked());
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Mesa/Venda não encontrada!")});
+
+    // An open sale without active items stays in the dialog.
+    dialogos.clear();
+    insereVenda(311, QStringLiteral("M"), 12, 8);
+    insereItem(311, 1, QStringLiteral("10.00"), 2);
+    tables::TfrmFechamentoMesaComanda s(nullptr, 2, QStringLiteral("M"), 100000);
+    EXPECT_TRUE(dialogos.texts().isEmpty());
+    s.btConfirma->click();
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Esta venda não possui itens!")});
+    EXPECT_EQ(s.venda_retorno, 0);
+    EXPECT_EQ(s.result(), 0);
+}
+
+TEST_F(Conta, PreFechamentoGravaSoNoConfirma)
+{
+    exemplo();
+    {
+        tables::TfrmFechamentoMesaComanda f(nullptr, 1, QStringLiteral("M"), 100000);
+        EXPECT_EQ(f.edMesaComanda->maximum(), 100000);
+        EXPECT_TRUE(f.edPessoas->isEnabled());
+        EXPECT_EQ(f.edPessoas->text(), QStringLiteral("3"));
+        f.edPessoas->setText(QStringLiteral("5"));
+        f.btCancelar->click();
+        EXPECT_EQ(f.venda_retorno, 0);
+    }
+    EXPECT_EQ(pessoasGravadas(300), 3);
+
+    tables::TfrmFechamentoMesaComanda f(nullptr, 1, QStringLiteral("M"), 100000);
+    f.edPessoas->setText(QStringLiteral("0"));
+    f.edCouvertM->setText(QStringLiteral("2"));
+    f.edCouvertF->setText(QStringLiteral("-1"));
+    f.btConfirma->click();
+    EXPECT_EQ(mensagens(dialogos),
+              QStringList{QStringLiteral("Número inválido para couvert feminino, por favor informe um número válido!")});
+    EXPECT_EQ(f.edCouvertF->text(), QStringLiteral("0"));
+    EXPECT_EQ(pessoasGravadas(300), 3);
+    f.btConfirma->click();
+    EXPECT_EQ(f.venda_retorno, 300);
+    EXPECT_EQ(pessoasGravadas(300), 1); // 0 people stored as 1
+    EXPECT_EQ(valor(QStringLiteral("select nro_couvert_m from venda where ven_001 = 300")).toInt(), 2);
+}
