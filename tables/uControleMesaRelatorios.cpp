@@ -138,10 +138,10 @@ TfrmControleMesaRelatorios::TfrmControleMesaRelatorios()
     bCouvertComanda = chaves::CKCOUVERTCOMANDA.ler();
     sMensagemCouvertMesa = chaves::EDMENSAGEMCOUVERTMESA.ler();
     sMensagemCouvertComanda = chaves::EDMENSAGEMCOUVERTCOMANDA.ler();
-    fValorCouvertMascMesa = Currency::fromDouble(chaves::EDVALORCOUVERTMASC.ler());
-    fValorCouvertFemMesa = Currency::fromDouble(chaves::EDVALORCOUVERTFEM.ler());
-    fValorCouvertMascComanda = Currency::fromDouble(chaves::EDVALORCOUVERTMASCCOMANDA.ler());
-    fValorCouvertFemComanda = Currency::fromDouble(chaves::EDVALORCOUVERTFEMCOMANDA.ler());
+    fValorCouvertMascMesa = chaves::EDVALORCOUVERTMASC.ler();
+    fValorCouvertFemMesa = chaves::EDVALORCOUVERTFEM.ler();
+    fValorCouvertMascComanda = chaves::EDVALORCOUVERTMASCCOMANDA.ler();
+    fValorCouvertFemComanda = chaves::EDVALORCOUVERTFEMCOMANDA.ler();
     agrupa_itens_mesa = chaves::CKAGRUPARITENSIGUAISIMPRESSAOMESA.ler();
     agrupa_itens_comanda = chaves::CKAGRUPARITENSIGUAISIMPRESSAOCOMANDA.ler();
 }
