@@ -12,6 +12,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
+#include "counter/Telas.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
@@ -71,6 +72,7 @@ int executa(QApplication &app)
     settings_print::registraTelas();
     fiscal::registraTelas();
     invoices::registraTelas();
+    counter::registraTelas();
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
