@@ -63,30 +63,24 @@ QString dinheiro(Currency v)
 
 } // namespace
 
+namespace {
+
+// Caption and product column of each price table, in the order of TabelaPreco.
+const struct {
+    const char *nome;
+    const char *coluna;
+} kTabelasPreco[] = {{"À Vista", "mat_008"}, {"À Prazo", "valor_tabela2"}, {"Atacado", "valor_atacado"}};
+
+} // namespace
+
 QString NomeTabelaPreco(TabelaPreco t)
 {
-    switch (t) {
-    case TabelaPreco::AVista:
-        return QStringLiteral("À Vista");
-    case TabelaPreco::APrazo:
-        return QStringLiteral("À Prazo");
-    case TabelaPreco::Atacado:
-        break;
-    }
-    return QStringLiteral("Atacado");
+    return QString::fromUtf8(kTabelasPreco[qBound(0, int(t), 2)].nome);
 }
 
 QString ColunaPreco(TabelaPreco t)
 {
-    switch (t) {
-    case TabelaPreco::AVista:
-        return QStringLiteral("mat_008");
-    case TabelaPreco::APrazo:
-        return QStringLiteral("valor_tabela2");
-    case TabelaPreco::Atacado:
-        break;
-    }
-    return QStringLiteral("valor_atacado");
+    return QString::fromLatin1(kTabelasPreco[qBound(0, int(t), 2)].coluna);
 }
 
 CabecalhoOrcamento NovoOrcamento(Connection &c, int id_empresa, const QDateTime &agora, int diasValidade)

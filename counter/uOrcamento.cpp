@@ -16,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -169,16 +170,35 @@ TfrmOrcamento::TfrmOrcamento(QWidget *owner, int id_orcamento) : TfrmModelo(owne
     for (QLabel *l : {lbQtdeItens, lbDesconto, lbAcrescimo, lbValorTotal})
         totais->addWidget(l);
 
-    btNovo = novoBotao("btNovo", QStringLiteral("F2 (NOVO)"));
-    btExcluirItem = novoBotao("btExcluirItem", QStringLiteral("F3 (EXCLUIR ITEM)"));
-    btEditar = novoBotao("btEditar", QStringLiteral("F4 (EDITAR)"));
-    btFecharVenda = novoBotao("btFecharVenda", QStringLiteral("F5(FECHAR COMO VENDA)"));
-    btFecharOrcamento = novoBotao("btFecharOrcamento", QStringLiteral("F6(FECHAR COMO ORCAMENTO)"));
-    btPesquisar = novoBotao("btPesquisar", QStringLiteral("F7 (PESQUISAR ORÇAMENTO)"));
-    btExcluirOrcamento = novoBotao("btExcluirOrcamento", QStringLiteral("F8(EXCLUIR ORÇAMENTO)"));
-    btCancelar = novoBotao("btCancelar", QStringLiteral("F9 (CANCELAR)"));
-    btImprimir = novoBotao("btImprimir", QStringLiteral("F10(IMPRIMIR)"));
-    btSair = novoBotao("btSair", QStringLiteral("F12 (SAIR)"));
+    // The action bar: each button with its key.
+    const struct {
+        QPushButton **botao;
+        const char *nome;
+        const char *texto;
+        int tecla;
+        void (TfrmOrcamento::*handler)();
+    } acoes[] = {
+        {&btNovo, "btNovo", "F2 (NOVO)", Qt::Key_F2, &TfrmOrcamento::btNovoClick},
+        {&btExcluirItem, "btExcluirItem", "F3 (EXCLUIR ITEM)", Qt::Key_F3, &TfrmOrcamento::btExcluirItemClick},
+        {&btEditar, "btEditar", "F4 (EDITAR)", Qt::Key_F4, &TfrmOrcamento::btEditarClick},
+        {&btFecharVenda, "btFecharVenda", "F5(FECHAR COMO VENDA)", Qt::Key_F5, &TfrmOrcamento::btFecharVendaClick},
+        {&btFecharOrcamento, "btFecharOrcamento", "F6(FECHAR COMO ORCAMENTO)", Qt::Key_F6,
+         &TfrmOrcamento::btFecharOrcamentoClick},
+        {&btPesquisar, "btPesquisar", "F7 (PESQUISAR ORÇAMENTO)", Qt::Key_F7, &TfrmOrcamento::btPesquisarClick},
+        {&btExcluirOrcamento, "btExcluirOrcamento", "F8(EXCLUIR ORÇAMENTO)", Qt::Key_F8,
+         &TfrmOrcamento::btExcluirOrcamentoClick},
+        {&btCancelar, "btCancelar", "F9 (CANCELAR)", Qt::Key_F9, &TfrmOrcamento::btCancelarClick},
+        {&btImprimir, "btImprimir", "F10(IMPRIMIR)", Qt::Key_F10, nullptr},
+        {&btSair, "btSair", "F12 (SAIR)", Qt::Key_F12, nullptr},
+    };
+    QHash<int, QPushButton *> teclasAcao;
+    for (const auto &a : acoes) {
+        *a.botao = novoBotao(a.nome, QString::fromUtf8(a.texto));
+        teclasAcao.insert(a.tecla, *a.botao);
+        if (a.handler)
+            conecta(*a.botao, this, a.handler);
+    }
+    connect(btSair, &QPushButton::clicked, this, &QDialog::reject);
     auto *menu = new QMenu(btImprimir);
     connect(menu->addAction(QStringLiteral("Impressora gráfica A4")), &QAction::triggered, this,
             [this] { guarded([this] { ImprimirOrcamento(QStringLiteral("G")); }); });
@@ -186,20 +206,11 @@ TfrmOrcamento::TfrmOrcamento(QWidget *owner, int id_orcamento) : TfrmModelo(owne
             [this] { guarded([this] { ImprimirOrcamento(QStringLiteral("P")); }); });
     btImprimir->setMenu(menu);
 
-    conecta(btNovo, this, &TfrmOrcamento::btNovoClick);
-    conecta(btExcluirItem, this, &TfrmOrcamento::btExcluirItemClick);
-    conecta(btEditar, this, &TfrmOrcamento::btEditarClick);
-    conecta(btFecharVenda, this, &TfrmOrcamento::btFecharVendaClick);
-    conecta(btFecharOrcamento, this, &TfrmOrcamento::btFecharOrcamentoClick);
-    conecta(btPesquisar, this, &TfrmOrcamento::btPesquisarClick);
-    conecta(btExcluirOrcamento, this, &TfrmOrcamento::btExcluirOrcamentoClick);
-    conecta(btCancelar, this, &TfrmOrcamento::btCancelarClick);
     conecta(btInserirItem, this, &TfrmOrcamento::btInserirItemClick);
     conecta(btIncluirCliente, this, &TfrmOrcamento::btIncluirClienteClick);
     conecta(btBuscaVendedor, this, &TfrmOrcamento::btBuscaVendedorClick);
     conecta(btBuscaCliente, this, &TfrmOrcamento::btBuscaClienteClick);
     conecta(btBuscaProduto, this, &TfrmOrcamento::btBuscaProdutoClick);
-    connect(btSair, &QPushButton::clicked, this, &QDialog::reject);
     const auto aoSair = [this](QLineEdit *e, void (TfrmOrcamento::*h)()) {
         connect(e, &QLineEdit::editingFinished, this, [this, h] { guarded([&] { (this->*h)(); }); });
     };
@@ -212,26 +223,16 @@ TfrmOrcamento::TfrmOrcamento(QWidget *owner, int id_orcamento) : TfrmModelo(owne
             [this] { guarded([this] { cbTabelaPrecoChange(); }); });
 
     teclas()->enterComoTab = true;
-    teclas()->antes = [this](QWidget *, QKeyEvent *ev) {
-        QPushButton *b = nullptr;
-        switch (ev->key()) {
-        case Qt::Key_F2: b = btNovo; break;
-        case Qt::Key_F3: b = btExcluirItem; break;
-        case Qt::Key_F4: b = btEditar; break;
-        case Qt::Key_F5: b = btFecharVenda; break;
-        case Qt::Key_F6: b = btFecharOrcamento; break;
-        case Qt::Key_F7: b = btPesquisar; break;
-        case Qt::Key_F8: b = btExcluirOrcamento; break;
-        case Qt::Key_F9: b = btCancelar; break;
-        case Qt::Key_F10:
-            if (btImprimir->isEnabled())
-                btImprimir->showMenu();
-            return true;
-        case Qt::Key_F12: b = btSair; break;
-        default: return false;
+    teclas()->antes = [teclasAcao](QWidget *, QKeyEvent *ev) {
+        QPushButton *b = teclasAcao.value(ev->key());
+        if (!b)
+            return false;
+        if (b->isEnabled()) {
+            if (b->menu())
+                b->showMenu();
+            else
+                b->click();
         }
-        if (b->isEnabled())
-            b->click();
         return true;
     };
     resize(1000, 640);

@@ -156,32 +156,37 @@ void TfrmOrcamentofechaorcamento::mostraParcelas()
     lbParcelas->setText(TextoParcelas(m_total, edParcelas->value()));
 }
 
+void TfrmOrcamentofechaorcamento::sincroniza(QLineEdit *percentual, QLineEdit *valor, Currency &alvo,
+                                             bool doPercentual)
+{
+    if (doPercentual) {
+        alvo = ValorDoPercentual(m_dados.total_itens, lido(percentual, Currency::fromInt(100)));
+        valor->setText(mostra(alvo));
+    } else {
+        alvo = lido(valor, Currency::fromInt(9999999));
+        percentual->setText(mostra(PercentualDoValor(m_dados.total_itens, alvo)));
+    }
+    atualizaTotal();
+}
+
 void TfrmOrcamentofechaorcamento::edPercDescontoExit()
 {
-    m_desconto = ValorDoPercentual(m_dados.total_itens, lido(edPercDesconto, Currency::fromInt(100)));
-    edValorDesconto->setText(mostra(m_desconto));
-    atualizaTotal();
+    sincroniza(edPercDesconto, edValorDesconto, m_desconto, true);
 }
 
 void TfrmOrcamentofechaorcamento::edValorDescontoExit()
 {
-    m_desconto = lido(edValorDesconto, Currency::fromInt(9999999));
-    edPercDesconto->setText(mostra(PercentualDoValor(m_dados.total_itens, m_desconto)));
-    atualizaTotal();
+    sincroniza(edPercDesconto, edValorDesconto, m_desconto, false);
 }
 
 void TfrmOrcamentofechaorcamento::edPercAcrescimoExit()
 {
-    m_acrescimo = ValorDoPercentual(m_dados.total_itens, lido(edPercAcrescimo, Currency::fromInt(100)));
-    edValorAcrescimo->setText(mostra(m_acrescimo));
-    atualizaTotal();
+    sincroniza(edPercAcrescimo, edValorAcrescimo, m_acrescimo, true);
 }
 
 void TfrmOrcamentofechaorcamento::edValorAcrescimoExit()
 {
-    m_acrescimo = lido(edValorAcrescimo, Currency::fromInt(9999999));
-    edPercAcrescimo->setText(mostra(PercentualDoValor(m_dados.total_itens, m_acrescimo)));
-    atualizaTotal();
+    sincroniza(edPercAcrescimo, edValorAcrescimo, m_acrescimo, false);
 }
 
 void TfrmOrcamentofechaorcamento::btConfirmaClick()

@@ -47,6 +47,8 @@ public:
 private:
     void atualizaTotal();
     void mostraParcelas();
+    // Percent and value of one amount in step: from the percentage, or from the value.
+    void sincroniza(QLineEdit *percentual, QLineEdit *valor, core::Currency &alvo, bool doPercentual);
     DadosFechamento m_dados;
     core::Currency m_total, m_desconto, m_acrescimo;
 };

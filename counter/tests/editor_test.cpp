@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
+#include <QTest>
 
 using namespace core;
 using namespace counter;
@@ -447,4 +449,21 @@ TEST_F(editor, RegisteredForTheRibbonWithTheQuoteId)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->orcamento().id_orcamento, 960);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("MÓDULO DE ATENDIMENTO AO CLIENTE    "));
+}
+
+TEST_F(editor, FunctionKeysRunTheEnabledActions)
+{
+    insereOrcamento(970, 4, QStringLiteral("P"), QVariant(), {{1, "1", "10.00", "0"}});
+    TfrmOrcamento f(nullptr, 970);
+    f.show();
+    const auto tecla = [&f](Qt::Key k) { QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, k); };
+    tecla(Qt::Key_F3); // browsing: deleting an item is off
+    EXPECT_EQ(dialogos.count(), 0);
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(f.estado(), TfrmOrcamento::Editando);
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(f.estado(), TfrmOrcamento::Navegando);
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(f.estado(), TfrmOrcamento::Inserindo);
+    EXPECT_GT(f.orcamento().id_orcamento, 0);
 }

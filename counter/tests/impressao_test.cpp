@@ -9,7 +9,9 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/RecordingPosPrinter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
 using namespace core;
@@ -181,4 +183,18 @@ TEST_F(impressao, A4GoesToThePreviewThroughTheDialogService)
     f.ImprimirOrcamento(QStringLiteral("G"));
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+}
+
+TEST_F(impressao, LogoPictureOnlyWhenTheFileExists)
+{
+    const ImpressaoOrcamento d = LeImpressaoOrcamento(db(), ID, EMP, false);
+    const QString logo = dir.path() + QStringLiteral("/imagens/logoOrcamento.png");
+    const auto sem = repOrcamento(d, logo);
+    EXPECT_FALSE(sem->relatorio.prepare().pages.at(0).controlNames.contains(QStringLiteral("imgLogo")));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/imagens")));
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(logo));
+    const auto com = repOrcamento(d, logo);
+    EXPECT_TRUE(com->relatorio.prepare().pages.at(0).controlNames.contains(QStringLiteral("imgLogo")));
 }

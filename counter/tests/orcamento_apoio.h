@@ -106,15 +106,6 @@ inline int insereOrcamento(int id, int situacao, const QVariant &tipo, const QVa
     return id;
 }
 
-inline QStringList mensagens(const testsupport::ScriptedDialogs &d)
-{
-    QStringList out;
-    for (const testsupport::ShownDialog &s : d.shown())
-        if (s.kind == testsupport::ShownDialog::Message)
-            out << s.text;
-    return out;
-}
-
 // Base of the quote tests: the fixture, a settings file in a temporary application folder, scripted dialogs
 // and the terminal's clock fixed at 17/12/2026 09:30.
 class Fixture : public ::testing::Test {
