@@ -190,21 +190,21 @@ Currency TotalLinhaOrcamento(Quantity quantidade, Currency preco, Currency desco
     return (quantidade * preco - desconto).round2();
 }
 
-QString RecusaItemOrcamento(const LinhaOrcamento &l)
+RecusaLinha RecusaItemOrcamento(const LinhaOrcamento &l)
 {
     if (l.codigo.trimmed().isEmpty())
-        return QStringLiteral("Produto não selecionado, Por favor informe o produto");
+        return {RecusaLinha::Codigo, QStringLiteral("Produto não selecionado, Por favor informe o produto")};
     if (l.quantidade <= Quantity())
-        return QStringLiteral("Quantidade não selecionado, Por favor informe a quantidade");
+        return {RecusaLinha::Quantidade, QStringLiteral("Quantidade não selecionado, Por favor informe a quantidade")};
     if (l.preco <= Currency())
-        return QStringLiteral("Preço não selecionado, Por favor informe o preço do produto");
+        return {RecusaLinha::Preco, QStringLiteral("Preço não selecionado, Por favor informe o preço do produto")};
     if (l.desconto > l.preco)
-        return QStringLiteral("O valor do desconto permitido é maior que o valor do produto, Por favor informe um "
-                              "valor permitido!");
+        return {RecusaLinha::Desconto, QStringLiteral("O valor do desconto permitido é maior que o valor do produto, "
+                                                      "Por favor informe um valor permitido!")};
     if (l.id_usuario <= 0)
-        return QStringLiteral("Por favor informe o vendedor");
+        return {RecusaLinha::Vendedor, QStringLiteral("Por favor informe o vendedor")};
     if (l.id_cliente <= 0)
-        return QStringLiteral("Por favor informe o cliente");
+        return {RecusaLinha::Cliente, QStringLiteral("Por favor informe o cliente")};
     return {};
 }
 

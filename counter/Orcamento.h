@@ -76,8 +76,13 @@ struct LinhaOrcamento {
     core::Currency preco, desconto;
     int id_usuario = 0, id_cliente = 0;
 };
-// The refusal of the entry line, in the desk's order; empty when the line may be inserted.
-QString RecusaItemOrcamento(const LinhaOrcamento &l);
+// The refusal of the entry line, in the desk's order, with the box it concerns; an empty text when the line
+// may be inserted.
+struct RecusaLinha {
+    enum Campo { Nenhum, Codigo, Quantidade, Preco, Desconto, Vendedor, Cliente } campo = Nenhum;
+    QString texto;
+};
+RecusaLinha RecusaItemOrcamento(const LinhaOrcamento &l);
 
 // Inserts an item with the next item number of the quote; returns that number.
 int InsereItemOrcamento(core::Connection &c, int id_orcamento, int id_empresa, int id_material,

@@ -561,20 +561,10 @@ void TfrmOrcamento::btInserirItemClick()
     l.desconto = moedaDe(edDesconto);
     l.id_usuario = edVendedor->text().trimmed().toInt();
     l.id_cliente = edCliente->text().trimmed().toInt();
-    const QString r = RecusaItemOrcamento(l);
-    if (!r.isEmpty()) {
-        QWidget *foco = edCodigo;
-        if (r.startsWith(QStringLiteral("Quantidade")))
-            foco = edQuantidade;
-        else if (r.startsWith(QStringLiteral("Preço")))
-            foco = edPreco;
-        else if (r.startsWith(QStringLiteral("O valor do desconto")))
-            foco = edDesconto;
-        else if (l.id_usuario <= 0)
-            foco = edVendedor;
-        else if (l.id_cliente <= 0)
-            foco = edCliente;
-        recusa(this, r, foco);
+    const RecusaLinha r = RecusaItemOrcamento(l);
+    if (!r.texto.isEmpty()) {
+        QWidget *const focos[] = {nullptr, edCodigo, edQuantidade, edPreco, edDesconto, edVendedor, edCliente};
+        recusa(this, r.texto, focos[r.campo]);
     }
     if (id_material <= 0)
         edCodigoExit();
