@@ -1,6 +1,8 @@
 #include "counter/Telas.h"
 
 #include "core/Dialogs.h"
+#include "core/RegistroTelas.h"
+#include "counter/uOrcamento.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
 #include "tables/SeletoresItem.h"
@@ -44,6 +46,9 @@ void registraTelas()
 {
     tables::instalaSeletorTamanho(&g_seletores);
     tables::instalaSeletorPreco(&g_seletores);
+    // The ribbon's "ORÇAMENTO" entry: the quote id in numero (0 for none).
+    core::registraTela(QStringLiteral("TfrmOrcamento"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmOrcamento(a.owner, a.numero); });
 }
 
 } // namespace counter
