@@ -6,6 +6,7 @@
 #include "registers/uCondicaoPagamento.h"
 #include "registers/uContas.h"
 #include "registers/uControleContasPagar.h"
+#include "registers/uLancamentocontas.h"
 #include "registers/uFormaPgto.h"
 #include "registers/uFornecedor.h"
 #include "registers/uOpcional.h"
@@ -46,6 +47,8 @@ void registraTelas()
     registraLista<TfrmConsCondicaoPagamento>("TfrmConsCondicaoPagamento");
     core::registraTela(QStringLiteral("TfrmControleContasPagar"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleContasPagar(a.owner, a); });
+    core::registraTela(QStringLiteral("TfrmLancamentocontas"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmLancamentocontas(a.owner, a); });
 }
 
 } // namespace registers

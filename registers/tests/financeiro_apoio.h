@@ -48,7 +48,8 @@ protected:
         cadastros::Teste::SetUp();
         exec(QStringLiteral("drop trigger if exists falha_teste on cpagar; drop trigger if exists falha_teste on caixaitem; "
                             "drop trigger if exists falha_teste on movimentocontacorrente; "
-                            "drop trigger if exists falha_teste on tipo_movimento; drop function if exists falha_teste()"));
+                            "drop trigger if exists falha_teste on tipo_movimento; drop trigger if exists falha_teste on contacorrente; "
+                            "drop function if exists falha_teste()"));
         cadastros::db().execRaw(QStringLiteral(
             "truncate table cpagar, caixaitem, tipo_movimento, encerravendaitem, encerravenda, creceber"));
         exec(QStringLiteral("insert into fornecedor (id_fornecedor, id_empresa, nome_fantasia, razao_social) values "
@@ -67,7 +68,8 @@ protected:
     {
         exec(QStringLiteral("drop trigger if exists falha_teste on cpagar; drop trigger if exists falha_teste on caixaitem; "
                             "drop trigger if exists falha_teste on movimentocontacorrente; "
-                            "drop trigger if exists falha_teste on tipo_movimento; drop function if exists falha_teste()"));
+                            "drop trigger if exists falha_teste on tipo_movimento; drop trigger if exists falha_teste on contacorrente; "
+                            "drop function if exists falha_teste()"));
         core::setRelogio({});
         cadastros::Teste::TearDown();
     }
