@@ -1,6 +1,7 @@
 #include "registers/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "registers/uAnalisefinanceira.h"
 #include "registers/uCategoria.h"
 #include "registers/uComposicao.h"
 #include "registers/uCondicaoPagamento.h"
@@ -49,6 +50,8 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleContasPagar(a.owner, a); });
     core::registraTela(QStringLiteral("TfrmLancamentocontas"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmLancamentocontas(a.owner, a); });
+    core::registraTela(QStringLiteral("TfrmAnalisefinanceira"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAnalisefinanceira(a.owner, a); });
 }
 
 } // namespace registers
