@@ -960,46 +960,37 @@ void TfrmControleContasPagarEditar::showEvent(QShowEvent *ev)
 }
 
 // A changed code is refused when empty or not found; the field goes back to the stored one.
-void TfrmControleContasPagarEditar::edFornecedorExit()
+void TfrmControleContasPagarEditar::TrocaCodigo(QLineEdit *ed, QLabel *lb, const QString &coluna, const QString &vazio,
+                                                bool (*nome)(int, QString &, bool))
 {
     if (!qrCadastro.editando())
         return;
-    const QString anterior = qrCadastro.asString(QStringLiteral("id_fornecedor"));
-    const QString t = edFornecedor->text().trimmed();
+    const QString anterior = qrCadastro.asString(coluna);
+    const QString t = ed->text().trimmed();
     if (t == anterior)
         return;
     if (t.isEmpty()) {
-        edFornecedor->setText(anterior);
-        recusa(QStringLiteral("É necessário informar um fornecedor!"), edFornecedor);
+        ed->setText(anterior);
+        recusa(vazio, ed);
     }
     QString n;
-    if (!NomeFornecedor(t.toInt(), n, true)) {
-        edFornecedor->setText(anterior);
+    if (!nome(t.toInt(), n, true)) {
+        ed->setText(anterior);
         throw Abort();
     }
-    qrCadastro.setValue(QStringLiteral("id_fornecedor"), t.toInt());
-    lbFornecedor->setText(n);
+    qrCadastro.setValue(coluna, t.toInt());
+    lb->setText(n);
+}
+
+void TfrmControleContasPagarEditar::edFornecedorExit()
+{
+    TrocaCodigo(edFornecedor, lbFornecedor, QStringLiteral("id_fornecedor"), QStringLiteral("É necessário informar um fornecedor!"),
+                &NomeFornecedor);
 }
 
 void TfrmControleContasPagarEditar::edContaExit()
 {
-    if (!qrCadastro.editando())
-        return;
-    const QString anterior = qrCadastro.asString(QStringLiteral("id_conta"));
-    const QString t = edConta->text().trimmed();
-    if (t == anterior)
-        return;
-    if (t.isEmpty()) {
-        edConta->setText(anterior);
-        recusa(QStringLiteral("É necessário informar uma conta!"), edConta);
-    }
-    QString n;
-    if (!NomeContaPagar(t.toInt(), n, true)) {
-        edConta->setText(anterior);
-        throw Abort();
-    }
-    qrCadastro.setValue(QStringLiteral("id_conta"), t.toInt());
-    lbConta->setText(n);
+    TrocaCodigo(edConta, lbConta, QStringLiteral("id_conta"), QStringLiteral("É necessário informar uma conta!"), &NomeContaPagar);
 }
 
 void TfrmControleContasPagarEditar::qrCadastroBeforePost()

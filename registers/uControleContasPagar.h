@@ -203,6 +203,8 @@ protected:
 private:
     void edFornecedorExit();
     void edContaExit();
+    void TrocaCodigo(QLineEdit *ed, QLabel *lb, const QString &coluna, const QString &vazio,
+                     bool (*nome)(int, QString &, bool));
 };
 
 } // namespace registers

@@ -130,41 +130,44 @@ std::optional<ContaCorrenteInfo> LeContaCorrente(Connection &c, int id_empresa, 
     return i;
 }
 
-Currency CompensaLancamentos(Connection &c, int emp, int cc, const QDate &hoje)
+namespace {
+
+// Runs the switch of the pending rows and adds to the balance exactly what the rows it switched return (the
+// signed value in the first column). Rows switched at another terminal meanwhile are not returned.
+Currency compensa(Connection &c, int emp, int cc, const QDate &hoje, const QString &sql)
 {
     Currency variacao;
     c.transaction([&] {
-        // Only the rows this statement switched are counted: a row switched at another terminal is not returned.
-        const Result r = c.exec(QStringLiteral("update tipo_movimento set compensado = 0 where id_empresa = :emp "
-                                               "and id_contacorrente = :cc and id_situacao = 4 and compensado = 1 "
-                                               "and data_emissao <= :hoje returning valor, tipo"),
-                                Params{{QStringLiteral("emp"), emp}, {QStringLiteral("cc"), cc}, {QStringLiteral("hoje"), hoje}});
+        const Result r = c.exec(sql, Params{{QStringLiteral("emp"), emp}, {QStringLiteral("cc"), cc},
+                                            {QStringLiteral("hoje"), hoje}});
         for (int i = 0; i < r.rowCount(); ++i)
-            variacao += comSinal(r.field(i, 1).asString(), r.field(i, 0).asCurrency());
+            variacao += r.field(i, 0).asCurrency();
         if (r.rowCount() > 0)
             mudaSaldo(c, emp, cc, variacao);
     });
     return variacao;
 }
 
+} // namespace
+
+Currency CompensaLancamentos(Connection &c, int emp, int cc, const QDate &hoje)
+{
+    return compensa(c, emp, cc, hoje,
+                    QStringLiteral("update tipo_movimento set compensado = 0 where id_empresa = :emp "
+                                   "and id_contacorrente = :cc and id_situacao = 4 and compensado = 1 "
+                                   "and data_emissao <= :hoje returning case when tipo = '1' then -valor else valor end"));
+}
+
 Currency CompensaCartoes(Connection &c, int emp, int cc, const QDate &hoje)
 {
-    Currency total;
-    c.transaction([&] {
-        const Result r = c.exec(QStringLiteral("update encerravendaitem i set compensado = 0 "
-                                               "from encerravenda e, formapgto f "
-                                               "where e.enc_001 = i.enc_001 and e.emp_001 = i.emp_001 "
-                                               "and f.for_001 = i.id_formapgto and f.emp_001 = i.emp_001 "
-                                               "and i.emp_001 = :emp and f.id_contacorrente = :cc and e.sit_001 = 1 "
-                                               "and i.compensado = 1 and %1 <= :hoje returning %2")
-                                    .arg(QLatin1String(kDisponivelCartao), QLatin1String(kLiquidoCartao)),
-                                Params{{QStringLiteral("emp"), emp}, {QStringLiteral("cc"), cc}, {QStringLiteral("hoje"), hoje}});
-        for (int i = 0; i < r.rowCount(); ++i)
-            total += r.field(i, 0).asCurrency();
-        if (r.rowCount() > 0)
-            mudaSaldo(c, emp, cc, total);
-    });
-    return total;
+    return compensa(c, emp, cc, hoje,
+                    QStringLiteral("update encerravendaitem i set compensado = 0 "
+                                   "from encerravenda e, formapgto f "
+                                   "where e.enc_001 = i.enc_001 and e.emp_001 = i.emp_001 "
+                                   "and f.for_001 = i.id_formapgto and f.emp_001 = i.emp_001 "
+                                   "and i.emp_001 = :emp and f.id_contacorrente = :cc and e.sit_001 = 1 "
+                                   "and i.compensado = 1 and %1 <= :hoje returning %2")
+                        .arg(QLatin1String(kDisponivelCartao), QLatin1String(kLiquidoCartao)));
 }
 
 Result ListaLancamentos(Connection &c, int emp, int cc, const QDate &inicial, const QDate &final_)
@@ -510,46 +513,41 @@ void TfrmLancamentocontas::btEditarClick()
     SelecionaConta();
 }
 
-void TfrmLancamentocontas::btExcluirClick()
+void TfrmLancamentocontas::AgeNaLinha(const QString &venda, AcaoLancamento acao, const QString &naoExiste,
+                                      const QString &compensado, const QString &sucesso)
 {
     int i = 0;
     if (!linhaAtual(i))
         return;
     if (m_lista.field(i, QStringLiteral("identificador")).asString() == QLatin1String("V"))
-        alerta(QStringLiteral("NÃO É POSSÍVEL EXCLUIR UMA VENDA, PARA EXCLUIR VÁ ATE O MENU - VENDAS - (CANCELAR CUPOM) "), kAlerta);
-    switch (ExcluiLancamento(conexao(), RecProj().iEmp, id_contacorrente, m_lista.field(i, QStringLiteral("id_movimento")).asInt())) {
+        alerta(venda, kAlerta);
+    switch (acao(conexao(), RecProj().iEmp, id_contacorrente, m_lista.field(i, QStringLiteral("id_movimento")).asInt())) {
     case ResultadoLancamento::NaoExiste:
-        alerta(QStringLiteral("NÃO EXISTE LANÇAMENTO A SER EXCLUÍDO"), kAlerta);
+        alerta(naoExiste, kAlerta);
     case ResultadoLancamento::Compensado:
-        alerta(QStringLiteral("ESSE TÍTULO JÁ FOI COMPENSADO, NÃO É POSSÍVEL EXCLUIR"), kAlerta);
+        alerta(compensado, kAlerta);
     case ResultadoLancamento::Baixado:
         alerta(QStringLiteral("ESSE TÍTULO JÁ FOI BAIXADO OU CANCELADO ANTERIORMENTE"), kAlerta);
     case ResultadoLancamento::Feito:
         break;
     }
     SelecionaConta();
-    informacao(QStringLiteral("LANÇAMENTO EXCLUÍDO COM SUCESSO"), kAlerta);
+    informacao(sucesso, kAlerta);
+}
+
+void TfrmLancamentocontas::btExcluirClick()
+{
+    AgeNaLinha(QStringLiteral("NÃO É POSSÍVEL EXCLUIR UMA VENDA, PARA EXCLUIR VÁ ATE O MENU - VENDAS - (CANCELAR CUPOM) "),
+               &ExcluiLancamento, QStringLiteral("NÃO EXISTE LANÇAMENTO A SER EXCLUÍDO"),
+               QStringLiteral("ESSE TÍTULO JÁ FOI COMPENSADO, NÃO É POSSÍVEL EXCLUIR"),
+               QStringLiteral("LANÇAMENTO EXCLUÍDO COM SUCESSO"));
 }
 
 void TfrmLancamentocontas::btCompensarClick()
 {
-    int i = 0;
-    if (!linhaAtual(i))
-        return;
-    if (m_lista.field(i, QStringLiteral("identificador")).asString() == QLatin1String("V"))
-        alerta(QStringLiteral("NÃO É POSSÍVEL COMPENSAR UMA VENDA"), kAlerta);
-    switch (CompensaLancamento(conexao(), RecProj().iEmp, id_contacorrente, m_lista.field(i, QStringLiteral("id_movimento")).asInt())) {
-    case ResultadoLancamento::NaoExiste:
-        alerta(QStringLiteral("NÃO EXISTE LANÇAMENTO A SER COMPENSADO"), kAlerta);
-    case ResultadoLancamento::Compensado:
-        alerta(QStringLiteral("ESSE TÍTULO JÁ FOI COMPENSADO"), kAlerta);
-    case ResultadoLancamento::Baixado:
-        alerta(QStringLiteral("ESSE TÍTULO JÁ FOI BAIXADO OU CANCELADO ANTERIORMENTE"), kAlerta);
-    case ResultadoLancamento::Feito:
-        break;
-    }
-    SelecionaConta();
-    informacao(QStringLiteral("LANÇAMENTO COMPENSADO COM SUCESSO"), kAlerta);
+    AgeNaLinha(QStringLiteral("NÃO É POSSÍVEL COMPENSAR UMA VENDA"), &CompensaLancamento,
+               QStringLiteral("NÃO EXISTE LANÇAMENTO A SER COMPENSADO"), QStringLiteral("ESSE TÍTULO JÁ FOI COMPENSADO"),
+               QStringLiteral("LANÇAMENTO COMPENSADO COM SUCESSO"));
 }
 
 void TfrmLancamentocontas::btTransferenciaClick()

@@ -104,6 +104,10 @@ private:
     void SelecionaConta();
     // The focused row; false (nothing to do) when the list is empty.
     bool linhaAtual(int &linha) const;
+    using AcaoLancamento = ResultadoLancamento (*)(core::Connection &, int, int, int);
+    // Deletes or compensates the focused entry: card rows refused, the row's state told, the account chosen again.
+    void AgeNaLinha(const QString &venda, AcaoLancamento acao, const QString &naoExiste, const QString &compensado,
+                    const QString &sucesso);
     core::Result m_lista;
     bool m_mostrado = false;
 };

@@ -19,6 +19,7 @@
 using namespace core;
 using namespace registers;
 using financeiro::exec;
+using financeiro::m;
 using financeiro::texto;
 using cadastros::valor;
 using cadastros::db;
@@ -26,11 +27,6 @@ using cadastros::db;
 namespace {
 
 class contas_pagar : public financeiro::Teste {};
-
-Currency m(const char *v)
-{
-    return *Currency::parse(QString::fromLatin1(v));
-}
 
 } // namespace
 

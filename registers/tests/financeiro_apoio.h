@@ -11,6 +11,11 @@ using cadastros::exec;
 
 inline const QDateTime kAgora(QDate(2026, 3, 10), QTime(10, 0));
 
+inline core::Currency m(const char *v)
+{
+    return *core::Currency::parse(QString::fromLatin1(v));
+}
+
 inline QString texto(const QString &sql)
 {
     const core::Result r = cadastros::db().exec(sql);

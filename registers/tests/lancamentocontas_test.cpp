@@ -23,14 +23,10 @@ using namespace registers;
 using cadastros::db;
 using cadastros::valor;
 using financeiro::exec;
+using financeiro::m;
 using financeiro::texto;
 
 namespace {
-
-Currency m(const char *v)
-{
-    return *Currency::parse(QString::fromLatin1(v));
-}
 
 Currency saldo(int conta)
 {
