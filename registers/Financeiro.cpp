@@ -4,6 +4,8 @@
 #include "core/Permissoes.h"
 #include "core/uBuscaRegistro.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace registers {
@@ -45,6 +47,20 @@ std::optional<int> BuscaId(QWidget *owner, const QString &sql, const QStringList
     if (b.Tag != 1)
         return std::nullopt;
     return b.valor_retorno.toInt();
+}
+
+void F2AbreBusca(TeclasFormulario *teclas, const QList<QPair<QWidget *, QAbstractButton *>> &campos)
+{
+    auto anterior = teclas->antes;
+    teclas->antes = [anterior, campos](QWidget *alvo, QKeyEvent *ev) {
+        if (ev->key() == Qt::Key_F2)
+            for (const auto &c : campos)
+                if (c.first == alvo) {
+                    c.second->click();
+                    return true;
+                }
+        return anterior && anterior(alvo, ev);
+    };
 }
 
 QString listaIds(const QList<int> &ids)

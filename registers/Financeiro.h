@@ -3,6 +3,7 @@
 // the financial permission, the record lookups by id, refusals, and ids written into SQL.
 #include "core/Currency.h"
 #include "core/RegistroTelas.h"
+#include "core/uPadrao.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -40,6 +42,9 @@ private:
 // chosen row.
 std::optional<int> BuscaId(QWidget *owner, const QString &sql, const QStringList &legendas, const QString &onde,
                            int largura = 0, int altura = 0);
+
+// F2 in each field clicks its lookup button.
+void F2AbreBusca(core::TeclasFormulario *teclas, const QList<QPair<QWidget *, QAbstractButton *>> &campos);
 
 // Ids formatted by the program for an `in (...)` list ("0" when empty, matching nothing).
 QString listaIds(const QList<int> &ids);

@@ -285,6 +285,9 @@ TfrmContasPagarPagamento::TfrmContasPagarPagamento(QWidget *owner, int id_usuari
 {
     if (ItensSelecionados.isEmpty())
         recusa(QStringLiteral("Nenhum item selecionado!"));
+    linhas = CarregaPagamento(conexao(), RecProj().iEmp, ItensSelecionados, id_usuario_contas_pagar);
+    if (linhas.size() != ItensSelecionados.size())
+        recusa(QStringLiteral("Não é possivel efetuar o pagamento pois uma conta sem fornecedor ou sem conta foi selecionada!"));
     setObjectName(QStringLiteral("frmContasPagarPagamento"));
     setWindowTitle(QStringLiteral("Contas a Pagar - Pagamento"));
     teclas()->enterComoTab = true;
@@ -421,7 +424,6 @@ TfrmContasPagarPagamento::TfrmContasPagarPagamento(QWidget *owner, int id_usuari
         });
     });
 
-    linhas = CarregaPagamento(conexao(), RecProj().iEmp, ItensSelecionados, id_usuario_contas_pagar);
     const Result formas = conexao().exec(QStringLiteral("select for_001, for_002 from formapgto where emp_001 = :emp "
                                                         "and sit_001 = 4 order by for_001"),
                                          Params{{QStringLiteral("emp"), RecProj().iEmp}});

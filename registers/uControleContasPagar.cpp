@@ -131,8 +131,9 @@ Result ListaContasPagar(Connection &c, int id_empresa, const FiltroContasPagar *
         "when p.data_vencimento < :hoje then 1 when p.data_vencimento = :hoje then 2 else 3 end as cod_status_pag, "
         "u1.usu_002 as usuario_lancamento, u2.usu_002 as usuario_pagamento, u3.usu_002 as usuario_cancelamento "
         "from cpagar p "
-        "join fornecedor f on f.id_fornecedor = p.id_fornecedor and f.id_empresa = p.id_empresa "
-        "join conta ct on ct.id_conta = p.id_conta and ct.id_empresa = p.id_empresa "
+        // Rows written elsewhere without a supplier or an account are listed too.
+        "left join fornecedor f on f.id_fornecedor = p.id_fornecedor and f.id_empresa = p.id_empresa "
+        "left join conta ct on ct.id_conta = p.id_conta and ct.id_empresa = p.id_empresa "
         "left join usuarios u1 on u1.usu_001 = p.id_usuario "
         "left join usuarios u2 on u2.usu_001 = p.id_usuario_pagamento "
         "left join usuarios u3 on u3.usu_001 = p.id_usuario_cancelamento "
@@ -479,6 +480,7 @@ TfrmControleContasPagar::TfrmControleContasPagar(QWidget *owner, const Argumento
         edDataFinal->setEnabled(on);
     });
     connect(gdContas, &QTableWidget::currentCellChanged, this, [this] { MostraRodape(); });
+    F2AbreBusca(teclas(), {{edFornecedor, btBuscaFornecedor}, {edConta, btBuscaConta}});
 
     const QDate hoje = agora().date();
     edDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
@@ -781,6 +783,7 @@ TfrmContasPagarInclusao::TfrmContasPagarInclusao(QWidget *owner, int id_usuario_
             }
         });
     });
+    F2AbreBusca(teclas(), {{edFornecedor, btBuscaFornecedor}, {edConta, btBuscaConta}});
     connect(gdParcelas, &QTableWidget::itemChanged, this, [this] {
         if (m_mostrando)
             return;

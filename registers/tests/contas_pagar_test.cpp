@@ -3,6 +3,7 @@
 #include "registers/tests/financeiro_apoio.h"
 
 #include "core/Dialogs.h"
+#include "core/uBuscaRegistro.h"
 #include "core/uConfirmacaoSenha.h"
 #include "platform/reports/Output.h"
 #include "registers/uControleContasPagar.h"
@@ -14,7 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace core;
 using namespace registers;
@@ -80,6 +83,44 @@ TEST_F(contas_pagar, OpeningAsksTheFinancialConfirmationUnlessTheRibbonGaveIt)
     EXPECT_EQ(f.edDataInicial->date(), QDate(2026, 3, 1));
     EXPECT_EQ(f.edDataFinal->date(), QDate(2026, 3, 10));
     EXPECT_EQ(f.cbSituacao->currentText(), QStringLiteral("Não Pagas"));
+
+    // F2 in the supplier code opens the lookup; the chosen supplier fills the code and its name.
+    f.show();
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_TRUE(b);
+        b->btPesquisarClick();
+        EXPECT_EQ(b->qrBusca->rowCount(), 2);
+        b->cxGrid1->setCurrentIndex(b->qrBusca->index(1, 0));
+        b->btConfirmaClick();
+        return int(QDialog::Accepted);
+    });
+    f.edFornecedor->setFocus();
+    QTest::keyClick(f.edFornecedor, Qt::Key_F2);
+    EXPECT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(f.cod_fornecedor, 2);
+    EXPECT_EQ(f.lbFornecedor->text(), QStringLiteral("LUZ"));
+
+    // The ribbon's entries open the screens without asking again.
+    for (const char *classe : {"TfrmControleContasPagar", "TfrmLancamentocontas", "TfrmAnalisefinanceira"}) {
+        dialogos.clear();
+        std::unique_ptr<QDialog> tela(criaTela(QString::fromLatin1(classe), financeiro::confirmado()));
+        EXPECT_TRUE(tela) << classe;
+        EXPECT_EQ(dialogos.count(), 0) << classe;
+    }
+}
+
+TEST_F(contas_pagar, APayableWithoutAccountIsListedButNotPaid)
+{
+    const int id = conta(QStringLiteral("10"), QDate(2026, 4, 1));
+    exec(QStringLiteral("update cpagar set id_conta = null where id_cpagar = %1").arg(id));
+    TfrmControleContasPagar f(nullptr, financeiro::confirmado());
+    f.show();
+    ASSERT_TRUE(f.marca(id));
+    f.btPagamento->click();
+    EXPECT_EQ(dialogos.texts(),
+              QStringList{QStringLiteral("Não é possivel efetuar o pagamento pois uma conta sem fornecedor ou sem conta foi selecionada!")});
+    EXPECT_EQ(valor(QStringLiteral("select id_situacao from cpagar")).toInt(), 4);
 }
 
 TEST_F(contas_pagar, EntryGeneratesChecksAndInsertsTheInstalments)
