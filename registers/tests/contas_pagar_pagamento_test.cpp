@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
 
 using namespace core;
 using namespace registers;
@@ -276,4 +279,41 @@ TEST_F(pagamento, PayReverseAndPayAgainLinksTheNewestItem)
     EXPECT_EQ(texto(QStringLiteral("select item, tipo_movimento, classificacao, id_cpagar, observacao from caixaitem order by item")),
               QStringLiteral("1|S|D|%1|PAGO NO CAIXA\n2|E|C|%1|Estorno do movimento 1\n3|S|D|%1|PAGO NO CAIXA").arg(a));
     EXPECT_EQ(texto(QStringLiteral("select id_situacao, id_caixa, itemcaixaitem from cpagar")), QStringLiteral("7|5|3"));
+}
+
+TEST_F(pagamento, RowAccountHistoryAndTheRouteValues)
+{
+    const int a = conta(QStringLiteral("50"), QDate(2026, 3, 20));
+    paga({a}, [&](TfrmContasPagarPagamento &p) {
+        EXPECT_EQ(p.edValorBanco->text(), QStringLiteral("0,00"));
+        QFocusEvent entra(QEvent::FocusIn);
+        QApplication::sendEvent(p.edValorBanco, &entra);
+        EXPECT_EQ(p.edValorBanco->text(), QStringLiteral("50,00"));
+        p.rbCaixa->click();
+        EXPECT_EQ(p.edValorCaixa->text(), QStringLiteral("50,00"));
+        EXPECT_EQ(p.edValorBanco->text(), QStringLiteral("0,00"));
+        EXPECT_FALSE(p.edContaCorrente->isEnabled());
+        EXPECT_TRUE(p.cbFormaPgto->isEnabled());
+        p.rbContaBancaria->click();
+        EXPECT_EQ(p.edValorBanco->text(), QStringLiteral("50,00"));
+        EXPECT_FALSE(p.cbFormaPgto->isEnabled());
+        EXPECT_EQ(p.edConta->text(), QStringLiteral("1"));
+        p.edConta->setText(QStringLiteral("2")); // not a payable account
+        guarded([&] { p.edContaExit(); });
+        EXPECT_EQ(dialogos.texts().last(), QStringLiteral("Conta não encontrada(o)!"));
+        EXPECT_EQ(p.edConta->text(), QStringLiteral("1"));
+        p.edConta->setText(QStringLiteral("3"));
+        p.edContaExit();
+        EXPECT_EQ(p.lbConta->text(), QStringLiteral("ENERGIA"));
+        p.edHistorico->setText(QString());
+        QTest::keyClicks(p.edHistorico, QStringLiteral("LUZ DE MARCO"));
+        peloBanco(p, QStringLiteral("50"), 2);
+        dialogos.answer(MsgResult::Yes);
+        p.btConfirma->click();
+        EXPECT_EQ(p.result(), int(QDialog::Accepted)) << dialogos.texts().join(QLatin1Char('|')).toStdString();
+    });
+    EXPECT_EQ(texto(QStringLiteral("select p.id_conta, p.descricao, m.id_contacorrente from cpagar p "
+                                   "join movimentocontacorrente m on m.id_movimento = p.id_movimentocc")),
+              QStringLiteral("3|LUZ DE MARCO|2"));
+    EXPECT_EQ(valor(QStringLiteral("select saldo from contacorrente where id_contacorrente = 2")).value<Currency>(), m("450.00"));
 }
