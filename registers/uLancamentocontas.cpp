@@ -77,6 +77,20 @@ std::optional<int> buscaContaCorrente(QWidget *owner)
                    QStringLiteral("id_situacao = 4 and id_empresa = ") + QString::number(RecProj().iEmp));
 }
 
+// The bank account code field: leaving it runs `sai`; its button looks the account up and then runs `sai`.
+void ligaContaCorrente(QWidget *dono, QLineEdit *ed, QPushButton *bt, const std::function<void()> &sai)
+{
+    QObject::connect(ed, &QLineEdit::editingFinished, dono, [sai] { guarded(sai); });
+    QObject::connect(bt, &QPushButton::clicked, dono, [dono, ed, sai] {
+        guarded([dono, ed, sai] {
+            if (const auto id = buscaContaCorrente(dono)) {
+                ed->setText(QString::number(*id));
+                sai();
+            }
+        });
+    });
+}
+
 // A code field left: nothing for empty, the refusals for an invalid code or an unknown account.
 std::optional<ContaCorrenteInfo> contaDoCampo(QLineEdit *ed, bool &vazio)
 {
@@ -371,15 +385,7 @@ TfrmLancamentocontas::TfrmLancamentocontas(QWidget *owner, const ArgumentosTela 
     conecta(btExcluir, this, &TfrmLancamentocontas::btExcluirClick);
     conecta(btCompensar, this, &TfrmLancamentocontas::btCompensarClick);
     connect(btSair, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edContaCorrente, &QLineEdit::editingFinished, this, [this] { guarded([this] { edContaCorrenteExit(); }); });
-    connect(btBuscaContaCorrente, &QPushButton::clicked, this, [this] {
-        guarded([this] {
-            if (const auto id = buscaContaCorrente(this)) {
-                edContaCorrente->setText(QString::number(*id));
-                edContaCorrenteExit();
-            }
-        });
-    });
+    ligaContaCorrente(this, edContaCorrente, btBuscaContaCorrente, [this] { edContaCorrenteExit(); });
 }
 
 void TfrmLancamentocontas::showEvent(QShowEvent *ev)
@@ -687,15 +693,7 @@ TfrmTransferenciacontas::TfrmTransferenciacontas(QWidget *owner, int debitar, in
     btFechar = novoBotao("btFechar", QStringLiteral("Cancelar"));
     conecta(btConfirma, this, &TfrmTransferenciacontas::btConfirmaClick);
     connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edContaCorrente, &QLineEdit::editingFinished, this, [this] { guarded([this] { edContaCorrenteExit(); }); });
-    connect(btBuscaContaCorrente, &QPushButton::clicked, this, [this] {
-        guarded([this] {
-            if (const auto id = buscaContaCorrente(this)) {
-                edContaCorrente->setText(QString::number(*id));
-                edContaCorrenteExit();
-            }
-        });
-    });
+    ligaContaCorrente(this, edContaCorrente, btBuscaContaCorrente, [this] { edContaCorrenteExit(); });
     if (const auto c = LeContaCorrente(conexao(), RecProj().iEmp, debitar)) {
         mostraConta(*c, lbBancoDebito, lbAgenciaDebito, lbContaDebito, lbTitularDebito);
         lbSaldoDebito->setText(textoSaldo(c->saldo));
