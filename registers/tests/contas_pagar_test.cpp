@@ -383,3 +383,16 @@ TEST_F(contas_pagar, ReportHoldsTitleRowsAndTotals)
     filtro.situacao = FiltroContasPagar::Vencidas;
     EXPECT_EQ(InfoFiltroContasPagar(filtro), QStringLiteral("Situação: Vencidas | Período de Vencimento: 01/03/2026 a 31/03/2026"));
 }
+
+TEST_F(contas_pagar, AnEditSavedAfterThePayableWasPaidElsewhereIsRefused)
+{
+    const int id = conta(QStringLiteral("10"), QDate(2026, 4, 1));
+    TfrmControleContasPagarEditar e(nullptr, id);
+    e.show();
+    ASSERT_TRUE(e.qrCadastro.editando());
+    e.edHistorico->setText(QStringLiteral("ALTERADA"));
+    exec(QStringLiteral("update cpagar set id_situacao = 7, valor_pago = 10 where id_cpagar = %1").arg(id));
+    e.btSalvar->click();
+    EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Não é possivel editar conta paga!")});
+    EXPECT_EQ(texto(QStringLiteral("select descricao, id_situacao from cpagar")), QStringLiteral("CONTA TESTE|7"));
+}
