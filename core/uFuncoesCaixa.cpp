@@ -184,13 +184,15 @@ void InserirMovimentoContaCliente(Connection &c, const MovimentoContaCliente &m)
     });
 }
 
-void InserirMovimentoContaCorrente(Connection &c, const MovimentoContaCorrente &m)
+int InserirMovimentoContaCorrente(Connection &c, const MovimentoContaCorrente &m)
 {
     const QString tipo = m.tipo_movimento.toUpper();
+    int id = 0;
     c.transaction([&] {
-        c.exec(QStringLiteral(" insert into movimentocontacorrente (id_empresa, id_contacorrente, id_cpagar, "
+        const Result r = c.exec(QStringLiteral(" insert into movimentocontacorrente (id_empresa, id_contacorrente, id_cpagar, "
                               " id_creceber,  valor, tipo_movimento, id_usuario, observacao, data) "
-                              " values (:emp,:idcc,:idcpagar,:idcreceber,:valor,:tipomov, :iduser, :obs, :data)"),
+                              " values (:emp,:idcc,:idcpagar,:idcreceber,:valor,:tipomov, :iduser, :obs, :data) "
+                              " returning id_movimento"),
                Params{{QStringLiteral("emp"), m.id_empresa},
                       {QStringLiteral("idcc"), m.id_contacorrente},
                       {QStringLiteral("idcpagar"), idOuNulo(m.id_cpagar)},
@@ -200,6 +202,7 @@ void InserirMovimentoContaCorrente(Connection &c, const MovimentoContaCorrente &
                       {QStringLiteral("iduser"), m.id_usuario},
                       {QStringLiteral("obs"), m.observacao},
                       {QStringLiteral("data"), dataOuNula(m.data)}});
+        id = r.field(0, 0).asInt();
         // A balance never set counts as zero rather than swallowing every movement.
         c.exec(QStringLiteral("update contacorrente set saldo = coalesce(saldo, 0) %1 :valor "
                               " where id_empresa=:emp and id_contacorrente=:idcc")
@@ -208,6 +211,7 @@ void InserirMovimentoContaCorrente(Connection &c, const MovimentoContaCorrente &
                       {QStringLiteral("emp"), m.id_empresa},
                       {QStringLiteral("idcc"), m.id_contacorrente}});
     });
+    return id;
 }
 
 bool VerificaSaldoFiado(Connection &c, Currency &saldo, Currency &limite, int id_cliente, int id_empresa, Currency valor)

@@ -70,8 +70,8 @@ struct MovimentoContaCorrente {
     int id_creceber = 0;           // 0: NULL
 };
 
-// Bank-account movement and balance.
-void InserirMovimentoContaCorrente(Connection &c, const MovimentoContaCorrente &m);
+// Bank-account movement and balance; returns the movement's id.
+int InserirMovimentoContaCorrente(Connection &c, const MovimentoContaCorrente &m);
 
 // True when the customer may take `valor` more on credit. saldo and limite are filled whenever the
 // customer exists; false for an unknown customer.

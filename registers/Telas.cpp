@@ -1,10 +1,13 @@
 #include "registers/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "registers/uAnalisefinanceira.h"
 #include "registers/uCategoria.h"
 #include "registers/uComposicao.h"
 #include "registers/uCondicaoPagamento.h"
 #include "registers/uContas.h"
+#include "registers/uControleContasPagar.h"
+#include "registers/uLancamentocontas.h"
 #include "registers/uFormaPgto.h"
 #include "registers/uFornecedor.h"
 #include "registers/uOpcional.h"
@@ -70,6 +73,12 @@ void registraTelas()
                 f->definePreset(QLatin1String(coluna), a.extras.value(QLatin1String(coluna)));
         return f;
     });
+    core::registraTela(QStringLiteral("TfrmControleContasPagar"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleContasPagar(a.owner, a); });
+    core::registraTela(QStringLiteral("TfrmLancamentocontas"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmLancamentocontas(a.owner, a); });
+    core::registraTela(QStringLiteral("TfrmAnalisefinanceira"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAnalisefinanceira(a.owner, a); });
 }
 
 } // namespace registers

@@ -212,9 +212,9 @@ TEST_F(OpsTest, BankAccountMovements)
         mv.data = AGORA();
         mv.id_cpagar = c.cpagar;
         mv.id_creceber = c.creceber;
-        InserirMovimentoContaCorrente(db(), mv);
+        const int id = InserirMovimentoContaCorrente(db(), mv);
         EXPECT_EQ(linhas(QStringLiteral("select id_contacorrente, id_cpagar, id_creceber, valor, tipo_movimento, id_usuario, observacao "
-                                        "from movimentocontacorrente where id_empresa=%1 order by id_movimento desc limit 1").arg(EMP)),
+                                        "from movimentocontacorrente where id_movimento=%1").arg(id)),
                   QStringList{QLatin1String(c.linha)});
         EXPECT_EQ(texto(QStringLiteral("select saldo from contacorrente where id_contacorrente=1 and id_empresa=%1").arg(EMP)),
                   QLatin1String(c.saldo));
