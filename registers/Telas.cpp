@@ -5,6 +5,7 @@
 #include "registers/uComposicao.h"
 #include "registers/uCondicaoPagamento.h"
 #include "registers/uContas.h"
+#include "registers/uDetalheProduto.h"
 #include "registers/uFormaPgto.h"
 #include "registers/uFornecedor.h"
 #include "registers/uOpcional.h"
@@ -43,6 +44,9 @@ void registraTelas()
     registraLista<TfrmConsFornecedor>("TfrmConsFornecedor");
     registraLista<TfrmConsFormaPgto>("TfrmConsFormaPgto");
     registraLista<TfrmConsCondicaoPagamento>("TfrmConsCondicaoPagamento");
+    core::registraTela(QStringLiteral("TfrmDetalheProduto"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmDetalheProduto(a.owner, a.numero);
+    });
 }
 
 } // namespace registers
