@@ -1346,13 +1346,9 @@ void TfrmDetalheProduto::btMovEstoqueClick()
 {
     if (!btMovEstoque->isEnabled())
         return;
-    MovimentoEstoque *mov = servicosCadastros().movimentoEstoque;
-    if (!mov) {
-        informacao(textoTelaIndisponivel());
-        return;
-    }
-    mov->abre(this, QStringLiteral("M"), qrProduto.asInt(QStringLiteral("mat_001")));
-    abreProduto(qrProduto.asInt(QStringLiteral("mat_001")));
+    const int id = qrProduto.asInt(QStringLiteral("mat_001"));
+    if (AbreMovimentoEstoque(this, QStringLiteral("M"), id))
+        abreProduto(id);
 }
 
 // ---- "Dados cadastrais" ----
@@ -1457,7 +1453,6 @@ void TfrmDetalheProduto::btIncluirCategoriaClick()
         dialogs().exec(&f);
     }
     carregaCategorias();
-    dsProduto.carrega();
 }
 
 void TfrmDetalheProduto::btIncluirUnidadeClick()
@@ -1467,7 +1462,6 @@ void TfrmDetalheProduto::btIncluirUnidadeClick()
         dialogs().exec(&f);
     }
     carregaUnidades();
-    dsProduto.carrega();
 }
 
 void TfrmDetalheProduto::cbSetorChange()

@@ -2,6 +2,7 @@
 // delete or inactivate, Esc, and one scenario per page.
 #include "registers/tests/cadastros_apoio.h"
 
+#include "registers/uCategoria.h"
 #include "registers/uDetalheProduto.h"
 
 #include <QChartView>
@@ -651,4 +652,184 @@ TEST_F(produto, RegisteredForTheScreensThatOpenAProduct)
     auto *f = qobject_cast<TfrmDetalheProduto *>(tela.get());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->qrProduto.asString(QStringLiteral("mat_004")), QStringLiteral("A5"));
+}
+
+TEST_F(produto, SupplierTypedMustBeAnActiveSupplierOfTheCompany)
+{
+    exec(QStringLiteral("insert into fornecedor (id_fornecedor, id_empresa, nome_fantasia, id_situacao) values "
+                        "(1, 1, 'DISTRIBUIDORA', 4), (2, 1, 'INATIVA', 3), (3, 2, 'OUTRA EMPRESA', 4)"));
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"));
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    f.btEditar->click();
+    struct Caso {
+        const char *id;
+        QStringList mensagens;
+        const char *nome;
+    };
+    const Caso casos[] = {
+        {"2", {QStringLiteral("Fornecedor não encontrada(o)!")}, ""},
+        {"3", {QStringLiteral("Fornecedor não encontrada(o)!")}, ""},
+        {"1", {}, "DISTRIBUIDORA"},
+        {"", {}, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.id);
+        dialogos.clear();
+        f.edFornecedor->setText(QString::fromLatin1(c.id));
+        sai(f.edFornecedor);
+        EXPECT_EQ(mensagens(), c.mensagens);
+        EXPECT_EQ(f.edNomeFornecedor->text(), QString::fromLatin1(c.nome));
+        EXPECT_EQ(f.edFornecedor->text(), c.mensagens.isEmpty() ? QString::fromLatin1(c.id) : QString());
+    }
+    f.edFornecedor->setText(QStringLiteral("1"));
+    sai(f.edFornecedor);
+    f.btSalvar->click();
+    EXPECT_EQ(valor(QStringLiteral("select id_fornecedor from materiais")).toInt(), 1);
+}
+
+namespace {
+
+// The stock subsystem's dialog: records the call and moves the product's stock in its sector.
+class MovimentoFalso : public MovimentoEstoque {
+public:
+    void abre(QWidget *, const QString &tipoItem, int id) override
+    {
+        chamadas << tipoItem + QString::number(id);
+        exec(QStringLiteral("insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) "
+                            "values (:id, 1, 1, 7.5)"),
+             Params{{QStringLiteral("id"), id}});
+    }
+    QStringList chamadas;
+};
+
+} // namespace
+
+TEST_F(produto, StockMovementOpensTheStockDialogAndShowsTheNewSectorStock)
+{
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"));
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    EXPECT_EQ(f.edEstoque->text(), QStringLiteral("0.000"));
+    f.btMovEstoque->click();
+    EXPECT_EQ(mensagens(), QStringList{textoTelaIndisponivel()});
+    MovimentoFalso mov;
+    servicosCadastros().movimentoEstoque = &mov;
+    f.btMovEstoque->click();
+    EXPECT_EQ(mov.chamadas, QStringList{QStringLiteral("M1")});
+    EXPECT_EQ(f.edEstoque->text(), QStringLiteral("7.500"));
+    // the iFood group register is another subsystem's screen
+    dialogos.clear();
+    f.btGrupo->click();
+    EXPECT_EQ(mensagens(), QStringList{textoTelaIndisponivel()});
+}
+
+TEST_F(produto, NewProductFromTheListInComboModeIsACombo)
+{
+    TfrmDetalheProduto::modoComboDaLista() = [] { return true; };
+    {
+        TfrmDetalheProduto f(nullptr, 0);
+        f.show();
+        EXPECT_TRUE(f.ckUtilizaCombo->isChecked());
+        EXPECT_TRUE(f.edVenda->isReadOnly());
+        EXPECT_TRUE(f.edCusto->isReadOnly());
+        EXPECT_TRUE(f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tsCombo)));
+    }
+    TfrmDetalheProduto::modoComboDaLista() = [] { return false; };
+    TfrmDetalheProduto f(nullptr, 0);
+    f.show();
+    EXPECT_FALSE(f.ckUtilizaCombo->isChecked());
+    EXPECT_FALSE(f.edVenda->isReadOnly());
+    EXPECT_FALSE(f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tsCombo)));
+}
+
+TEST_F(produto, OptionalsAndComboItemsOnlyOnASavedProductInEdit)
+{
+    exec(QStringLiteral("insert into opcional (id_opcional, id_empresa, descricao, valor) values (3, 1, 'BACON', 4.5)"));
+    insere(1, QStringLiteral("10"), QStringLiteral("HAMBURGUER"), "5.00", "3.00");
+    insere(9, QStringLiteral("99"), QStringLiteral("COMBO"), "0", "0", QStringLiteral("utiliza_combo = true"));
+    {
+        TfrmDetalheProduto f(nullptr, 0);
+        f.show();
+        f.btInserirItemClick();
+        f.btInserirOpcionalClick();
+        EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Antes de fazer a composição do produto, é necessário salvar o registro!"),
+                                            QStringLiteral("Antes de adicionar os opcionais do produto, é necessário salvar o registro!")}));
+        f.btCancelar->click();
+    }
+    dialogos.clear();
+    TfrmDetalheProduto f(nullptr, 9);
+    f.show();
+    EXPECT_FALSE(f.btInserirOpcional->isEnabled());
+    f.btEditar->click();
+    f.edCodOpcional->setText(QStringLiteral("4"));
+    sai(f.edCodOpcional);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Opcional não encontrado!")});
+    dialogos.clear();
+    f.btInserirOpcional->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não foi informado nenhum opcional a adicionar!")});
+    for (int i = 0; i < 2; ++i) {
+        f.edCodOpcional->setText(QStringLiteral("3"));
+        sai(f.edCodOpcional);
+        f.btInserirOpcional->click();
+    }
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from materiais_opcional where id_material = 9")).toInt(), 1);
+    EXPECT_EQ(f.gridOpcionais->rowCount(), 1);
+    // the last combo item deleted leaves cost and price at 0
+    f.edCodCombo->setText(QStringLiteral("10"));
+    sai(f.edCodCombo);
+    f.btInserirCombo->click();
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("5.00"));
+    dialogos.clear();
+    dialogos.answer(MsgResult::Yes);
+    f.btExcluirComboClick(1);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita!")});
+    EXPECT_EQ(f.gridCombo->rowCount(), 0);
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(f.edCusto->text(), QStringLiteral("0.00"));
+    // the links stay when the product's edit is cancelled
+    f.btCancelar->click();
+    EXPECT_EQ(f.gridOpcionais->rowCount(), 1);
+}
+
+TEST_F(produto, TwoTerminalsStartingNewProductsGetDifferentIds)
+{
+    cadastros::DoisTerminais<TfrmDetalheProduto> t;
+    EXPECT_EQ(t.a->edId->text(), QStringLiteral("1"));
+    EXPECT_EQ(t.b->edId->text(), QStringLiteral("2"));
+    preencheNovo(*t.b, QStringLiteral("B"));
+    t.b->btSalvar->click();
+    preencheNovo(*t.a, QStringLiteral("A"));
+    t.a->btSalvar->click();
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(u'|').toStdString();
+    EXPECT_EQ(valor(QStringLiteral("select string_agg(mat_001 || mat_003, ',' order by mat_001) from materiais")).toString(),
+              QStringLiteral("1A,2B"));
+}
+
+TEST_F(produto, IncluirCategoriaReadsTheListAgainAndTheProductKeepsItsChoice)
+{
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"));
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    EXPECT_FALSE(f.btIncluirCategoria->isEnabled());
+    f.btEditar->click();
+    f.edDescricao->setText(QStringLiteral("SUCO DE UVA"));
+    f.edEstoqueMinimo->clear();
+    QTest::keyClicks(f.edEstoqueMinimo, QStringLiteral("-5")); // no negative limit can be typed
+    EXPECT_EQ(f.edEstoqueMinimo->text(), QStringLiteral("5"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *c = qobject_cast<TfrmDetalheCategoria *>(d);
+        if (!c)
+            return int(QDialog::Rejected);
+        c->edDescricao->setText(QStringLiteral("BEBIDAS"));
+        c->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    f.btIncluirCategoria->click();
+    EXPECT_NE(f.cbCategoria->findText(QStringLiteral("BEBIDAS")), -1);
+    EXPECT_EQ(f.cbCategoria->currentData().toInt(), 1);
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("SUCO DE UVA")); // typed values stay
+    f.btSalvar->click();
+    EXPECT_EQ(valor(QStringLiteral("select cat_001 || mat_003 || mat_014 from materiais")).toString(),
+              QStringLiteral("1SUCO DE UVA5.000"));
 }
