@@ -488,11 +488,9 @@ void poe(Params &p, const QString &nome, const QVariant &v)
 
 } // namespace
 
-int RegistroProduto::grava(Connection &c, const Sessao &s, const RegistroTabela &produtoConst, bool inserindo,
-                           const RegistroTabela *tamanhosConst, const RegistroTabela &promocaoConst)
+int RegistroProduto::grava(Connection &c, const Sessao &s, RegistroTabela &produto, bool inserindo,
+                           const RegistroTabela *tamanhosConst, RegistroTabela &promocao)
 {
-    auto &produto = const_cast<RegistroTabela &>(produtoConst);
-    auto &promocao = const_cast<RegistroTabela &>(promocaoConst);
     const int id = produto.asInt(QStringLiteral("mat_001"));
     const int emp = produto.asInt(QStringLiteral("emp_001"));
     c.transaction([&] {

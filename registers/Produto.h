@@ -148,8 +148,8 @@ public:
 
     // Writes the product (insert or update), the size names (when given) and the promotion in one
     // transaction; returns the product id. Nothing is written when any of them fails.
-    static int grava(core::Connection &c, const core::Sessao &s, const core::RegistroTabela &produto, bool inserindo,
-                     const core::RegistroTabela *tamanhos, const core::RegistroTabela &promocao);
+    static int grava(core::Connection &c, const core::Sessao &s, core::RegistroTabela &produto, bool inserindo,
+                     const core::RegistroTabela *tamanhos, core::RegistroTabela &promocao);
     // Deletes the product (with its promotion and its own links); throws DbError when the database refuses.
     static void exclui(core::Connection &c, int id_empresa, int id_material);
     // Sets the status (4 active, 3 inactive).

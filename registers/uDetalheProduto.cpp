@@ -217,8 +217,16 @@ TfrmDetalheProduto::TfrmDetalheProduto(QWidget *owner, int id_material)
     teclas()->enterComoTab = true;
 
     connect(&qrProduto, &RegistroTabela::stateChanged, this, [this] { AplicaEstado(); });
-    connect(&qrProduto, &RegistroTabela::valoresCarregados, this, [this] { carregaManuais(); AplicaEstado(); });
-    connect(&qrProduto, &RegistroTabela::valorAlterado, this, [this] { carregaManuais(); });
+    connect(&qrProduto, &RegistroTabela::valoresCarregados, this, [this] {
+        carregaManuais();
+        mostraFoto();
+        AplicaEstado();
+    });
+    connect(&qrProduto, &RegistroTabela::valorAlterado, this, [this](const QString &coluna) {
+        carregaManuais();
+        if (coluna == QLatin1String("foto_cardapio"))
+            mostraFoto();
+    });
     connect(&qrPromocao, &RegistroTabela::stateChanged, this, [this] { AplicaEstado(); });
     connect(&qrPromocao, &RegistroTabela::valoresCarregados, this, [this] { carregaManuais(); AplicaEstado(); });
     connect(&qrTamanhos, &RegistroTabela::stateChanged, this, [this] { AplicaEstado(); });
@@ -230,12 +238,12 @@ TfrmDetalheProduto::TfrmDetalheProduto(QWidget *owner, int id_material)
     qrTamanhos.bind(QStringLiteral("id_empresa"), RecProj().iEmp);
     qrTamanhos.open();
     bNovoReg = id_material == 0;
+    m_modoCombo = modoComboDaLista() && modoComboDaLista()();
     if (bNovoReg) {
-        m_modoCombo = modoComboDaLista() && modoComboDaLista()();
+        // A new product started from the list in product mode has no combo page.
         pcPrincipal->setTabVisible(pcPrincipal->indexOf(tsCombo), !modoComboDaLista() || m_modoCombo);
         btNovoClick();
     } else {
-        m_modoCombo = modoComboDaLista() && modoComboDaLista()();
         lePromocaoDoProduto();
     }
     montaListaTamanhoPadrao();
@@ -1125,6 +1133,10 @@ void TfrmDetalheProduto::carregaManuais()
     rbValor->setChecked(valor);
     rbPercentual->setChecked(!valor);
     espelhaPrecos();
+}
+
+void TfrmDetalheProduto::mostraFoto()
+{
     const QByteArray foto = qrProduto.value(QStringLiteral("foto_cardapio")).toByteArray();
     QImage img;
     if (!foto.isEmpty() && img.loadFromData(foto))

@@ -199,6 +199,7 @@ private:
     void mostraImagemGravada();
     void defineFornecedor(const QVariant &id);
     void mostraEstoqueSetor();
+    void mostraFoto();
     std::optional<IngredienteEncontrado> m_ingrediente;
     std::optional<OpcionalEncontrado> m_opcional;
     QStringList m_imagens;
