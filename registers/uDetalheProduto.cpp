@@ -645,6 +645,23 @@ QTableWidget *novaGrade(QWidget *parent, const QStringList &colunas)
     return t;
 }
 
+// Fills a grid with one row per result row (the texts of `textos`) and, in the last column, a delete button
+// that runs `exclui` with the row's id (the result's first column).
+void preencheGrade(QTableWidget *grade, const Result &r, const std::function<QStringList(int)> &textos,
+                   const std::function<void(int)> &exclui)
+{
+    grade->setRowCount(r.rowCount());
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const QStringList t = textos(i);
+        for (int c = 0; c < t.size(); ++c)
+            grade->setItem(i, c, new QTableWidgetItem(t[c]));
+        auto *bt = new QPushButton(QStringLiteral("Excluir"), grade);
+        const int id = r.field(i, 0).asInt();
+        QObject::connect(bt, &QPushButton::clicked, grade, [exclui, id] { guarded([&] { exclui(id); }); });
+        grade->setCellWidget(i, grade->columnCount() - 1, bt);
+    }
+}
+
 } // namespace
 
 void TfrmDetalheProduto::montaComposicao()
@@ -1659,17 +1676,13 @@ void TfrmDetalheProduto::leIngredientes()
                        "left join unidades u on u.uni_001 = c.id_unidade and u.emp_001 = c.id_empresa "
                        "where mc.id_material = :mat and mc.id_empresa = :emp order by mc.id_composicao"),
         Params{{QStringLiteral("mat"), qrProduto.asInt(QStringLiteral("mat_001"))}, {QStringLiteral("emp"), RecProj().iEmp}});
-    gridIngredientes->setRowCount(r.rowCount());
-    for (int i = 0; i < r.rowCount(); ++i) {
-        const QStringList t{r.field(i, 0).asString(), r.field(i, 1).asString(), r.field(i, 2).asQuantity().toBr(3),
-                            r.field(i, 3).asString(), r.field(i, 4).asCurrency().toBr(2), r.field(i, 5).asCurrency().toBr(2)};
-        for (int c = 0; c < t.size(); ++c)
-            gridIngredientes->setItem(i, c, new QTableWidgetItem(t[c]));
-        auto *bt = new QPushButton(QStringLiteral("Excluir"), gridIngredientes);
-        const int id = r.field(i, 0).asInt();
-        connect(bt, &QPushButton::clicked, this, [this, id] { guarded([&] { btExcluirIngredienteClick(id); }); });
-        gridIngredientes->setCellWidget(i, 6, bt);
-    }
+    preencheGrade(
+        gridIngredientes, r,
+        [&r](int i) {
+            return QStringList{r.field(i, 0).asString(), r.field(i, 1).asString(), r.field(i, 2).asQuantity().toBr(3),
+                               r.field(i, 3).asString(), r.field(i, 4).asCurrency().toBr(2), r.field(i, 5).asCurrency().toBr(2)};
+        },
+        [this](int id) { btExcluirIngredienteClick(id); });
 }
 
 void TfrmDetalheProduto::regraComposicao()
@@ -1781,16 +1794,12 @@ void TfrmDetalheProduto::leOpcionais()
                        "join opcional o on o.id_opcional = mo.id_opcional and o.id_empresa = mo.id_empresa "
                        "where mo.id_material = :mat and mo.id_empresa = :emp order by mo.id_opcional"),
         Params{{QStringLiteral("mat"), qrProduto.asInt(QStringLiteral("mat_001"))}, {QStringLiteral("emp"), RecProj().iEmp}});
-    gridOpcionais->setRowCount(r.rowCount());
-    for (int i = 0; i < r.rowCount(); ++i) {
-        gridOpcionais->setItem(i, 0, new QTableWidgetItem(r.field(i, 0).asString()));
-        gridOpcionais->setItem(i, 1, new QTableWidgetItem(r.field(i, 1).asString()));
-        gridOpcionais->setItem(i, 2, new QTableWidgetItem(r.field(i, 2).asCurrency().toBr(2)));
-        auto *bt = new QPushButton(QStringLiteral("Excluir"), gridOpcionais);
-        const int id = r.field(i, 0).asInt();
-        connect(bt, &QPushButton::clicked, this, [this, id] { guarded([&] { btExcluirOpcionalClick(id); }); });
-        gridOpcionais->setCellWidget(i, 3, bt);
-    }
+    preencheGrade(
+        gridOpcionais, r,
+        [&r](int i) {
+            return QStringList{r.field(i, 0).asString(), r.field(i, 1).asString(), r.field(i, 2).asCurrency().toBr(2)};
+        },
+        [this](int id) { btExcluirOpcionalClick(id); });
 }
 
 void TfrmDetalheProduto::edCodOpcionalExit()
@@ -1876,17 +1885,13 @@ void TfrmDetalheProduto::leCombo()
                        "from materiais_combo mc join materiais m on m.mat_001 = mc.id_produto_combo and m.emp_001 = mc.id_empresa "
                        "where mc.id_material = :mat and mc.id_empresa = :emp order by m.mat_003"),
         Params{{QStringLiteral("mat"), qrProduto.asInt(QStringLiteral("mat_001"))}, {QStringLiteral("emp"), RecProj().iEmp}});
-    gridCombo->setRowCount(r.rowCount());
-    for (int i = 0; i < r.rowCount(); ++i) {
-        const QStringList t{r.field(i, 1).asString(), r.field(i, 2).asString(), r.field(i, 3).asCurrency().toBr(2),
-                            r.field(i, 4).asCurrency().toBr(2), r.field(i, 5).asCurrency().toBr(2)};
-        for (int c = 0; c < t.size(); ++c)
-            gridCombo->setItem(i, c, new QTableWidgetItem(t[c]));
-        auto *bt = new QPushButton(QStringLiteral("Excluir"), gridCombo);
-        const int id = r.field(i, 0).asInt();
-        connect(bt, &QPushButton::clicked, this, [this, id] { guarded([&] { btExcluirComboClick(id); }); });
-        gridCombo->setCellWidget(i, 5, bt);
-    }
+    preencheGrade(
+        gridCombo, r,
+        [&r](int i) {
+            return QStringList{r.field(i, 1).asString(), r.field(i, 2).asString(), r.field(i, 3).asCurrency().toBr(2),
+                               r.field(i, 4).asCurrency().toBr(2), r.field(i, 5).asCurrency().toBr(2)};
+        },
+        [this](int id) { btExcluirComboClick(id); });
 }
 
 void TfrmDetalheProduto::limpaEntradaCombo()

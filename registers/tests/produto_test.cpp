@@ -550,6 +550,16 @@ TEST_F(produto, AddingAnIngredientAlreadyListedReplacesItsQuantityAndAFailedInse
     EXPECT_EQ(dialogos.shown()[0].icon, MsgIcon::Error);
     EXPECT_EQ(valor(QStringLiteral("select count(*) || '/' || max(quantidade) from materiais_composicao")).toString(),
               QStringLiteral("1/2.500"));
+    // the grid's delete button: the ingredient cost goes back to 0 and the price follows
+    dialogos.clear();
+    dialogos.answer(MsgResult::Yes);
+    auto *excluir = qobject_cast<QPushButton *>(f.gridIngredientes->cellWidget(0, 6));
+    ASSERT_NE(excluir, nullptr);
+    excluir->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita!")});
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from materiais_composicao")).toInt(), 0);
+    EXPECT_EQ(f.gridIngredientes->rowCount(), 0);
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("12.00"));
 }
 
 TEST_F(produto, MissingPictureFolderAndFileOpenWithoutError)
