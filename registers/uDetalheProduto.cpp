@@ -324,7 +324,7 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     fi->addWidget(edEstoque, 4, 4);
     g->addWidget(ident, 1, 0, 1, 3);
 
-    auto *prod = new QGroupBox(QStringLiteral("Produção e estoque"), p);
+    auto *prod = gbEstoque = new QGroupBox(QStringLiteral("Produção e estoque"), p);
     auto *fp = new QFormLayout(prod);
     cbTipoProducao = new QComboBox(prod);
     cbTipoProducao->addItem(QStringLiteral("Próprio"), QStringLiteral("P"));
@@ -1101,6 +1101,7 @@ void TfrmDetalheProduto::AplicaEstado()
         ed->setReadOnly(m_modoCombo);
     if (m_modoCombo && existente)
         ckUtilizaCombo->setEnabled(false);
+    gbEstoque->setVisible(!m_modoCombo);
     gbTamanhos->setVisible(qrProduto.value(QStringLiteral("b_venda_tamanho")).toBool());
     const bool hh = qrProduto.value(QStringLiteral("hh_ativar")).toBool();
     for (QWidget *w : std::initializer_list<QWidget *>{gbHHDias, gbHHTipos, edHHInicial, edHHFinal, edHHValor})
@@ -2090,16 +2091,10 @@ void TfrmDetalheProduto::pcPrincipalChange(int pagina)
 {
     if (pcPrincipal->widget(pagina) != tsPromocao)
         return;
+    // A new promotion row starts with no weekday, no sale kind and a percent discount (iniciaPromocao); coming
+    // back to the page keeps what was ticked since.
     if (qrProduto.state() == EstadoRegistro::Inserindo && !qrPromocao.editando())
         iniciaPromocao();
-    if (qrPromocao.state() == EstadoRegistro::Inserindo)
-        gravaPromocao(qrPromocao, [this] {
-            Promocao p = lePromocao(qrPromocao);
-            p.dias.fill(false);
-            p.tipos.fill(false);
-            p.tipoDesconto = 0;
-            return p;
-        }());
     AjustaPromocao();
 }
 

@@ -51,6 +51,7 @@ public:
     QComboBox *cbCategoria, *cbUnidade, *cbSetor, *cbTipoProducao, *cbImpressora1, *cbImpressora2, *cbTipoDesconto;
     QPushButton *btBuscaFornecedor, *btIncluirFornecedor, *btIncluirCategoria, *btIncluirUnidade;
     QLabel *lbUltimaAlteracao;
+    QGroupBox *gbEstoque;
     // prices (the second set on "Composição" mirrors the first)
     QLineEdit *edCusto, *edMargem, *edVenda, *edCustoIngr, *edCusto2, *edMargem2, *edVenda2, *edCustoIngr2, *edValorPrazo,
         *edValorAtacado;

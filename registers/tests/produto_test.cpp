@@ -350,6 +350,7 @@ TEST_F(produto, AFailedPromotionWriteLeavesTheProductAndTheSizeNamesAsTheyWere)
     EXPECT_EQ(valor(QStringLiteral("select mat_003 from materiais")).toString(), QStringLiteral("SUCO DE LARANJA"));
     EXPECT_EQ(valor(QStringLiteral("select tamanho_p from desc_tamanho_material")).toString(), QStringLiteral("MINI"));
     EXPECT_EQ(valor(QStringLiteral("select count(*) from promocao where id_material = 1")).toInt(), 1);
+    EXPECT_EQ(f.cbTamanhoPadrao->itemText(0), QStringLiteral("MINI")); // the default-size list is built again
 }
 
 TEST_F(produto, CostAndMarginGiveThePriceAndThePriceGivesTheMargin)
@@ -743,6 +744,7 @@ TEST_F(produto, NewProductFromTheListInComboModeIsACombo)
         EXPECT_TRUE(f.ckUtilizaCombo->isChecked());
         EXPECT_TRUE(f.edVenda->isReadOnly());
         EXPECT_TRUE(f.edCusto->isReadOnly());
+        EXPECT_TRUE(f.gbEstoque->isHidden());
         EXPECT_TRUE(f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tsCombo)));
     }
     TfrmDetalheProduto::modoComboDaLista() = [] { return false; };
@@ -842,4 +844,60 @@ TEST_F(produto, IncluirCategoriaReadsTheListAgainAndTheProductKeepsItsChoice)
     f.btSalvar->click();
     EXPECT_EQ(valor(QStringLiteral("select cat_001 || mat_003 || mat_014 from materiais")).toString(),
               QStringLiteral("1SUCO DE UVA5.000"));
+}
+
+TEST_F(produto, SaleBySizeShowsTheSizesAndTheDefaultSizeFollowsThePrice)
+{
+    insere(1, QStringLiteral("A"), QStringLiteral("PIZZA"), "30.00");
+    exec(QStringLiteral("insert into desc_tamanho_material (id_empresa) values (1)"));
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    EXPECT_TRUE(f.gbTamanhos->isHidden());
+    EXPECT_EQ(f.cbTamanhoPadrao->count(), 5);
+    EXPECT_EQ(f.gbDescontos->height(), 50);
+    f.btEditar->click();
+    f.ckVendaTamanho->click();
+    EXPECT_FALSE(f.gbTamanhos->isHidden());
+    EXPECT_EQ(f.gbDescontos->height(), 190);
+    f.edPrecoTamanho[2]->setText(QStringLiteral("45"));
+    sai(f.edPrecoTamanho[2]);
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("30.00")); // G is not the default size
+    f.cbTamanhoPadrao->setCurrentIndex(2);
+    Q_EMIT f.cbTamanhoPadrao->activated(2);
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("45.00"));
+    f.edVenda->setText(QStringLiteral("47"));
+    sai(f.edVenda);
+    EXPECT_EQ(f.edPrecoTamanho[2]->text(), QStringLiteral("47.00"));
+    f.btSalvar->click();
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(u'|').toStdString();
+    EXPECT_EQ(valor(QStringLiteral("select b_venda_tamanho || tamanho_padrao || mat_008 || '/' || valor_tam_g from materiais"))
+                  .toString(),
+              QStringLiteral("trueG47.00/47.00"));
+    // turned off: the size prices are stored as 0
+    f.btEditar->click();
+    f.ckVendaTamanho->click();
+    f.btSalvar->click();
+    EXPECT_EQ(valor(QStringLiteral("select valor_tam_g || '/' || valor_tam_m from materiais")).toString(), QStringLiteral("0.00/0.00"));
+}
+
+TEST_F(produto, PromotionOfANewProductKeepsItsTicksAcrossPagesAndIsWrittenWithTheNewId)
+{
+    insere(4, QStringLiteral("A"), QStringLiteral("SUCO"));
+    TfrmDetalheProduto f(nullptr, 0);
+    f.show();
+    preencheNovo(f, QStringLiteral("CAFE"));
+    f.pcPrincipal->setCurrentWidget(f.tsPromocao);
+    EXPECT_TRUE(f.gbDias->isEnabled());
+    f.ckDia[0]->click();
+    f.ckTipoVenda[4]->click();
+    f.edDesconto[0][0]->setText(QStringLiteral("10"));
+    f.pcPrincipal->setCurrentWidget(f.tsFiscal);
+    f.pcPrincipal->setCurrentWidget(f.tsPromocao);
+    EXPECT_TRUE(f.ckDia[0]->isChecked());
+    f.btSalvar->click();
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(u'|').toStdString();
+    EXPECT_EQ(valor(QStringLiteral("select id_material || '/' || dia_seg || '/' || tipo_pdv || '/' || desconto_seg_padrao "
+                                   "from promocao"))
+                  .toString(),
+              QStringLiteral("5/true/true/10.00"));
 }
