@@ -2,6 +2,7 @@
 // delete or inactivate, Esc, and one scenario per page.
 #include "registers/tests/cadastros_apoio.h"
 
+#include "core/uBuscaRegistro.h"
 #include "registers/uCategoria.h"
 #include "registers/uDetalheProduto.h"
 
@@ -149,7 +150,9 @@ TEST_F(produto, DuplicateCodeOfANewProductIsEmptiedAndTheSaveAsksForACode)
     TfrmDetalheProduto f(nullptr, 0);
     f.show();
     preencheNovo(f, QStringLiteral("REFRI"));
-    f.edCodigo->setText(QStringLiteral("ABC"));
+    f.edCodigo->clear();
+    QTest::keyClicks(f.edCodigo, QStringLiteral("abc")); // the code is upper case
+    EXPECT_EQ(f.edCodigo->text(), QStringLiteral("ABC"));
     sai(f.edCodigo);
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Este código já foi cadastrado para o produto: \r\n1 - SUCO"));
@@ -449,6 +452,14 @@ TEST_F(produto, HappyHourWithAPromotionWeekdayIsRefused)
                                    "hh_final || '/' || hh_valor from materiais"))
                   .toString(),
               QStringLiteral("true/true/true/18:00:00/20:30:00/8.00"));
+    // turned off: every happy-hour value is cleared
+    f.btEditar->click();
+    f.ckHHAtivar->click();
+    f.btSalvar->click();
+    EXPECT_EQ(valor(QStringLiteral("select hh_ativar || '/' || hh_dia_sex || '/' || hh_tipo_mesa || '/' || hh_inicial || '/' || "
+                                   "hh_final || '/' || hh_valor from materiais"))
+                  .toString(),
+              QStringLiteral("false/false/false/00:00:00/00:00:00/0.00"));
 }
 
 TEST_F(produto, DefinirTributadoSetsTheCodesAndLeavesTheRates)
@@ -693,8 +704,17 @@ TEST_F(produto, SupplierTypedMustBeAnActiveSupplierOfTheCompany)
         EXPECT_EQ(f.edNomeFornecedor->text(), QString::fromLatin1(c.nome));
         EXPECT_EQ(f.edFornecedor->text(), c.mensagens.isEmpty() ? QString::fromLatin1(c.id) : QString());
     }
-    f.edFornecedor->setText(QStringLiteral("1"));
-    sai(f.edFornecedor);
+    // the lookup lists the company's active suppliers and puts the chosen one in the product
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        if (!b)
+            return int(QDialog::Rejected);
+        b->Tag = 1;
+        b->valor_retorno = 1;
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaFornecedor->click();
+    EXPECT_EQ(f.edNomeFornecedor->text(), QStringLiteral("DISTRIBUIDORA"));
     f.btSalvar->click();
     EXPECT_EQ(valor(QStringLiteral("select id_fornecedor from materiais")).toInt(), 1);
 }
