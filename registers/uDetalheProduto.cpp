@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -263,7 +264,15 @@ TfrmDetalheProduto::~TfrmDetalheProduto()
 void TfrmDetalheProduto::montaDadosCadastrais()
 {
     auto *menos = new RecusaMenos(this);
-    QWidget *p = tsDadosCadastrais;
+    // The page scrolls when the size prices and the happy hour are open together.
+    auto *rolagem = new QScrollArea(tsDadosCadastrais);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto *pagina = new QVBoxLayout(tsDadosCadastrais);
+    pagina->setContentsMargins(0, 0, 0, 0);
+    pagina->addWidget(rolagem);
+    auto *p = new QWidget;
+    rolagem->setWidget(p);
     auto *g = new QGridLayout(p);
     g->setContentsMargins(6, 6, 6, 6);
     lbUltimaAlteracao = new QLabel(p);
@@ -298,6 +307,8 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     btIncluirFornecedor->setToolTip(QStringLiteral("Incluir fornecedor"));
     edEstoque = edit(ident, "edEstoque");
     edEstoque->setReadOnly(true);
+    for (QPushButton *b : {btIncluirCategoria, btIncluirUnidade, btBuscaFornecedor, btIncluirFornecedor})
+        b->setFixedWidth(30);
     fi->addWidget(new QLabel(QStringLiteral("Id"), ident), 0, 0);
     fi->addWidget(edId, 0, 1);
     fi->addWidget(new QLabel(QStringLiteral("Código"), ident), 0, 2);
@@ -456,11 +467,14 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     fh->addWidget(ckHHAtivar, 0, 0);
     fh->addWidget(gbHHDias, 1, 0, 1, 6);
     fh->addWidget(gbHHTipos, 2, 0, 1, 3);
-    fh->addWidget(new QLabel(QStringLiteral("Horário Inicial"), gbHappyHour), 2, 3);
+    lbHHInicial = new QLabel(QStringLiteral("Horário Inicial"), gbHappyHour);
+    lbHHFinal = new QLabel(QStringLiteral("Horário Final"), gbHappyHour);
+    lbHHValor = new QLabel(QStringLiteral("Valor"), gbHappyHour);
+    fh->addWidget(lbHHInicial, 2, 3);
     fh->addWidget(edHHInicial, 2, 4);
-    fh->addWidget(new QLabel(QStringLiteral("Horário Final"), gbHappyHour), 3, 3);
+    fh->addWidget(lbHHFinal, 3, 3);
     fh->addWidget(edHHFinal, 3, 4);
-    fh->addWidget(new QLabel(QStringLiteral("Valor"), gbHappyHour), 3, 0);
+    fh->addWidget(lbHHValor, 3, 0);
     fh->addWidget(edHHValor, 3, 1);
     g->addWidget(gbHappyHour, 3, 0, 1, 4);
 
@@ -850,22 +864,34 @@ void TfrmDetalheProduto::montaPromocao()
     topo->addStretch();
     v->addLayout(topo);
 
+    // The discount area is 50 pixels high with the single row, 190 with the six: rows are packed tightly.
     gbDescontos = new QGroupBox(tsPromocao);
+    gbDescontos->setFlat(true);
     auto *fdesc = new QHBoxLayout(gbDescontos);
+    fdesc->setContentsMargins(0, 0, 0, 0);
+    auto apertado = [](QBoxLayout *l) {
+        l->setContentsMargins(2, 0, 2, 2);
+        l->setSpacing(2);
+        l->setAlignment(Qt::AlignTop);
+    };
     auto *tam = new QGroupBox(QStringLiteral("Tamanhos"), gbDescontos);
     auto *ftam = new QVBoxLayout(tam);
+    apertado(ftam);
     auto *menos = new RecusaMenos(this);
     for (int l = 0; l < 6; ++l) {
         lbLinhaDesconto[l] = new QLabel(l == 0 ? QStringLiteral("UNICO") : QString(), tam);
+        lbLinhaDesconto[l]->setFixedHeight(26);
         ftam->addWidget(lbLinhaDesconto[l]);
     }
     fdesc->addWidget(tam);
     for (int d = 0; d < 7; ++d) {
         gbDia[d] = new QGroupBox(QString::fromUtf8(kDias[d]), gbDescontos);
         auto *fdia = new QVBoxLayout(gbDia[d]);
+        apertado(fdia);
         for (int l = 0; l < 6; ++l) {
             edDesconto[d][l] = editNumero(gbDia[d], "edDesconto", menos);
             edDesconto[d][l]->setObjectName(QStringLiteral("edDesconto%1_%2").arg(d).arg(l));
+            edDesconto[d][l]->setFixedSize(90, 26);
             fdia->addWidget(edDesconto[d][l]);
             dsPromocao.vincula(edDesconto[d][l], colunaDesconto(d, l));
         }
@@ -1104,7 +1130,8 @@ void TfrmDetalheProduto::AplicaEstado()
     gbEstoque->setVisible(!m_modoCombo);
     gbTamanhos->setVisible(qrProduto.value(QStringLiteral("b_venda_tamanho")).toBool());
     const bool hh = qrProduto.value(QStringLiteral("hh_ativar")).toBool();
-    for (QWidget *w : std::initializer_list<QWidget *>{gbHHDias, gbHHTipos, edHHInicial, edHHFinal, edHHValor})
+    for (QWidget *w : std::initializer_list<QWidget *>{gbHHDias, gbHHTipos, edHHInicial, edHHFinal, edHHValor,
+                                                       lbHHInicial, lbHHFinal, lbHHValor})
         w->setVisible(hh);
     AjustaPromocao();
 }

@@ -65,6 +65,7 @@ public:
     QCheckBox *ckHHAtivar, *ckHHDia[7], *ckHHTipo[5];
     QTimeEdit *edHHInicial, *edHHFinal;
     QLineEdit *edHHValor;
+    QLabel *lbHHInicial, *lbHHFinal, *lbHHValor;
 
     // "Informações Fiscais"
     QLineEdit *edNcm, *edCest, *edIcms, *edPis, *edCofins, *edAnp;
