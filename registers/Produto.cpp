@@ -488,8 +488,18 @@ void poe(Params &p, const QString &nome, const QVariant &v)
 
 } // namespace
 
+QHash<QString, QVariant> RegistroProduto::valores(RegistroTabela &produto)
+{
+    QHash<QString, QVariant> v;
+    for (const CampoRegistro &f : produto.campos())
+        if (f.gravavel)
+            v.insert(f.nome, produto.value(f.nome));
+    return v;
+}
+
 int RegistroProduto::grava(Connection &c, const Sessao &s, RegistroTabela &produto, bool inserindo,
-                           const RegistroTabela *tamanhosConst, RegistroTabela &promocao)
+                           const RegistroTabela *tamanhosConst, RegistroTabela &promocao,
+                           const QHash<QString, QVariant> *originais)
 {
     const int id = produto.asInt(QStringLiteral("mat_001"));
     const int emp = produto.asInt(QStringLiteral("emp_001"));
@@ -509,6 +519,14 @@ int RegistroProduto::grava(Connection &c, const Sessao &s, RegistroTabela &produ
         } else {
             Params p = valoresGravaveis(produto, {QStringLiteral("mat_001"), QStringLiteral("emp_001"), QStringLiteral("mtp_001")},
                                         false, colunas);
+            if (originais)
+                p.erase(std::remove_if(p.begin(), p.end(),
+                                       [&](const QPair<QString, QVariant> &par) {
+                                           const auto it = originais->find(par.first);
+                                           return it != originais->end() && it->isNull() == par.second.isNull() &&
+                                                  *it == par.second;
+                                       }),
+                        p.end());
             poe(p, QStringLiteral("mat_003"), produto.asString(QStringLiteral("mat_003")).trimmed());
             poe(p, QStringLiteral("dat_001_2"), DataServer(c));
             poe(p, QStringLiteral("usu_001_2"), s.iUsuario);

@@ -8,6 +8,7 @@
 #include "core/Registro.h"
 #include "core/SessaoOperacao.h"
 
+#include <QHash>
 #include <QTime>
 
 #include <array>
@@ -147,9 +148,14 @@ public:
                                                   const core::RegistroTabela &r, bool editando);
 
     // Writes the product (insert or update), the size names (when given) and the promotion in one
-    // transaction; returns the product id. Nothing is written when any of them fails.
+    // transaction; returns the product id. Nothing is written when any of them fails. An update writes only the
+    // columns whose value differs from `originais` (the values when the edit began; all columns without them),
+    // so what another terminal changed meanwhile in other columns stays.
     static int grava(core::Connection &c, const core::Sessao &s, core::RegistroTabela &produto, bool inserindo,
-                     const core::RegistroTabela *tamanhos, core::RegistroTabela &promocao);
+                     const core::RegistroTabela *tamanhos, core::RegistroTabela &promocao,
+                     const QHash<QString, QVariant> *originais = nullptr);
+    // The values of the written columns, to compare at the write.
+    static QHash<QString, QVariant> valores(core::RegistroTabela &produto);
     // Deletes the product (with its promotion and its own links); throws DbError when the database refuses.
     static void exclui(core::Connection &c, int id_empresa, int id_material);
     // Sets the status (4 active, 3 inactive).

@@ -1255,6 +1255,7 @@ void TfrmDetalheProduto::btEditarClick()
     if (!btEditar->isEnabled())
         return;
     qrProduto.edit();
+    m_originais = RegistroProduto::valores(qrProduto);
     if (qrTamanhos.isEmpty()) {
         qrTamanhos.append();
         qrTamanhos.setValue(QStringLiteral("id_empresa"), RecProj().iEmp);
@@ -1353,7 +1354,8 @@ void TfrmDetalheProduto::btSalvarClick()
         recusa(*r, tsDadosCadastrais);
     }
     const int id = RegistroProduto::grava(conexao(), sessaoAtual(), qrProduto, inserindo,
-                                          qrTamanhos.editando() ? &qrTamanhos : nullptr, qrPromocao);
+                                          qrTamanhos.editando() ? &qrTamanhos : nullptr, qrPromocao,
+                                          inserindo ? nullptr : &m_originais);
     // 8. reactivation
     if (qrProduto.asInt(QStringLiteral("sit_001")) == 3 &&
         dialogs().message({QStringLiteral("Produto encontra-se desativado deseja ativa-lo?"), QStringLiteral("Atenção"),

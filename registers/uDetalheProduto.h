@@ -207,6 +207,7 @@ private:
     QStringList m_imagens;
     QList<FatiaVendas> m_fatias;
     QHash<QComboBox *, QString> m_listasCodigo; // fiscal code lists with "(Nenhum)" first
+    QHash<QString, QVariant> m_originais; // the product's values when the edit began
     bool m_mostrado = false;
     bool m_modoCombo = false;
 };

@@ -921,3 +921,19 @@ TEST_F(produto, PromotionOfANewProductKeepsItsTicksAcrossPagesAndIsWrittenWithTh
                   .toString(),
               QStringLiteral("5/true/true/10.00"));
 }
+
+TEST_F(produto, ASaveWritesOnlyWhatTheEditChanged)
+{
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"), "10.00", "4.00");
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    f.btEditar->click();
+    f.edDescricao->setText(QStringLiteral("SUCO DE UVA"));
+    // meanwhile a purchase at another terminal changes the cost
+    exec(QStringLiteral("update materiais set mat_012 = 6 where mat_001 = 1"));
+    f.btSalvar->click();
+    EXPECT_TRUE(mensagens().isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("select mat_003 || '/' || mat_012 || '/' || usu_001_2 from materiais")).toString(),
+              QStringLiteral("SUCO DE UVA/6.0000/10"));
+    EXPECT_EQ(f.edCusto->text(), QStringLiteral("6.00")); // the row is read again
+}
