@@ -937,3 +937,46 @@ TEST_F(produto, ASaveWritesOnlyWhatTheEditChanged)
               QStringLiteral("SUCO DE UVA/6.0000/10"));
     EXPECT_EQ(f.edCusto->text(), QStringLiteral("6.00")); // the row is read again
 }
+
+TEST_F(produto, CancelReadsTheRowAgainAndLookupsFillTheFiscalCodes)
+{
+    exec(QStringLiteral("insert into ibpt (ncm, descricao) values ('21069090', 'PREPARACOES')"));
+    exec(QStringLiteral("insert into cest (cest_codigo, ncm_codigo) values ('1703100', '21069090'), ('0300700', '22021000')"));
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"));
+    {
+        TfrmDetalheProduto f(nullptr, 0);
+        f.show();
+        f.btCancelar->click();
+        EXPECT_FALSE(f.qrProduto.isOpen() && !f.qrProduto.isEmpty());
+        EXPECT_TRUE(f.btNovo->isEnabled());
+        EXPECT_FALSE(f.btEditar->isEnabled());
+    }
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    f.btCarregarFoto->click(); // only shown: no dialog
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    f.btEditar->click();
+    auto escolhe = [](const QVariant &valor) {
+        return [valor](QDialog *d) {
+            auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+            if (!b)
+                return int(QDialog::Rejected);
+            b->Tag = 1;
+            b->valor_retorno = valor;
+            return int(QDialog::Accepted);
+        };
+    };
+    dialogos.answerDialog(escolhe(QStringLiteral("21069090")));
+    f.btBuscaNcm->click();
+    EXPECT_EQ(f.edNcm->text(), QStringLiteral("21069090"));
+    EXPECT_EQ(f.edCest->text(), QStringLiteral("1703100"));
+    dialogos.answerDialog(escolhe(QStringLiteral("0300700")));
+    f.btBuscaCest->click();
+    EXPECT_EQ(f.edCest->text(), QStringLiteral("0300700"));
+    f.edDescricao->setText(QStringLiteral("OUTRO"));
+    f.btCancelar->click();
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("SUCO"));
+    EXPECT_EQ(f.edNcm->text(), QString());
+    EXPECT_EQ(f.qrProduto.state(), EstadoRegistro::Navegando);
+    EXPECT_EQ(valor(QStringLiteral("select coalesce(ncm, '-') || mat_003 from materiais")).toString(), QStringLiteral("-SUCO"));
+}
