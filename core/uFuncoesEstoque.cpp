@@ -226,6 +226,11 @@ void InserirMovimentoProduto(Connection &c, const Sessao &s, int id_produto, Qua
     InserirMovimentoProduto(c, s, m);
 }
 
+Currency MargemLucro(Currency venda, Currency custoTotal)
+{
+    return margem(venda, custoTotal);
+}
+
 void AtualizaMargemMaterial(Connection &c, const Sessao &s, int id_material)
 {
     c.transaction([&] {

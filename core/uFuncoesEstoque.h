@@ -50,6 +50,8 @@ void InserirMovimentoProduto(Connection &c, const Sessao &s, int id_produto, Qua
                              const QDateTime &data_movimento, bool atualiza_preco_venda, bool combo,
                              int id_setor_movimento, int id_setor_destino);
 
+// Margin in percent of a sale price over a total cost, to the cent (the total cost above 0).
+Currency MargemLucro(Currency venda, Currency custoTotal);
 // Margin of one product from its sale price and its costs (own cost plus ingredients).
 void AtualizaMargemMaterial(Connection &c, const Sessao &s, int id_material);
 // Ingredient cost and margin of every product made with the ingredient.

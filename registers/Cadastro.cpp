@@ -192,4 +192,15 @@ ServicosCadastros &servicosCadastros()
     return s;
 }
 
+bool AbreMovimentoEstoque(QWidget *owner, const QString &tipoItem, int id)
+{
+    MovimentoEstoque *mov = servicosCadastros().movimentoEstoque;
+    if (!mov) {
+        informacao(textoTelaIndisponivel());
+        return false;
+    }
+    mov->abre(owner, tipoItem, id);
+    return true;
+}
+
 } // namespace registers

@@ -95,4 +95,8 @@ struct ServicosCadastros {
 // The installed services (empty until app/ fills them; tests fill their own and reset with `= {}`).
 ServicosCadastros &servicosCadastros();
 
+// Opens the stock movement dialog for the item; false (after telling the screen is not available) when no
+// stock subsystem is installed.
+bool AbreMovimentoEstoque(QWidget *owner, const QString &tipoItem, int id);
+
 } // namespace registers

@@ -8,6 +8,7 @@
 #include "registers/uContas.h"
 #include "registers/uControleContasPagar.h"
 #include "registers/uLancamentocontas.h"
+#include "registers/uDetalheProduto.h"
 #include "registers/uFormaPgto.h"
 #include "registers/uFornecedor.h"
 #include "registers/uOpcional.h"
@@ -79,6 +80,9 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmLancamentocontas(a.owner, a); });
     core::registraTela(QStringLiteral("TfrmAnalisefinanceira"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAnalisefinanceira(a.owner, a); });
+    core::registraTela(QStringLiteral("TfrmDetalheProduto"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmDetalheProduto(a.owner, a.numero);
+    });
 }
 
 } // namespace registers

@@ -158,13 +158,8 @@ void TfrmDetalheComposicao::btMovEstoqueClick()
 {
     if (!btMovEstoque->isEnabled())
         return;
-    MovimentoEstoque *mov = servicosCadastros().movimentoEstoque;
-    if (!mov) {
-        informacao(textoTelaIndisponivel());
-        return;
-    }
-    mov->abre(this, QStringLiteral("C"), qrCadastro.asInt(QStringLiteral("id_composicao")));
-    qrCadastro.refresh();
+    if (AbreMovimentoEstoque(this, QStringLiteral("C"), qrCadastro.asInt(QStringLiteral("id_composicao"))))
+        qrCadastro.refresh();
 }
 
 TfrmConsComposicao::TfrmConsComposicao(QWidget *owner, const ListaTabelaUnica &lista)
