@@ -124,4 +124,20 @@ void guarded(const std::function<void()> &handler)
     }
 }
 
+QString guardedWorker(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Abort &) {
+        return QStringLiteral("Operação cancelada.");
+    } catch (const DbError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+    return {};
+}
+
 } // namespace core

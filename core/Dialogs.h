@@ -66,5 +66,8 @@ public:
 
 // Runs a screen handler: Abort ends it silently, other exceptions are shown with their message.
 void guarded(const std::function<void()> &handler);
+// Runs the work of a worker thread (which cannot show anything): no exception leaves it. Returns the
+// message of one that was thrown, empty when the work ended normally.
+QString guardedWorker(const std::function<void()> &work);
 
 } // namespace core
