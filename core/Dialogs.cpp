@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +66,15 @@ public:
         if (!ok)
             return std::nullopt;
         return v;
+    }
+
+    std::optional<QString> chooseFile(const FileRequest &req, QWidget *parent) override
+    {
+        const QString f = req.save ? QFileDialog::getSaveFileName(parent, req.title, req.proposed, req.filter)
+                                   : QFileDialog::getOpenFileName(parent, req.title, req.proposed, req.filter);
+        if (f.isEmpty())
+            return std::nullopt;
+        return f;
     }
 
     int exec(QDialog *dialog) override { return dialog->exec(); }

@@ -33,6 +33,13 @@ struct PromptRequest {
     bool multiline = false;
 };
 
+struct FileRequest {
+    QString title;
+    QString proposed;   // file name or path offered
+    QString filter;     // "Txt (*.txt)"; empty for any file
+    bool save = false;  // a file to write (else one to open)
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -41,6 +48,12 @@ public:
     virtual std::optional<QString> prompt(const PromptRequest &req, QWidget *parent = nullptr) = 0;
     // Shows a modal dialog and returns its result code (QDialog::Accepted / Rejected).
     virtual int exec(QDialog *dialog) = 0;
+    // A file to open or save; nothing when the user cancelled. A service without a file chooser asks
+    // for the path as a prompt.
+    virtual std::optional<QString> chooseFile(const FileRequest &req, QWidget *parent = nullptr)
+    {
+        return prompt({req.title, QStringLiteral("Arquivo:"), req.proposed}, parent);
+    }
     // A modeless notice (progress or "please wait" window); empty text hides it.
     virtual void notice(const QString &text, const QString &title = {}) { (void)text; (void)title; }
 };

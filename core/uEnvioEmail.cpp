@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -260,9 +259,9 @@ void TfrmEnvioEmail::btAdicionarAnexoClick()
 {
     if (!m_habilitaAnexo)
         return;
-    const QString f = QFileDialog::getOpenFileName(this);
-    if (!f.isEmpty())
-        AdicionaAnexo(f);
+    const std::optional<QString> f = dialogs().chooseFile({QStringLiteral("Adicionar Anexo")}, this);
+    if (f && !f->isEmpty())
+        AdicionaAnexo(*f);
 }
 
 void TfrmEnvioEmail::btConfirmaClick()

@@ -5,12 +5,12 @@
 # there; with --plain as well, both runs share one cluster. --werror builds with warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=(); werror=OFF
+runs=(); werror=
 while [ $# -gt 0 ]; do
   case "$1" in
     --plain) runs+=(plain); shift;;
     --sanitize) runs+=(sanitize); shift;;
-    --werror) werror=ON; shift;;
+    --werror) werror=-DVANTORA_WERROR=ON; shift;;
     *) break;;
   esac
 done
@@ -24,9 +24,8 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 
 build_dir() { if [ "$1" = sanitize ]; then echo "$root/build-asan"; else echo "$root/build"; fi; }
 for run in "${runs[@]}"; do
-  sanitize=OFF; [ "$run" = sanitize ] && sanitize=ON
-  BUILD_DIR=$(build_dir "$run") VANTORA_CMAKE_ARGS="-DVANTORA_SANITIZE=$sanitize -DVANTORA_WERROR=$werror" \
-    "$root/scripts/build.sh"
+  sanitize=; [ "$run" = sanitize ] && sanitize=-DVANTORA_SANITIZE=ON
+  BUILD_DIR=$(build_dir "$run") VANTORA_CMAKE_ARGS="$sanitize $werror" "$root/scripts/build.sh"
 done
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }

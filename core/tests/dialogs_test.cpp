@@ -3,7 +3,7 @@
 #include "core/Funcoes_XE.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoesConfig.h"
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QCheckBox>

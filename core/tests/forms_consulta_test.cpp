@@ -4,7 +4,7 @@
 #include "core/BuscaSql.h"
 #include "core/uFuncoesConfig.h"
 #include <QTemporaryDir>
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
