@@ -21,7 +21,7 @@ inline Currency C(const char *texto) { return Currency::fromString(QString::from
 
 inline QString pastaSchemas()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30");
+    return QFileInfo(QStringLiteral(__FILE__)).canonicalPath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30");
 }
 
 // Fills a valid document of the model given (55 or 65), layout 4.00, homologation, one payment.
