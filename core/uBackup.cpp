@@ -114,7 +114,7 @@ bool espelha(const QString &origem, const QString &destino, QString &erro)
             if (ai.lastModified() == fi.lastModified() && ai.size() == fi.size())
                 continue;
             if (!QFile::remove(alvo)) {
-                erro = QStringLiteral("cannot replace %1").arg(alvo);
+                erro = QStringLiteral("Não foi possível substituir %1").arg(alvo);
                 return false;
             }
         }
