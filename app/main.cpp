@@ -1,6 +1,7 @@
 // Vantora: the point-of-sale and back-office program of one terminal.
 #include "core/AppContext.h"
 #include "core/ConexaoBanco.h"
+#include "core/DialogosRelatorio.h"
 #include "core/Dialogs.h"
 #include "core/DmPrincipal.h"
 #include "core/FmScriptsSql.h"
@@ -126,6 +127,7 @@ int executa(QApplication &app)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    core::instalaDialogosRelatorios();
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     // Qt's own buttons and dialogs in Portuguese (Debian package qt6-translations-l10n).

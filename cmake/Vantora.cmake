@@ -1,3 +1,16 @@
+# vantora_include_root(<target> <folder>): the target's public include folder holds only <folder> (a link
+# to the source folder), so a library sees the headers of the libraries it links and nothing else:
+# "tables/uMesa.h" does not resolve in a library that does not link tables.
+function(vantora_include_root target folder)
+  set(_root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(_parent ${_root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  if(NOT EXISTS ${_root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${_root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${_root})
+endfunction()
+
 # vantora_library(<name> [DEPS folder-libs...] [LIBS other-targets...])
 # One static library per folder, from every source in the folder (tests/ excluded).
 function(vantora_library name)
@@ -13,7 +26,8 @@ function(vantora_library name)
     list(APPEND _src ${_stub})
   endif()
   add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  vantora_include_root(${name} ${_folder})
   target_link_libraries(${name} PUBLIC ${V_DEPS} ${V_LIBS} Qt6::Core)
 endfunction()
 

@@ -509,15 +509,28 @@ Result Connection::run(const ParsedSql &parsed, const QVector<QVariant> &values)
     return Result(res);
 }
 
+namespace {
+[[noreturn]] void throwUnbound(const QString &name)
+{
+    throw DbError(QStringLiteral("Parâmetro ':%1' sem valor no comando.").arg(name));
+}
+} // namespace
+
 Result Connection::exec(const QString &sql, const Params &params)
 {
     const ParsedSql parsed = parseNamedParameters(sql);
     QVector<QVariant> values(parsed.names.size());
+    QVector<bool> given(parsed.names.size(), false);
     for (const auto &p : params) {
         const int idx = parsed.names.indexOf(p.first.toLower());
-        if (idx >= 0)
+        if (idx >= 0) {
             values[idx] = p.second;
+            given[idx] = true;
+        }
     }
+    const int missing = given.indexOf(false);
+    if (missing >= 0)
+        throwUnbound(parsed.names[missing]);
     return run(parsed, values);
 }
 
@@ -531,7 +544,10 @@ Result Connection::exec(const QString &sql, const QVariantMap &params)
 
 Result Connection::execPositional(const QString &sql, const QVariantList &values)
 {
-    return run(parseNamedParameters(sql), QVector<QVariant>(values.begin(), values.end()));
+    const ParsedSql parsed = parseNamedParameters(sql);
+    if (values.size() < parsed.names.size())
+        throwUnbound(parsed.names[values.size()]);
+    return run(parsed, QVector<QVariant>(values.begin(), values.end()));
 }
 
 Result Connection::execRaw(const QString &sql)
@@ -634,6 +650,7 @@ void Query::setSql(const QString &sql)
     m_sql = sql;
     m_parsed = parseNamedParameters(sql);
     m_values = QVector<QVariant>(m_parsed.names.size());
+    m_bound = QVector<bool>(m_parsed.names.size(), false);
 }
 
 void Query::bind(const QString &name, const QVariant &value)
@@ -642,6 +659,7 @@ void Query::bind(const QString &name, const QVariant &value)
     if (idx < 0)
         throw DbError(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
     m_values[idx] = value;
+    m_bound[idx] = true;
 }
 
 void Query::bindAt(int position, const QVariant &value)
@@ -649,23 +667,34 @@ void Query::bindAt(int position, const QVariant &value)
     if (position < 0 || position >= m_values.size())
         throw DbError(QStringLiteral("Parâmetro %1 fora do intervalo.").arg(position));
     m_values[position] = value;
+    m_bound[position] = true;
 }
 
 void Query::clearBindings()
 {
     m_values = QVector<QVariant>(m_parsed.names.size());
+    m_bound = QVector<bool>(m_parsed.names.size(), false);
+}
+
+void Query::checkBound() const
+{
+    const int missing = m_bound.indexOf(false);
+    if (missing >= 0)
+        throwUnbound(m_parsed.names[missing]);
 }
 
 void Query::open()
 {
     m_result = Result();
     m_open = false;
+    checkBound();
     m_result = m_c->execPositional(m_sql, QVariantList(m_values.begin(), m_values.end()));
     m_open = true;
 }
 
 qint64 Query::exec()
 {
+    checkBound();
     Result r = m_c->execPositional(m_sql, QVariantList(m_values.begin(), m_values.end()));
     return r.rowsAffected();
 }

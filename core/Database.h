@@ -136,9 +136,10 @@ public:
 
     // Runs a statement with named parameters (`:name`). Values: invalid QVariant = NULL, int, qint64,
     // Currency, Quantity, QString, QDate, QDateTime, QTime, bool, double, QByteArray (bytea).
+    // A name in the text with no value given throws DbError naming it.
     Result exec(const QString &sql, const Params &params = {});
     Result exec(const QString &sql, const QVariantMap &params);
-    // Parameters by position of the distinct names' first appearance.
+    // Parameters by position of the distinct names' first appearance; fewer values than names throws.
     Result execPositional(const QString &sql, const QVariantList &values);
     // A statement without parameter parsing (scripts: ':' is left as it stands).
     Result execRaw(const QString &sql);
@@ -189,7 +190,7 @@ public:
     QStringList parameterNames() const { return m_parsed.names; }
     void bind(const QString &name, const QVariant &value);
     void bindAt(int position, const QVariant &value);
-    void clearBindings();
+    void clearBindings();            // every parameter must be bound again before open()/exec()
     void open();                  // runs and keeps the result (cursor on the first row)
     qint64 exec();                // runs and returns rows affected
     void close() { m_result = Result(); }
@@ -203,10 +204,13 @@ public:
     Connection &connection() { return *m_c; }
 
 private:
+    void checkBound() const;         // throws DbError naming the first parameter never bound
+
     Connection *m_c;
     QString m_sql;
     ParsedSql m_parsed;
     QVector<QVariant> m_values;
+    QVector<bool> m_bound;
     Result m_result;
     bool m_open = false;
 };

@@ -108,19 +108,17 @@ public:
         return dlg.textValue();
     }
 
+    std::optional<QString> chooseFile(const FileRequest &req, QWidget *parent) override
+    {
+        const QString f = req.save ? QFileDialog::getSaveFileName(parent, req.title, req.proposed, req.filter)
+                                   : QFileDialog::getOpenFileName(parent, req.title, req.proposed, req.filter);
+        if (f.isEmpty())
+            return std::nullopt;
+        return f;
+    }
+
     int exec(QDialog *dialog) override { return dialog->exec(); }
 };
-
-// "CSV|*.csv" (caption and pattern pairs) as a Qt filter: "CSV (*.csv)".
-QString filtroQt(const QString &filtro)
-{
-    const QStringList p = filtro.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < p.size(); i += 2)
-        out << p.at(i) + QStringLiteral(" (") + QString(p.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                   QLatin1Char(')');
-    return out.join(QStringLiteral(";;"));
-}
 
 QtDialogService &defaultService()
 {
@@ -131,14 +129,6 @@ QtDialogService &defaultService()
 DialogService *g_service = nullptr;
 
 } // namespace
-
-std::optional<QString> DialogService::openFile(const FileRequest &req, QWidget *parent)
-{
-    const QString f = QFileDialog::getOpenFileName(parent, req.title, req.folder, filtroQt(req.filter));
-    if (f.isEmpty())
-        return std::nullopt;
-    return f;
-}
 
 void DialogService::desktopNotice(const QString &title, const QString &text)
 {
@@ -250,6 +240,22 @@ void guarded(const std::function<void()> &handler)
 void guardedFundo(const std::function<void()> &handler)
 {
     executaGuardado(handler, true);
+}
+
+QString guardedWorker(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Abort &) {
+        return QStringLiteral("Operação cancelada.");
+    } catch (const DbError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+    return {};
 }
 
 } // namespace core

@@ -40,8 +40,9 @@ struct PromptRequest {
 
 struct FileRequest {
     QString title;
-    QString filter; // "CSV|*.csv" pairs of caption and pattern, as the screens give them
-    QString folder; // initial folder
+    QString proposed;   // file name, path or folder offered
+    QString filter;     // "Txt (*.txt)"; empty for any file
+    bool save = false;  // a file to write (else one to open)
 };
 
 class DialogService {
@@ -52,10 +53,14 @@ public:
     virtual std::optional<QString> prompt(const PromptRequest &req, QWidget *parent = nullptr) = 0;
     // Shows a modal dialog and returns its result code (QDialog::Accepted / Rejected).
     virtual int exec(QDialog *dialog) = 0;
+    // A file to open or save; nothing when the user cancelled. A service without a file chooser asks
+    // for the path as a prompt.
+    virtual std::optional<QString> chooseFile(const FileRequest &req, QWidget *parent = nullptr)
+    {
+        return prompt({req.title, QStringLiteral("Arquivo:"), req.proposed}, parent);
+    }
     // A modeless notice (progress or "please wait" window); empty text hides it.
     virtual void notice(const QString &text, const QString &title = {}) { (void)text; (void)title; }
-    // An open-file dialog; nothing when the user cancelled.
-    virtual std::optional<QString> openFile(const FileRequest &req, QWidget *parent = nullptr);
     // A desktop notification beside the system tray; the program goes on at once.
     virtual void desktopNotice(const QString &title, const QString &text);
 };
@@ -91,5 +96,8 @@ void guardedFundo(const std::function<void()> &handler);
 
 // The sentence shown for a lost database connection.
 extern const QString kTextoConexaoPerdida;
+// Runs the work of a worker thread (which cannot show anything): no exception leaves it. Returns the
+// message of one that was thrown, empty when the work ended normally.
+QString guardedWorker(const std::function<void()> &work);
 
 } // namespace core

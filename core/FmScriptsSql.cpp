@@ -2,7 +2,11 @@
 
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/AppContext.h"
+#include "core/Funcao_DB.h"
+#include "core/uFuncoes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -284,8 +288,24 @@ void TFmScriptsSql::executarScript(Connection &conn, const QString &rotulo, cons
             if (conexaoPerdida(conn))
                 throw;
             res.comandosComFalha.append(rotulo + QStringLiteral(": ") + e.message().trimmed());
-            qWarning("Upgrade %s: command skipped: %s", qUtf8Printable(rotulo), qUtf8Printable(e.message().trimmed()));
+            if (!res.scriptsComFalha.contains(rotulo))
+                res.scriptsComFalha.append(rotulo);
+            registrarFalha(rotulo, cmd, e.message());
         }
+    }
+}
+
+void TFmScriptsSql::registrarFalha(const QString &rotulo, const QString &comando, const QString &erroSql)
+{
+    // One line per failing command: the command on one line, then the server's error.
+    const QString linha = QStringLiteral("Comando ignorado: ")
+                          + comando.simplified().left(500) + QStringLiteral(" | Erro: ") + erroSql.simplified();
+    try {
+        const QString pasta = appPath(QStringLiteral("Log"));
+        QDir().mkpath(pasta);
+        GravarLog(pasta, QStringLiteral("ATUALIZACAO ") + rotulo, linha);
+    } catch (const std::exception &e) {
+        qWarning("Upgrade %s: %s (log not written: %s)", qUtf8Printable(rotulo), qUtf8Printable(linha), e.what());
     }
 }
 
@@ -345,6 +365,10 @@ ResultadoAtualizacao TFmScriptsSql::AtualizarBD(Connection &conn, const QString 
 
         res.versaoFinal = versaoAtual(conn);
         res.ok = true;
+        if (!res.scriptsComFalha.isEmpty())
+            aviso(QStringLiteral("Comandos da atualização do banco de dados falharam na(s) versão(ões) %1. "
+                                 "Os erros foram gravados no log em %2.")
+                      .arg(res.scriptsComFalha.join(QStringLiteral(", ")), appPath(QStringLiteral("Log"))));
     } catch (const DbError &e) {
         erro(mensagemErro(e.message()));
         res.ok = false;
@@ -380,11 +404,13 @@ bool createInitialAdmin(Connection &conn, const QString &digestSenha)
             nomes += QStringLiteral(", ") + quoteIdentifier(cols.field(i, 0).asString());
             valores += QStringLiteral(", true");
         }
+        const int id = NovoId(conn, QStringLiteral("usuarios"), QStringLiteral("usu_001"), 1, QStringLiteral("1"));
         conn.exec(QStringLiteral("INSERT INTO usuarios (usu_001, usu_002, usu_003, usu_004, sit_001, dat_001_1")
                       + nomes
-                      + QStringLiteral(") SELECT coalesce(max(usu_001), 0) + 1, :nome, :login, :senha, 4, localtimestamp")
-                      + valores + QStringLiteral(" FROM usuarios"),
-                  Params{{QStringLiteral("nome"), QStringLiteral("ADMINISTRADOR")},
+                      + QStringLiteral(") VALUES (:id, :nome, :login, :senha, 4, localtimestamp")
+                      + valores + QStringLiteral(")"),
+                  Params{{QStringLiteral("id"), id},
+                         {QStringLiteral("nome"), QStringLiteral("ADMINISTRADOR")},
                          {QStringLiteral("login"), QStringLiteral("ADMIN")},
                          {QStringLiteral("senha"), digestSenha}});
         criado = true;

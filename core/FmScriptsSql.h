@@ -26,6 +26,7 @@ struct ResultadoAtualizacao {
     QString versaoFinal;             // version recorded after it
     QStringList scriptsExecutados;   // labels of the scripts run, in order
     QStringList comandosComFalha;    // "<label>: <error>" of each command that failed and was skipped
+    QStringList scriptsComFalha;     // labels of the scripts with a failing command, each once
 };
 
 class TFmScriptsSql {
@@ -33,7 +34,7 @@ public:
     // Messages of the upgrade. Unset callbacks go to the dialog service (error box, warning, progress notice).
     struct Avisos {
         std::function<void(const QString &)> erro;       // the error box
-        std::function<void(const QString &)> aviso;      // the warning about a newer database
+        std::function<void(const QString &)> aviso;      // warnings: a newer database; scripts with failures
         std::function<void(const QString &)> progresso;  // "Atualizando Versão <label>"; empty text closes it
     };
 
@@ -74,6 +75,8 @@ private:
     // Runs the commands of one script one by one; failing commands are recorded and skipped.
     // Throws only when the connection itself is lost.
     void executarScript(Connection &conn, const QString &rotulo, const QString &texto, ResultadoAtualizacao &res);
+    // Writes a skipped command and its SQL error to the day's text log under Log/.
+    static void registrarFalha(const QString &rotulo, const QString &comando, const QString &erroSql);
 
     Avisos m_avisos;
 };

@@ -1,5 +1,7 @@
 #include "core/InstanciaUnica.h"
 
+#include "core/Dialogs.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -66,7 +68,7 @@ bool InstanciaUnica::primeira()
                 if (!s->canReadLine())
                     return;
                 if (s->readLine() == pedidoAtivar && aoAtivar)
-                    aoAtivar();
+                    guarded(aoAtivar);
                 s->disconnectFromServer();
             };
             connect(s, &QLocalSocket::readyRead, this, le);

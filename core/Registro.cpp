@@ -338,9 +338,9 @@ void RegistroTabela::remove()
 
 Vinculos::Vinculos(RegistroTabela &registro) : QObject(&registro), m_reg(registro)
 {
-    connect(&m_reg, &RegistroTabela::valoresCarregados, this, &Vinculos::carrega);
-    connect(&m_reg, &RegistroTabela::stateChanged, this, [this](EstadoRegistro) { habilita(m_reg.editando()); });
-    connect(&m_reg, &RegistroTabela::valorAlterado, this, [this](const QString &coluna) {
+    conecta(&m_reg, &RegistroTabela::valoresCarregados, this, [this] { carrega(); });
+    conecta(&m_reg, &RegistroTabela::stateChanged, this, [this](EstadoRegistro) { habilita(m_reg.editando()); });
+    conecta(&m_reg, &RegistroTabela::valorAlterado, this, [this](const QString &coluna) {
         if (m_carregando)
             return;
         for (const Vinculo &v : m_vinculos)

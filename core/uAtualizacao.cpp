@@ -80,7 +80,7 @@ std::optional<VersaoDisponivel> ConsultaVersao(const ServicosFabricante &cfg, QS
     };
     const QString url = semBarraFinal(cfg.urlVersao) + QStringLiteral("/ami/versao/1");
     if (!https(url))
-        return falha(QStringLiteral("the version service must be reached over HTTPS"));
+        return falha(QStringLiteral("O serviço de versões deve ser acessado por HTTPS"));
     platform::HttpRequest req;
     req.url = url;
     req.headers = {{"Authorization", "Basic " + cfg.autorizacaoVersao.toUtf8()}, {"Accept", "application/json"}};
@@ -92,7 +92,7 @@ std::optional<VersaoDisponivel> ConsultaVersao(const ServicosFabricante &cfg, QS
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(resp.body, &pe);
     if (pe.error != QJsonParseError::NoError || !doc.isObject())
-        return falha(QStringLiteral("bad answer from the version service"));
+        return falha(QStringLiteral("Resposta inválida do serviço de versões"));
     const QJsonValue dados = doc.object().value(QStringLiteral("data"));
     QJsonObject linha;
     if (dados.isArray() && !dados.toArray().isEmpty())
@@ -101,7 +101,7 @@ std::optional<VersaoDisponivel> ConsultaVersao(const ServicosFabricante &cfg, QS
         linha = dados.toObject();
     const QString versao = linha.value(QStringLiteral("versao")).toString().trimmed();
     if (versao.isEmpty())
-        return falha(QStringLiteral("no version in the answer"));
+        return falha(QStringLiteral("A resposta não informa a versão"));
     for (const QString &parte : versao.split(QLatin1Char('.'))) {
         bool ok = false;
         parte.toLongLong(&ok);
@@ -160,12 +160,12 @@ ResultadoDownload BaixaAtualizacao(const ServicosFabricante &cfg, const QString 
 {
     ResultadoDownload r;
     if (QFileInfo::exists(destino) && !QFile::remove(destino)) {
-        r.erro = QStringLiteral("cannot replace %1").arg(destino);
+        r.erro = QStringLiteral("Não foi possível substituir %1").arg(destino);
         return r;
     }
     const QString url = UrlAtualizacao(cfg, versao);
     if (!https(url)) {
-        r.erro = QStringLiteral("the update must be downloaded over HTTPS");
+        r.erro = QStringLiteral("A atualização deve ser baixada por HTTPS");
         return r;
     }
     platform::HttpRequest req;
@@ -188,9 +188,9 @@ ResultadoDownload BaixaAtualizacao(const ServicosFabricante &cfg, const QString 
     const platform::HttpResponse ass = platform::HttpClient().send(reqAss);
     QString erro;
     if (!ass.ok())
-        erro = QStringLiteral("signature not available: ") + ass.errorText();
+        erro = QStringLiteral("Assinatura da atualização indisponível: ") + ass.errorText();
     else if (!platform::verificaAssinaturaArquivo(destino, ass.body, cfg.chavePublicaAtualizacao, &erro))
-        erro = QStringLiteral("the downloaded file failed its authenticity check: ") + erro;
+        erro = QStringLiteral("O arquivo baixado não passou na conferência de autenticidade: ") + erro;
     if (!erro.isEmpty()) {
         QFile::remove(destino);
         r.erro = erro;
@@ -210,7 +210,7 @@ bool UploadXml(const ServicosFabricante &cfg, const QString &arquivo, const QStr
         throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(cfg.ePort).toStdString());
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("cannot read %1").arg(arquivo).toStdString());
+        throw std::runtime_error(QStringLiteral("Não foi possível ler %1").arg(arquivo).toStdString());
     const QByteArray conteudo = f.readAll();
 
     // The event's input parameters, in their declared order.

@@ -4,7 +4,6 @@
 #include "core/Dialogs.h"
 #include "platform/TextoUtil.h"
 
-#include <QFileDialog>
 #include <QSaveFile>
 
 namespace core {
@@ -160,7 +159,9 @@ void ExportaArquivoBalanca(Connection &c, int id_empresa, const QString &letra, 
     const QString proposto = mgv6 ? QStringLiteral("ITENSMGV.txt") : QStringLiteral("CADTXT.txt");
     if (!escolhe)
         escolhe = [parent](const QString &nome) {
-            return QFileDialog::getSaveFileName(parent, QString(), nome, QStringLiteral("Txt (*.txt)"));
+            return dialogs()
+                .chooseFile({QString(), nome, QStringLiteral("Txt (*.txt)"), true}, parent)
+                .value_or(QString());
         };
     const QString caminho = escolhe(proposto);
     if (caminho.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
+#include "core/uPadrao.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -59,8 +60,8 @@ TFrmDownload::TFrmDownload(QWidget *parent, const ServicosFabricante &cfg, const
     lbBaixando->hide();
     lbContador->hide();
     pbProgresso->hide();
-    connect(btBaixar, &QPushButton::clicked, this, &TFrmDownload::btBaixarClick);
-    connect(btCancelar, &QPushButton::clicked, this, &TFrmDownload::btCancelarClick);
+    conecta(btBaixar, this, &TFrmDownload::btBaixarClick);
+    conecta(btCancelar, this, &TFrmDownload::btCancelarClick);
     resize(560, 380);
 }
 
@@ -95,15 +96,21 @@ void TFrmDownload::btBaixarClick()
         ResultadoDownload resultado;
         QEventLoop espera;
         QThread *worker = QThread::create([&resultado, self, cfg = m_cfg, versao = m_versao, destino = m_destino] {
-            resultado = BaixaAtualizacao(cfg, versao, destino, [self](qint64 recebido, qint64 total) {
-                QMetaObject::invokeMethod(
-                    self, [self, recebido, total] {
-                        if (self)
-                            self->mostraProgresso(recebido, total);
-                    },
-                    Qt::QueuedConnection);
-                return true;
+            const QString falha = guardedWorker([&] {
+                resultado = BaixaAtualizacao(cfg, versao, destino, [self](qint64 recebido, qint64 total) {
+                    QMetaObject::invokeMethod(
+                        self, [self, recebido, total] {
+                            if (self)
+                                self->mostraProgresso(recebido, total);
+                        },
+                        Qt::QueuedConnection);
+                    return true;
+                });
             });
+            if (!falha.isEmpty()) {
+                resultado.ok = false;
+                resultado.erro = falha;
+            }
         });
         connect(worker, &QThread::finished, &espera, &QEventLoop::quit);
         worker->start();

@@ -1,13 +1,13 @@
 #include "core/uEnvioEmail.h"
 
 #include "core/Dialogs.h"
+#include "core/uPadrao.h"
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
 #include "platform/SmtpClient.h"
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -83,10 +83,10 @@ bool EnviaEmailSSL(const ContaSmtp &conta, const QString &nome_remetente, const 
     platform::SmtpResult r;
     if (m.to.isEmpty()) {
         r.stage = platform::SmtpResult::Sending;
-        r.error = QStringLiteral("no recipient");
+        r.error = QStringLiteral("Nenhum destinatário informado.");
     } else if (conta.host.trimmed().isEmpty()) {
         r.stage = platform::SmtpResult::Connection;
-        r.error = QStringLiteral("no SMTP server configured");
+        r.error = QStringLiteral("Nenhum servidor SMTP configurado.");
     } else {
         r = platform::SmtpClient(s).send(m);
     }
@@ -166,12 +166,12 @@ void TfrmEnvioEmail::montaTela()
 
     pmAnexos = new QMenu(this);
     RemoverAnexo = pmAnexos->addAction(QStringLiteral("Remover anexo"));
-    connect(RemoverAnexo, &QAction::triggered, this, [this] { RemoverAnexoClick(grAnexos->currentRow()); });
-    connect(grAnexos, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    conecta(RemoverAnexo, &QAction::triggered, this, [this] { RemoverAnexoClick(grAnexos->currentRow()); });
+    conecta(grAnexos, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         RemoverAnexo->setEnabled(m_habilitaAnexo && !m_anexos.isEmpty());
         pmAnexos->popup(grAnexos->viewport()->mapToGlobal(p));
     });
-    connect(grAnexos, &QTableWidget::cellClicked, this, [this](int row, int col) {
+    conecta(grAnexos, &QTableWidget::cellClicked, this, [this](int row, int col) {
         if (col == 2 && m_habilitaAnexo)
             RemoverAnexoClick(row);
     });
@@ -190,9 +190,9 @@ void TfrmEnvioEmail::montaTela()
     lay->addLayout(botoes);
     btConfirma->setAutoDefault(false);
     btCancelar->setAutoDefault(false);
-    connect(btConfirma, &QPushButton::clicked, this, &TfrmEnvioEmail::btConfirmaClick);
-    connect(btCancelar, &QPushButton::clicked, this, &TfrmEnvioEmail::btCancelarClick);
-    connect(btAdicionarAnexo, &QPushButton::clicked, this, &TfrmEnvioEmail::btAdicionarAnexoClick);
+    conecta(btConfirma, this, &TfrmEnvioEmail::btConfirmaClick);
+    conecta(btCancelar, this, &TfrmEnvioEmail::btCancelarClick);
+    conecta(btAdicionarAnexo, this, &TfrmEnvioEmail::btAdicionarAnexoClick);
     resize(640, 520);
 }
 
@@ -259,9 +259,9 @@ void TfrmEnvioEmail::btAdicionarAnexoClick()
 {
     if (!m_habilitaAnexo)
         return;
-    const QString f = QFileDialog::getOpenFileName(this);
-    if (!f.isEmpty())
-        AdicionaAnexo(f);
+    const std::optional<QString> f = dialogs().chooseFile({QStringLiteral("Adicionar Anexo")}, this);
+    if (f && !f->isEmpty())
+        AdicionaAnexo(*f);
 }
 
 void TfrmEnvioEmail::btConfirmaClick()

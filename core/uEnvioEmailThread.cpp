@@ -1,6 +1,7 @@
 #include "core/uEnvioEmailThread.h"
 
 #include "core/AppContext.h"
+#include "core/Dialogs.h"
 #include "core/uFuncoes.h"
 
 #include <QDir>
@@ -29,8 +30,15 @@ TEnvioEmailThread::TEnvioEmailThread(const ContaSmtp &conta, const QString &reme
 void TEnvioEmailThread::run()
 {
     QString erro;
-    const bool ok = EnviaEmailSSL(m_conta, m_remetente, m_destino, m_assunto, m_mensagem,
-                                  m_anexo.isEmpty() ? QStringList() : QStringList{m_anexo}, false, &erro);
+    bool ok = false;
+    const QString falha = guardedWorker([&] {
+        ok = EnviaEmailSSL(m_conta, m_remetente, m_destino, m_assunto, m_mensagem,
+                           m_anexo.isEmpty() ? QStringList() : QStringList{m_anexo}, false, &erro);
+    });
+    if (!falha.isEmpty()) {
+        ok = false;
+        erro = falha;
+    }
     if (ok) {
         if (m_deletaAnexo && !m_anexo.isEmpty() && QFile::exists(m_anexo))
             QFile::remove(m_anexo);

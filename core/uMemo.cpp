@@ -31,7 +31,7 @@ TfrmMemo::TfrmMemo(const QString &Nome_Janela, const QString &Titulo, const QStr
     btConfirma = novoBotao("btConfirma", QStringLiteral("Confirma"));
     conecta(btCancela, this, &TfrmMemo::btCancelaClick);
     conecta(btConfirma, this, &TfrmMemo::btConfirmaClick);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TfrmMemo::Memo1Change);
+    conecta(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
     teclas()->antes = [this](QWidget *alvo, QKeyEvent *ev) {
         if (alvo == Memo1 && (ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter)) {
             btConfirma->setFocus();

@@ -33,7 +33,7 @@ TfrmModeloCadastroSimples::TfrmModeloCadastroSimples(QWidget *owner, const QStri
         qrCadastroNewRecord();
     };
     qrCadastro.beforePost = [this] { qrCadastroBeforePost(); };
-    connect(&qrCadastro, &RegistroTabela::stateChanged, this, [this] { dsCadastroStateChange(); });
+    conecta(&qrCadastro, &RegistroTabela::stateChanged, this, [this] { dsCadastroStateChange(); });
     ValidaBotoes();
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <initializer_list>
+#include <type_traits>
 
 class QDateTimeEdit;
 class QKeyEvent;
@@ -33,6 +34,21 @@ template <typename Obj>
 void conecta(QAction *acao, Obj *obj, void (Obj::*handler)())
 {
     QObject::connect(acao, &QAction::triggered, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
+}
+
+// Connects any signal to a function run under core::guarded; the function takes all of the signal's
+// arguments or none.
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection conecta(Sender *emissor, Signal sinal, QObject *contexto, Fn fn)
+{
+    return QObject::connect(emissor, sinal, contexto, [fn = std::move(fn)](auto &&...args) {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<const Fn &, decltype(args)...>)
+                fn(args...);
+            else
+                fn();
+        });
+    });
 }
 
 // The empty date of date edits (the editor's null date); edits made by novaDataEdit show it blank.

@@ -1,6 +1,7 @@
 #include "core/uServidor.h"
 
 #include "core/Dialogs.h"
+#include "core/uPadrao.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -43,8 +44,8 @@ TfrmServidor::TfrmServidor(QWidget *parent) : QDialog(parent)
     edPass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 124; }"));
     layout->addLayout(form);
 
-    connect(acConfirmar, &QAction::triggered, this, &TfrmServidor::acConfirmarExecute);
-    connect(acCancelar, &QAction::triggered, this, &TfrmServidor::acCancelarExecute);
+    conecta(acConfirmar, this, &TfrmServidor::acConfirmarExecute);
+    conecta(acCancelar, this, &TfrmServidor::acCancelarExecute);
 }
 
 void TfrmServidor::acConfirmarExecute()

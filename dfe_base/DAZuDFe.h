@@ -89,6 +89,9 @@ public:
     QString SeparadorVersaoSchema = QStringLiteral("_v");
 
     TDFeGerarLogEvent OnGerarLog;
+    // Messages the web services show when the "Visualizar" setting is on: the fiscal base opens no
+    // window, the caller shows them.
+    std::function<void(const QString &msg)> OnExibirMensagem;
     TDFeStatusChangeEvent OnStatusChange;
     TDFeTransmitEvent OnTransmit;
     TDFeTransmitErrorEvent OnTransmitError;

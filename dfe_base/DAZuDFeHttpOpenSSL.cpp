@@ -1,12 +1,14 @@
 #include "dfe_base/DAZuDFeHttpOpenSSL.h"
 
 #include "dfe_base/DAZuDFeOpenSSL.h"
-#include "platform/CurlCommon.h"
+#include "platform/ErroTransferencia.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include <mutex>
 
 namespace dfe {
 
@@ -69,6 +71,12 @@ CURLcode aoContextoTls(CURL *, void *sslctx, void *user)
     return CURLE_OK;
 }
 
+void iniciaCurl()
+{
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 long versaoTls(TSSLType tipo)
 {
     // Nothing older than TLS 1.2 is offered.
@@ -127,7 +135,7 @@ void TDFeHttpOpenSSL::Execute()
         lerConfiguracao(false);
     const Config &cfg = *FConfig;
 
-    platform::curl::globalInit();
+    iniciaCurl();
     std::unique_ptr<CURL, void (*)(CURL *)> h(curl_easy_init(), curl_easy_cleanup);
     if (!h) {
         FpInternalErrorCode = int(CURLE_FAILED_INIT);
@@ -164,9 +172,12 @@ void TDFeHttpOpenSSL::Execute()
         }
     }
 
-    platform::TlsOptions tls;
-    tls.caBundle = cfg.arquivoCA;
-    platform::curl::applyTls(c, tls);
+    // The server's certificate is always verified, against the configured CA file when there is one.
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray arquivoCA = cfg.arquivoCA.toLocal8Bit();
+    if (!arquivoCA.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, arquivoCA.constData());
     curl_easy_setopt(c, CURLOPT_SSLVERSION, versaoTls(cfg.sslType));
 
     QByteArray corpo;
@@ -215,7 +226,9 @@ void TDFeHttpOpenSSL::Execute()
     FDataResp = corpo;
     if (rc != CURLE_OK) {
         FpInternalErrorCode = int(rc);
-        FUltimoErro = platform::curl::errorText(rc, errbuf);
+        if (errbuf[0])
+            qWarning("libcurl %d: %s", int(rc), errbuf);
+        FUltimoErro = platform::descricaoErroTransferencia(int(rc));
         throw EDAZuDFeException(FUltimoErro);
     }
 }

@@ -1,7 +1,6 @@
 #include "dfe_base/DAZuDFeWebService.h"
 
 #include "core/AppContext.h"
-#include "core/Dialogs.h"
 #include "dfe_base/DAZuXmlWriter.h"
 #include "dfe_base/dznGerador.h"
 
@@ -38,8 +37,8 @@ void TDFeWebService::FazerLog(const QString &msg, bool exibir)
         return;
     bool tratado = false;
     FPDFeOwner.FazerLog(msg, tratado);
-    if (!tratado && exibir && FPConfiguracoes->WebServices().Visualizar)
-        core::informacao(msg);
+    if (!tratado && exibir && FPConfiguracoes->WebServices().Visualizar && FPDFeOwner.OnExibirMensagem)
+        FPDFeOwner.OnExibirMensagem(msg);
 }
 
 void TDFeWebService::GerarException(const QString &msg, const std::exception *e)

@@ -345,8 +345,8 @@ void TfrmImportarIBPTax::importa()
     QString arquivo = ArquivoTabelaIBPT(m_uf);
     bool baixado = QFile::exists(arquivo);
     if (!baixado) {
-        const auto escolhido = dialogs().openFile(
-            {QStringLiteral("Tabela IBPT"), QStringLiteral("CSV|*.csv"), appDir() + QStringLiteral("/tmp/")}, this);
+        const auto escolhido = dialogs().chooseFile(
+            {QStringLiteral("Tabela IBPT"), appDir() + QStringLiteral("/tmp/"), QStringLiteral("CSV (*.csv)")}, this);
         if (!escolhido)
             return;
         arquivo = *escolhido;

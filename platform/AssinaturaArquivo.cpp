@@ -22,11 +22,11 @@ bool verificaAssinaturaSha256(const QByteArray &dados, const QByteArray &assinat
                               QString *erro)
 {
     if (chavePublicaPem.isEmpty()) {
-        define(erro, QStringLiteral("no public key to check the signature"));
+        define(erro, QStringLiteral("Nenhuma chave pública para conferir a assinatura"));
         return false;
     }
     if (assinatura.isEmpty()) {
-        define(erro, QStringLiteral("signature missing"));
+        define(erro, QStringLiteral("Assinatura ausente"));
         return false;
     }
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(chavePublicaPem.constData(), int(chavePublicaPem.size())),
@@ -34,19 +34,19 @@ bool verificaAssinaturaSha256(const QByteArray &dados, const QByteArray &assinat
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
                                                             EVP_PKEY_free);
     if (!key) {
-        define(erro, QStringLiteral("public key unreadable"));
+        define(erro, QStringLiteral("Chave pública ilegível"));
         return false;
     }
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
-        define(erro, QStringLiteral("signature check could not start"));
+        define(erro, QStringLiteral("Não foi possível conferir a assinatura"));
         return false;
     }
     const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(assinatura.constData()),
                                     size_t(assinatura.size()), reinterpret_cast<const unsigned char *>(dados.constData()),
                                     size_t(dados.size()));
     if (rc != 1) {
-        define(erro, QStringLiteral("signature does not match the file"));
+        define(erro, QStringLiteral("A assinatura não confere com o arquivo"));
         return false;
     }
     return true;
@@ -57,7 +57,7 @@ bool verificaAssinaturaArquivo(const QString &arquivo, const QByteArray &assinat
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) {
-        define(erro, QStringLiteral("cannot read %1").arg(arquivo));
+        define(erro, QStringLiteral("Não foi possível ler %1").arg(arquivo));
         return false;
     }
     return verificaAssinaturaSha256(f.readAll(), assinatura, chavePublicaPem, erro);

@@ -1,5 +1,7 @@
 #include "platform/CurlCommon.h"
 
+#include "platform/ErroTransferencia.h"
+
 #include <mutex>
 
 namespace platform::curl {
@@ -43,10 +45,10 @@ void applyTls(CURL *h, const TlsOptions &tls)
 
 QString errorText(CURLcode code, const char *errorBuffer)
 {
-    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    // libcurl's own texts are English: they go to the warning log, the user gets the Portuguese one.
     if (errorBuffer && *errorBuffer)
-        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
-    return text;
+        qWarning("libcurl %d: %s", int(code), errorBuffer);
+    return descricaoErroTransferencia(int(code));
 }
 
 } // namespace platform::curl

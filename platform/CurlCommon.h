@@ -1,5 +1,6 @@
 #pragma once
 // Shared libcurl set-up of the HTTP and SMTP clients (internal to platform/).
+#include "platform/ErroTransferencia.h"
 #include "platform/HttpClient.h"
 
 #include <curl/curl.h>
@@ -10,7 +11,7 @@ namespace platform::curl {
 void globalInit();
 // Verified TLS (1.2 or newer) with the CA bundle and the client certificate of the options.
 void applyTls(CURL *h, const TlsOptions &tls);
-// Text of a libcurl result with the handle's error buffer.
+// Portuguese text of a libcurl result; the handle's (English) error buffer goes to the warning log.
 QString errorText(CURLcode code, const char *errorBuffer);
 
 } // namespace platform::curl

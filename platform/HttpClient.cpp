@@ -65,7 +65,7 @@ HttpResponse perform(const HttpRequest &req, Transfer &t)
     std::unique_ptr<CURL, void (*)(CURL *)> h(curl_easy_init(), curl_easy_cleanup);
     if (!h) {
         resp.curlCode = CURLE_FAILED_INIT;
-        resp.error = QStringLiteral("libcurl could not be initialised");
+        resp.error = descricaoErroTransferencia(int(CURLE_FAILED_INIT));
         return resp;
     }
     char errbuf[CURL_ERROR_SIZE] = {0};
@@ -210,21 +210,21 @@ HttpResponse HttpClient::download(const HttpRequest &request, const QString &fil
     HttpResponse resp;
     if (!file.open(QIODevice::WriteOnly)) {
         resp.curlCode = CURLE_WRITE_ERROR;
-        resp.error = QStringLiteral("cannot write %1: %2").arg(filePath, file.errorString());
+        resp.error = QStringLiteral("Não foi possível gravar %1: %2").arg(filePath, file.errorString());
         return resp;
     }
     Transfer t;
     t.file = &file;
     resp = perform(request, t);
     if (t.writeFailed && resp.curlCode == CURLE_WRITE_ERROR)
-        resp.error = QStringLiteral("cannot write %1: %2").arg(filePath, file.errorString());
+        resp.error = QStringLiteral("Não foi possível gravar %1: %2").arg(filePath, file.errorString());
     if (!resp.ok()) {
         file.cancelWriting();
         return resp;
     }
     if (!file.commit()) {
         resp.curlCode = CURLE_WRITE_ERROR;
-        resp.error = QStringLiteral("cannot write %1: %2").arg(filePath, file.errorString());
+        resp.error = QStringLiteral("Não foi possível gravar %1: %2").arg(filePath, file.errorString());
     }
     return resp;
 }

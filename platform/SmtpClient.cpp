@@ -224,7 +224,7 @@ SmtpResult SmtpClient::send(const MailMessage &message) const
     if (!handle) {
         result.stage = SmtpResult::Connection;
         result.curlCode = CURLE_FAILED_INIT;
-        result.error = QStringLiteral("libcurl could not be initialised");
+        result.error = descricaoErroTransferencia(int(CURLE_FAILED_INIT));
         return result;
     }
     CURL *c = handle.get();

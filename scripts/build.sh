@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds everything in build/ with Ninja on all cores.
+# BUILD_DIR picks another build folder, VANTORA_CMAKE_ARGS adds configure options (scripts/test.sh uses both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+build=${BUILD_DIR:-$root/build}
+read -r -a extra <<<"${VANTORA_CMAKE_ARGS:-}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "${extra[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"

@@ -15,7 +15,7 @@ trap cleanup EXIT
 
 export PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres
 unset PGPASSWORD
-QT_QPA_PLATFORM=offscreen "$root/build/bin/vantora_dbtemplate"
+QT_QPA_PLATFORM=offscreen "${VANTORA_DBTEMPLATE:-$root/build/bin/vantora_dbtemplate}"
 set +e
 "$@"
 status=$?

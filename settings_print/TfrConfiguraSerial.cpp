@@ -1,6 +1,7 @@
 #include "settings_print/TfrConfiguraSerial.h"
 
 #include "core/Dialogs.h"
+#include "core/uPadrao.h"
 #include "platform/DAZuPosDevice.h"
 
 #include <QCheckBox>
@@ -146,12 +147,12 @@ TfrConfiguraSerial::TfrConfiguraSerial(QWidget *owner) : QDialog(owner)
     liga(cmbParity, &TfrConfiguraSerial::cmbParityChange);
     liga(cmbStopBits, &TfrConfiguraSerial::cmbStopBitsChange);
     liga(cmbHandShaking, &TfrConfiguraSerial::cmbHandShakingChange);
-    connect(cmbPortaSerial, &QComboBox::currentTextChanged, this, [this] {
+    core::conecta(cmbPortaSerial, &QComboBox::currentTextChanged, this, [this] {
         if (!m_mostrando)
             cmbPortaSerialChange();
     });
-    connect(chHardFlow, &QCheckBox::clicked, this, [this] { chHardFlowClick(); });
-    connect(chSoftFlow, &QCheckBox::clicked, this, [this] { chSoftFlowClick(); });
+    core::conecta(chHardFlow, this, &TfrConfiguraSerial::chHardFlowClick);
+    core::conecta(chSoftFlow, this, &TfrConfiguraSerial::chSoftFlowClick);
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

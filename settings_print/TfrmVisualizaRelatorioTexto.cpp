@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
+#include "core/uPadrao.h"
 #include "core/uFuncoesConfig.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
@@ -96,8 +97,8 @@ TfrmVisualizaRelatorioTexto::TfrmVisualizaRelatorioTexto(QWidget *owner, const Q
     btConfirma->setObjectName(QStringLiteral("btConfirma"));
     btCancelar = new QPushButton(QStringLiteral("Sair"), this);
     btCancelar->setObjectName(QStringLiteral("btCancelar"));
-    connect(btConfirma, &QPushButton::clicked, this, &TfrmVisualizaRelatorioTexto::btConfirmaClick);
-    connect(btCancelar, &QPushButton::clicked, this, &TfrmVisualizaRelatorioTexto::btCancelarClick);
+    core::conecta(btConfirma, this, &TfrmVisualizaRelatorioTexto::btConfirmaClick);
+    core::conecta(btCancelar, this, &TfrmVisualizaRelatorioTexto::btCancelarClick);
 
     auto *botoes = new QHBoxLayout;
     botoes->addStretch();

@@ -92,15 +92,16 @@ void ScriptedDialogs::notice(const QString &text, const QString &title)
     m_shown.append(s);
 }
 
-std::optional<QString> ScriptedDialogs::openFile(const core::FileRequest &req, QWidget *)
+std::optional<QString> ScriptedDialogs::chooseFile(const core::FileRequest &req, QWidget *parent)
 {
+    // Without a scripted file the chooser falls back to the path prompt (answered by answerPrompt).
+    if (m_files.empty())
+        return DialogService::chooseFile(req, parent);
     ShownDialog s;
     s.kind = ShownDialog::File;
     s.title = req.title;
-    s.text = req.folder;
+    s.text = req.proposed;
     m_shown.append(s);
-    if (m_files.empty())
-        return std::nullopt;
     auto r = m_files.front();
     m_files.pop_front();
     return r;

@@ -34,7 +34,7 @@ public:
     void answerPrompt(std::optional<QString> text) { m_prompts.push_back(std::move(text)); }
     // The function fills the dialog's controls and returns its result (or calls accept()/reject()).
     void answerDialog(std::function<int(QDialog *)> fn) { m_dialogs.push_back(std::move(fn)); }
-    // Open-file dialogs answer in turn; without an answer they are cancelled.
+    // File choosers answer in turn; without a scripted file they ask the path as a prompt.
     void answerFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
 
     const QList<ShownDialog> &shown() const { return m_shown; }
@@ -48,7 +48,8 @@ public:
     std::optional<QString> prompt(const core::PromptRequest &req, QWidget *parent) override;
     int exec(QDialog *dialog) override;
     void notice(const QString &text, const QString &title) override;
-    std::optional<QString> openFile(const core::FileRequest &req, QWidget *parent) override;
+    
+    std::optional<QString> chooseFile(const core::FileRequest &req, QWidget *parent) override;
     void desktopNotice(const QString &title, const QString &text) override;
 
 private:

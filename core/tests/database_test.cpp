@@ -120,3 +120,38 @@ TEST(Database, QueryBindsByNameAndPosition)
     EXPECT_EQ(q.recordCount(), 1);
     EXPECT_THROW(q.bind("nope", 1), DbError);
 }
+
+// A parameter named in the text and never given is refused by name, never bound as NULL.
+TEST(Database, UnboundParameterThrowsNamingIt)
+{
+    Connection &c = db();
+    const auto messageOf = [](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    };
+    const QString sql = QStringLiteral("select :codigo::int as c, :nome::text as n");
+    EXPECT_EQ(messageOf([&] { c.exec(sql, Params{{"codigo", 1}, {"nmoe", "x"}}); }),
+              QStringLiteral("Parâmetro ':nome' sem valor no comando."));
+    EXPECT_EQ(messageOf([&] { c.exec(sql, QVariantMap{{"nome", "x"}}); }),
+              QStringLiteral("Parâmetro ':codigo' sem valor no comando."));
+    EXPECT_EQ(messageOf([&] { c.execPositional(sql, {1}); }),
+              QStringLiteral("Parâmetro ':nome' sem valor no comando."));
+
+    Query q(c);
+    q.setSql(sql);
+    q.bind("codigo", 3);
+    EXPECT_EQ(messageOf([&] { q.open(); }), QStringLiteral("Parâmetro ':nome' sem valor no comando."));
+    EXPECT_EQ(messageOf([&] { q.exec(); }), QStringLiteral("Parâmetro ':nome' sem valor no comando."));
+    // A NULL given on purpose is a value.
+    q.bind("nome", QVariant());
+    q.open();
+    EXPECT_EQ(q.field("c").asInt(), 3);
+    EXPECT_TRUE(q.field("n").isNull());
+    q.clearBindings();
+    EXPECT_EQ(messageOf([&] { q.open(); }), QStringLiteral("Parâmetro ':codigo' sem valor no comando."));
+    EXPECT_TRUE(c.exec(sql, Params{{"codigo", 1}, {"nome", QVariant()}}).field(0, "n").isNull());
+}

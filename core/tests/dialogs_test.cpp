@@ -1,10 +1,12 @@
 // The common dialogs: the record lookup, the code lookup behind an edit, confirmations, progress and
 // waiting windows, single-instance forms and the date and text helpers.
+#include "core/Database.h"
 #include "core/Funcoes_XE.h"
 #include "core/Traducao.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoesConfig.h"
-#include "forms_apoio.h"
+#include "core/uPadrao.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QCheckBox>
@@ -16,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 using namespace core;
 
@@ -262,3 +267,48 @@ TEST(dialogs_funcoes, QtTextsArePortuguese)
 }
 
 #include "dialogs_test.moc"
+
+// A signal handler connected with conecta runs under the guard: its error is shown, not thrown into Qt.
+TEST(dialogs_funcoes, SignalHandlersRunUnderTheGuard)
+{
+    testsupport::ScriptedDialogs d;
+    QLineEdit ed;
+    QString recebido;
+    conecta(&ed, &QLineEdit::textChanged, &ed, [&](const QString &t) {
+        recebido = t;
+        throw std::runtime_error("falhou ao tratar");
+    });
+    int semArgumentos = 0;
+    conecta(&ed, &QLineEdit::textChanged, &ed, [&] {
+        ++semArgumentos;
+        throw Abort();
+    });
+    ed.setText(QStringLiteral("abc"));
+    EXPECT_EQ(recebido, QStringLiteral("abc"));
+    EXPECT_EQ(semArgumentos, 1);
+    ASSERT_EQ(d.count(), 1); // the Abort ends its handler silently
+    EXPECT_EQ(d.shown()[0].text, QStringLiteral("falhou ao tratar"));
+    EXPECT_EQ(d.shown()[0].icon, MsgIcon::Error);
+}
+
+// Work on a worker thread: any exception becomes the returned text; normal work returns nothing.
+TEST(dialogs_funcoes, WorkerThreadsNeverLetAnExceptionOut)
+{
+    struct Caso {
+        std::function<void()> trabalho;
+        QString esperado;
+    };
+    const QList<Caso> casos = {
+        {[] {}, QString()},
+        {[] { throw std::runtime_error("sem rede"); }, QStringLiteral("sem rede")},
+        {[] { throw DbError(QStringLiteral("tabela ausente")); }, QStringLiteral("tabela ausente")},
+        {[] { throw Abort(); }, QStringLiteral("Operação cancelada.")},
+        {[] { throw 42; }, QStringLiteral("Erro desconhecido.")},
+    };
+    for (const Caso &c : casos) {
+        QString texto = QStringLiteral("não rodou");
+        std::thread t([&] { texto = guardedWorker(c.trabalho); });
+        t.join();
+        EXPECT_EQ(texto, c.esperado);
+    }
+}

@@ -1,6 +1,6 @@
 // The edit form's buttons by state and permission.
 #include "core/uModeloCadastroSimples.h"
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QLineEdit>
@@ -63,8 +63,9 @@ TEST_F(forms_cadastro, ButtonsFollowStateAndPermissions)
 
 TEST_F(forms_cadastro, DeclinedInactivationLeavesTheRow)
 {
-    apoio::db().execRaw(QStringLiteral("create table uso_cadastro_teste (uni_001 integer, emp_001 integer, "
-                                       "foreign key (uni_001, emp_001) references unidades (uni_001, emp_001))"));
+    const apoio::TabelaTeste uso(QStringLiteral("uso_cadastro_teste"),
+                                 QStringLiteral("uni_001 integer, emp_001 integer, "
+                                                "foreign key (uni_001, emp_001) references unidades (uni_001, emp_001)"));
     apoio::db().execRaw(QStringLiteral("insert into uso_cadastro_teste values (1, 1)"));
     CadastroUnidade f(1, true, true, true);
     f.show();
@@ -75,5 +76,4 @@ TEST_F(forms_cadastro, DeclinedInactivationLeavesTheRow)
     EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from unidades where uni_001 = 1")).toInt(), 4);
     EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Navegando);
     EXPECT_EQ(f.ed->text(), QStringLiteral("QUILO"));
-    apoio::db().execRaw(QStringLiteral("drop table uso_cadastro_teste"));
 }

@@ -5,7 +5,7 @@
 #include "core/uFuncoesConfig.h"
 #include <QApplication>
 #include <QTemporaryDir>
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The record-binding layer on a real table: insert, update of changed columns, delete, bound controls.
 #include "core/Registro.h"
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 
 #include <QCheckBox>
 #include <QComboBox>

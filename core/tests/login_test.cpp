@@ -2,7 +2,7 @@
 // passwords), brand texts, the mail account and the session's open cash register.
 #include "core/PasswordDigest.h"
 #include "core/uLogin.h"
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "core/RegistroTelas.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMenu.h"
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>

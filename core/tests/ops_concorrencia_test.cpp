@@ -2,6 +2,7 @@
 #include "core/uFuncoesEstoque.h"
 #include "ops_apoio.h"
 
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <string>
@@ -23,9 +24,23 @@ MovimentoProduto saida(int id, int setor, bool composicao = false)
     return m;
 }
 
-void espera()
+// Waits until the backend `pid` is blocked on a lock held by this test's open transaction; false when
+// it never blocks (the poll gives up after a minute).
+bool bloqueadoEmLock(Connection &c, int pid)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 6000; ++i) {
+        const Result r = c.exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = :pid"),
+                                Params{{QStringLiteral("pid"), pid}});
+        if (!r.isEmpty() && r.field(0, 0).asString() == QLatin1String("Lock"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int pidDe(Connection &c)
+{
+    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
 }
 
 } // namespace
@@ -35,8 +50,11 @@ void espera()
 TEST_F(OpsTest, SecondTerminalWaitsForTheFirstInsteadOfColliding)
 {
     auto outro = testsupport::TestDatabase::instance().connect();
+    const int pidOutro = pidDe(*outro);
+    auto observador = testsupport::TestDatabase::instance().connect();
     std::string erro;
     int item2 = 0;
+    std::atomic<bool> terminou{false};
 
     db().begin();
     const int item1 = InserirCaixaItem(db(), s, CAIXA_ABERTO, DINHEIRO, Currency::fromInt(3), "E", "", 0, 0, 0, false, "V", 0, 0);
@@ -46,14 +64,18 @@ TEST_F(OpsTest, SecondTerminalWaitsForTheFirstInsteadOfColliding)
         } catch (const std::exception &e) {
             erro = e.what();
         }
+        terminou = true;
     });
-    espera();
+    // The second session is blocked by the open transaction, not merely late.
+    EXPECT_TRUE(bloqueadoEmLock(*observador, pidOutro));
+    EXPECT_FALSE(terminou.load());
     db().commit();
     t1.join();
     EXPECT_EQ(erro, "");
     EXPECT_EQ(item1, 1);
     EXPECT_EQ(item2, 2);
 
+    terminou = false;
     db().begin();
     InserirMovimentoProduto(db(), s, saida(R, 2));
     std::thread t2([&] {
@@ -62,8 +84,10 @@ TEST_F(OpsTest, SecondTerminalWaitsForTheFirstInsteadOfColliding)
         } catch (const std::exception &e) {
             erro = e.what();
         }
+        terminou = true;
     });
-    espera();
+    EXPECT_TRUE(bloqueadoEmLock(*observador, pidOutro));
+    EXPECT_FALSE(terminou.load());
     db().commit();
     t2.join();
     EXPECT_EQ(erro, "");

@@ -2,7 +2,7 @@
 #include "core/Permissoes.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uMemo.h"
-#include "forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QLabel>

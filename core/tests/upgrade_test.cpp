@@ -1,14 +1,19 @@
 // Upgrade runner and schema: a new database brought to the program's version, re-runs, partial
 // upgrades, data migrations, the guarded scripts and the table and column lists of the scripts.
+#include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/FmScriptsSql.h"
+#include "core/Funcao_DB.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -539,11 +544,30 @@ TEST(UpgradeRunner, FailingCommandIsSkippedAndTheLaterScriptsStillRun)
     ASSERT_TRUE(atualizar(*c, m, QStringLiteral("2.56")).ok);
     // 2.57 adds this column: make that command fail.
     c->execRaw(QStringLiteral("alter table empresas add column loja_id_ifood integer"));
-    const auto res = atualizar(*c, m);
+    QTemporaryDir home;
+    core::setAppDir(home.path());
+    Mensagens m2;
+    const auto res = atualizar(*c, m2);
+    core::setAppDir({});
     EXPECT_TRUE(res.ok);
     ASSERT_EQ(res.comandosComFalha.size(), 1);
     EXPECT_TRUE(res.comandosComFalha[0].startsWith(QStringLiteral("2.57: ")));
+    EXPECT_EQ(res.scriptsComFalha, QStringList{QStringLiteral("2.57")});
     EXPECT_EQ(res.versaoFinal, TFmScriptsSql::paginas().last().versao);
+    // The user is told once which script had failures; the command and its SQL error are in the day's log.
+    EXPECT_TRUE(m.avisos.isEmpty());
+    EXPECT_TRUE(m2.erros.isEmpty());
+    ASSERT_EQ(m2.avisos.size(), 1);
+    EXPECT_TRUE(m2.avisos[0].contains(QStringLiteral("versão(ões) 2.57."))) << qPrintable(m2.avisos[0]);
+    const QStringList logs = QDir(home.filePath(QStringLiteral("Log"))).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(home.filePath(QStringLiteral("Log/")) + logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("ATUALIZACAO 2.57"))) << qPrintable(linhas[0]);
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("loja_id_ifood"))) << qPrintable(linhas[0]);
+    EXPECT_TRUE(linhas[0].endsWith(res.comandosComFalha[0].mid(6).simplified())) << qPrintable(linhas[0]);
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from log_versao where versao='2.57.0.0'")), 1);
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from information_schema.tables where table_name='sat_monitor'")), 1);
 }
@@ -735,6 +759,18 @@ TEST(UpgradeAdmin, InitialAdminHasEveryPermissionAndIsMadeOnce)
         EXPECT_TRUE(r.field(0, col).asBool()) << qPrintable(r.columnName(col));
     }
     EXPECT_GE(flags, 37);
+}
+
+// The first user's id is drawn by NovoId: a number another terminal already drew is not handed out again.
+TEST(UpgradeAdmin, InitialAdminIdComesFromNovoId)
+{
+    auto c = novoBanco(QStringLiteral("upg_admin_id"));
+    Mensagens m;
+    ASSERT_TRUE(atualizar(*c, m).ok);
+    EXPECT_EQ(core::NovoId(*c, QStringLiteral("usuarios"), QStringLiteral("usu_001"), 1, QStringLiteral("1")), 1);
+    ASSERT_TRUE(core::createInitialAdmin(*c, QStringLiteral("pbkdf2$sha256$1$c2FsdA==$aGFzaA==")));
+    EXPECT_EQ(contar(*c, QStringLiteral("select usu_001 from usuarios where usu_003='ADMIN'")), 2);
+    EXPECT_EQ(core::NovoId(*c, QStringLiteral("usuarios"), QStringLiteral("usu_001"), 1, QStringLiteral("1")), 3);
 }
 
 TEST(UpgradeFunctions, SaleTotalsOptionalsTextAndCashBalance)

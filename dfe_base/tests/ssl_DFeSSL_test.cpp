@@ -1,6 +1,6 @@
 // Certificates, digests and the facade's certificate sources, against certificates made with the
 // openssl command.
-#include "ssl_TestCertificados.h"
+#include "testsupport/ssl_TestCertificados.h"
 
 #include "dfe_base/DAZuDFeOpenSSL.h"
 #include "dfe_base/DAZuDFeSSL.h"

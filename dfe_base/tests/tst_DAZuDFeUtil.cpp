@@ -3,7 +3,7 @@
 #include "dfe_base/EDAZuDFeException.h"
 #include "dfe_base/dznAuxiliar.h"
 
-#include "dfe_base/tests/ImprimeQt.h"
+#include "testsupport/ImprimeQt.h"
 
 #include <gtest/gtest.h>
 

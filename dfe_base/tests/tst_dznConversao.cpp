@@ -1,9 +1,9 @@
 #include "dfe_base/dznConversao.h"
-#include "dfe_base/tests/EnumeracoesXsd.h"
-#include "dfe_base/tests/TabelaCodigosTeste.h"
+#include "testsupport/EnumeracoesXsd.h"
+#include "testsupport/TabelaCodigosTeste.h"
 #include "platform/Excecao.h"
 
-#include "dfe_base/tests/ImprimeQt.h"
+#include "testsupport/ImprimeQt.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include "dfe_base/tests/ImprimeQt.h"
+#include "testsupport/ImprimeQt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "dfe_base/dznAuxiliar.h"
 #include "dfe_base/dznGerador.h"
 #include "dfe_base/dznLeitor.h"
-#include "dfe_base/tests/ImprimeQt.h"
+#include "testsupport/ImprimeQt.h"
 #include "platform/Excecao.h"
 
 #include <QFile>

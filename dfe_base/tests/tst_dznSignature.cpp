@@ -1,8 +1,8 @@
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/DAZuDFeUtil.h"
 #include "dfe_base/dznSignature.h"
-#include "dfe_base/tests/EnumeracoesXsd.h"
-#include "dfe_base/tests/ImprimeQt.h"
+#include "testsupport/EnumeracoesXsd.h"
+#include "testsupport/ImprimeQt.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "dfe_base/DAZuDFeSendThread.h"
 #include "dfe_base/DAZuDFeWebService.h"
-#include "ssl_TestCertificados.h"
+#include "testsupport/ssl_TestCertificados.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FakeSefaz.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -434,17 +434,20 @@ TEST_F(ws_WebService, envios_da_mesma_fachada_sao_um_por_vez)
 TEST_F(ws_WebService, visualizar_mostra_o_resumo_e_nunca_o_inicio)
 {
     testsupport::ScriptedDialogs dialogos;
-    QStringList logados;
+    QStringList logados, exibidos;
     dfe.OnGerarLog = [&](const QString &msg, bool &) { logados << msg; };
+    dfe.OnExibirMensagem = [&](const QString &msg) { exibidos << msg; };
     StatusServico ws(dfe);
     ASSERT_TRUE(ws.Executar());
-    EXPECT_EQ(dialogos.count(), 0); // Visualizar off
+    EXPECT_TRUE(exibidos.isEmpty()); // Visualizar off
     EXPECT_EQ(logados, QStringList({QStringLiteral("Inicio TStatusServicoTeste"), QStringLiteral("Status: 107")}));
 
     dfe.Configuracoes().WebServices().Visualizar = true;
     StatusServico ws2(dfe);
     ASSERT_TRUE(ws2.Executar());
-    EXPECT_EQ(dialogos.texts(), QStringList({QStringLiteral("Status: 107")}));
+    // Handed to the caller; the fiscal base itself shows nothing.
+    EXPECT_EQ(exibidos, QStringList({QStringLiteral("Status: 107")}));
+    EXPECT_EQ(dialogos.count(), 0);
 }
 
 TEST_F(ws_WebService, componente_destruido_com_envio_abandonado)

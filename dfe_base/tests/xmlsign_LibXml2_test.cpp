@@ -1,6 +1,6 @@
 // XML signatures made and checked by the libxml2 signer, compared with xmlsec1, and schema
 // validation against the official schemas kept in data/schemas.
-#include "ssl_TestCertificados.h"
+#include "testsupport/ssl_TestCertificados.h"
 
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/DAZuDFeXsLibXml2.h"

@@ -2,7 +2,7 @@
 // Fixture documents of the NF-e DANFE report tests: a full model-55 NF-e (carrier, vehicle, volumes,
 // three duplicates, pick-up and delivery places, vehicle, medicine and fuel items), its variants, and
 // an NFC-e.
-#include "nfe_model/tests/nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 #include "nfe_services/dznEventoNFe.h"
 #include "nfe_services/dznInutNFe.h"
 #include "platform/reports/Output.h"
-#include "platform/reports/tests/report_helpers.h"
+#include "testsupport/report_helpers.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ScriptedDialogs.h"
 

@@ -11,7 +11,7 @@
 #include "nfe_services/DAZuNFeConfiguracoes.h"
 #include "nfe_services/DAZuNFeQRCode.h"
 #include "platform/Validador.h"
-#include "platform/reports/tests/report_helpers.h"
+#include "testsupport/report_helpers.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ScriptedDialogs.h"
 

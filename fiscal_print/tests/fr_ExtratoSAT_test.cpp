@@ -4,7 +4,7 @@
 #include "core/AppContext.h"
 #include "dfe_base/DAZuDFeUtil.h"
 #include "fiscal_print/DAZuSATExtratoFortesFr.h"
-#include "platform/reports/tests/report_helpers.h"
+#include "testsupport/report_helpers.h"
 #include "sat/DAZuSAT.h"
 #include "sat/dznCFe.h"
 #include "sat/dznCFeCanc.h"

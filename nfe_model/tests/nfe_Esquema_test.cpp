@@ -1,10 +1,10 @@
 // Documents of many tax scenarios, written, signed and validated against the official schema;
 // the processed-document wrapper keeps the signed bytes.
-#include "nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/DAZuDFeUtil.h"
-#include "dfe_base/tests/ssl_TestCertificados.cpp" // test certificates built with the openssl command
+#include "testsupport/ssl_TestCertificados.h"
 #include "nfe_model/dznConversaoNFe.h"
 
 #include <gtest/gtest.h>

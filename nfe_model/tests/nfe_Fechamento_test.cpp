@@ -1,5 +1,5 @@
 // Writer edge cases of the groups after the items.
-#include "nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
 #include "nfe_model/dznConversaoNFe.h"

@@ -1,5 +1,5 @@
 // Writer edge cases of the item taxes.
-#include "nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "nfe_model/dznConversaoNFe.h"
 

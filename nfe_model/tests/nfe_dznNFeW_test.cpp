@@ -1,5 +1,5 @@
 // Writer edge cases: frame, header groups, items and the closing groups.
-#include "nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
 #include "nfe_model/dznConversaoNFe.h"

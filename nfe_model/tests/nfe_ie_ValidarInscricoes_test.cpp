@@ -1,5 +1,5 @@
 // The writer's registration checks (issuer, recipient and carrier), on and off.
-#include "nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "nfe_model/dznConversaoNFe.h"
 

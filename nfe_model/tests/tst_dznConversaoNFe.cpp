@@ -1,5 +1,5 @@
-#include "dfe_base/tests/EnumeracoesXsd.h"
-#include "dfe_base/tests/TabelaCodigosTeste.h"
+#include "testsupport/EnumeracoesXsd.h"
+#include "testsupport/TabelaCodigosTeste.h"
 #include "nfe_model/dznConversaoNFe.h"
 #include "platform/Excecao.h"
 

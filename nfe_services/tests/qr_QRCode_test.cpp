@@ -1,9 +1,9 @@
 // NFC-e QR code, consultation address and contingency key. The expected hashes are computed by the
 // openssl command, apart from the program's own hashing.
-#include "nfe_model/tests/nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
-#include "dfe_base/tests/ssl_TestCertificados.h"
+#include "testsupport/ssl_TestCertificados.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeQRCode.h"
 

@@ -2,7 +2,7 @@
 // Documents written by our writer for the reader and document-set tests: NF-e and NFC-e of layout
 // 4.00 with references, imports, fuel, ICMS partition and substitution, Simples Nacional, presumed
 // credit, card and cash payments with change, and the NFC-e supplement.
-#include "nfe_model/tests/nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
 

@@ -3,7 +3,7 @@
 #include "rd_Corpus.h"
 
 #include "dfe_base/DAZuDFeSSL.h"
-#include "dfe_base/tests/ssl_TestCertificados.h"
+#include "testsupport/ssl_TestCertificados.h"
 #include "nfe_model/dznProcNFe.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeDANFeInterface.h"

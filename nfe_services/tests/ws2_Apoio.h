@@ -2,7 +2,7 @@
 // Fixture of the event, distribution, register, CSC and generic-send tests: a component set up
 // for NFC-e of São Paulo in homologation against the fake tax authority, with helpers that check
 // saved files with xmllint and xmlsec1, apart from the program.
-#include "nfe_model/tests/nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "dfe_base/DAZuDFeUtil.h"
 #include "nfe_services/DAZuNFe.h"

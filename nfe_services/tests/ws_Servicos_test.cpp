@@ -2,7 +2,7 @@
 // status, synchronous and asynchronous authorisation with receipt polling, protocol query and
 // number-range voiding. Files the services write are checked with xmllint against the official
 // schemas and with xmlsec1, apart from the program.
-#include "nfe_model/tests/nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include "core/AppContext.h"
 #include "dfe_base/DAZuDFeUtil.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Record sources of the report layer: field names and types, rows, values (NULL kept as an
-// invalid QVariant). Exact decimals travel as core::Currency values.
+// invalid QVariant). Exact decimals travel as platform::Currency values.
 #include <QString>
 #include <QStringList>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "platform/reports/Format.h"
 
-#include "core/Currency.h"
+#include "platform/Currency.h"
 #include "platform/DAZuUtil.h"
 
 namespace reports {
@@ -14,12 +14,12 @@ bool toScaled(const QVariant &v, __int128 &out)
     if (!v.isValid() || v.isNull())
         return false;
     const int t = v.userType();
-    if (t == qMetaTypeId<core::Currency>()) {
-        out = __int128(v.value<core::Currency>().raw()) * 10000;
+    if (t == qMetaTypeId<platform::Currency>()) {
+        out = __int128(v.value<platform::Currency>().raw()) * 10000;
         return true;
     }
-    if (t == qMetaTypeId<core::Quantity>()) {
-        out = __int128(v.value<core::Quantity>().raw()) * 100000;
+    if (t == qMetaTypeId<platform::Quantity>()) {
+        out = __int128(v.value<platform::Quantity>().raw()) * 100000;
         return true;
     }
     QString text;
@@ -44,7 +44,7 @@ bool toScaled(const QVariant &v, __int128 &out)
     default:
         return false;
     }
-    const auto s = core::parseScaled(text, Scale);
+    const auto s = platform::parseScaled(text, Scale);
     if (!s)
         return false;
     out = *s;
@@ -58,7 +58,7 @@ std::optional<qint64> toRaw4(const QVariant &value)
     __int128 v;
     if (value.userType() == QMetaType::QString || !toScaled(value, v))
         return std::nullopt;
-    return qint64(core::divRound(v, 10000, core::RoundMode::HalfAwayFromZero));
+    return qint64(platform::divRound(v, 10000, platform::RoundMode::HalfAwayFromZero));
 }
 
 bool isNumeric(const QVariant &value)
@@ -137,9 +137,9 @@ QString formatValue(const QVariant &value, const QString &mask)
         return formatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), mask.isEmpty() ? QStringLiteral("hh:nn:ss") : mask);
     if (t == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
-    if (t == qMetaTypeId<core::Currency>() || t == QMetaType::Double || t == QMetaType::Float)
+    if (t == qMetaTypeId<platform::Currency>() || t == QMetaType::Double || t == QMetaType::Float)
         return formatNumber(value, mask);
-    if (t == qMetaTypeId<core::Quantity>())
+    if (t == qMetaTypeId<platform::Quantity>())
         return formatNumber(value, mask.isEmpty() ? QStringLiteral(",0.000") : mask);
     if (!mask.isEmpty() && isNumeric(value))
         return formatNumber(value, mask);

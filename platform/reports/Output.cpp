@@ -1,7 +1,7 @@
 #include "platform/reports/Output.h"
 
-#include "core/Currency.h"
-#include "core/Dialogs.h"
+#include "platform/Currency.h"
+#include "platform/reports/Interacao.h"
 #include "platform/reports/Format.h"
 
 #include <QBoxLayout>
@@ -147,7 +147,7 @@ void CupsPrintTarget::print(const PreparedReport &r, const PrintJob &job)
     printer.setPageSize(QPageSize(r.pages[0].sizeMM, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     if (job.showDialog) {
         QPrintDialog dlg(&printer);
-        if (core::dialogs().exec(&dlg) != QDialog::Accepted)
+        if (interacao().exec(&dlg) != QDialog::Accepted)
             return;
     }
     QPainter p;
@@ -200,8 +200,8 @@ void exportXlsx(const DataSource &source, const QString &file, const QStringList
                 lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
                                double(dt.time().second())};
                 worksheet_write_datetime(ws, row, col, &d, t == QMetaType::QDate ? date : dateTime);
-            } else if (t == qMetaTypeId<core::Currency>()) {
-                worksheet_write_number(ws, row, col, v.value<core::Currency>().toDouble(), money);
+            } else if (t == qMetaTypeId<platform::Currency>()) {
+                worksheet_write_number(ws, row, col, v.value<platform::Currency>().toDouble(), money);
             } else if (t != QMetaType::QString && t != QMetaType::Bool && isNumeric(v)) {
                 worksheet_write_number(ws, row, col, formatValue(v, QStringLiteral("0.########")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), nullptr);
             } else {
@@ -239,7 +239,7 @@ public:
         button("btUltima", QStringLiteral("Última"), [this] { go(m_r.pageCount() - 1); });
         button("btPaginaInteira", QStringLiteral("Página inteira"), [this] { m_o.zoom = PreviewOptions::WholePage; render(); });
         button("btLarguraPagina", QStringLiteral("Largura da página"), [this] { m_o.zoom = PreviewOptions::PageWidth; render(); });
-        button("btImprimir", QStringLiteral("Imprimir"), [this] { core::guarded([this] { printTarget().print(m_r, m_o.job); }); });
+        button("btImprimir", QStringLiteral("Imprimir"), [this] { interacao().executa([this] { printTarget().print(m_r, m_o.job); }); });
         button("btPDF", QStringLiteral("PDF"), [this] { exportTo(QStringLiteral(".pdf")); });
         if (o.sheet)
             button("btPlanilha", QStringLiteral("Planilha"), [this] { exportTo(QStringLiteral(".xlsx")); });
@@ -287,9 +287,9 @@ private:
     }
     void exportTo(const QString &ext)
     {
-        core::guarded([&] {
-            const auto name = core::dialogs().prompt({QStringLiteral("Exportar"), QStringLiteral("Arquivo:"),
-                                                      QDir::homePath() + QLatin1Char('/') + (m_r.title.isEmpty() ? QStringLiteral("relatorio") : m_r.title) + ext});
+        interacao().executa([&] {
+            const auto name = interacao().pedeTexto(QStringLiteral("Exportar"), QStringLiteral("Arquivo:"),
+                                                    QDir::homePath() + QLatin1Char('/') + (m_r.title.isEmpty() ? QStringLiteral("relatorio") : m_r.title) + ext);
             if (!name || name->trimmed().isEmpty())
                 return;
             if (ext == QLatin1String(".pdf")) {
@@ -319,7 +319,7 @@ QDialog *createPreview(const PreparedReport &r, const PreviewOptions &options, Q
 int showPreview(const PreparedReport &r, const PreviewOptions &options)
 {
     std::unique_ptr<QDialog> dlg(createPreview(r, options, nullptr));
-    return core::dialogs().exec(dlg.get());
+    return interacao().exec(dlg.get());
 }
 
 } // namespace reports

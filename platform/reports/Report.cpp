@@ -1,6 +1,6 @@
 #include "platform/reports/Report.h"
 
-#include "core/Currency.h"
+#include "platform/Currency.h"
 #include "platform/reports/Format.h"
 
 #include <QDir>
@@ -209,10 +209,10 @@ QVariant sumOf(const RenderContext &ctx, const QString &field, int first, int la
         total += *raw;
     }
     if (!any)
-        return QVariant::fromValue(core::Currency());
+        return QVariant::fromValue(platform::Currency());
     if (asInteger)
         return qlonglong(total / 10000);
-    return QVariant::fromValue(core::Currency::fromRaw(int64_t(total)));
+    return QVariant::fromValue(platform::Currency::fromRaw(int64_t(total)));
 }
 
 QVariant lookup(const QString &nameIn, const RenderContext &ctx, bool *found)

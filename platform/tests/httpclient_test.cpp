@@ -1,3 +1,4 @@
+#include "platform/ErroTransferencia.h"
 #include "platform/HttpClient.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/TestCertificates.h"
@@ -148,4 +149,24 @@ TEST(HttpClient, ProgressCallbackCanStopTheTransferAndAnOlderFileStays)
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
+}
+
+// Transfer failures reach the user in Portuguese, with libcurl's code.
+TEST(HttpClient, TransferFailuresAreToldInPortuguese)
+{
+    struct Caso {
+        int codigo;
+        QString texto;
+    };
+    for (const Caso &c : {Caso{7, QStringLiteral("Não foi possível conectar ao servidor (código 7)")},
+                          Caso{28, QStringLiteral("Tempo de espera esgotado (código 28)")},
+                          Caso{60, QStringLiteral("O certificado do servidor não pôde ser verificado (código 60)")},
+                          Caso{9999, QStringLiteral("Falha de comunicação (código 9999)")}})
+        EXPECT_EQ(platform::descricaoErroTransferencia(c.codigo), c.texto);
+
+    // Nothing listens on port 1 of the loopback: the connection is refused.
+    platform::HttpClient client;
+    const platform::HttpResponse resp = client.get(QStringLiteral("http://127.0.0.1:1/"));
+    EXPECT_FALSE(resp.completed());
+    EXPECT_EQ(resp.errorText(), QStringLiteral("Não foi possível conectar ao servidor (código 7)"));
 }

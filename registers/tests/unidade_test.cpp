@@ -1,5 +1,5 @@
 // The units register: list, new, save, cancel, required-field refusal, delete or inactivate.
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "registers/uUnidade.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -131,8 +131,9 @@ TEST_F(unidade, EditThenCancelKeepsTheStoredRow)
 
 TEST_F(unidade, DeleteOfAUsedUnitOffersToInactivateIt)
 {
-    apoio::db().execRaw(QStringLiteral("create table if not exists uso_unidade_teste (uni_001 integer, emp_001 integer, "
-                                       "foreign key (uni_001, emp_001) references unidades (uni_001, emp_001))"));
+    const apoio::TabelaTeste uso(QStringLiteral("uso_unidade_teste"),
+                                 QStringLiteral("uni_001 integer, emp_001 integer, "
+                                                "foreign key (uni_001, emp_001) references unidades (uni_001, emp_001)"));
     apoio::insereUnidade(2, 1, QStringLiteral("CAIXA"), QStringLiteral("CX"));
     apoio::db().execRaw(QStringLiteral("insert into uso_unidade_teste values (1, 1)"));
     {
@@ -150,7 +151,6 @@ TEST_F(unidade, DeleteOfAUsedUnitOffersToInactivateIt)
     EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Confirma a exclusão do registro? Esta ação não pode ser desfeita"));
     EXPECT_EQ(dialogos.shown()[1].icon, MsgIcon::Error);
     EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from unidades where uni_001 = 1")).toInt(), 3);
-    apoio::db().execRaw(QStringLiteral("drop table uso_unidade_teste"));
 }
 
 TEST_F(unidade, ListOpensTheEditFormAndIsReadAgain)

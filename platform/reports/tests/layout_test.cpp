@@ -1,8 +1,8 @@
-#include "core/Currency.h"
+#include "platform/Currency.h"
 #include "platform/reports/Format.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
-#include "report_helpers.h"
+#include "testsupport/report_helpers.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -118,10 +118,10 @@ TEST(TextTools, FormatsMeasuresAndSpreads)
 {
     struct Case { QVariant v; const char *mask; const char *out; };
     const QList<Case> cases = {
-        {QVariant::fromValue(*core::Currency::parse("1234.5")), ",0.00", "1.234,50"},
-        {QVariant::fromValue(*core::Currency::parse("1234.5")), "R$ #,##0.00", "R$ 1.234,50"},
-        {QVariant::fromValue(*core::Currency::parse("3")), "-,0.00", "-3,00"},
-        {QVariant::fromValue(*core::Currency::parse("3")), "+,0.00", "+3,00"},
+        {QVariant::fromValue(*platform::Currency::parse("1234.5")), ",0.00", "1.234,50"},
+        {QVariant::fromValue(*platform::Currency::parse("1234.5")), "R$ #,##0.00", "R$ 1.234,50"},
+        {QVariant::fromValue(*platform::Currency::parse("3")), "-,0.00", "-3,00"},
+        {QVariant::fromValue(*platform::Currency::parse("3")), "+,0.00", "+3,00"},
         {QVariant(2.675), ",0.00", "2,68"},
         {QVariant(1234567.0), "%2.2n", "1.234.567,00"},
         {QVariant(123456789), "000,000,000", "123.456.789"},
@@ -212,7 +212,7 @@ TEST(Outputs, PreviewPrintAndSpreadsheet)
     t.addField("nome", FieldType::Text);
     t.addField("valor", FieldType::Decimal);
     for (int i = 0; i < 90; ++i)
-        t.append({QString("Produto %1").arg(i), QVariant::fromValue(core::Currency::fromRaw(15000 + i * 100))});
+        t.append({QString("Produto %1").arg(i), QVariant::fromValue(platform::Currency::fromRaw(15000 + i * 100))});
     Report r;
     r.title = "Produtos";
     DataSection &d = r.addData("dados", &t);

@@ -22,7 +22,7 @@ inline dfe::Decimal D(const char *texto) { return dfe::Decimal::de(QString::from
 
 inline QString pastaSchemas()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/schemas/nfe-PL_010b_V1.30");
+    return QFileInfo(QStringLiteral(__FILE__)).canonicalPath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30");
 }
 
 // Fills a valid document of the model given (55 or 65), layout 4.00, homologation, one payment.

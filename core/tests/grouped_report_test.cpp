@@ -3,7 +3,7 @@
 #include "core/QueryDataSource.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
-#include "report_helpers.h"
+#include "testsupport/report_helpers.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QBuffer>

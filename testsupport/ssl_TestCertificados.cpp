@@ -1,4 +1,4 @@
-#include "ssl_TestCertificados.h"
+#include "testsupport/ssl_TestCertificados.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Table-driven check of one code table: each member's code, how codes read back, and the
 // first-row fallback of an unknown code.
-#include "dfe_base/tests/ImprimeQt.h"
+#include "testsupport/ImprimeQt.h"
 
 #include <QString>
 #include <functional>

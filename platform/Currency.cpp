@@ -1,8 +1,8 @@
-#include "core/Currency.h"
+#include "platform/Currency.h"
 
 #include <cmath>
 
-namespace core {
+namespace platform {
 
 namespace {
 constexpr int64_t pow10(int n)
@@ -231,4 +231,4 @@ Currency operator*(Quantity q, Currency price)
     return Currency::fromRaw(divRound(__int128(q.raw()) * price.raw(), Quantity::Scale, RoundMode::HalfAwayFromZero));
 }
 
-} // namespace core
+} // namespace platform

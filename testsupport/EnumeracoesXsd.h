@@ -17,7 +17,7 @@ namespace testxsd {
 inline QString pastaSchemas()
 {
     // tests/<this file> -> project root -> data/schemas
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/schemas/nfe-PL_010b_V1.30");
+    return QFileInfo(QStringLiteral(__FILE__)).canonicalPath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30");
 }
 
 struct Restricoes {
