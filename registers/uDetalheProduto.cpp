@@ -2057,9 +2057,8 @@ void TfrmDetalheProduto::btCarregarFotoClick()
 {
     if (!qrProduto.editando())
         return;
-    const auto arquivo = dialogs().openFile({QStringLiteral("Carregar foto"),
-                                             QStringLiteral("Imagens|*.png *.jpg *.jpeg *.bmp *.gif *.webp"), QString()},
-                                            this);
+    const auto arquivo = dialogs().chooseFile(
+        {QStringLiteral("Carregar foto"), QString(), QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif *.webp)")}, this);
     if (!arquivo)
         return;
     QFile f(*arquivo);

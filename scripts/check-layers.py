@@ -30,7 +30,7 @@ BUILDS_ON = {
     "fiscal": ["core", "settings_print", "tables", "counter", "dfe_base", "nfe_model", "nfe_services", "sat",
                "fiscal_print"],
     "delivery": ["core", "settings_print", "tables", "counter", "fiscal"],
-    "registers": ["core"],
+    "registers": ["core", "settings_print"],
     "backoffice": ["core", "settings_print", "fiscal", "registers"],
     "invoices": ["core", "counter", "dfe_base", "nfe_model", "nfe_services", "fiscal_print", "fiscal", "registers",
                  "backoffice"],
@@ -44,7 +44,11 @@ PRIVATE = {"platform/CurlCommon.h": "platform"}
 
 # Only the dialog service may use these.
 DIALOG_CLASSES = re.compile(r"\bQ(?:MessageBox|InputDialog|FileDialog)\b")
-DIALOG_SERVICE = {"core/Dialogs.cpp"}
+DIALOG_SERVICE = {
+    "core/Dialogs.cpp",
+    # a test that looks at the real boxes the service shows (their Portuguese buttons)
+    "registers/tests/primeira_hora_test.cpp",
+}
 
 FOLDERS = sorted(set(BUILDS_ON) | TOP, key=len, reverse=True)
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')

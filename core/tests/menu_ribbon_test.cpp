@@ -1,7 +1,7 @@
 // The ribbon of the main form: tabs and buttons, the permission check before every gated screen, the
 // screens each entry opens, unavailable screens and the module settings.
 #include "core/uConfirmacaoSenha.h"
-#include "menu_apoio.h"
+#include "testsupport/menu_apoio.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "core/InstanciaUnica.h"
 #include "core/uFuncoes.h"
 #include "core/uSplash.h"
-#include "menu_apoio.h"
+#include "testsupport/menu_apoio.h"
 
 #include <QApplication>
 #include <QDialog>

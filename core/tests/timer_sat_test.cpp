@@ -2,7 +2,7 @@
 // PC named in EDITMONITORPC, with each job's own company; and the production-print pass that never runs
 // twice at once.
 #include "core/uFuncoes.h"
-#include "menu_apoio.h"
+#include "testsupport/menu_apoio.h"
 
 #include <QTimer>
 

@@ -7,7 +7,7 @@
 #include "core/Database.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "core/uFuncoesConfig.h"
 #include "testsupport/ScriptedDialogs.h"
 

@@ -4,7 +4,7 @@
 // sales with a cancelled item and with a three-flavour group; a settings file of its own.
 #include "core/Database.h"
 #include "core/Projeto.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 

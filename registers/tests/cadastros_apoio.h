@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the register tests: two companies, the ribbon's list arguments, rows and values.
 #include "core/RegistroTelas.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "core/uMenu.h"
 #include "registers/Cadastro.h"
 #include "registers/Telas.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Rows of the customer-side registers for the tests: companies, cities, neighbourhoods, customers, sales.
 #include "core/RegistroTelas.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "core/uMenu.h"
 #include "testsupport/ScriptedDialogs.h"
 

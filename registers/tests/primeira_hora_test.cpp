@@ -6,8 +6,8 @@
 #include "core/uFuncoesConfig.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
-#include "core/tests/forms_apoio.h"
-#include "core/tests/menu_apoio.h"
+#include "testsupport/forms_apoio.h"
+#include "testsupport/menu_apoio.h"
 #include "registers/Telas.h"
 #include "registers/uUnidade.h"
 

@@ -6,7 +6,7 @@
 #include "core/ConfiguracaoXML.h"
 #include "core/DataPacket.h"
 #include "core/ServicosMenu.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "core/uFuncoes.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMD5.h"

@@ -7,7 +7,7 @@
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMemo.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to testsupport/: the screen tests of every folder share it from there.
-#include "testsupport/forms_apoio.h"
