@@ -1,6 +1,7 @@
 #include "counter/Telas.h"
 
 #include "core/Dialogs.h"
+#include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
 #include "tables/SeletoresItem.h"
@@ -38,12 +39,33 @@ public:
 
 SeletoresDialogos g_seletores;
 
+// The fractional item composer for the table and delivery screens.
+class ComposicaoDialogo : public tables::ComposicaoFracionado {
+public:
+    tables::FracionadoEscolhido TfrmVendaItemFracionado(QWidget *owner, bool preco_editavel, bool item_maior_valor,
+                                                        bool setenta_pc_categoria_diferente,
+                                                        const tables::ContextoPreco &contexto) override
+    {
+        counter::TfrmVendaItemFracionado f(owner, preco_editavel, item_maior_valor, setenta_pc_categoria_diferente,
+                                           contexto);
+        core::dialogs().exec(&f);
+        tables::FracionadoEscolhido out;
+        out.Tag = f.Tag;
+        if (f.Tag == 1)
+            out.cdsItens = f.cdsItens;
+        return out;
+    }
+};
+
+ComposicaoDialogo g_composicao;
+
 } // namespace
 
 void registraTelas()
 {
     tables::instalaSeletorTamanho(&g_seletores);
     tables::instalaSeletorPreco(&g_seletores);
+    tables::instalaComposicaoFracionado(&g_composicao);
 }
 
 } // namespace counter

@@ -1,0 +1,378 @@
+#include "counter/uVendaItemFracionado.h"
+
+#include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/Dialogs.h"
+#include "core/Projeto.h"
+#include "core/uBuscaRegistro.h"
+#include "core/uFuncoesPreco.h"
+#include "counter/RateioFracionado.h"
+#include "settings_print/ChavesConfiguracao.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace counter {
+
+using namespace core;
+
+namespace {
+
+const QStringList kTamanhos{QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("G"), QStringLiteral("GG"),
+                            QStringLiteral("E")};
+const Currency kValorMaximo = Currency::fromInt(99999999);
+
+} // namespace
+
+TfrmVendaItemFracionado::TfrmVendaItemFracionado(QWidget *owner, bool preco_editavel, bool b_item_maior_valor,
+                                                 bool b_70pc_categoria_diferente, const tables::ContextoPreco &contexto)
+    : TfrmModelo(owner), m_precoEditavel(preco_editavel), m_maiorValor(b_item_maior_valor),
+      m_setentaPc(b_70pc_categoria_diferente), m_contexto(contexto),
+      m_selecaoPrecos(settings_print::chaves::CKUTILIZAR_SELECAO_PRECOS.ler())
+{
+    setWindowTitle(QStringLiteral("Item fracionado"));
+    auto *g = new QGridLayout(pnPrincipal);
+    g->addWidget(new QLabel(QStringLiteral("Código:"), pnPrincipal), 0, 0);
+    edCodigo = new QLineEdit(pnPrincipal);
+    edCodigo->setObjectName(QStringLiteral("edCodigo"));
+    g->addWidget(edCodigo, 0, 1);
+    btBuscaProduto = new QToolButton(pnPrincipal);
+    btBuscaProduto->setObjectName(QStringLiteral("btBuscaProduto"));
+    btBuscaProduto->setText(QStringLiteral("..."));
+    btBuscaProduto->setFocusPolicy(Qt::NoFocus);
+    g->addWidget(btBuscaProduto, 0, 2);
+    lbProduto = new QLabel(pnPrincipal);
+    lbProduto->setObjectName(QStringLiteral("lbProduto"));
+    g->addWidget(lbProduto, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("Valor unitário:"), pnPrincipal), 1, 0);
+    edValor = new QLineEdit(pnPrincipal);
+    edValor->setObjectName(QStringLiteral("edValor"));
+    edValor->setAlignment(Qt::AlignRight);
+    edValor->setEnabled(false);
+    g->addWidget(edValor, 1, 1);
+    btInserir = new QPushButton(QStringLiteral("Inserir item"), pnPrincipal);
+    btInserir->setObjectName(QStringLiteral("btInserir"));
+    btInserir->setAutoDefault(false);
+    g->addWidget(btInserir, 1, 3);
+
+    cxGrid = new QTableWidget(0, 6, pnPrincipal);
+    cxGrid->setObjectName(QStringLiteral("cxGrid"));
+    cxGrid->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Código"), QStringLiteral("Produto"),
+                                       QStringLiteral("Valor unitário"), QStringLiteral("Valor"), QString()});
+    cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid->verticalHeader()->hide();
+    cxGrid->horizontalHeader()->setStretchLastSection(false);
+    cxGrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    g->addWidget(cxGrid, 2, 0, 1, 4);
+    g->addWidget(new QLabel(QStringLiteral("Observação:"), pnPrincipal), 3, 0);
+    edObservacao = new QPlainTextEdit(pnPrincipal);
+    edObservacao->setObjectName(QStringLiteral("edObservacao"));
+    edObservacao->setMaximumHeight(60);
+    edObservacao->setEnabled(false);
+    g->addWidget(edObservacao, 3, 1, 1, 3);
+    lbTotal = new QLabel(textoTotalFracionado(Currency()), pnPrincipal);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    QFont f = lbTotal->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 6);
+    lbTotal->setFont(f);
+    g->addWidget(lbTotal, 4, 3, Qt::AlignRight);
+
+    btCancelar = novoBotao("btCancelar", QStringLiteral("Cancelar"));
+    btConfirmar = novoBotao("btConfirmar", QStringLiteral("Confirmar"));
+    resize(760, 460);
+
+    conecta(btBuscaProduto, this, &TfrmVendaItemFracionado::btBuscaProdutoClick);
+    conecta(btInserir, this, &TfrmVendaItemFracionado::btInserirClick);
+    conecta(btConfirmar, this, &TfrmVendaItemFracionado::btConfirmarClick);
+    conecta(btCancelar, this, &TfrmVendaItemFracionado::btCancelarClick);
+    connect(edCodigo, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodigoExit(); }); });
+    connect(cxGrid, &QTableWidget::currentCellChanged, this, [this](int linha) {
+        m_buscando = true; // the memo follows the selected flavour without writing back
+        edObservacao->setEnabled(linha >= 0 && linha < cdsItens.size());
+        edObservacao->setPlainText(edObservacao->isEnabled() ? cdsItens[linha].observacao : QString());
+        m_buscando = false;
+    });
+    connect(edObservacao, &QPlainTextEdit::textChanged, this, [this] { edObservacaoChange(); });
+    teclas()->enterComoTab = true;
+    teclas()->ignoraEnter = {QStringLiteral("edObservacao")};
+    teclas()->antes = [this](QWidget *alvo, QKeyEvent *ev) { return FormKeyDown(alvo, ev); };
+
+    // size names of the company
+    const Result d = conexao().exec(
+        QStringLiteral("select tamanho_p, tamanho_m, tamanho_g, tamanho_gg, tamanho_extra from desc_tamanho_material "
+                       "where id_empresa = :emp"),
+        Params{{QStringLiteral("emp"), RecProj().iEmp}});
+    for (int i = 0; i < kTamanhos.size(); ++i)
+        m_nomesTamanho << (d.isEmpty() ? QString() : d.field(0, i).asString());
+}
+
+bool TfrmVendaItemFracionado::FormKeyDown(QWidget *, QKeyEvent *ev)
+{
+    if (ev->key() == Qt::Key_F2 && ev->modifiers() == Qt::NoModifier) {
+        guarded([this] { btBuscaProdutoClick(); });
+        return true;
+    }
+    return false;
+}
+
+void TfrmVendaItemFracionado::edCodigoExit()
+{
+    const QString codigo = edCodigo->text().trimmed();
+    if (m_buscando || codigo.isEmpty() || (codigo == m_codigoBuscado && m_estado == Aberto))
+        return;
+    buscaProduto(codigo);
+}
+
+void TfrmVendaItemFracionado::buscaProduto(const QString &codigo)
+{
+    m_buscando = true;
+    struct Fim {
+        bool &b;
+        ~Fim() { b = false; }
+    } fim{m_buscando};
+    fechaProduto();
+    m_codigoBuscado = codigo;
+    const Result r = conexao().exec(
+        QStringLiteral("select m.mat_001, m.mat_003, m.mat_004, m.mat_008, coalesce(m.mat_021, 0) as mat_021, "
+                       "coalesce(m.cat_001, 0) as cat_001, m.b_venda_tamanho, m.valor_tam_p, m.valor_tam_m, "
+                       "m.valor_tam_g, m.valor_tam_gg, m.valor_tam_extra "
+                       "from materiais m where m.mat_004 = :codigo and m.emp_001 = :emp order by m.mat_001 limit 1"),
+        Params{{QStringLiteral("codigo"), codigo}, {QStringLiteral("emp"), RecProj().iEmp}});
+    if (r.isEmpty()) {
+        m_estado = Vazio;
+        informacao(QStringLiteral("Produto não encontrado!"));
+        edCodigo->clear();
+        m_codigoBuscado.clear();
+        edCodigo->setFocus();
+        return;
+    }
+    m_produto = {};
+    m_produto.id_material = r.field(0, QStringLiteral("mat_001")).asInt();
+    m_produto.descricao = m_descricaoOld = r.field(0, QStringLiteral("mat_003")).asString();
+    m_produto.cod_ref = r.field(0, QStringLiteral("mat_004")).asString();
+    m_produto.valor_unit = r.field(0, QStringLiteral("mat_008")).asCurrency();
+    m_produto.cod_impressora = r.field(0, QStringLiteral("mat_021")).asInt();
+    m_produto.id_categoria = r.field(0, QStringLiteral("cat_001")).asInt();
+    m_vendaTamanho = r.field(0, QStringLiteral("b_venda_tamanho")).asBool();
+    m_precosTamanho.clear();
+    for (const char *c : {"valor_tam_p", "valor_tam_m", "valor_tam_g", "valor_tam_gg", "valor_tam_extra"})
+        m_precosTamanho << r.field(0, QLatin1String(c)).asCurrency();
+    m_estado = Aberto;
+
+    if (m_vendaTamanho) {
+        if (tamanho.isEmpty() || cdsItens.isEmpty()) {
+            const tables::TamanhoEscolhido t = tables::seletorTamanho().TfrmVendaSelecaoTamanho(this, m_produto.id_material);
+            tamanho = t.Tag == 1 ? t.tamanho : QString();
+        }
+        if (tamanho.isEmpty()) {
+            fechaProduto();
+            edCodigo->setFocus();
+            return;
+        }
+        aplicaTamanho(tamanho);
+    }
+    aplicaPreco();
+    lbProduto->setText(m_produto.descricao);
+    edValor->setText(m_produto.valor_unit.toBr(2, false));
+    edValor->setEnabled(m_precoEditavel);
+}
+
+void TfrmVendaItemFracionado::aplicaTamanho(const QString &codigo)
+{
+    const int i = kTamanhos.indexOf(codigo.trimmed().toUpper());
+    if (i < 0) {
+        m_produto.descricao = m_descricaoOld;
+        return;
+    }
+    tamanho_desc = m_nomesTamanho.value(i);
+    m_produto.valor_unit = m_precosTamanho.value(i);
+}
+
+void TfrmVendaItemFracionado::aplicaPreco()
+{
+    if (m_contexto.tela == tables::ContextoPreco::Nenhuma)
+        return;
+    Currency happy;
+    if (BuscaHappyHour(conexao(), sessaoAtual(), m_contexto.tipo_venda, m_produto.id_material, happy)) {
+        m_produto.valor_unit = happy;
+        return;
+    }
+    if (m_vendaTamanho || !m_selecaoPrecos)
+        return;
+    const tables::PrecoEscolhido p = tables::seletorPreco().TfrmVendaSelecaoPreco(this, m_produto.id_material);
+    if (p.Tag == 1)
+        m_produto.valor_unit = p.valor;
+}
+
+void TfrmVendaItemFracionado::fechaProduto()
+{
+    m_estado = Fechado;
+    m_produto = {};
+    m_codigoBuscado.clear();
+    lbProduto->clear();
+    edValor->clear();
+    edValor->setEnabled(false);
+}
+
+void TfrmVendaItemFracionado::btBuscaProdutoClick()
+{
+    TfrmBuscaRegistro busca(
+        this,
+        QStringLiteral(" select m.mat_004, m.mat_003, c.cat_002, u.uni_003, m.mat_008 from materiais m "
+                       "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 "
+                       "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "),
+        {0, 1, 2, 3, 4},
+        {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"), QStringLiteral("Unidade"),
+         QStringLiteral("Preço")},
+        1, 0, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+    dialogs().exec(&busca);
+    if (busca.Tag != 1)
+        return;
+    edCodigo->setText(busca.valor_retorno.toString());
+    buscaProduto(edCodigo->text().trimmed());
+    if (m_estado == Aberto)
+        edValor->setFocus();
+}
+
+void TfrmVendaItemFracionado::btInserirClick()
+{
+    if (m_estado == Fechado && !edCodigo->text().trimmed().isEmpty())
+        edCodigoExit();
+    if (m_estado == Fechado)
+        return;
+    if (m_estado == Vazio) {
+        informacao(QStringLiteral("Não foi informado nenhum item a adicionar!"));
+        edCodigo->setFocus();
+        return;
+    }
+    Currency valor = m_produto.valor_unit;
+    if (m_precoEditavel) {
+        const auto digitado = Currency::parse(edValor->text().trimmed());
+        if (!digitado) {
+            informacao(QStringLiteral("Valor unitário inválido!"));
+            return;
+        }
+        valor = *digitado;
+    }
+    if (valor <= Currency() || valor > kValorMaximo) {
+        informacao(QStringLiteral("Valor unitário inválido!"));
+        return;
+    }
+    for (const auto &it : cdsItens)
+        if (it.id_material == m_produto.id_material) {
+            informacao(QStringLiteral("Item já informado!"));
+            edCodigo->setFocus();
+            return;
+        }
+    if (cdsItens.size() >= 4) {
+        informacao(QStringLiteral("Não é possível informar mais itens!"));
+        edCodigo->setFocus();
+        return;
+    }
+    tables::ItemFracionado it = m_produto;
+    it.quantidade = Quantity::fromInt(1);
+    it.valor_unit = it.valor_unit_ref = valor;
+    it.tamanho = tamanho;
+    it.tamanho_desc = tamanho_desc;
+    it.b_70pc_valor_unit = false;
+    cdsItens << it;
+    edCodigo->clear();
+    fechaProduto();
+    rateia();
+    cxGrid->setCurrentCell(int(cdsItens.size()) - 1, 0);
+    if (cdsItens.size() == 4)
+        btConfirmar->setFocus();
+    else
+        edCodigo->setFocus();
+}
+
+void TfrmVendaItemFracionado::btExcluirClick(int linha)
+{
+    if (linha < 0 || linha >= cdsItens.size())
+        return;
+    cdsItens.removeAt(linha);
+    rateia();
+}
+
+void TfrmVendaItemFracionado::rateia()
+{
+    if (m_flagRateio)
+        return;
+    m_flagRateio = true;
+    if (cdsItens.isEmpty()) {
+        tamanho.clear();
+        tamanho_desc.clear();
+    }
+    const Currency total = recalculaFracionado(cdsItens, m_maiorValor, m_setentaPc, tamanho, tamanho_desc);
+    lbTotal->setText(textoTotalFracionado(total));
+    mostraLista();
+    m_flagRateio = false;
+}
+
+void TfrmVendaItemFracionado::mostraLista()
+{
+    m_buscando = true;
+    cxGrid->setRowCount(int(cdsItens.size()));
+    for (int i = 0; i < cdsItens.size(); ++i) {
+        const auto &it = cdsItens[i];
+        const QStringList textos{QString::number(it.nro_item), it.cod_ref,
+                                 it.tamanho_desc.isEmpty() ? it.descricao : it.descricao + QLatin1Char(' ') + it.tamanho_desc,
+                                 it.valor_unit.toBr(2, false), it.valor_fracionado.toBr(2, false)};
+        for (int c = 0; c < textos.size(); ++c)
+            cxGrid->setItem(i, c, new QTableWidgetItem(textos[c]));
+        auto *bt = new QToolButton(cxGrid);
+        bt->setText(QStringLiteral("Excluir"));
+        bt->setFocusPolicy(Qt::NoFocus);
+        connect(bt, &QToolButton::clicked, this, [this, i] { guarded([this, i] { btExcluirClick(i); }); });
+        cxGrid->setCellWidget(i, 5, bt);
+    }
+    if (cdsItens.isEmpty()) {
+        edObservacao->clear();
+        edObservacao->setEnabled(false);
+    }
+    m_buscando = false;
+}
+
+void TfrmVendaItemFracionado::edObservacaoChange()
+{
+    if (m_buscando)
+        return;
+    QString texto = edObservacao->toPlainText();
+    if (texto.size() > 200) {
+        texto.truncate(200);
+        const QSignalBlocker b(edObservacao);
+        edObservacao->setPlainText(texto);
+        edObservacao->moveCursor(QTextCursor::End);
+    }
+    const int linha = cxGrid->currentRow();
+    if (linha >= 0 && linha < cdsItens.size())
+        cdsItens[linha].observacao = texto;
+}
+
+void TfrmVendaItemFracionado::btConfirmarClick()
+{
+    if (cdsItens.size() < 2) {
+        informacao(QStringLiteral("É necessário informar pelo menos dois itens!"));
+        return;
+    }
+    Tag = 1;
+    accept();
+}
+
+void TfrmVendaItemFracionado::btCancelarClick()
+{
+    Tag = 0;
+    reject();
+}
+
+} // namespace counter
