@@ -5,9 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
 #include "core/uBuscaRegistro.h"
-#include "core/uFuncoesPreco.h"
 #include "counter/RateioFracionado.h"
-#include "settings_print/ChavesConfiguracao.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -23,19 +21,10 @@ namespace counter {
 
 using namespace core;
 
-namespace {
-
-const QStringList kTamanhos{QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("G"), QStringLiteral("GG"),
-                            QStringLiteral("E")};
-const Currency kValorMaximo = Currency::fromInt(99999999);
-
-} // namespace
-
 TfrmVendaItemFracionado::TfrmVendaItemFracionado(QWidget *owner, bool preco_editavel, bool b_item_maior_valor,
                                                  bool b_70pc_categoria_diferente, const tables::ContextoPreco &contexto)
-    : TfrmModelo(owner), m_precoEditavel(preco_editavel), m_maiorValor(b_item_maior_valor),
-      m_setentaPc(b_70pc_categoria_diferente), m_contexto(contexto),
-      m_selecaoPrecos(settings_print::chaves::CKUTILIZAR_SELECAO_PRECOS.ler())
+    : TfrmModelo(owner), composicao(b_item_maior_valor, b_70pc_categoria_diferente), m_precoEditavel(preco_editavel),
+      m_contexto(contexto)
 {
     setWindowTitle(QStringLiteral("Item fracionado"));
     auto *g = new QGridLayout(pnPrincipal);
@@ -107,13 +96,6 @@ TfrmVendaItemFracionado::TfrmVendaItemFracionado(QWidget *owner, bool preco_edit
     teclas()->ignoraEnter = {QStringLiteral("edObservacao")};
     teclas()->antes = [this](QWidget *alvo, QKeyEvent *ev) { return FormKeyDown(alvo, ev); };
 
-    // size names of the company
-    const Result d = conexao().exec(
-        QStringLiteral("select tamanho_p, tamanho_m, tamanho_g, tamanho_gg, tamanho_extra from desc_tamanho_material "
-                       "where id_empresa = :emp"),
-        Params{{QStringLiteral("emp"), RecProj().iEmp}});
-    for (int i = 0; i < kTamanhos.size(); ++i)
-        m_nomesTamanho << (d.isEmpty() ? QString() : d.field(0, i).asString());
 }
 
 bool TfrmVendaItemFracionado::FormKeyDown(QWidget *, QKeyEvent *ev)
@@ -128,7 +110,7 @@ bool TfrmVendaItemFracionado::FormKeyDown(QWidget *, QKeyEvent *ev)
 void TfrmVendaItemFracionado::edCodigoExit()
 {
     const QString codigo = edCodigo->text().trimmed();
-    if (m_buscando || codigo.isEmpty() || (codigo == m_codigoBuscado && m_estado == Aberto))
+    if (m_buscando || codigo.isEmpty() || (codigo == m_codigoBuscado && produtoAberto()))
         return;
     buscaProduto(codigo);
 }
@@ -142,82 +124,28 @@ void TfrmVendaItemFracionado::buscaProduto(const QString &codigo)
     } fim{m_buscando};
     fechaProduto();
     m_codigoBuscado = codigo;
-    const Result r = conexao().exec(
-        QStringLiteral("select m.mat_001, m.mat_003, m.mat_004, m.mat_008, coalesce(m.mat_021, 0) as mat_021, "
-                       "coalesce(m.cat_001, 0) as cat_001, m.b_venda_tamanho, m.valor_tam_p, m.valor_tam_m, "
-                       "m.valor_tam_g, m.valor_tam_gg, m.valor_tam_extra "
-                       "from materiais m where m.mat_004 = :codigo and m.emp_001 = :emp order by m.mat_001 limit 1"),
-        Params{{QStringLiteral("codigo"), codigo}, {QStringLiteral("emp"), RecProj().iEmp}});
-    if (r.isEmpty()) {
-        m_estado = Vazio;
+    composicao.abreProduto(QStringLiteral("m.mat_004 = :codigo"), Params{{QStringLiteral("codigo"), codigo}});
+    if (composicao.estado == ComposicaoFracionada::Vazio) {
         informacao(QStringLiteral("Produto não encontrado!"));
         edCodigo->clear();
         m_codigoBuscado.clear();
         edCodigo->setFocus();
         return;
     }
-    m_produto = {};
-    m_produto.id_material = r.field(0, QStringLiteral("mat_001")).asInt();
-    m_produto.descricao = m_descricaoOld = r.field(0, QStringLiteral("mat_003")).asString();
-    m_produto.cod_ref = r.field(0, QStringLiteral("mat_004")).asString();
-    m_produto.valor_unit = r.field(0, QStringLiteral("mat_008")).asCurrency();
-    m_produto.cod_impressora = r.field(0, QStringLiteral("mat_021")).asInt();
-    m_produto.id_categoria = r.field(0, QStringLiteral("cat_001")).asInt();
-    m_vendaTamanho = r.field(0, QStringLiteral("b_venda_tamanho")).asBool();
-    m_precosTamanho.clear();
-    for (const char *c : {"valor_tam_p", "valor_tam_m", "valor_tam_g", "valor_tam_gg", "valor_tam_extra"})
-        m_precosTamanho << r.field(0, QLatin1String(c)).asCurrency();
-    m_estado = Aberto;
-
-    if (m_vendaTamanho) {
-        if (tamanho.isEmpty() || cdsItens.isEmpty()) {
-            const tables::TamanhoEscolhido t = tables::seletorTamanho().TfrmVendaSelecaoTamanho(this, m_produto.id_material);
-            tamanho = t.Tag == 1 ? t.tamanho : QString();
-        }
-        if (tamanho.isEmpty()) {
-            fechaProduto();
-            edCodigo->setFocus();
-            return;
-        }
-        aplicaTamanho(tamanho);
+    if (!composicao.escolheTamanho(this)) {
+        fechaProduto();
+        edCodigo->setFocus();
+        return;
     }
-    aplicaPreco();
-    lbProduto->setText(m_produto.descricao);
-    edValor->setText(m_produto.valor_unit.toBr(2, false));
+    composicao.aplicaPreco(this, m_contexto.tela == tables::ContextoPreco::Nenhuma ? QString() : m_contexto.tipo_venda);
+    lbProduto->setText(composicao.produto.descricao);
+    edValor->setText(composicao.produto.valor_unit.toBr(2, false));
     edValor->setEnabled(m_precoEditavel);
-}
-
-void TfrmVendaItemFracionado::aplicaTamanho(const QString &codigo)
-{
-    const int i = kTamanhos.indexOf(codigo.trimmed().toUpper());
-    if (i < 0) {
-        m_produto.descricao = m_descricaoOld;
-        return;
-    }
-    tamanho_desc = m_nomesTamanho.value(i);
-    m_produto.valor_unit = m_precosTamanho.value(i);
-}
-
-void TfrmVendaItemFracionado::aplicaPreco()
-{
-    if (m_contexto.tela == tables::ContextoPreco::Nenhuma)
-        return;
-    Currency happy;
-    if (BuscaHappyHour(conexao(), sessaoAtual(), m_contexto.tipo_venda, m_produto.id_material, happy)) {
-        m_produto.valor_unit = happy;
-        return;
-    }
-    if (m_vendaTamanho || !m_selecaoPrecos)
-        return;
-    const tables::PrecoEscolhido p = tables::seletorPreco().TfrmVendaSelecaoPreco(this, m_produto.id_material);
-    if (p.Tag == 1)
-        m_produto.valor_unit = p.valor;
 }
 
 void TfrmVendaItemFracionado::fechaProduto()
 {
-    m_estado = Fechado;
-    m_produto = {};
+    composicao.fechaProduto();
     m_codigoBuscado.clear();
     lbProduto->clear();
     edValor->clear();
@@ -240,52 +168,25 @@ void TfrmVendaItemFracionado::btBuscaProdutoClick()
         return;
     edCodigo->setText(busca.valor_retorno.toString());
     buscaProduto(edCodigo->text().trimmed());
-    if (m_estado == Aberto)
+    if (produtoAberto())
         edValor->setFocus();
 }
 
 void TfrmVendaItemFracionado::btInserirClick()
 {
-    if (m_estado == Fechado && !edCodigo->text().trimmed().isEmpty())
+    if (composicao.estado == ComposicaoFracionada::Fechado && !edCodigo->text().trimmed().isEmpty())
         edCodigoExit();
-    if (m_estado == Fechado)
+    if (composicao.estado == ComposicaoFracionada::Fechado)
         return;
-    if (m_estado == Vazio) {
-        informacao(QStringLiteral("Não foi informado nenhum item a adicionar!"));
-        edCodigo->setFocus();
-        return;
-    }
-    Currency valor = m_produto.valor_unit;
-    if (m_precoEditavel) {
+    Currency valor = composicao.produto.valor_unit;
+    if (m_precoEditavel && composicao.estado == ComposicaoFracionada::Aberto) {
         const auto digitado = Currency::parse(edValor->text().trimmed());
-        if (!digitado) {
-            informacao(QStringLiteral("Valor unitário inválido!"));
-            return;
-        }
-        valor = *digitado;
+        valor = digitado.value_or(Currency());
     }
-    if (valor <= Currency() || valor > kValorMaximo) {
-        informacao(QStringLiteral("Valor unitário inválido!"));
-        return;
-    }
-    for (const auto &it : cdsItens)
-        if (it.id_material == m_produto.id_material) {
-            informacao(QStringLiteral("Item já informado!"));
-            edCodigo->setFocus();
-            return;
-        }
-    if (cdsItens.size() >= 4) {
-        informacao(QStringLiteral("Não é possível informar mais itens!"));
+    if (!composicao.adiciona(valor, QString())) {
         edCodigo->setFocus();
         return;
     }
-    tables::ItemFracionado it = m_produto;
-    it.quantidade = Quantity::fromInt(1);
-    it.valor_unit = it.valor_unit_ref = valor;
-    it.tamanho = tamanho;
-    it.tamanho_desc = tamanho_desc;
-    it.b_70pc_valor_unit = false;
-    cdsItens << it;
     edCodigo->clear();
     fechaProduto();
     rateia();
@@ -306,17 +207,8 @@ void TfrmVendaItemFracionado::btExcluirClick(int linha)
 
 void TfrmVendaItemFracionado::rateia()
 {
-    if (m_flagRateio)
-        return;
-    m_flagRateio = true;
-    if (cdsItens.isEmpty()) {
-        tamanho.clear();
-        tamanho_desc.clear();
-    }
-    const Currency total = recalculaFracionado(cdsItens, m_maiorValor, m_setentaPc, tamanho, tamanho_desc);
-    lbTotal->setText(textoTotalFracionado(total));
+    lbTotal->setText(textoTotalFracionado(composicao.rateia()));
     mostraLista();
-    m_flagRateio = false;
 }
 
 void TfrmVendaItemFracionado::mostraLista()

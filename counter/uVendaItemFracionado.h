@@ -3,6 +3,7 @@
 // typed by reference code or chosen with F2). It writes nothing: the caller reads Tag (1 confirmed) and
 // cdsItens. The caller passes its price context in place of the screens the composer would look for.
 #include "core/uModelo.h"
+#include "counter/ComposicaoFracionada.h"
 #include "tables/SeletoresItem.h"
 
 class QKeyEvent;
@@ -21,9 +22,9 @@ public:
                             bool b_70pc_categoria_diferente, const tables::ContextoPreco &contexto = {});
 
     int Tag = 0;
-    QVector<tables::ItemFracionado> cdsItens;
-    QString tamanho;      // the composition's size code
-    QString tamanho_desc; // and its name
+    ComposicaoFracionada composicao;
+    QVector<tables::ItemFracionado> &cdsItens = composicao.cdsItens;
+    const QString &tamanho = composicao.tamanho; // the composition's size code
 
     QLineEdit *edCodigo = nullptr;
     QToolButton *btBuscaProduto = nullptr;
@@ -36,7 +37,7 @@ public:
     QPushButton *btCancelar = nullptr, *btConfirmar = nullptr;
 
     // Whether a product row is open (found and not yet added).
-    bool produtoAberto() const { return m_estado == Aberto; }
+    bool produtoAberto() const { return composicao.estado == ComposicaoFracionada::Aberto; }
 
     void edCodigoExit();
     void btBuscaProdutoClick();
@@ -46,29 +47,17 @@ public:
     void btCancelarClick();
 
 private:
-    enum Estado { Fechado, Vazio, Aberto };
     void buscaProduto(const QString &codigo);
-    void aplicaTamanho(const QString &codigo);
-    void aplicaPreco();
     void fechaProduto();
     void rateia();
     void mostraLista();
     void edObservacaoChange();
     bool FormKeyDown(QWidget *alvo, QKeyEvent *ev);
 
-    bool m_precoEditavel, m_maiorValor, m_setentaPc;
+    bool m_precoEditavel;
     tables::ContextoPreco m_contexto;
-    bool m_selecaoPrecos;
-    bool m_flagRateio = false;
     bool m_buscando = false;
-
-    Estado m_estado = Fechado;
-    tables::ItemFracionado m_produto; // the product row
-    bool m_vendaTamanho = false;
-    QString m_descricaoOld;
     QString m_codigoBuscado;
-    QStringList m_nomesTamanho; // P, M, G, GG, E names of the company
-    QVector<core::Currency> m_precosTamanho;
 };
 
 } // namespace counter
