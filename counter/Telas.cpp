@@ -2,6 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "counter/uVendaItemFracionado.h"
+#include "counter/uVendaItemFracionadoTouch.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
 #include "tables/SeletoresItem.h"
@@ -39,9 +40,24 @@ public:
 
 SeletoresDialogos g_seletores;
 
-// The fractional item composer for the table and delivery screens.
-class ComposicaoDialogo : public tables::ComposicaoFracionado {
+// The fractional item composers for the table and delivery screens.
+class ComposicaoDialogo : public tables::ComposicaoFracionado, public tables::ComposicaoFracionadoTouch {
 public:
+    tables::FracionadoEscolhido TfrmVendaItemFracionadoTouch(QWidget *owner, bool item_maior_valor,
+                                                             bool setenta_pc_categoria_diferente,
+                                                             const QString &tipo_venda) override
+    {
+        counter::TfrmVendaItemFracionadoTouch f(owner, item_maior_valor, setenta_pc_categoria_diferente, tipo_venda);
+        core::dialogs().exec(&f);
+        tables::FracionadoEscolhido out;
+        out.Tag = f.Tag;
+        if (f.Tag == 1) {
+            out.cdsItens = f.cdsItens;
+            out.cdsVendaItemOpcional = f.cdsVendaItemOpcional;
+        }
+        return out;
+    }
+
     tables::FracionadoEscolhido TfrmVendaItemFracionado(QWidget *owner, bool preco_editavel, bool item_maior_valor,
                                                         bool setenta_pc_categoria_diferente,
                                                         const tables::ContextoPreco &contexto) override
@@ -66,6 +82,7 @@ void registraTelas()
     tables::instalaSeletorTamanho(&g_seletores);
     tables::instalaSeletorPreco(&g_seletores);
     tables::instalaComposicaoFracionado(&g_composicao);
+    tables::instalaComposicaoFracionadoTouch(&g_composicao);
 }
 
 } // namespace counter

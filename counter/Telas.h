@@ -1,7 +1,7 @@
 #pragma once
 // Registers the counter subsystem's dialogs for the screens of the lower subsystems: the size and price
-// pickers behind tables::seletorTamanho() and tables::seletorPreco(), and the fractional item composer behind
-// tables::composicaoFracionado(). app/ calls it at start-up.
+// pickers behind tables::seletorTamanho() and tables::seletorPreco(), and the fractional item composers behind
+// tables::composicaoFracionado() and tables::composicaoFracionadoTouch(). app/ calls it at start-up.
 namespace counter {
 
 void registraTelas();

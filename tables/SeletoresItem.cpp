@@ -8,8 +8,10 @@ namespace tables {
 namespace {
 
 // Stands in for the pickers while the counter subsystem has installed none.
-class SeletorIndisponivel : public SeletorTamanho, public SeletorPreco, public ComposicaoFracionado {
+class SeletorIndisponivel : public SeletorTamanho, public SeletorPreco, public ComposicaoFracionado,
+                            public ComposicaoFracionadoTouch {
 public:
+    FracionadoEscolhido TfrmVendaItemFracionadoTouch(QWidget *, bool, bool, const QString &) override { recusa(); }
     FracionadoEscolhido TfrmVendaItemFracionado(QWidget *, bool, bool, bool, const ContextoPreco &) override
     {
         recusa();
@@ -29,6 +31,7 @@ SeletorIndisponivel g_indisponivel;
 SeletorTamanho *g_tamanho = nullptr;
 SeletorPreco *g_preco = nullptr;
 ComposicaoFracionado *g_fracionado = nullptr;
+ComposicaoFracionadoTouch *g_fracionadoTouch = nullptr;
 
 } // namespace
 
@@ -50,6 +53,16 @@ ComposicaoFracionado &composicaoFracionado()
 void instalaComposicaoFracionado(ComposicaoFracionado *c)
 {
     g_fracionado = c;
+}
+
+ComposicaoFracionadoTouch &composicaoFracionadoTouch()
+{
+    return g_fracionadoTouch ? *g_fracionadoTouch : g_indisponivel;
+}
+
+void instalaComposicaoFracionadoTouch(ComposicaoFracionadoTouch *c)
+{
+    g_fracionadoTouch = c;
 }
 
 void instalaSeletorTamanho(SeletorTamanho *s)

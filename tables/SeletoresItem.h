@@ -70,10 +70,24 @@ struct ContextoPreco {
     static ContextoPreco balcao() { return {Balcao, QStringLiteral("B")}; }
 };
 
-// The keyboard composer's outcome: the mark (1 confirmed, 0 left) and, when confirmed, the flavours.
+// An optional of one flavour (the touch composer's cdsVendaItemOpcional): id_venda and id_vendaitem both
+// hold the flavour's nro_item.
+struct OpcionalFracionado {
+    int id_venda = 0;
+    int id_vendaitem = 0;
+    int id_empresa = 0;
+    int id_opcional = 0;
+    core::Currency valor;
+    QString descricao;
+    int tipo = 0;
+};
+
+// A composer's outcome: the mark (1 confirmed, 0 left) and, when confirmed, the flavours (and, from the
+// touch composer, their optionals).
 struct FracionadoEscolhido {
     int Tag = 0;
     QVector<ItemFracionado> cdsItens;
+    QVector<OpcionalFracionado> cdsVendaItemOpcional;
 };
 
 class ComposicaoFracionado {
@@ -85,14 +99,26 @@ public:
                                                         const ContextoPreco &contexto) = 0;
 };
 
+class ComposicaoFracionadoTouch {
+public:
+    virtual ~ComposicaoFracionadoTouch() = default;
+    // Shows the touch composer; tipo_venda is the sale kind of its happy-hour prices ('M' from the table
+    // screens, 'B' from the touch counter).
+    virtual FracionadoEscolhido TfrmVendaItemFracionadoTouch(QWidget *owner, bool item_maior_valor,
+                                                             bool setenta_pc_categoria_diferente,
+                                                             const QString &tipo_venda) = 0;
+};
+
 // The installed pickers. Until one is installed, a stand-in tells that the option is not available in
 // this build and stops the caller's step (core::Abort).
 SeletorTamanho &seletorTamanho();
 SeletorPreco &seletorPreco();
 ComposicaoFracionado &composicaoFracionado();
+ComposicaoFracionadoTouch &composicaoFracionadoTouch();
 // Installs a picker; nullptr restores the stand-in. The caller keeps ownership.
 void instalaSeletorTamanho(SeletorTamanho *s);
 void instalaSeletorPreco(SeletorPreco *s);
 void instalaComposicaoFracionado(ComposicaoFracionado *c);
+void instalaComposicaoFracionadoTouch(ComposicaoFracionadoTouch *c);
 
 } // namespace tables

@@ -8,41 +8,62 @@
 
 namespace testsupport {
 
-class ComposicaoFracionadoRoteirizada : public tables::ComposicaoFracionado {
+class ComposicaoFracionadoRoteirizada : public tables::ComposicaoFracionado, public tables::ComposicaoFracionadoTouch {
 public:
-    ComposicaoFracionadoRoteirizada() { tables::instalaComposicaoFracionado(this); }
-    ~ComposicaoFracionadoRoteirizada() override { tables::instalaComposicaoFracionado(nullptr); }
+    ComposicaoFracionadoRoteirizada()
+    {
+        tables::instalaComposicaoFracionado(this);
+        tables::instalaComposicaoFracionadoTouch(this);
+    }
+    ~ComposicaoFracionadoRoteirizada() override
+    {
+        tables::instalaComposicaoFracionado(nullptr);
+        tables::instalaComposicaoFracionadoTouch(nullptr);
+    }
 
-    // How the composer was asked, in order.
+    // How a composer was asked, in order (both composers in one list; touch marks the touch one).
     struct Pedido {
         bool preco_editavel = false, item_maior_valor = false, setenta_pc = false;
         tables::ContextoPreco contexto;
+        bool touch = false;
+        QString tipo_venda; // touch: the happy-hour kind
     };
     QVector<Pedido> pedidos;
 
     // Answers in turn: confirmed with the flavours, or left. Without a scripted answer the composer is left.
-    void confirma(const QVector<tables::ItemFracionado> &itens) { m_respostas.push_back(itens); }
+    void confirma(const QVector<tables::ItemFracionado> &itens, const QVector<tables::OpcionalFracionado> &opcionais = {})
+    {
+        m_respostas.push_back(tables::FracionadoEscolhido{1, itens, opcionais});
+    }
     void deixa() { m_respostas.push_back(std::nullopt); }
 
     tables::FracionadoEscolhido TfrmVendaItemFracionado(QWidget *, bool preco_editavel, bool item_maior_valor,
                                                         bool setenta_pc_categoria_diferente,
                                                         const tables::ContextoPreco &contexto) override
     {
-        pedidos << Pedido{preco_editavel, item_maior_valor, setenta_pc_categoria_diferente, contexto};
-        tables::FracionadoEscolhido out;
-        if (m_respostas.empty())
-            return out;
-        const auto r = m_respostas.front();
-        m_respostas.pop_front();
-        if (r) {
-            out.Tag = 1;
-            out.cdsItens = *r;
-        }
-        return out;
+        pedidos << Pedido{preco_editavel, item_maior_valor, setenta_pc_categoria_diferente, contexto, false, {}};
+        return proxima();
+    }
+
+    tables::FracionadoEscolhido TfrmVendaItemFracionadoTouch(QWidget *, bool item_maior_valor,
+                                                             bool setenta_pc_categoria_diferente,
+                                                             const QString &tipo_venda) override
+    {
+        pedidos << Pedido{false, item_maior_valor, setenta_pc_categoria_diferente, {}, true, tipo_venda};
+        return proxima();
     }
 
 private:
-    std::deque<std::optional<QVector<tables::ItemFracionado>>> m_respostas;
+    tables::FracionadoEscolhido proxima()
+    {
+        if (m_respostas.empty())
+            return {};
+        const auto r = m_respostas.front();
+        m_respostas.pop_front();
+        return r.value_or(tables::FracionadoEscolhido{});
+    }
+
+    std::deque<std::optional<tables::FracionadoEscolhido>> m_respostas;
 };
 
 } // namespace testsupport

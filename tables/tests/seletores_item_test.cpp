@@ -81,3 +81,26 @@ TEST(seletores_item, ScriptedComposerAnswersInTurnAndTheStandInRefuses)
     EXPECT_THROW(tables::composicaoFracionado().TfrmVendaItemFracionado(nullptr, false, false, false, {}), Abort);
     EXPECT_EQ(dialogos.texts(), QStringList{textoTelaIndisponivel()});
 }
+
+TEST(seletores_item, ScriptedTouchComposerGivesFlavoursWithTheirOptionals)
+{
+    testsupport::ScriptedDialogs dialogos;
+    {
+        testsupport::ComposicaoFracionadoRoteirizada composicao;
+        tables::ItemFracionado sabor;
+        sabor.nro_item = 1;
+        tables::OpcionalFracionado borda;
+        borda.id_venda = borda.id_vendaitem = 1;
+        borda.id_opcional = 7;
+        composicao.confirma({sabor, sabor}, {borda});
+        const auto ok = tables::composicaoFracionadoTouch().TfrmVendaItemFracionadoTouch(nullptr, true, false, QStringLiteral("M"));
+        EXPECT_EQ(ok.Tag, 1);
+        ASSERT_EQ(ok.cdsVendaItemOpcional.size(), 1);
+        EXPECT_EQ(ok.cdsVendaItemOpcional[0].id_opcional, 7);
+        ASSERT_EQ(composicao.pedidos.size(), 1);
+        EXPECT_TRUE(composicao.pedidos[0].touch);
+        EXPECT_EQ(composicao.pedidos[0].tipo_venda, QStringLiteral("M"));
+        EXPECT_EQ(tables::composicaoFracionadoTouch().TfrmVendaItemFracionadoTouch(nullptr, false, false, {}).Tag, 0);
+    }
+    EXPECT_THROW(tables::composicaoFracionadoTouch().TfrmVendaItemFracionadoTouch(nullptr, false, false, {}), Abort);
+}
