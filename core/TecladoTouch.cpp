@@ -1,13 +1,18 @@
 #include "core/TecladoTouch.h"
 
+#include "core/Dialogs.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace core {
 
@@ -227,6 +232,32 @@ TecladoNumerico::TecladoNumerico(QWidget *parent) : QWidget(parent)
 QPushButton *TecladoNumerico::tecla(const QString &rotulo) const
 {
     return achaTecla(m_teclas, rotulo);
+}
+
+BotoesConfirmacao botoesConfirmacaoTouch(QDialog *form, int *tag)
+{
+    BotoesConfirmacao b{new QHBoxLayout, new QPushButton(QStringLiteral("Cancelar"), form),
+                        new QPushButton(QStringLiteral("Confirmar"), form)};
+    b.layout->addStretch(1);
+    for (QPushButton *bt : {b.cancelar, b.confirmar}) {
+        bt->setAutoDefault(false);
+        bt->setMinimumHeight(50);
+        b.layout->addWidget(bt);
+    }
+    QObject::connect(b.cancelar, &QPushButton::clicked, form, [form, tag] {
+        *tag = 0;
+        form->reject();
+    });
+    return b;
+}
+
+void botaoNaLinha(QTableWidget *grade, int linha, int coluna, const QString &texto, const std::function<void()> &acao)
+{
+    auto *bt = new QToolButton(grade);
+    bt->setText(texto);
+    bt->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(bt, &QToolButton::clicked, grade, [acao] { guarded(acao); });
+    grade->setCellWidget(linha, coluna, bt);
 }
 
 GradePaineis::GradePaineis(QWidget *parent, int linhas, int colunas, int passo)

@@ -9,9 +9,12 @@
 
 #include <functional>
 
+class QDialog;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 
 namespace core {
 
@@ -69,6 +72,17 @@ public:
 private:
     QVector<QPushButton *> m_teclas;
 };
+
+// The large "Cancelar" and "Confirmar" of a touch dialog, right-aligned: "Cancelar" sets the mark to 0
+// and closes; the caller connects "Confirmar".
+struct BotoesConfirmacao {
+    QHBoxLayout *layout;
+    QPushButton *cancelar, *confirmar;
+};
+BotoesConfirmacao botoesConfirmacaoTouch(QDialog *form, int *tag);
+
+// A button in a row of a list (the row's "Excluir"), running the action under the handler guard.
+void botaoNaLinha(QTableWidget *grade, int linha, int coluna, const QString &texto, const std::function<void()> &acao);
 
 // A grid of touch panels (picture over name), paged by a given step; the selected panel's name is bold.
 class GradePaineis : public QWidget {

@@ -138,6 +138,14 @@ bool ComposicaoFracionada::adiciona(Currency valor, const QString &observacao)
     return true;
 }
 
+bool ComposicaoFracionada::podeConfirmar() const
+{
+    if (cdsItens.size() >= 2)
+        return true;
+    informacao(QStringLiteral("É necessário informar pelo menos dois itens!"));
+    return false;
+}
+
 Currency ComposicaoFracionada::rateia()
 {
     if (m_flagRateio)

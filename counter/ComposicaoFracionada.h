@@ -39,6 +39,8 @@ public:
     // Adds the open product as a flavour at the price with its observation, after the refusals (each shown;
     // false leaves the list unchanged). Does not share the prices.
     bool adiciona(core::Currency valor, const QString &observacao);
+    // Two flavours at least, else the refusal is shown and false.
+    bool podeConfirmar() const;
     // Shares the prices (and applies the 70% rule when on); clears the size of an empty list. Returns the
     // total to show.
     core::Currency rateia();

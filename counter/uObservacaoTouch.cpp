@@ -2,7 +2,6 @@
 
 #include "core/TecladoTouch.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,23 +26,13 @@ TfrmObservacaoTouch::TfrmObservacaoTouch(QWidget *owner, const QString &observac
     raiz->addWidget(edObservacaoItem, 1);
     teclado = new core::TecladoLetras(this, false);
     raiz->addWidget(teclado);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch(1);
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
-    for (QPushButton *b : {btCancelar, btConfirmar}) {
-        b->setAutoDefault(false);
-        b->setMinimumHeight(50);
-        botoes->addWidget(b);
-    }
-    raiz->addLayout(botoes);
+    const core::BotoesConfirmacao botoes = core::botoesConfirmacaoTouch(this, &Tag);
+    btCancelar = botoes.cancelar;
+    btConfirmar = botoes.confirmar;
+    raiz->addLayout(botoes.layout);
     connect(btConfirmar, &QPushButton::clicked, this, [this] {
         Tag = 1;
         accept();
-    });
-    connect(btCancelar, &QPushButton::clicked, this, [this] {
-        Tag = 0;
-        reject();
     });
     connect(edObservacaoItem, &QPlainTextEdit::textChanged, this, [this] { maiusculas(); });
     edObservacaoItem->setPlainText(observacao);

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,23 +29,31 @@ const QVector<QPair<QString, int>> &tiposOpcional()
     return t;
 }
 
+QVector<QPushButton *> criaBotoesTipo(QWidget *pai, QBoxLayout *onde, bool visiveis, const std::function<void(int)> &filtra)
+{
+    auto *linha = new QHBoxLayout;
+    QVector<QPushButton *> out;
+    for (const auto &t : tiposOpcional()) {
+        auto *b = new QPushButton(t.first, pai);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setVisible(visiveis);
+        const int tipo = t.second;
+        QObject::connect(b, &QPushButton::clicked, pai, [filtra, tipo] { filtra(tipo); });
+        linha->addWidget(b);
+        out << b;
+    }
+    onde->addLayout(linha);
+    return out;
+}
+
 TfrmVendaComplementoTouch::TfrmVendaComplementoTouch(QWidget *owner, const QVector<OpcionalSelecionado> &selecionados)
     : QDialog(owner), cdsOpcionaisSelecionados(selecionados)
 {
     setWindowTitle(QStringLiteral("Opcionais"));
     auto *raiz = new QHBoxLayout(this);
     auto *esquerda = new QVBoxLayout;
-    auto *tipos = new QHBoxLayout;
-    for (const auto &t : tiposOpcional()) {
-        auto *b = new QPushButton(t.first, this);
-        b->setAutoDefault(false);
-        b->setVisible(false);
-        const int tipo = t.second;
-        connect(b, &QPushButton::clicked, this, [this, tipo] { filtraTipo(tipo); });
-        tipos->addWidget(b);
-        btTipos << b;
-    }
-    esquerda->addLayout(tipos);
+    btTipos = criaBotoesTipo(this, esquerda, false, [this](int tipo) { filtraTipo(tipo); });
     lbOpcional = new QLabel(this);
     lbOpcional->setObjectName(QStringLiteral("lbOpcional"));
     esquerda->addWidget(lbOpcional);
@@ -75,15 +82,10 @@ TfrmVendaComplementoTouch::TfrmVendaComplementoTouch(QWidget *owner, const QVect
     lbTotal = new QLabel(this);
     lbTotal->setObjectName(QStringLiteral("lbTotal"));
     direita->addWidget(lbTotal);
-    auto *botoes = new QHBoxLayout;
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
-    for (QPushButton *b : {btCancelar, btConfirmar}) {
-        b->setAutoDefault(false);
-        b->setMinimumHeight(50);
-        botoes->addWidget(b);
-    }
-    direita->addLayout(botoes);
+    const BotoesConfirmacao botoes = botoesConfirmacaoTouch(this, &Tag);
+    btCancelar = botoes.cancelar;
+    btConfirmar = botoes.confirmar;
+    direita->addLayout(botoes.layout);
     raiz->addLayout(direita, 1);
 
     connect(btAnterior, &QPushButton::clicked, grdOpcionais, &GradePaineis::paginaAnterior);
@@ -99,10 +101,6 @@ TfrmVendaComplementoTouch::TfrmVendaComplementoTouch(QWidget *owner, const QVect
     connect(btConfirmar, &QPushButton::clicked, this, [this] {
         Tag = 1;
         accept();
-    });
-    connect(btCancelar, &QPushButton::clicked, this, [this] {
-        Tag = 0;
-        reject();
     });
     resize(900, 560);
     mostraSelecionados();
@@ -193,11 +191,7 @@ void TfrmVendaComplementoTouch::mostraSelecionados()
         const auto &o = cdsOpcionaisSelecionados[i];
         grdSelecionados->setItem(i, 0, new QTableWidgetItem(o.descricao));
         grdSelecionados->setItem(i, 1, new QTableWidgetItem(o.valor.toBr(2, false)));
-        auto *bt = new QToolButton(grdSelecionados);
-        bt->setText(QStringLiteral("X"));
-        bt->setFocusPolicy(Qt::NoFocus);
-        connect(bt, &QToolButton::clicked, this, [this, i] { removeSelecionado(i); });
-        grdSelecionados->setCellWidget(i, 2, bt);
+        botaoNaLinha(grdSelecionados, i, 2, QStringLiteral("X"), [this, i] { removeSelecionado(i); });
     }
     lbTotal->setText(QStringLiteral("Total: ") + total_opcionais().toBr(2, false));
 }

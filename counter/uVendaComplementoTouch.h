@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QVector>
 
+#include <functional>
+
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -26,6 +29,8 @@ struct OpcionalSelecionado {
 
 // The kinds of optional and their button captions ("Massas" 1 ... "Coberturas" 5, "Geral" 0).
 const QVector<QPair<QString, int>> &tiposOpcional();
+// The six kind buttons in a row added to the layout; a touch calls filtra with the kind.
+QVector<QPushButton *> criaBotoesTipo(QWidget *pai, QBoxLayout *onde, bool visiveis, const std::function<void(int)> &filtra);
 
 class TfrmVendaComplementoTouch : public QDialog {
     Q_OBJECT

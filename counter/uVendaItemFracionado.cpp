@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
+#include "core/TecladoTouch.h"
 #include "core/uBuscaRegistro.h"
 #include "counter/RateioFracionado.h"
 
@@ -222,11 +223,7 @@ void TfrmVendaItemFracionado::mostraLista()
                                  it.valor_unit.toBr(2, false), it.valor_fracionado.toBr(2, false)};
         for (int c = 0; c < textos.size(); ++c)
             cxGrid->setItem(i, c, new QTableWidgetItem(textos[c]));
-        auto *bt = new QToolButton(cxGrid);
-        bt->setText(QStringLiteral("Excluir"));
-        bt->setFocusPolicy(Qt::NoFocus);
-        connect(bt, &QToolButton::clicked, this, [this, i] { guarded([this, i] { btExcluirClick(i); }); });
-        cxGrid->setCellWidget(i, 5, bt);
+        botaoNaLinha(cxGrid, i, 5, QStringLiteral("Excluir"), [this, i] { btExcluirClick(i); });
     }
     if (cdsItens.isEmpty()) {
         edObservacao->clear();
@@ -253,10 +250,8 @@ void TfrmVendaItemFracionado::edObservacaoChange()
 
 void TfrmVendaItemFracionado::btConfirmarClick()
 {
-    if (cdsItens.size() < 2) {
-        informacao(QStringLiteral("É necessário informar pelo menos dois itens!"));
+    if (!composicao.podeConfirmar())
         return;
-    }
     Tag = 1;
     accept();
 }

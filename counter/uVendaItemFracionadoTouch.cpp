@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -77,16 +76,7 @@ TfrmVendaItemFracionadoTouch::TfrmVendaItemFracionadoTouch(QWidget *owner, bool 
     paginas->addWidget(btProdAnterior);
     paginas->addWidget(btProdProximo);
     meio->addLayout(paginas);
-    auto *tipos = new QHBoxLayout;
-    for (const auto &t : tiposOpcional()) {
-        auto *b = botao(this, t.first);
-        b->setVisible(m_porTipo);
-        const int tipo = t.second;
-        connect(b, &QPushButton::clicked, this, [this, tipo] { filtraTipo(tipo); });
-        tipos->addWidget(b);
-        btTipos << b;
-    }
-    meio->addLayout(tipos);
+    btTipos = criaBotoesTipo(this, meio, m_porTipo, [this](int tipo) { filtraTipo(tipo); });
     lstOpcionais = new QListWidget(this);
     lstOpcionais->setObjectName(QStringLiteral("lstOpcionais"));
     lstOpcionais->setFocusPolicy(Qt::NoFocus);
@@ -122,12 +112,10 @@ TfrmVendaItemFracionadoTouch::TfrmVendaItemFracionadoTouch(QWidget *owner, bool 
     f.setPointSize(f.pointSize() + 6);
     lbTotal->setFont(f);
     direita->addWidget(lbTotal, 0, Qt::AlignRight);
-    auto *botoes = new QHBoxLayout;
-    btCancelar = botao(this, QStringLiteral("Cancelar"));
-    btConfirmar = botao(this, QStringLiteral("Confirmar"));
-    botoes->addWidget(btCancelar);
-    botoes->addWidget(btConfirmar);
-    direita->addLayout(botoes);
+    const BotoesConfirmacao botoes = botoesConfirmacaoTouch(this, &Tag);
+    btCancelar = botoes.cancelar;
+    btConfirmar = botoes.confirmar;
+    direita->addLayout(botoes.layout);
     raiz->addLayout(direita, 2);
 
     connect(btCatAnterior, &QPushButton::clicked, grdCategorias, &GradePaineis::paginaAnterior);
@@ -144,10 +132,6 @@ TfrmVendaItemFracionadoTouch::TfrmVendaItemFracionadoTouch(QWidget *owner, bool 
     connect(btLimpar, &QPushButton::clicked, edCodigo, &QLineEdit::clear);
     conecta(btAdicionar, this, &TfrmVendaItemFracionadoTouch::btAdicionarClick);
     conecta(btConfirmar, this, &TfrmVendaItemFracionadoTouch::btConfirmarClick);
-    connect(btCancelar, &QPushButton::clicked, this, [this] {
-        Tag = 0;
-        reject();
-    });
     connect(edObservacao, &QPlainTextEdit::textChanged, this, [this] {
         if (composicao.estado == ComposicaoFracionada::Aberto)
             composicao.produto.observacao = edObservacao->toPlainText();
@@ -356,20 +340,14 @@ void TfrmVendaItemFracionadoTouch::mostraLista()
         cxGrid->setItem(i, 0, new QTableWidgetItem(QString::number(it.nro_item)));
         cxGrid->setItem(i, 1, new QTableWidgetItem(it.descricao));
         cxGrid->setItem(i, 2, new QTableWidgetItem(it.valor_fracionado.toBr(2, false)));
-        auto *bt = new QToolButton(cxGrid);
-        bt->setText(QStringLiteral("Excluir"));
-        bt->setFocusPolicy(Qt::NoFocus);
-        connect(bt, &QToolButton::clicked, this, [this, i] { guarded([this, i] { btExcluirClick(i); }); });
-        cxGrid->setCellWidget(i, 3, bt);
+        botaoNaLinha(cxGrid, i, 3, QStringLiteral("Excluir"), [this, i] { btExcluirClick(i); });
     }
 }
 
 void TfrmVendaItemFracionadoTouch::btConfirmarClick()
 {
-    if (cdsItens.size() < 2) {
-        informacao(QStringLiteral("É necessário informar pelo menos dois itens!"));
+    if (!composicao.podeConfirmar())
         return;
-    }
     Tag = 1;
     accept();
 }

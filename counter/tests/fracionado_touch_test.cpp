@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 using namespace core;
 using namespace venda;
@@ -132,7 +133,9 @@ TEST_F(fracionado_touch, OptionalsFollowTheirFlavourAcrossRemovals)
     adiciona(f, 302, {3});
     EXPECT_EQ(opcionais(f), (QStringList{"1:1:BORDA CATUPIRY", "1:1:CHEDDAR", "3:3:OREGANO"}));
 
-    f.btExcluirClick(1); // flavour 2 has none: every optional stays, flavour 3's become flavour 2's
+    auto *excluir = qobject_cast<QAbstractButton *>(f.cxGrid->cellWidget(1, 3));
+    ASSERT_NE(excluir, nullptr);
+    excluir->click(); // flavour 2 has none: every optional stays, flavour 3's become flavour 2's
     EXPECT_EQ(opcionais(f), (QStringList{"1:1:BORDA CATUPIRY", "1:1:CHEDDAR", "2:2:OREGANO"}));
     EXPECT_EQ(f.cdsItens[1].id_material, 302);
     EXPECT_EQ(f.cdsItens[1].nro_item, 2);
