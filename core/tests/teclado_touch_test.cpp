@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -166,4 +168,25 @@ TEST(teclado_touch, PanelGridPagesByItsStepAndBoldsTheSelected)
     g.paginaAnterior();
     g.paginaAnterior();
     EXPECT_EQ(g.inicio(), 0);
+}
+
+TEST(teclado_touch, PanelPicturesFromPngAndJpeg)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("a.png")), jpg = dir.filePath(QStringLiteral("b.jpg"));
+    QImage alta(80, 100, QImage::Format_RGB32);
+    alta.fill(Qt::red);
+    ASSERT_TRUE(alta.save(png, "PNG"));
+    QImage baixa(50, 40, QImage::Format_RGB32);
+    baixa.fill(Qt::blue);
+    ASSERT_TRUE(baixa.save(jpg, "JPG"));
+    GradePaineis g(nullptr, 1, 3, 3);
+    g.setPaineis({{1, QStringLiteral("PNG"), png}, {2, QStringLiteral("JPEG"), jpg},
+                  {3, QStringLiteral("SEM"), dir.filePath(QStringLiteral("falta.png"))}});
+    EXPECT_FALSE(g.painel(0)->icon().isNull());
+    EXPECT_EQ(g.painel(0)->iconSize().width(), 64);
+    EXPECT_FALSE(g.painel(1)->icon().isNull());
+    EXPECT_EQ(g.painel(1)->iconSize().width(), 40); // as wide as its height when that is 63 or less
+    EXPECT_TRUE(g.painel(2)->icon().isNull());
 }

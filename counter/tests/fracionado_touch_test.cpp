@@ -7,6 +7,7 @@
 #include "testsupport/SeletoresItemRoteirizados.h"
 #include "venda_apoio.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,8 +73,17 @@ QStringList opcionais(const TfrmVendaItemFracionadoTouch &f)
 
 TEST_F(fracionado_touch, CategoryListsItsActiveProductsAndGridsFollowTheWidth)
 {
+    // a category's picture only when it asks for its icon
+    const QString img = pasta.caminho() + QStringLiteral("/cat.png");
+    QImage imagem(30, 30, QImage::Format_RGB32);
+    imagem.fill(Qt::green);
+    ASSERT_TRUE(imagem.save(img, "PNG"));
+    db().exec(QStringLiteral("update categoria set arquivo_img = :img, b_exibir_icone = (cat_001 = 1) where emp_001 = 10"),
+              Params{{QStringLiteral("img"), img}});
     TfrmVendaItemFracionadoTouch f(nullptr, false, false);
     EXPECT_EQ(f.grdCategorias->nomesVisiveis(), (QStringList{"PIZZAS DOCES", "PIZZAS SALGADAS"}));
+    EXPECT_TRUE(f.grdCategorias->painel(0)->icon().isNull());
+    EXPECT_FALSE(f.grdCategorias->painel(1)->icon().isNull());
     f.grdCategorias->painel(1)->click();
     EXPECT_EQ(f.produtosListados(), (QVector<int>{302, 300, 301})); // by name
     f.categoriaClick(2);
