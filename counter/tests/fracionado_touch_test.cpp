@@ -239,3 +239,26 @@ TEST_F(fracionado_touch, RegistrationResolvesTheTouchComposer)
     ASSERT_EQ(r.cdsVendaItemOpcional.size(), 1);
     EXPECT_EQ(r.cdsVendaItemOpcional[0].id_opcional, 1);
 }
+
+TEST_F(fracionado_touch, SizedProductWithoutASizeClearsTheProductList)
+{
+    db().execRaw(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, cat_001, sit_001, "
+                                "b_venda_tamanho, valor_tam_g) values (309, 10, 'PORTUGUESA', '309', 0, 1, 4, true, 58.00)"));
+    TfrmVendaItemFracionadoTouch f(nullptr, false, false);
+    f.categoriaClick(1);
+    ASSERT_FALSE(f.produtosListados().isEmpty());
+    seletores.deixaTamanho();
+    f.produtoClick(309);
+    EXPECT_TRUE(f.produtosListados().isEmpty());
+    f.btAdicionar->click();
+    EXPECT_TRUE(f.cdsItens.isEmpty());
+
+    seletores.escolheTamanho(QStringLiteral("G"));
+    f.categoriaClick(1);
+    adiciona(f, 309);
+    ASSERT_EQ(f.cdsItens.size(), 1);
+    EXPECT_EQ(f.cdsItens[0].valor_unit.toString(2), QStringLiteral("58.00"));
+    EXPECT_EQ(f.cdsItens[0].tamanho, QStringLiteral("G"));
+    EXPECT_EQ(f.cdsItens[0].tamanho_desc, QStringLiteral("GRANDE"));
+    EXPECT_EQ(seletores.produtosTamanho, (QVector<int>{309, 309}));
+}
