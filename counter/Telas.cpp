@@ -3,6 +3,8 @@
 #include "core/Dialogs.h"
 #include "core/RegistroTelas.h"
 #include "counter/uOrcamento.h"
+#include "counter/uVendaItemFracionado.h"
+#include "counter/uVendaItemFracionadoTouch.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
 #include "tables/SeletoresItem.h"
@@ -40,6 +42,41 @@ public:
 
 SeletoresDialogos g_seletores;
 
+// The fractional item composers for the table and delivery screens.
+class ComposicaoDialogo : public tables::ComposicaoFracionado, public tables::ComposicaoFracionadoTouch {
+public:
+    tables::FracionadoEscolhido TfrmVendaItemFracionadoTouch(QWidget *owner, bool item_maior_valor,
+                                                             bool setenta_pc_categoria_diferente,
+                                                             const QString &tipo_venda) override
+    {
+        counter::TfrmVendaItemFracionadoTouch f(owner, item_maior_valor, setenta_pc_categoria_diferente, tipo_venda);
+        core::dialogs().exec(&f);
+        tables::FracionadoEscolhido out;
+        out.Tag = f.Tag;
+        if (f.Tag == 1) {
+            out.cdsItens = f.cdsItens;
+            out.cdsVendaItemOpcional = f.cdsVendaItemOpcional;
+        }
+        return out;
+    }
+
+    tables::FracionadoEscolhido TfrmVendaItemFracionado(QWidget *owner, bool preco_editavel, bool item_maior_valor,
+                                                        bool setenta_pc_categoria_diferente,
+                                                        const tables::ContextoPreco &contexto) override
+    {
+        counter::TfrmVendaItemFracionado f(owner, preco_editavel, item_maior_valor, setenta_pc_categoria_diferente,
+                                           contexto);
+        core::dialogs().exec(&f);
+        tables::FracionadoEscolhido out;
+        out.Tag = f.Tag;
+        if (f.Tag == 1)
+            out.cdsItens = f.cdsItens;
+        return out;
+    }
+};
+
+ComposicaoDialogo g_composicao;
+
 } // namespace
 
 void registraTelas()
@@ -49,6 +86,8 @@ void registraTelas()
     // The ribbon's "ORÇAMENTO" entry: the quote id in numero (0 for none).
     core::registraTela(QStringLiteral("TfrmOrcamento"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmOrcamento(a.owner, a.numero); });
+    tables::instalaComposicaoFracionado(&g_composicao);
+    tables::instalaComposicaoFracionadoTouch(&g_composicao);
 }
 
 } // namespace counter

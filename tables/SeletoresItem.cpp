@@ -8,8 +8,14 @@ namespace tables {
 namespace {
 
 // Stands in for the pickers while the counter subsystem has installed none.
-class SeletorIndisponivel : public SeletorTamanho, public SeletorPreco {
+class SeletorIndisponivel : public SeletorTamanho, public SeletorPreco, public ComposicaoFracionado,
+                            public ComposicaoFracionadoTouch {
 public:
+    FracionadoEscolhido TfrmVendaItemFracionadoTouch(QWidget *, bool, bool, const QString &) override { recusa(); }
+    FracionadoEscolhido TfrmVendaItemFracionado(QWidget *, bool, bool, bool, const ContextoPreco &) override
+    {
+        recusa();
+    }
     TamanhoEscolhido TfrmVendaSelecaoTamanho(QWidget *, int) override { recusa(); }
     PrecoEscolhido TfrmVendaSelecaoPreco(QWidget *, int) override { recusa(); }
 
@@ -24,6 +30,8 @@ private:
 SeletorIndisponivel g_indisponivel;
 SeletorTamanho *g_tamanho = nullptr;
 SeletorPreco *g_preco = nullptr;
+ComposicaoFracionado *g_fracionado = nullptr;
+ComposicaoFracionadoTouch *g_fracionadoTouch = nullptr;
 
 } // namespace
 
@@ -35,6 +43,26 @@ SeletorTamanho &seletorTamanho()
 SeletorPreco &seletorPreco()
 {
     return g_preco ? *g_preco : g_indisponivel;
+}
+
+ComposicaoFracionado &composicaoFracionado()
+{
+    return g_fracionado ? *g_fracionado : g_indisponivel;
+}
+
+void instalaComposicaoFracionado(ComposicaoFracionado *c)
+{
+    g_fracionado = c;
+}
+
+ComposicaoFracionadoTouch &composicaoFracionadoTouch()
+{
+    return g_fracionadoTouch ? *g_fracionadoTouch : g_indisponivel;
+}
+
+void instalaComposicaoFracionadoTouch(ComposicaoFracionadoTouch *c)
+{
+    g_fracionadoTouch = c;
 }
 
 void instalaSeletorTamanho(SeletorTamanho *s)
