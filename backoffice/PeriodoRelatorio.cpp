@@ -23,4 +23,9 @@ QString textoPeriodo(const QDate &inicial, const QDate &final_, const QString &s
     return inicial.toString(QStringLiteral("dd/MM/yyyy")) + separador + final_.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+QString textoPeriodoDeAte(const QDate &inicial, const QDate &final_)
+{
+    return QStringLiteral("PERÍODO: DE ") + textoPeriodo(inicial, final_, QStringLiteral(" ATÉ "));
+}
+
 } // namespace backoffice

@@ -20,4 +20,7 @@ QString condicaoDataEntre(const QString &coluna, const QString &parametroInicio,
 // Both dates "dd/mm/yyyy" joined by the separator ("01/03/2026 a 31/03/2026").
 QString textoPeriodo(const QDate &inicial, const QDate &final_, const QString &separador = QStringLiteral(" a "));
 
+// "PERÍODO: DE dd/mm/yyyy ATÉ dd/mm/yyyy", the heading of the cancellation reports.
+QString textoPeriodoDeAte(const QDate &inicial, const QDate &final_);
+
 } // namespace backoffice

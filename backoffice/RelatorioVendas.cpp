@@ -3,6 +3,9 @@
 #include "backoffice/PeriodoRelatorio.h"
 #include "core/QueryDataSource.h"
 #include "platform/reports/Format.h"
+#include "platform/reports/Output.h"
+
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
@@ -16,6 +19,7 @@ namespace {
 
 const QString Moeda = QStringLiteral("#,##0.00");
 const QString Data = QStringLiteral("dd/mm/yyyy");
+const QString Qtde = QStringLiteral("0.###"); // quantities in the shortest form
 
 Params base(const FiltrosRelatorio &f)
 {
@@ -94,7 +98,7 @@ ModeloRelatorio modeloProdutos(const FiltrosRelatorio &f, const char *nome, cons
     m.omiteRodapeUnico = true;
     m.rotuloTotal = QStringLiteral("Total:");
     m.colunas = {col("Código", "codigo", 70), col("Descrição", "descricao", 240),
-                 col("Qtde.", "quantidade", 55, {}, true), col(estoque, "estoque", 60, {}, true),
+                 col("Qtde.", "quantidade", 55, Qtde, true), col(estoque, "estoque", 60, Qtde, true),
                  valor("Acréscimo", "acrescimo", 65), valor("Desconto", "desconto", 65), valor("Total", "total", 80)};
     (void)f;
     return m;
@@ -382,6 +386,18 @@ std::unique_ptr<RelatorioPronto> RelatorioCFe(Connection &c, int indice_rel, con
     return r;
 }
 
+bool ExportaRelatorioCFe(Connection &c, int empresa, int indice_rel, const QDate &data_inicial, const QDate &data_final,
+                         const QString &tipo_fiscal, const QString &caminho_pdf, const QString &cfop_rep, int cod_cliente)
+{
+    const auto r = RelatorioCFe(c, indice_rel, data_inicial, data_final, tipo_fiscal, cfop_rep, empresa, cod_cliente);
+    if (!r)
+        return false;
+    reports::PdfInfo info;
+    info.title = QFileInfo(caminho_pdf).completeBaseName();
+    reports::exportPdf(r->relatorio->prepare(), caminho_pdf, info);
+    return true;
+}
+
 std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const FiltrosRelatorio &f)
 {
     QVariantMap vars;
@@ -399,8 +415,9 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             m.titulo = QStringLiteral("[sTituloRep]");
             m.bobina = true;
             m.colunas = {col("Código", "codigo", 45), col("Descrição", "descricao", 120),
-                         col("Qtde.", "quantidade", 40, {}, true), valor("Total", "total", 66)};
+                         col("Qtde.", "quantidade", 40, Qtde, true), valor("Total", "total", 66)};
             m.rotuloTotal = QStringLiteral("Total:");
+            m.linhasResumo = {QStringLiteral("SubTotal: [SUM(total)|#,##0.00]")};
         } else {
             m = modeloProdutos(f, "RepVendasProdutos", "Estoque");
         }
@@ -413,13 +430,12 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
     case 2:
         q = MontaSqlProdCancelados(f);
         vars[QStringLiteral("sTituloRep")] = QStringLiteral("RELATÓRIO DE PRODUTOS CANCELADOS");
-        vars[QStringLiteral("sTituloRep2")] = QString(QStringLiteral("PERÍODO: DE ") + f.inicial.toString(QStringLiteral("dd/MM/yyyy")) +
-                                              QStringLiteral(" ATÉ ") + f.final_.toString(QStringLiteral("dd/MM/yyyy")));
+        vars[QStringLiteral("sTituloRep2")] = textoPeriodoDeAte(f.inicial, f.final_);
         m.nome = QStringLiteral("RepVendasProdutosCancelados");
         m.titulo = QStringLiteral("[sTituloRep]");
         m.subtitulos = {QStringLiteral("[sTituloRep2]")};
         m.colunas = {col("Código", "codigo", 70), col("Descrição", "descricao", 230), col("Usuário Cancelamento", "usuario", 150),
-                     col("Qtde.", "quantidade", 60, {}, true), valor("Total", "total", 90)};
+                     col("Qtde.", "quantidade", 60, Qtde, true), valor("Total", "total", 90)};
         m.rotuloTotal = QStringLiteral("Total:");
         m.linhasResumo = {QStringLiteral("Sub total: [SUM(total)|#,##0.00]   Desconto: [SUM(desconto)|#,##0.00]   "
                                          "Acréscimo: [SUM(acrescimo)|#,##0.00]")};
@@ -445,7 +461,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         m.cabecalhoGrupo = QStringLiteral("FORNECEDOR: [fornecedor]");
         m.paginacao = QStringLiteral("[PAGE#] de [TOTALPAGES#]");
         m.colunas = {col("Código", "codigo", 70), col("Descrição do produto", "descricao", 250),
-                     col("QTDE", "quantidade", 55, {}, true), valor("CUSTO", "custo", 70, false),
+                     col("QTDE", "quantidade", 55, Qtde, true), valor("CUSTO", "custo", 70, false),
                      valor("VENDA", "venda", 70, false), valor("TOTAL", "total", 90, false)};
         m.linhasResumo = {QStringLiteral("Valor Total: R$ [SUM(total)|#,##0.00]")};
         break;

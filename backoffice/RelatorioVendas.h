@@ -67,6 +67,12 @@ std::unique_ptr<RelatorioPronto> RelatorioCFe(core::Connection &c, int indice_re
                                               const QDate &data_final, const QString &tipo_fiscal,
                                               const QString &cfop_rep, int empresa, int cod_cliente);
 
+// The list written as PDF (folders created, an existing file replaced); false, and no file, without rows.
+// The monthly fiscal archive's entry (cfop "0", no customer).
+bool ExportaRelatorioCFe(core::Connection &c, int empresa, int indice_rel, const QDate &data_inicial, const QDate &data_final,
+                         const QString &tipo_fiscal, const QString &caminho_pdf, const QString &cfop_rep = QStringLiteral("0"),
+                         int cod_cliente = 0);
+
 // Runs the kind (other than those of RelatorioCFe). Null when the kind gives nothing to show; an empty
 // result of kind 2 still gives its report.
 std::unique_ptr<RelatorioPronto> executaRelatorio(core::Connection &c, int tipo, const FiltrosRelatorio &f);

@@ -9,7 +9,6 @@
 #include "platform/reports/Output.h"
 #include "settings_print/ChavesConfiguracao.h"
 
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +38,29 @@ SelecaoCategoria selecaoCategoria(const QComboBox *cb)
     if (s.selecionada)
         s.valor = cb->currentData();
     return s;
+}
+
+void novoPeriodo(QWidget *pai, QBoxLayout *l, QDateEdit *&inicial, QDateEdit *&final_)
+{
+    auto *datas = new QHBoxLayout;
+    inicial = new QDateEdit(pai);
+    final_ = new QDateEdit(pai);
+    for (QDateEdit *d : {inicial, final_}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setCalendarPopup(true);
+        datas->addWidget(d);
+    }
+    inicial->setObjectName(QStringLiteral("dtpDataInicial"));
+    final_->setObjectName(QStringLiteral("dtpDataFinal"));
+    l->addLayout(datas);
+    periodoMesAtual(inicial, final_);
+}
+
+void periodoMesAtual(QDateEdit *inicial, QDateEdit *final_)
+{
+    const QDate hoje = QDate::currentDate();
+    inicial->setDate(QDate(hoje.year(), hoje.month(), 1));
+    final_->setDate(hoje);
 }
 
 QButtonGroup *novoGrupoRadio(QGroupBox *caixa, const QStringList &opcoes)
@@ -96,17 +118,7 @@ TfrmRelatorioVendas::TfrmRelatorioVendas(QWidget *owner, int i_relatorio) : Tfrm
     cbRelatorio->addItems(textosRelatorios());
     l->addWidget(cbRelatorio);
 
-    auto *datas = new QHBoxLayout;
-    dtpDataInicial = new QDateEdit(pnPrincipal);
-    dtpDataFinal = new QDateEdit(pnPrincipal);
-    for (QDateEdit *d : {dtpDataInicial, dtpDataFinal}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        datas->addWidget(d);
-    }
-    dtpDataInicial->setObjectName(QStringLiteral("dtpDataInicial"));
-    dtpDataFinal->setObjectName(QStringLiteral("dtpDataFinal"));
-    l->addLayout(datas);
+    novoPeriodo(pnPrincipal, l, dtpDataInicial, dtpDataFinal);
 
     gbImpressora = new QGroupBox(QStringLiteral("Impressora"), pnPrincipal);
     rgImpressora = novoGrupoRadio(gbImpressora, {QStringLiteral("Gráfica A4"), QStringLiteral("Térmica (bobina)")});
@@ -158,10 +170,6 @@ TfrmRelatorioVendas::TfrmRelatorioVendas(QWidget *owner, int i_relatorio) : Tfrm
 
     carregaCategorias(cbFiltroCategoria, RecProj().iEmp);
     cbRelatorio->setCurrentIndex(i_relatorio >= 0 && i_relatorio < QtdeRelatorios ? i_relatorio : 0);
-    // Until shown, the period is the current month so far.
-    const QDate hoje = QDate::currentDate();
-    dtpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
-    dtpDataFinal->setDate(hoje);
     cbRelatorioChange();
 }
 
@@ -173,9 +181,7 @@ void TfrmRelatorioVendas::showEvent(QShowEvent *e)
     if (m_mostrado)
         return;
     m_mostrado = true;
-    const QDate hoje = QDate::currentDate();
-    dtpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
-    dtpDataFinal->setDate(hoje);
+    periodoMesAtual(dtpDataInicial, dtpDataFinal);
     cbRelatorioChange();
     setMinimumSize(497, 671);
 }
@@ -256,16 +262,12 @@ bool TfrmRelatorioVendas::GeraRelatorioCFe(int indice_rel, const QDate &data_ini
                                           const QString &tipo_fiscal, bool exporta_pdf, const QString &caminho_pdf,
                                           const QString &cfop_rep)
 {
+    if (exporta_pdf)
+        return ExportaRelatorioCFe(conexao(), RecProj().iEmp, indice_rel, data_inicial, data_final, tipo_fiscal, caminho_pdf,
+                                   cfop_rep, cod_cliente);
     auto r = RelatorioCFe(conexao(), indice_rel, data_inicial, data_final, tipo_fiscal, cfop_rep, RecProj().iEmp, cod_cliente);
     if (!r)
         return false;
-    if (exporta_pdf) {
-        m_ultimo = std::move(r);
-        reports::PdfInfo info;
-        info.title = QFileInfo(caminho_pdf).completeBaseName();
-        reports::exportPdf(m_ultimo->relatorio->prepare(), caminho_pdf, info);
-        return true;
-    }
     mostra(std::move(r), cbRelatorio->itemText(indice_rel));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "backoffice/RelatorioVendas.h"
 #include "core/uModelo.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,11 @@ namespace backoffice {
 // categories with their ids; nothing selected.
 void carregaCategorias(QComboBox *cb, int empresa);
 SelecaoCategoria selecaoCategoria(const QComboBox *cb);
+
+// The period pickers of the screens in a row, named dtpDataInicial and dtpDataFinal.
+void novoPeriodo(QWidget *pai, QBoxLayout *l, QDateEdit *&inicial, QDateEdit *&final_);
+// The period becomes the first day of the current month to today.
+void periodoMesAtual(QDateEdit *inicial, QDateEdit *final_);
 
 // A radio group of the screens ("Filtrar por", "Impressora").
 QButtonGroup *novoGrupoRadio(QGroupBox *caixa, const QStringList &opcoes);

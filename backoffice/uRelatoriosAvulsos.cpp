@@ -26,18 +26,7 @@ TfrmRelatorioPeriodo::TfrmRelatorioPeriodo(QWidget *owner, const QString &titulo
 {
     setWindowTitle(titulo);
     auto *l = new QVBoxLayout(pnPrincipal);
-    auto *datas = new QHBoxLayout;
-    dtpDataInicial = new QDateEdit(pnPrincipal);
-    dtpDataFinal = new QDateEdit(pnPrincipal);
-    const QDate hoje = QDate::currentDate();
-    dtpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
-    dtpDataFinal->setDate(hoje);
-    for (QDateEdit *d : {dtpDataInicial, dtpDataFinal}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        datas->addWidget(d);
-    }
-    l->addLayout(datas);
+    novoPeriodo(pnPrincipal, l, dtpDataInicial, dtpDataFinal);
     gbFiltro = new QGroupBox(QStringLiteral("Filtrar por"), pnPrincipal);
     rgFiltro = novoGrupoRadio(gbFiltro, {QStringLiteral("Todos"), QStringLiteral("Mesa"), QStringLiteral("Delivery"), balcao,
                                          QStringLiteral("Comanda"), QStringLiteral("PDV")});
@@ -125,12 +114,11 @@ std::unique_ptr<RelatorioPronto> RelatorioVendasCanceladas(Connection &c, const 
         "Usuário Cancelamento: [usuario]    Tipo de Venda: [ven_024]\nMotivo do Cancelamento: [ven_027]\nItens da Venda");
     m.colunas = {{QStringLiteral("Código"), QStringLiteral("codigo"), 80, {}, false, false},
                  {QStringLiteral("Descrição"), QStringLiteral("descricao"), 330, {}, false, false},
-                 {QStringLiteral("Qtde."), QStringLiteral("quantidade"), 70, {}, true, false},
+                 {QStringLiteral("Qtde."), QStringLiteral("quantidade"), 70, QStringLiteral("0.###"), true, false},
                  {QStringLiteral("Total"), QStringLiteral("total"), 90, QStringLiteral("#,##0.00"), true, false}};
     QVariantMap vars;
     vars[QStringLiteral("sTituloRep")] = QStringLiteral("RELATÓRIO DE VENDAS CANCELADAS");
-    vars[QStringLiteral("sTituloRep2")] = QString(QStringLiteral("PERÍODO: DE ") + f.inicial.toString(QStringLiteral("dd/MM/yyyy")) +
-                                          QStringLiteral(" ATÉ ") + f.final_.toString(QStringLiteral("dd/MM/yyyy")));
+    vars[QStringLiteral("sTituloRep2")] = textoPeriodoDeAte(f.inicial, f.final_);
     r->relatorio = montaRelatorio(m, r->dados.get(), vars);
     return r;
 }

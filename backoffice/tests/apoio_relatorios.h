@@ -112,16 +112,22 @@ inline void preparaMes()
     backoffice::registraTelas();
 }
 
-// The text of the prepared report, through pdftotext -layout.
+// The text of a PDF file, through pdftotext -layout.
+inline QString textoArquivoPdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of the prepared report.
 inline QString textoPdf(const reports::PreparedReport &r)
 {
     QTemporaryDir dir;
     const QString pdf = dir.path() + QStringLiteral("/rel.pdf");
     reports::exportPdf(r, pdf);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return textoArquivoPdf(pdf);
 }
 
 } // namespace relatorios

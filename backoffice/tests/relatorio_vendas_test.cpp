@@ -212,8 +212,18 @@ TEST_F(RelatorioVendas, FiscalListExportWritesAPdfOnlyWithRows)
     const QString pdf = dir.path() + QStringLiteral("/2026/03/NFCE.pdf");
     EXPECT_TRUE(frm->GeraRelatorioCFe(8, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("nfce"), true, pdf, QStringLiteral("0")));
     ASSERT_TRUE(QFile::exists(pdf));
-    EXPECT_EQ(frm->ultimoRelatorio()->linhas(), 1);
     EXPECT_EQ(dialogos.count(), 0);
+    // An existing file is replaced.
+    {
+        QFile velho(pdf);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        velho.write("velho");
+    }
+    EXPECT_TRUE(frm->GeraRelatorioCFe(8, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("nfce"), true, pdf, QStringLiteral("0")));
+    const QString t = relatorios::textoArquivoPdf(pdf);
+    EXPECT_TRUE(t.contains(QStringLiteral("RELATÓRIO DE CFe EMITIDOS (nfce)"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("ANA CLIENTE")));
+    EXPECT_TRUE(t.contains(QStringLiteral("50,00")));
     const QString vazio = dir.path() + QStringLiteral("/2026/04/ECF.pdf");
     EXPECT_FALSE(frm->GeraRelatorioCFe(10, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("ECF"), true, vazio, QStringLiteral("0")));
     EXPECT_FALSE(QFile::exists(vazio));
