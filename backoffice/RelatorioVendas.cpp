@@ -104,6 +104,13 @@ ModeloRelatorio modeloProdutos(const FiltrosRelatorio &f, const char *nome, cons
     return m;
 }
 
+// The period under the title of a template that does not show it elsewhere.
+void comPeriodo(ModeloRelatorio &m)
+{
+    if (!m.subtitulos.join(QString()).contains(QLatin1String("[sPeriodo]")) && !m.cabecalhoGrupo.contains(QLatin1String("[sPeriodo]")))
+        m.subtitulos << QStringLiteral("PERÍODO: [sPeriodo]");
+}
+
 QString tituloProdutos(const FiltrosRelatorio &f)
 {
     return QStringLiteral("RELATÓRIO DE VENDA DE PRODUTOS ") + periodo(f);
@@ -729,6 +736,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         vars[QStringLiteral("mediaVendas")] = QVariant::fromValue(Currency::fromRaw(somaVendas.raw() / n));
         vars[QStringLiteral("mediaLucro")] = QVariant::fromValue(Currency::fromRaw(diasVenda ? somaLucro.raw() / diasVenda : 0));
         m.linhasResumo = {QStringLiteral("MÉDIAS    RECEITAS: [mediaVendas|#,##0.00]    LUCRO: [mediaLucro|#,##0.00] %")};
+        comPeriodo(m);
         r->relatorio = montaRelatorio(m, r->dados.get(), vars);
         return r;
     }
@@ -792,6 +800,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                      valor("SALDO", "saldo", 80, false), valor("ACUMULADO", "acumulado", 80, false)};
         m.rotuloTotal = QStringLiteral("TOTAIS");
         m.linhasResumo = QStringList{QStringLiteral("MÉDIAS    VENDAS: [mediaVendas|#,##0.00]    SALDO: [mediaSaldo|#,##0.00]")} + linhas;
+        comPeriodo(m);
         r->relatorio = montaRelatorio(m, r->dados.get(), vars);
         return r;
     }
@@ -811,6 +820,9 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
     default:
         return nullptr;
     }
+    // Kinds 0 to 2 show it in their titles, 22 as its two dates, 29 reads no period, 30 its month.
+    if (tipo > 2 && tipo != 22 && tipo != 29 && tipo != 30)
+        comPeriodo(m);
     r = pronto(c, q, m, vars);
     if (r->linhas() == 0)
         return nullptr;

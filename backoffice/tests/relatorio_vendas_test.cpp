@@ -74,6 +74,7 @@ struct Caso {
     const char *total;
     const char *titulo;  // held by the PDF
     const char *totalPdf; // the total as printed
+    const char *periodo;  // the period as printed (empty for kind 29)
 };
 
 } // namespace
@@ -81,35 +82,35 @@ struct Caso {
 TEST_F(RelatorioVendas, EveryKindGivesItsRowsTotalTitleAndPeriod)
 {
     const Caso casos[] = {
-        {0, 0, 2, "total", "80", "RELATÓRIO DE VENDA DE PRODUTOS 01/03/2026 a 31/03/2026", "80,00"},
-        {0, 2, 2, "total", "30", "RELATÓRIO DE VENDA DE PRODUTOS", "30,00"},
-        {1, 0, 2, "total", "80", "RELATÓRIO DE VENDA DE PRODUTOS 01/03/2026 a 31/03/2026", "80,00"},
-        {2, 0, 2, "total", "30", "PERÍODO: DE 01/03/2026 ATÉ 31/03/2026", "30,00"},
-        {3, 0, 1, "total", "20", "RELATÓRIO PRODUTOS VENDIDOS POR FORNECEDOR", "20,00"},
-        {4, 0, 3, "total_acrescimo_venda", "10", "TAXAS E SERVIÇOS", "10,00"},
-        {5, 0, 2, "total_acrescimo_venda", "4", "TAXAS DE COUVERT", "4,00"},
-        {6, 0, 1, "valor", "30", "RELATÓRIO DE CFe EMITIDOS (SAT)", "30,00"},
-        {8, 0, 1, "valor", "50", "RELATÓRIO DE CFe EMITIDOS (NFCE)", "50,00"},
-        {9, 0, 1, "valor", "20", "RELATÓRIO DE CFe CANCELADOS (NFCE)", "20,00"},
-        {12, 0, 1, "valor", "2.5", "CAIXINHA DOS GARÇONS", "2,50"},
-        {13, 0, 1, "comissao", "5", "COMISSÃO DE VENDAS", "5,00"},
-        {14, 0, 1, "valor", "50", "COMISSÃO DE VENDAS DETALHADO", "50,00"},
-        {15, 0, 2, "valor_total", "140", "RELATÓRIO DE NOTA FISCAL DE SAÍDA", "140,00"},
-        {16, 0, 1, "valor_total", "60", "Canceladas", "60,00"},
-        {17, 0, 1, "valor", "20", "PAGAMENTOS PARCIAIS", "20,00"},
-        {18, 0, 1, "valor", "5", "PAGAMENTOS PARCIAIS", "5,00"},
-        {19, 0, 3, "saldo", "60", "RESUMO FINANCEIRO", "80,00"},
-        {20, 0, 5, "venda", "55", "PRODUTOS VENDIDOS COM MARGENS DE LUCROS", "150,00"},
-        {21, 0, 2, "valor", "40", "LISTAGEM DE SANGRIA E SUPRIMENTOS", "15,00"},
-        {22, 0, 1, "valor", "80", "LISTAGEM DE PAGAMENTOS", "80,00"},
-        {25, 0, 1, "valor", "40", "RELATÓRIO DE CONTAS A PAGAR", "40,00"},
-        {26, 0, 1, "valor_total", "300", "RELAÇÃO DE NOTA FISCAL DE COMPRA", "300,00"},
-        {27, 0, 1, "total", "50", "RELATÓRIO DE VENDAS POR GARÇOM", "2,50"},
-        {28, 0, 1, "total", "105", "RELATÓRIO DE VENDAS POR USUÁRIO", "105,00"},
-        {29, 0, 2, "venda", "25", "PRODUTOS COM MARGENS DE LUCROS", "150,00"},
-        {30, 0, 2, "sum", "150", "RESUMO FINANCEIRO - 3/2026", "150,00"}, // every company's sales
-        {31, 0, 1, "valor", "3", "GORJETAS DETALHADO", "3,00"},
-        {32, 0, 2, "saldo", "240", "RESUMO FINANCEIRO", "240,00"},
+        {0, 0, 2, "total", "80", "RELATÓRIO DE VENDA DE PRODUTOS 01/03/2026 a 31/03/2026", "80,00", "01/03/2026 a 31/03/2026"},
+        {0, 2, 2, "total", "30", "RELATÓRIO DE VENDA DE PRODUTOS", "30,00", "01/03/2026 a 31/03/2026"},
+        {1, 0, 2, "total", "80", "RELATÓRIO DE VENDA DE PRODUTOS 01/03/2026 a 31/03/2026", "80,00", "01/03/2026 a 31/03/2026"},
+        {2, 0, 2, "total", "30", "PERÍODO: DE 01/03/2026 ATÉ 31/03/2026", "30,00", "01/03/2026 ATÉ 31/03/2026"},
+        {3, 0, 1, "total", "20", "RELATÓRIO PRODUTOS VENDIDOS POR FORNECEDOR", "20,00", "01/03/2026 a 31/03/2026"},
+        {4, 0, 3, "total_acrescimo_venda", "10", "TAXAS E SERVIÇOS", "10,00", "01/03/2026 a 31/03/2026"},
+        {5, 0, 2, "total_acrescimo_venda", "4", "TAXAS DE COUVERT", "4,00", "01/03/2026 a 31/03/2026"},
+        {6, 0, 1, "valor", "30", "RELATÓRIO DE CFe EMITIDOS (SAT)", "30,00", "01/03/2026 a 31/03/2026"},
+        {8, 0, 1, "valor", "50", "RELATÓRIO DE CFe EMITIDOS (NFCE)", "50,00", "01/03/2026 a 31/03/2026"},
+        {9, 0, 1, "valor", "20", "RELATÓRIO DE CFe CANCELADOS (NFCE)", "20,00", "01/03/2026 a 31/03/2026"},
+        {12, 0, 1, "valor", "2.5", "CAIXINHA DOS GARÇONS", "2,50", "01/03/2026 a 31/03/2026"},
+        {13, 0, 1, "comissao", "5", "COMISSÃO DE VENDAS", "5,00", "01/03/2026 a 31/03/2026"},
+        {14, 0, 1, "valor", "50", "COMISSÃO DE VENDAS DETALHADO", "50,00", "01/03/2026 a 31/03/2026"},
+        {15, 0, 2, "valor_total", "140", "RELATÓRIO DE NOTA FISCAL DE SAÍDA", "140,00", "01/03/2026 a 31/03/2026"},
+        {16, 0, 1, "valor_total", "60", "Canceladas", "60,00", "01/03/2026 a 31/03/2026"},
+        {17, 0, 1, "valor", "20", "PAGAMENTOS PARCIAIS", "20,00", "01/03/2026 a 31/03/2026"},
+        {18, 0, 1, "valor", "5", "PAGAMENTOS PARCIAIS", "5,00", "01/03/2026 a 31/03/2026"},
+        {19, 0, 3, "saldo", "60", "RESUMO FINANCEIRO", "80,00", "01/03/2026 a 31/03/2026"},
+        {20, 0, 5, "venda", "55", "PRODUTOS VENDIDOS COM MARGENS DE LUCROS", "150,00", "01/03/2026 a 31/03/2026"},
+        {21, 0, 2, "valor", "40", "LISTAGEM DE SANGRIA E SUPRIMENTOS", "15,00", "01/03/2026 a 31/03/2026"},
+        {22, 0, 1, "valor", "80", "LISTAGEM DE PAGAMENTOS", "80,00", "DATA INICIAL: 01/03/2026"},
+        {25, 0, 1, "valor", "40", "RELATÓRIO DE CONTAS A PAGAR", "40,00", "01/03/2026 a 31/03/2026"},
+        {26, 0, 1, "valor_total", "300", "RELAÇÃO DE NOTA FISCAL DE COMPRA", "300,00", "01/03/2026 a 31/03/2026"},
+        {27, 0, 1, "total", "50", "RELATÓRIO DE VENDAS POR GARÇOM", "2,50", "01/03/2026 a 31/03/2026"},
+        {28, 0, 1, "total", "105", "RELATÓRIO DE VENDAS POR USUÁRIO", "105,00", "01/03/2026 a 31/03/2026"},
+        {29, 0, 2, "venda", "25", "PRODUTOS COM MARGENS DE LUCROS", "150,00", ""},
+        {30, 0, 2, "sum", "150", "RESUMO FINANCEIRO - 3/2026", "150,00", "3/2026"}, // every company's sales
+        {31, 0, 1, "valor", "3", "GORJETAS DETALHADO", "3,00", "01/03/2026 a 31/03/2026"},
+        {32, 0, 2, "saldo", "240", "RESUMO FINANCEIRO", "240,00", "01/03/2026 a 31/03/2026"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tipo);
@@ -123,6 +124,7 @@ TEST_F(RelatorioVendas, EveryKindGivesItsRowsTotalTitleAndPeriod)
         const QString t = texto(r);
         EXPECT_TRUE(t.contains(QString::fromUtf8(c.titulo))) << t.toStdString();
         EXPECT_TRUE(t.contains(QString::fromUtf8(c.totalPdf))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.periodo))) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("Emitido em ")));
         frm->rgFiltro->button(0)->setChecked(true);
     }
