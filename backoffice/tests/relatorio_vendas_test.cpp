@@ -6,6 +6,7 @@
 #include "backoffice/uRelatorioVendas.h"
 #include "core/ConfiguracaoXML.h"
 #include "core/Currency.h"
+#include "core/uBuscaRegistro.h"
 #include "core/uMenu.h"
 #include "platform/reports/Format.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -367,4 +368,66 @@ TEST_F(RelatorioVendas, MenuRefusesAUserWithoutReportRightsAndOpensTheKindOtherw
         return;
     }
     ADD_FAILURE() << "no ribbon entry";
+}
+
+TEST_F(RelatorioVendas, LookupsFillTheCodesAndTheExitHandlersCheckThem)
+{
+    relatorios::exec(QStringLiteral("insert into clientes (cli_001, emp_001, cli_002, sit_001) values (3, 1, 'CARLA INATIVA', 1)"));
+    const auto escolhe = [this](const QString &busca) {
+        dialogos.answerDialog([busca](QDialog *d) {
+            auto *b = qobject_cast<core::TfrmBuscaRegistro *>(d);
+            EXPECT_TRUE(b);
+            if (!b)
+                return int(QDialog::Rejected);
+            b->edBusca->setText(busca);
+            b->btPesquisarClick();
+            EXPECT_EQ(b->qrBusca->rowCount(), 1);
+            b->btConfirmaClick();
+            return int(QDialog::Accepted);
+        });
+    };
+    // The lookups of a group work while its kind is selected.
+    escolhe(QStringLiteral("BRUNO"));
+    frm->btBuscaCliente->click();
+    EXPECT_TRUE(frm->edCodCliente->text().isEmpty());
+    frm->cbRelatorio->setCurrentIndex(15);
+    frm->btBuscaCliente->click();
+    EXPECT_EQ(frm->edCodCliente->text(), QStringLiteral("2"));
+    EXPECT_EQ(frm->lbCliente->text(), QStringLiteral("BRUNO CLIENTE"));
+    EXPECT_EQ(frm->cod_cliente, 2);
+
+    frm->cbRelatorio->setCurrentIndex(3);
+    escolhe(QStringLiteral("DISTRIB"));
+    frm->btBuscafornecedor->click();
+    EXPECT_EQ(frm->edCodigofornecedor->text(), QStringLiteral("1"));
+    EXPECT_EQ(frm->lblFornecedor->text(), QStringLiteral("DISTRIBUIDORA SUL"));
+
+    // The "Cliente" group takes active customers only.
+    frm->edCodigoCliente->setText(QStringLiteral("3"));
+    frm->edCodigoClienteExit();
+    EXPECT_EQ(frm->cod_cliente, 0);
+    EXPECT_TRUE(frm->lblCliente->text().isEmpty());
+    frm->edCodigoCliente->setText(QStringLiteral("1"));
+    frm->edCodigoClienteExit();
+    EXPECT_EQ(frm->cod_cliente, 1);
+    EXPECT_EQ(frm->lblCliente->text(), QStringLiteral("ANA CLIENTE"));
+
+    // A code not found clears the edit, the label and the code.
+    frm->edCFOP->setText(QStringLiteral("9999"));
+    frm->edCFOPExit();
+    EXPECT_EQ(frm->cfop, 0);
+    EXPECT_TRUE(frm->edCFOP->text().isEmpty());
+}
+
+TEST_F(RelatorioVendas, SalesTotalCountsEachQuantityOfAProductOnce)
+{
+    // REFRIGERANTE LATA sold in quantities 2 (sale 1) and 2 (sale 2); X-BURGER in 2 and 1.
+    frm->CBTotalVendas->setChecked(true);
+    const RelatorioPronto *r = roda(0);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->linhas(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString produto = r->dados->value(i, QStringLiteral("descricao")).toString();
+        EXPECT_EQ(r->dados->value(i, QStringLiteral("quantidade")).toInt(), produto == QStringLiteral("X-BURGER") ? 2 : 1) << produto.toStdString();
+    }
 }
