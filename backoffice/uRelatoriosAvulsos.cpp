@@ -93,8 +93,17 @@ std::unique_ptr<RelatorioPronto> RelatorioVendasCanceladas(Connection &c, const 
     fl.e(condicaoDataEntre(QStringLiteral("v.dat_001_3"), QStringLiteral("datai"), QStringLiteral("dataf")));
     filtraTipoVenda(fl, f.tipoVenda);
     filtraCategoria(fl, f.categoria, QStringLiteral("m.cat_001"), true);
+    // "hh:mm am/pm, mmmm dd, yyyy" with the month's Portuguese name.
+    const auto hora = [](const char *coluna) {
+        return QStringLiteral("to_char(%1, 'HH12:MI am, ') || (array['janeiro', 'fevereiro', 'março', 'abril', 'maio', "
+                              "'junho', 'julho', 'agosto', 'setembro', 'outubro', 'novembro', 'dezembro'])"
+                              "[extract(month from %1)] || to_char(%1, ' DD, YYYY')")
+            .arg(QLatin1String(coluna));
+    };
     const QString sql =
-        QStringLiteral("select v.ven_001, v.ven_004, v.dat_001_3, u.usu_002 as usuario, v.ven_024, v.ven_027, "
+        QStringLiteral("select v.ven_001, %1 as abertura, %2 as cancelamento, u.usu_002 as usuario,")
+            .arg(hora("v.ven_004"), hora("v.dat_001_3")) +
+        QStringLiteral(" v.ven_024, v.ven_027, "
                        "m.mat_004 as codigo, m.mat_003 as descricao, vi.ite_002 as quantidade, vi.ite_005 as total "
                        "from venda v join usuarios u on u.usu_001 = v.usu_001_3 "
                        "join vendaitem vi on vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
@@ -110,7 +119,7 @@ std::unique_ptr<RelatorioPronto> RelatorioVendasCanceladas(Connection &c, const 
     m.subtitulos = {QStringLiteral("[sTituloRep2]")};
     m.campoGrupo = QStringLiteral("ven_001");
     m.cabecalhoGrupo = QStringLiteral(
-        "Código da Venda: [ven_001]    Data/Hora de abertura: [ven_004|dd/mm/yyyy hh:nn]    [dat_001_3|dd/mm/yyyy hh:nn]\n"
+        "Código da Venda: [ven_001]    Data/Hora de abertura: [abertura]    [cancelamento]\n"
         "Usuário Cancelamento: [usuario]    Tipo de Venda: [ven_024]\nMotivo do Cancelamento: [ven_027]\nItens da Venda");
     m.colunas = {{QStringLiteral("Código"), QStringLiteral("codigo"), 80, {}, false, false},
                  {QStringLiteral("Descrição"), QStringLiteral("descricao"), 330, {}, false, false},

@@ -45,6 +45,8 @@ TEST_F(RelatoriosAvulsos, CancelledSalesListEachSaleOncePerItem)
     EXPECT_TRUE(texto.contains(QStringLiteral("PERÍODO: DE 01/03/2026 ATÉ 31/03/2026")));
     EXPECT_TRUE(texto.contains(QStringLiteral("Motivo do Cancelamento: CLIENTE DESISTIU")));
     EXPECT_TRUE(texto.contains(QStringLiteral("Usuário Cancelamento: MARIA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Data/Hora de abertura: 10:00 am, março 12, 2026"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("10:30 am, março 12, 2026")));
 
     // The cancelled products screen shows kind 2, even when empty.
     TFrmRelatorioVendasCanceladas p(nullptr);
