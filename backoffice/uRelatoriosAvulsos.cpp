@@ -252,7 +252,7 @@ void TfrmResumodacasa::FormShow()
                 "left join (select ci.id_caixa, ci.id_empresa, ci.item, ei.enc_001 from caixaitem ci ") +
             juncaoRecebimentoEncerrado() +
             QStringLiteral(") ei on ei.id_caixa = ci.id_caixa and ei.id_empresa = ci.id_empresa and ei.item = ci.item "
-                           "where ultimo.id is not null"),
+                           "where ultimo.id is not null group by ultimo.id"),
         emp);
     const Result ab = c.exec(
         QStringLiteral("select coalesce(sum(case when ven_024 = 'M' then ven_009 end), 0) as total_mesa, "

@@ -107,4 +107,10 @@ TEST_F(RelatoriosAvulsos, HouseSummaryAddsTheOpenSalesToTheLatestBalance)
     EXPECT_EQ(t.campos[QStringLiteral("abertas.total_mesa")]->text(), QStringLiteral("80,00"));
     EXPECT_EQ(t.campos[QStringLiteral("caixa.qtde_vendas_mesa")]->text(), QStringLiteral("1"));
     EXPECT_EQ(t.campos[QStringLiteral("caixa.total_mesa")]->text(), QStringLiteral("60,00"));
+
+    // Without any cash register: empty register values and the open sales alone.
+    relatorios::exec(QStringLiteral("delete from caixaitem; delete from caixa"));
+    t.FormShow();
+    EXPECT_EQ(t.lblTotal->text(), QStringLiteral("R$80,00"));
+    EXPECT_TRUE(t.campos[QStringLiteral("caixa.saldo")]->text().isEmpty());
 }
