@@ -13,6 +13,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
+#include "backoffice/Telas.h"
 #include "counter/Telas.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
@@ -77,6 +78,7 @@ int executa(QApplication &app)
     invoices::registraTelas();
     counter::registraTelas();
     tables::registraTelas();
+    backoffice::registraTelas();
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
 

@@ -1,0 +1,54 @@
+#include "backoffice/FiltroSql.h"
+
+namespace backoffice {
+
+FiltroSql &FiltroSql::e(const QString &condicao, const core::Params &parametros)
+{
+    m_condicoes << QLatin1Char('(') + condicao + QLatin1Char(')');
+    m_parametros += parametros;
+    return *this;
+}
+
+QString FiltroSql::where() const
+{
+    return m_condicoes.isEmpty() ? QStringLiteral("where true")
+                                 : QStringLiteral("where ") + m_condicoes.join(QStringLiteral(" and "));
+}
+
+QString FiltroSql::eTambem() const
+{
+    return m_condicoes.isEmpty() ? QString() : QStringLiteral(" and ") + m_condicoes.join(QStringLiteral(" and "));
+}
+
+core::Params FiltroSql::com(core::Params base) const
+{
+    base += m_parametros;
+    return base;
+}
+
+QString letraTipoVenda(int indice)
+{
+    static const char *letras[] = {"", "M", "D", "B", "C", "P"};
+    return indice >= 1 && indice <= 5 ? QString::fromLatin1(letras[indice]) : QString();
+}
+
+void filtraTipoVenda(FiltroSql &f, int indice, const QString &coluna)
+{
+    const QString letra = letraTipoVenda(indice);
+    if (!letra.isEmpty())
+        f.e(coluna + QStringLiteral(" = :tipo_venda"), {{QStringLiteral("tipo_venda"), letra}});
+}
+
+void filtraCategoria(FiltroSql &f, const SelecaoCategoria &s, const QString &coluna, bool exigeCategoria)
+{
+    if (!s.selecionada) {
+        if (exigeCategoria)
+            f.e(QStringLiteral("coalesce(%1, 0) > 0").arg(coluna));
+        return;
+    }
+    if (s.valor.isNull() || s.valor.toString().isEmpty())
+        return;
+    f.e(coluna + QStringLiteral(" = :id_categoria"), {{QStringLiteral("id_categoria"), s.valor.toInt()}});
+}
+
+} // namespace backoffice
