@@ -6,7 +6,7 @@
 #include "backoffice/Telas.h"
 #include "core/Currency.h"
 #include "core/RegistroTelas.h"
-#include "core/tests/forms_apoio.h"
+#include "testsupport/forms_apoio.h"
 #include "platform/reports/Output.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
