@@ -53,6 +53,7 @@ TfrmProdutoDuplicar::TfrmProdutoDuplicar(QWidget *owner, int id_material) : Tfrm
     btCancelar = novoBotao("btCancelar", QStringLiteral("Cancelar"));
     conecta(btConfirma, this, &TfrmProdutoDuplicar::btConfirmaClick);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    teclas()->enterComoTab = true;
     connect(edCusto, &QLineEdit::textEdited, this, [this] { guarded([this] { edCustoChange(); }); });
     connect(edLucro, &QLineEdit::textEdited, this, [this] { guarded([this] { edLucroChange(); }); });
     connect(edVenda, &QLineEdit::textEdited, this, [this] { guarded([this] { edVendaChange(); }); });

@@ -120,6 +120,7 @@ TfrmProdutoReajustePreco::TfrmProdutoReajustePreco(QWidget *owner) : TfrmModelo(
     conecta(btCancelarEdicao, this, &TfrmProdutoReajustePreco::btCancelarEdicaoClick);
     conecta(btConfirma, this, &TfrmProdutoReajustePreco::btConfirmaClick);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    teclas()->enterComoTab = true;
     connect(edCodigo, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodigoExit(); }); });
     connect(gridProdutos, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
         if (!m_preenchendo && i->column() == ColMarca && i->row() < m_linhas.size())

@@ -7,6 +7,7 @@
 #include "registers/ProdutoFerramentas.h"
 
 #include <QGridLayout>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +16,10 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace core;
 
@@ -102,7 +106,20 @@ void TfrmVinculaProdutos::btListarClick()
     platform::HttpRequest req;
     req.url = RecProj().BaseURL + QStringLiteral("/admin/cardapios");
     req.headers = {{"Accept", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
-    const platform::HttpResponse resp = platform::HttpClient().send(req);
+    // The call runs on a worker thread; the screen stays repainted meanwhile.
+    platform::HttpResponse resp;
+    {
+        QEventLoop espera;
+        std::unique_ptr<QThread> trabalho(QThread::create([&resp, req] { resp = platform::HttpClient().send(req); }));
+        connect(trabalho.get(), &QThread::finished, &espera, &QEventLoop::quit);
+        btListar->setEnabled(false);
+        dialogs().notice(QStringLiteral("Consultando os produtos..."), windowTitle());
+        trabalho->start();
+        espera.exec(QEventLoop::ExcludeUserInputEvents);
+        trabalho->wait();
+        dialogs().notice(QString());
+        btListar->setEnabled(true);
+    }
     if (!resp.completed()) {
         erro(resp.errorText());
         return;

@@ -1,5 +1,6 @@
 // The product tools' rules on the database: duplication, bulk readjustment and the price import.
 #include "registers/tests/cadastros_apoio.h"
+#include "registers/tests/ferramentas_apoio.h"
 
 #include "registers/ProdutoFerramentas.h"
 
@@ -8,13 +9,9 @@ using namespace registers;
 using apoio::db;
 using cadastros::exec;
 using cadastros::valor;
+using ferramentas_apoio::R;
 
 namespace {
-
-Currency R(const char *t)
-{
-    return Currency::fromString(QString::fromLatin1(t));
-}
 
 class ferramentas : public cadastros::Teste {
 protected:

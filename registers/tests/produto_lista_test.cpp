@@ -2,6 +2,7 @@
 // spreadsheet export read back by another reader, duplication, readjustment, spreadsheet import and the
 // delivery app's menu.
 #include "registers/tests/cadastros_apoio.h"
+#include "registers/tests/ferramentas_apoio.h"
 
 #include "core/Projeto.h"
 #include "core/ResultModel.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -30,17 +30,9 @@ using namespace registers;
 using apoio::db;
 using cadastros::exec;
 using cadastros::valor;
+using ferramentas_apoio::python;
 
 namespace {
-
-QString python(const QString &programa)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), programa});
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class lista : public cadastros::Teste {
 protected:
@@ -76,6 +68,23 @@ protected:
         for (int i = 0; i < f.qrConsulta->rowCount(); ++i)
             l << f.qrConsulta->field(i, QStringLiteral("mat_003")).asString();
         return l;
+    }
+
+    // The next product edit form opened saves a new product; `combo` gets the list's mode as the form saw it.
+    void salvaNovo(const QString &descricao, bool *combo = nullptr)
+    {
+        dialogos.answerDialog([descricao, combo](QDialog *d) {
+            auto *p = qobject_cast<TfrmDetalheProduto *>(d);
+            if (combo)
+                *combo = TfrmDetalheProduto::modoComboDaLista() && TfrmDetalheProduto::modoComboDaLista()();
+            p->show();
+            p->edDescricao->setText(descricao);
+            p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
+            p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
+            p->edVenda->setText(QStringLiteral("5.00"));
+            p->btSalvar->click();
+            return int(QDialog::Accepted);
+        });
     }
 
     static void busca(TfrmConsProduto &f, const QString &campo, const QString &termo, bool parcial)
@@ -161,33 +170,14 @@ TEST_F(lista, NewProductSavedGetsTheCursorAndCancelDoesNot)
     TfrmConsProduto f(nullptr, 1);
     f.show();
     bool combo = false;
-    dialogos.answerDialog([&](QDialog *d) {
-        auto *p = qobject_cast<TfrmDetalheProduto *>(d);
-        combo = TfrmDetalheProduto::modoComboDaLista() && TfrmDetalheProduto::modoComboDaLista()();
-        p->show();
-        p->edDescricao->setText(QStringLiteral("ABACAXI"));
-        p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
-        p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
-        p->edVenda->setText(QStringLiteral("5.00"));
-        p->btSalvar->click();
-        return int(QDialog::Accepted);
-    });
+    salvaNovo(QStringLiteral("ABACAXI"), &combo);
     f.btNovo->click();
     EXPECT_TRUE(combo);
     ASSERT_EQ(f.qrConsulta->rowCount(), 5);
     EXPECT_EQ(f.valorAtual(QStringLiteral("mat_003")).toString(), QStringLiteral("ABACAXI"));
     EXPECT_EQ(f.linhaAtual(), 0);
     // Placed on a row that is not the first one.
-    dialogos.answerDialog([&](QDialog *d) {
-        auto *p = qobject_cast<TfrmDetalheProduto *>(d);
-        p->show();
-        p->edDescricao->setText(QStringLiteral("ZEBRA"));
-        p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
-        p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
-        p->edVenda->setText(QStringLiteral("5.00"));
-        p->btSalvar->click();
-        return int(QDialog::Accepted);
-    });
+    salvaNovo(QStringLiteral("ZEBRA"));
     f.btNovo->click();
     EXPECT_EQ(f.valorAtual(QStringLiteral("mat_003")).toString(), QStringLiteral("ZEBRA"));
     EXPECT_EQ(f.linhaAtual(), 5);
@@ -474,7 +464,7 @@ TEST_F(vincula, MenuListedWithTheStoredTokenAsBearer)
     TfrmVinculaProdutos f(nullptr);
     f.show();
     f.btListar->click();
-    EXPECT_TRUE(dialogos.shown().isEmpty());
+    EXPECT_TRUE(dialogos.messages().isEmpty());
     ASSERT_EQ(servidor.requestCount(), 1);
     const testsupport::FakeHttpRequest r = servidor.requests()[0];
     EXPECT_EQ(r.method, QByteArray("GET"));
