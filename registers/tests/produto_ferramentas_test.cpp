@@ -80,7 +80,8 @@ TEST_F(ferramentas, DuplicationCopiesRowLinksAndStockOfTheCompany)
     insere(15, 1, QStringLiteral("15"), QStringLiteral("X-BURGER"), "20.00", "8.00");
     insere(120, 1, QStringLiteral("120"), QStringLiteral("SUCO"), "6.00");
     insere(15, 2, QStringLiteral("15"), QStringLiteral("X-BURGER FILIAL"), "21.00");
-    exec(QStringLiteral("update materiais set id_setor = 3, ncm = '22021000' where mat_001 = 15 and emp_001 = 1"));
+    exec(QStringLiteral("update materiais set id_setor = 3, ncm = '22021000', foto_cardapio = '\\x00ff10'::bytea, "
+                        "dat_001_2 = '2025-03-04 05:06:07.89', valor_tabela2 = 18.35 where mat_001 = 15 and emp_001 = 1"));
     exec(QStringLiteral("insert into materiais_composicao (id_material, id_empresa, id_composicao, quantidade) values "
                         "(15, 1, 1, 0.100), (15, 1, 2, 0.050), (15, 1, 3, 1), (15, 2, 9, 1)"));
     exec(QStringLiteral("insert into materiais_opcional (id_material, id_empresa, id_opcional) values "
@@ -106,6 +107,13 @@ TEST_F(ferramentas, DuplicationCopiesRowLinksAndStockOfTheCompany)
     EXPECT_EQ(r.field(0, 7).asInt(), 3);
     EXPECT_EQ(r.field(0, 8).asString(), QStringLiteral("22021000"));
     EXPECT_EQ(r.field(0, 9).asInt(), 1); // empty kind becomes 1
+    // Every other column is the source's, bytes and times included.
+    const QString outras = QStringLiteral(
+        "select to_jsonb(m) - array['mat_001', 'mat_004', 'mat_003', 'mat_012', 'mat_008', 'mat_018', 'usu_001_1', "
+        "'dat_001_1', 'mtp_001'] from materiais m where emp_001 = 1 and mat_001 = %1");
+    EXPECT_EQ(valor(outras.arg(121)).toString(), valor(outras.arg(15)).toString());
+    EXPECT_TRUE(valor(outras.arg(121)).toString().contains(QStringLiteral("\\\\x00ff10")));
+    EXPECT_TRUE(valor(outras.arg(121)).toString().contains(QStringLiteral("2025-03-04T05:06:07.89")));
     EXPECT_EQ(valor(QStringLiteral("select string_agg(id_composicao || ':' || quantidade, ',' order by id_composicao) "
                                    "from materiais_composicao where id_material = 121"))
                   .toString(),

@@ -6,6 +6,7 @@
 
 #include "core/Projeto.h"
 #include "core/ResultModel.h"
+#include "core/uBuscaRegistro.h"
 #include "registers/uConsProduto.h"
 #include "registers/uDetalheProduto.h"
 #include "registers/uImportadorExcel.h"
@@ -15,6 +16,7 @@
 #include "testsupport/FakeHttpServer.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -335,6 +337,34 @@ TEST_F(lista, ReadjustmentScreenFiltersEditsAndConfirms)
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Não foi selecionado nenhum registro!")});
 }
 
+TEST_F(lista, ReadjustmentCodeBoxShowsTheProductOrRefuses)
+{
+    insere(1, QStringLiteral("10"), QStringLiteral("COCA"), "20.00");
+    insere(2, QStringLiteral("11"), QStringLiteral("FILIAL"), "20.00", 2);
+    TfrmProdutoReajustePreco f(nullptr);
+    f.show();
+    const struct {
+        const char *codigo, *descricao, *mensagem;
+    } casos[] = {{"10", "COCA", nullptr}, {"11", "", "Produto não encontrada(o)!"}, {"", "", nullptr}};
+    for (const auto &c : casos) {
+        dialogos.clear();
+        f.edCodigo->setText(QString::fromLatin1(c.codigo));
+        f.edCodigoExit();
+        EXPECT_EQ(f.lbDescricao->text(), QString::fromLatin1(c.descricao)) << c.codigo;
+        EXPECT_EQ(dialogos.messages(), c.mensagem ? QStringList{QString::fromUtf8(c.mensagem)} : QStringList()) << c.codigo;
+    }
+    // The lookup offers the company's active products and fills the code.
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->qrBusca->rowCount(), 1);
+        b->btConfirmaClick();
+        return b->Tag == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    f.btBuscaProduto->click();
+    EXPECT_EQ(f.edCodigo->text(), QStringLiteral("10"));
+    EXPECT_EQ(f.lbDescricao->text(), QStringLiteral("COCA"));
+}
+
 TEST_F(lista, ReadjustmentOpensFromTheRibbonEntry)
 {
     const ItemMenu i = cadastros::itemDoMenu(QStringLiteral("TfrmProdutoReajustePreco"));
@@ -478,8 +508,21 @@ TEST_F(vincula, MenuListedWithTheStoredTokenAsBearer)
     EXPECT_EQ(f.edNome->text(), QStringLiteral("Pizza"));
     EXPECT_EQ(f.edCodExterno->text(), QStringLiteral("15"));
     EXPECT_FALSE(f.Atualizar);
+    // The local product lookup: the company's active products; the code goes into the box.
+    insere(1, QStringLiteral("15"), QStringLiteral("PIZZA"));
+    insere(2, QStringLiteral("16"), QStringLiteral("INATIVO"), "1.00", 1, 1, 3);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->qrBusca->rowCount(), 1);
+        b->btConfirmaClick();
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaProduto->click();
+    EXPECT_EQ(f.edCodigoLocal->text(), QStringLiteral("15"));
+    EXPECT_EQ(f.focusWidget(), f.btVincular);
     f.btVincular->click();
     EXPECT_TRUE(f.Atualizar);
+    EXPECT_EQ(servidor.requestCount(), 1); // nothing sent by the pairing
 }
 
 TEST_F(vincula, RefusedAnswerShowsItsBodyAndAStoppedServerItsError)
