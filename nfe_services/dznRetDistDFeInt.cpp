@@ -1,12 +1,10 @@
 #include "nfe_services/dznRetDistDFeInt.h"
 
+#include "platform/Compactacao.h"
 #include "platform/Excecao.h"
 
 #include <QRegularExpression>
 
-#include <zlib.h>
-
-#include <cstring>
 
 namespace nfe {
 
@@ -82,81 +80,18 @@ QString comDeclaracao(const QString &grupo)
     return grupo.startsWith(QLatin1String("<?xml")) ? grupo : kDeclaracao + grupo;
 }
 
-[[noreturn]] void falhaZip(const QString &motivo)
-{
-    throw platform::EDAZuException(QStringLiteral("Erro ao descompactar documento: ") + motivo);
-}
-
-// windowBits: 15 + 16 gzip, 15 zlib, -15 raw deflate.
-QByteArray inflar(const QByteArray &dados, int windowBits, qsizetype limite)
-{
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, windowBits) != Z_OK)
-        falhaZip(QStringLiteral("zlib"));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    QByteArray saida;
-    char bloco[16384];
-    int r = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(bloco);
-        z.avail_out = sizeof bloco;
-        r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK && r != Z_STREAM_END) {
-            inflateEnd(&z);
-            falhaZip(QStringLiteral("dados corrompidos"));
-        }
-        saida.append(bloco, qsizetype(sizeof bloco - z.avail_out));
-        if (saida.size() > limite) {
-            inflateEnd(&z);
-            falhaZip(QStringLiteral("documento maior que o limite de %1 bytes").arg(limite));
-        }
-        if (r != Z_STREAM_END && z.avail_in == 0 && z.avail_out != 0) {
-            inflateEnd(&z);
-            falhaZip(QStringLiteral("dados incompletos"));
-        }
-    } while (r != Z_STREAM_END);
-    inflateEnd(&z);
-    return saida;
-}
-
-quint32 le32(const QByteArray &d, qsizetype p)
-{
-    const auto b = [&](qsizetype i) { return quint32(quint8(d.at(p + i))); };
-    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
-}
-
-quint16 le16(const QByteArray &d, qsizetype p)
-{
-    return quint16(quint8(d.at(p)) | (quint8(d.at(p + 1)) << 8));
-}
-
 } // namespace
 
 QByteArray DescompactarDocumento(const QByteArray &dados, qsizetype limite)
 {
     if (dados.size() >= 2 && quint8(dados.at(0)) == 0x1f && quint8(dados.at(1)) == 0x8b)
-        return inflar(dados, 15 + 16, limite);
-    if (dados.size() >= 30 && dados.startsWith("PK\x03\x04")) {
-        const quint16 metodo = le16(dados, 8);
-        const quint32 tamanho = le32(dados, 18);
-        const qsizetype inicio = 30 + le16(dados, 26) + le16(dados, 28);
-        if (inicio > dados.size())
-            falhaZip(QStringLiteral("arquivo ZIP incompleto"));
-        if (metodo == 0) {
-            if (tamanho > quint32(limite) || inicio + qsizetype(tamanho) > dados.size())
-                falhaZip(QStringLiteral("arquivo ZIP incompleto"));
-            return dados.mid(inicio, tamanho);
-        }
-        if (metodo == 8)
-            return inflar(dados.mid(inicio), -15, limite);
-        falhaZip(QStringLiteral("método de compressão ZIP não suportado"));
-    }
+        return platform::Inflar(dados, 15 + 16, limite);
+    if (dados.size() >= 30 && dados.startsWith("PK\x03\x04"))
+        return platform::MembroZipLocal(dados, limite);
     if (dados.size() >= 2 && (quint8(dados.at(0)) & 0x0f) == 8 &&
         ((quint8(dados.at(0)) << 8) | quint8(dados.at(1))) % 31 == 0)
-        return inflar(dados, 15, limite);
-    return inflar(dados, -15, limite);
+        return platform::Inflar(dados, 15, limite);
+    return platform::Inflar(dados, -15, limite);
 }
 
 TRetDistDFeInt::TRetDistDFeInt(const QString &AtpDFe) : tpDFe(AtpDFe) {}

@@ -19,6 +19,10 @@
 #include "registers/uCidade.h"
 #include "registers/uCliente.h"
 #include "registers/uConvenio.h"
+#include "registers/uConsProduto.h"
+#include "registers/uImportadorExcel.h"
+#include "registers/uVinculaProdutos.h"
+#include "registers/uProdutoReajustePreco.h"
 
 namespace registers {
 
@@ -83,6 +87,15 @@ void registraTelas()
     core::registraTela(QStringLiteral("TfrmDetalheProduto"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmDetalheProduto(a.owner, a.numero);
     });
+    // 0 products, 1 combos (the ribbon's entries "  PRODUTOS" and "  COMBO").
+    core::registraTela(QStringLiteral("TfrmConsProduto"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmConsProduto(a.owner, a.numero); });
+    core::registraTela(QStringLiteral("TfrmProdutoReajustePreco"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmProdutoReajustePreco(a.owner); });
+    core::registraTela(QStringLiteral("TFmImportadorExcel"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TFmImportadorExcel(a.owner); });
+    core::registraTela(QStringLiteral("TfrmVinculaProdutos"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVinculaProdutos(a.owner); });
 }
 
 } // namespace registers
