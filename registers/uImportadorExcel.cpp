@@ -122,8 +122,8 @@ void TFmImportadorExcel::btArquivoClick()
 {
     FileRequest req;
     req.title = QStringLiteral("Arquivo");
-    req.filter = QStringLiteral("Planilhas|*.xlsx");
-    if (const auto arquivo = dialogs().openFile(req, this))
+    req.filter = QStringLiteral("Planilhas (*.xlsx)");
+    if (const auto arquivo = dialogs().chooseFile(req, this))
         edArquivo->setText(*arquivo);
 }
 
