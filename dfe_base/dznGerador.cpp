@@ -8,7 +8,6 @@
 #include "platform/Excecao.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace dfe {
 
@@ -51,6 +50,8 @@ QString TGerador::identacao() const
 
 bool TGerador::comecaComEntrada(const QString &lista, const QString &texto)
 {
+    if (lista.isEmpty())
+        return false;
     const QString alvo = QLatin1Char('|') + texto;
     const QStringList entradas = lista.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const QString &e : entradas)
@@ -65,16 +66,6 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
     const QString texto = fecha ? QString(QLatin1Char('/') + Prefixo + TAG.mid(1)) : QString(Prefixo + TAG);
 
     gtNivel(ID);
-
-    static const QRegularExpression atributo(QStringLiteral("= ?\""));
-    if (texto.contains(atributo)) {
-        const int a1 = texto.indexOf(QLatin1Char('"'));
-        const int a2 = texto.indexOf(QLatin1Char('"'), a1 + 1);
-        const int b = texto.indexOf(QLatin1Char(' '));
-        const int eq = texto.indexOf(QLatin1Char('='));
-        if (a2 > a1 && b >= 0 && eq > b)
-            gtCampo(texto.mid(b + 1, eq - b - 1), texto.mid(a1 + 1, a2 - a1 - 1));
-    }
 
     if (!comecaComEntrada(IgnorarTagNivel, texto)) {
         if (!fecha) {
@@ -220,10 +211,12 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
     if (conteudo.size() > vmax)
         alerta = QStringLiteral("Tamanho maior que o máximo permitido");
-    const QString valorTexto = valor.toString();
-    if (!alerta.isEmpty() && !alerta.contains(QLatin1String("Nenhum valor informado")) && !valorTexto.isEmpty())
-        alerta += QStringLiteral(" [") + valorTexto + QLatin1Char(']');
-    wAlerta(id, nome, Descricao, alerta);
+    if (!alerta.isEmpty()) {
+        const QString valorTexto = valor.toString();
+        if (!alerta.contains(QLatin1String("Nenhum valor informado")) && !valorTexto.isEmpty())
+            alerta += QStringLiteral(" [") + valorTexto + QLatin1Char(']');
+        wAlerta(id, nome, Descricao, alerta);
+    }
 
     if (Opcoes.SomenteValidar)
         return;
