@@ -50,13 +50,27 @@ QString TGerador::identacao() const
 
 bool TGerador::comecaComEntrada(const QString &lista, const QString &texto)
 {
+    // True when an entry of the list starts the text, or starts a part of it after a '|'.
     if (lista.isEmpty())
         return false;
-    const QString alvo = QLatin1Char('|') + texto;
-    const QStringList entradas = lista.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &e : entradas)
-        if (alvo.contains(QLatin1Char('|') + e))
-            return true;
+    const QStringView entradas(lista);
+    for (qsizetype inicio = 0; inicio < entradas.size();) {
+        qsizetype fim = entradas.indexOf(QLatin1Char('|'), inicio);
+        if (fim < 0)
+            fim = entradas.size();
+        const QStringView e = entradas.mid(inicio, fim - inicio);
+        inicio = fim + 1;
+        if (e.isEmpty())
+            continue;
+        for (qsizetype p = 0;;) {
+            if (QStringView(texto).mid(p).startsWith(e))
+                return true;
+            const qsizetype barra = texto.indexOf(QLatin1Char('|'), p);
+            if (barra < 0)
+                break;
+            p = barra + 1;
+        }
+    }
     return false;
 }
 
@@ -91,9 +105,10 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
         --Opcoes.NivelIdentacao;
 
     if (Opcoes.IdentarXML)
-        ArquivoFormatoXML += identacao() + QLatin1Char('<') + texto + QStringLiteral(">\r\n");
-    else
-        ArquivoFormatoXML += QLatin1Char('<') + texto + QLatin1Char('>');
+        ArquivoFormatoXML += identacao();
+    ArquivoFormatoXML += QLatin1Char('<');
+    ArquivoFormatoXML += texto;
+    ArquivoFormatoXML += Opcoes.IdentarXML ? QLatin1String(">\r\n") : QLatin1String(">");
 
     if (Identar && !fecha)
         ++Opcoes.NivelIdentacao;
@@ -223,25 +238,32 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
 
     gtCampo(nome, vazio ? QString() : conteudo);
 
-    const QString abre = atributo.isEmpty() ? nome : nome + QLatin1Char(' ') + atributo;
-    QString elemento;
-    if ((ocorrencias >= 1 || sempreVazio) && vazio) {
-        if (Opcoes.TagVaziaNoFormatoResumido)
-            elemento = QLatin1Char('<') + abre + QStringLiteral("/>");
-        else
-            elemento = QLatin1Char('<') + abre + QStringLiteral("></") + nome + QLatin1Char('>');
-    } else if (ocorrencias >= 1 || !vazio) {
-        const QString texto = ParseTextoXML
-                                  ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
-                                  : conteudo;
-        elemento = QLatin1Char('<') + abre + QLatin1Char('>') + texto + QStringLiteral("</") + nome + QLatin1Char('>');
-    } else {
+    const bool vazioEscrito = (ocorrencias >= 1 || sempreVazio) && vazio;
+    if (!vazioEscrito && ocorrencias < 1 && vazio)
         return;
+    // Written straight into the document.
+    QString &xml = ArquivoFormatoXML;
+    if (Opcoes.IdentarXML)
+        xml += identacao();
+    xml += QLatin1Char('<');
+    xml += nome;
+    if (!atributo.isEmpty()) {
+        xml += QLatin1Char(' ');
+        xml += atributo;
+    }
+    if (vazioEscrito && Opcoes.TagVaziaNoFormatoResumido) {
+        xml += QLatin1String("/>");
+    } else {
+        xml += QLatin1Char('>');
+        if (!vazioEscrito)
+            xml += ParseTextoXML ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
+                                 : conteudo;
+        xml += QLatin1String("</");
+        xml += nome;
+        xml += QLatin1Char('>');
     }
     if (Opcoes.IdentarXML)
-        ArquivoFormatoXML += identacao() + elemento + QStringLiteral("\r\n");
-    else
-        ArquivoFormatoXML += elemento;
+        xml += QLatin1String("\r\n");
 }
 
 void TGerador::wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF, bool obrigatorio,
