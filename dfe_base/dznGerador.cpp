@@ -37,6 +37,48 @@ QString zerosEsquerda(const QString &s, int tamanho)
     return s.size() >= tamanho ? s : QString(tamanho - s.size(), QLatin1Char('0')) + s;
 }
 
+// A scaled integer written as Decimal::formatar writes it (half away from zero, "-" only when not
+// zero; with `suprimir`, a whole number without decimals), without going through text.
+QString formatarFixo(int64_t escalado, int escala, int casas, bool suprimir, QChar separador)
+{
+    static constexpr __int128 kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                              1000000000, 10000000000LL, 100000000000LL};
+    const bool negativo = escalado < 0;
+    __int128 a = negativo ? -__int128(escalado) : __int128(escalado);
+    if (suprimir && a % kPotencias[escala] == 0) {
+        casas = 0;
+        a /= kPotencias[escala];
+    } else if (casas >= escala) {
+        a *= kPotencias[casas - escala];
+    } else {
+        const __int128 div = kPotencias[escala - casas];
+        const __int128 resto = a % div;
+        a /= div;
+        if (resto * 2 >= div)
+            ++a;
+    }
+    char buf[64];
+    char *fim = buf + sizeof buf;
+    char *p = fim;
+    __int128 q = a;
+    for (int k = 0; k < casas; ++k) {
+        *--p = char('0' + int(q % 10));
+        q /= 10;
+    }
+    if (casas > 0)
+        *--p = '.';
+    do {
+        *--p = char('0' + int(q % 10));
+        q /= 10;
+    } while (q > 0);
+    if (negativo && a != 0)
+        *--p = '-';
+    QString out = QString::fromLatin1(p, int(fim - p));
+    if (casas > 0 && separador != QLatin1Char('.'))
+        out[out.size() - casas - 1] = separador;
+    return out;
+}
+
 QString trim(const QString &s)
 {
     return platform::trimControle(s);
@@ -167,8 +209,17 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
             ++vmin;
             ++vmax;
         }
-        const std::optional<Decimal> d = valor.toDecimal();
+        int64_t escalado = 0;
+        int escala = 0;
         bool zero = true;
+        if (valor.fixo(escalado, escala)) {
+            zero = escalado == 0;
+            conteudo = formatarFixo(escalado, escala, casas, Opcoes.SuprimirDecimais, Opcoes.DecimalChar);
+            vazio = zero && ocorrencias == 0;
+            conteudo = zerosEsquerda(conteudo, vmin);
+            break;
+        }
+        const std::optional<Decimal> d = valor.toDecimal();
         if (!d) {
             conteudo = QStringLiteral("0.00");
         } else {
