@@ -3,6 +3,7 @@
 #include "core/Currency.h"
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/Valor.h"
+#include "nfe_model/tests/nfe_Documentos.h"
 
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -20,8 +21,8 @@ using core::Currency;
 
 namespace {
 
-Currency C(const char *texto) { return Currency::fromString(QString::fromLatin1(texto)); }
-dfe::Decimal D(const char *texto) { return dfe::Decimal::de(QString::fromLatin1(texto)); }
+using nfe_test::C;
+using nfe_test::D;
 
 Certificado criarCertificado()
 {
@@ -83,87 +84,15 @@ void carregar(dfe::TDFeSSL &ssl)
 
 void preencherNFe(nfe::TNFe &n, int modelo, int itens)
 {
-    using namespace nfe;
-    n.infNFe.Versao = 4.00;
-    TIde &i = n.Ide;
-    i.cUF = 35;
-    i.cNF = 12345678;
-    i.natOp = QStringLiteral("VENDA DE MERCADORIA");
-    i.modelo = modelo;
-    i.serie = 1;
-    i.nNF = 123;
-    i.dEmi = QDateTime(QDate(2026, 12, 10), QTime(10, 30, 0));
-    i.tpNF = dfe::TdznTipoNFe::tnSaida;
-    i.idDest = TdznDestinoOperacao::doInterna;
-    i.cMunFG = 3550308;
-    i.tpImp = modelo == 65 ? dfe::TdznTipoImpressao::tiNFCe : dfe::TdznTipoImpressao::tiRetrato;
-    i.tpEmis = dfe::TdznTipoEmissao::teNormal;
-    i.tpAmb = dfe::TdznTipoAmbiente::taHomologacao;
-    i.finNFe = TdznFinalidadeNFe::fnNormal;
-    i.indFinal = TdznConsumidorFinal::cfConsumidorFinal;
-    i.indPres = TdznPresencaComprador::pcPresencial;
-    i.procEmi = dfe::TdznProcessoEmissao::peAplicativoContribuinte;
-    i.verProc = QStringLiteral("Vantora 2.69");
-
-    TEmit &e = n.Emit;
-    e.CNPJCPF = QStringLiteral("11222333000181");
-    e.xNome = QStringLiteral("RESTAURANTE TESTE LTDA");
-    e.xFant = QStringLiteral("Cantina Teste");
-    e.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
-    e.EnderEmit.nro = QStringLiteral("100");
-    e.EnderEmit.xBairro = QStringLiteral("CENTRO");
-    e.EnderEmit.cMun = 3550308;
-    e.EnderEmit.xMun = QStringLiteral("SAO PAULO");
-    e.EnderEmit.UF = QStringLiteral("SP");
-    e.EnderEmit.CEP = 1001000;
-    e.EnderEmit.fone = QStringLiteral("(11) 3333-4444");
-    e.IE = QStringLiteral("111.222.333.444");
-    e.CRT = TdznCRT::crtRegimeNormal;
-    if (modelo == 55) {
-        TDest &d = n.Dest;
-        d.CNPJCPF = QStringLiteral("12345678909");
-        d.xNome = QStringLiteral("CLIENTE DE TESTE");
-        d.EnderDest.xLgr = QStringLiteral("AV PAULISTA");
-        d.EnderDest.nro = QStringLiteral("1000");
-        d.EnderDest.xBairro = QStringLiteral("BELA VISTA");
-        d.EnderDest.cMun = 3550308;
-        d.EnderDest.xMun = QStringLiteral("SAO PAULO");
-        d.EnderDest.UF = QStringLiteral("SP");
-        d.EnderDest.CEP = 1310100;
-        d.indIEDest = dfe::TpcnindIEDest::inNaoContribuinte;
-    }
-    n.Transp.modFrete = TdznModalidadeFrete::mfSemFrete;
-
-    for (int k = 1; k <= itens; ++k) {
-        TDetCollectionItem &d = n.Det.Add();
-        TProd &p = d.Prod;
-        p.nItem = k;
-        p.cProd = QString::number(1000 + k);
-        p.xProd = QStringLiteral("PIZZA MUSSARELA %1").arg(k);
-        p.NCM = QStringLiteral("19059090");
-        p.CFOP = QStringLiteral("5102");
-        p.uCom = QStringLiteral("UN");
-        p.qCom = C("1");
-        p.vUnCom = D("10");
-        p.vProd = C("10.00");
-        p.uTrib = QStringLiteral("UN");
-        p.qTrib = C("1");
-        p.vUnTrib = D("10");
-        p.IndTot = TdznIndicadorTotal::itSomaTotalNFe;
-        TICMS &icms = d.Imposto.ICMS;
-        icms.orig = dfe::TdznOrigemMercadoria::oeNacional;
-        icms.CST = dfe::TdznCSTIcms::cst00;
-        icms.modBC = TdznDeterminacaoBaseIcms::dbiValorOperacao;
-        icms.vBC = C("10.00");
-        icms.pICMS = C("18");
-        icms.vICMS = C("1.80");
-        d.Imposto.PIS.CST = dfe::TdznCstPis::pis07;
-        d.Imposto.COFINS.CST = dfe::TdznCstCofins::cof07;
+    // The writer tests' valid document, with as many of their items as asked.
+    nfe_test::preencherBase(n, modelo);
+    for (int k = 0; k < itens; ++k) {
+        nfe::TDetCollectionItem &d = nfe_test::adicionarItem(n);
+        d.Prod.cProd = QString::number(1000 + k);
+        d.Prod.xProd = QStringLiteral("PIZZA MUSSARELA %1").arg(k + 1);
     }
     const Currency total = C("10.00") * itens;
-    TpagCollectionItem &pg = n.pag.Add();
-    pg.tPag = TdznFormaPagamento::fpDinheiro;
-    pg.vPag = total;
+    n.pag[0].vPag = total;
     n.Total.ICMSTot.vBC = total;
     n.Total.ICMSTot.vICMS = C("1.80") * itens;
     n.Total.ICMSTot.vProd = total;
@@ -275,12 +204,18 @@ core::ConnectionParams bancoBench()
     return servidor(g_bancoBench);
 }
 
-void contadores(benchmark::State &state, const core::ContadoresBanco &antes, double operacoes)
+void acumular(core::ContadoresBanco &soma, const core::ContadoresBanco &antes)
 {
     const core::ContadoresBanco depois = core::contadoresBanco();
+    soma.comandos += depois.comandos - antes.comandos;
+    soma.idasEVoltas += depois.idasEVoltas - antes.idasEVoltas;
+}
+
+void contadores(benchmark::State &state, const core::ContadoresBanco &soma, double operacoes)
+{
     const double n = operacoes > 0 ? operacoes : 1;
-    state.counters["comandos"] = double(depois.comandos - antes.comandos) / n;
-    state.counters["idas_e_voltas"] = double(depois.idasEVoltas - antes.idasEVoltas) / n;
+    state.counters["comandos"] = double(soma.comandos) / n;
+    state.counters["idas_e_voltas"] = double(soma.idasEVoltas) / n;
 }
 
 } // namespace bench

@@ -40,7 +40,8 @@ core::ConnectionParams servidor(const QString &banco);
 // The benchmarks' database, a copy of the template database the test script builds (dropped at exit).
 core::ConnectionParams bancoBench();
 
-// Statements and round trips per operation since `antes`, as counters of the benchmark.
-void contadores(benchmark::State &state, const core::ContadoresBanco &antes, double operacoes);
+// Adds to `soma` what was sent since `antes`; `soma` per operation as counters of the benchmark.
+void acumular(core::ContadoresBanco &soma, const core::ContadoresBanco &antes);
+void contadores(benchmark::State &state, const core::ContadoresBanco &soma, double operacoes);
 
 } // namespace bench

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,6 +44,7 @@ void BM_NovoId8Conexoes(benchmark::State &state)
     std::mutex trava;
     QList<int> ids;
     std::atomic<int> falhas{0};
+    core::ContadoresBanco medidos;
     const core::ContadoresBanco antes = core::contadoresBanco();
     for (auto _ : state) {
         std::vector<std::thread> threads;
@@ -63,7 +65,8 @@ void BM_NovoId8Conexoes(benchmark::State &state)
             th.join();
     }
     const double operacoes = double(state.iterations()) * kConexoes * kIdsPorConexao;
-    bench::contadores(state, antes, operacoes);
+    bench::acumular(medidos, antes);
+    bench::contadores(state, medidos, operacoes);
     state.SetItemsProcessed(int64_t(operacoes));
     const QSet<int> unicos(ids.begin(), ids.end());
     state.counters["ids_repetidos"] = double(ids.size() - unicos.size());
@@ -99,9 +102,7 @@ void BM_AtualizacaoBancoVazio(benchmark::State &state)
             const core::ContadoresBanco antes = core::contadoresBanco();
             core::TFmScriptsSql runner(avisos);
             const core::ResultadoAtualizacao res = runner.AtualizarBD(c);
-            const core::ContadoresBanco depois = core::contadoresBanco();
-            medidos.comandos += depois.comandos - antes.comandos;
-            medidos.idasEVoltas += depois.idasEVoltas - antes.idasEVoltas;
+            bench::acumular(medidos, antes);
             state.PauseTiming();
             c.close();
             if (!res.ok || res.versaoFinal != core::TFmScriptsSql::versaoPrograma()) {
@@ -115,9 +116,7 @@ void BM_AtualizacaoBancoVazio(benchmark::State &state)
         state.SkipWithError(qPrintable(e.message()));
         return;
     }
-    const double n = double(qMax<int64_t>(1, state.iterations()));
-    state.counters["comandos"] = double(medidos.comandos) / n;
-    state.counters["idas_e_voltas"] = double(medidos.idasEVoltas) / n;
+    bench::contadores(state, medidos, double(state.iterations()));
 }
 
 constexpr int kEmpresa = 901;
@@ -169,8 +168,9 @@ insert into formapgto (for_001, emp_001, for_002, b_fiado, id_conta) values (3, 
     criada = true;
 }
 
-// A sold combo: its members and their ingredients leave the stock.
-void BM_MovimentoCombo(benchmark::State &state)
+// Runs the body on a connection to the benchmarks' database with the company created, messages
+// answered silently; a database error skips the benchmark.
+void naEmpresa(benchmark::State &state, const std::function<void(core::Connection &, const core::Sessao &)> &corpo)
 {
     if (!bench::temServidor(state))
         return;
@@ -180,96 +180,95 @@ void BM_MovimentoCombo(benchmark::State &state)
         core::Connection c;
         c.open(bench::bancoBench());
         criarEmpresa(c);
-        const core::Sessao s{kEmpresa, kUsuario};
-        core::MovimentoProduto m;
-        m.id_produto = kCombo;
-        m.quantidade = core::Quantity::fromInt(1);
-        m.tipo_mov = QStringLiteral("S");
-        m.combo = true;
-        m.movimenta_composicao = true;
-        m.id_setor_movimento = 1;
-        const core::ContadoresBanco antes = core::contadoresBanco();
-        for (auto _ : state)
-            core::InserirMovimentoProduto(c, s, m);
-        bench::contadores(state, antes, double(state.iterations()));
+        corpo(c, core::Sessao{kEmpresa, kUsuario});
     } catch (const core::DbError &e) {
         state.SkipWithError(qPrintable(e.message()));
     }
     core::setDialogService(nullptr);
 }
 
-// A closed credit sale of 20 items (stock out, cash entry, customer debit with its receivable)
-// cancelled with every reversal.
+// One unit of a product out of sector 1.
+core::MovimentoProduto saida(int produto)
+{
+    core::MovimentoProduto m;
+    m.id_produto = produto;
+    m.quantidade = core::Quantity::fromInt(1);
+    m.tipo_mov = QStringLiteral("S");
+    m.movimenta_composicao = true;
+    m.id_setor_movimento = 1;
+    return m;
+}
+
+// A sold combo: its members and their ingredients leave the stock.
+void BM_MovimentoCombo(benchmark::State &state)
+{
+    naEmpresa(state, [&](core::Connection &c, const core::Sessao &s) {
+        core::MovimentoProduto m = saida(kCombo);
+        m.combo = true;
+        core::ContadoresBanco medidos;
+        const core::ContadoresBanco antes = core::contadoresBanco();
+        for (auto _ : state)
+            core::InserirMovimentoProduto(c, s, m);
+        bench::acumular(medidos, antes);
+        bench::contadores(state, medidos, double(state.iterations()));
+    });
+}
+
+// A closed credit sale of 20 items (stock out, cash entry, customer debit with its receivable).
+void venderFiado(core::Connection &c, const core::Sessao &s, int venda)
+{
+    const core::Currency total = core::Currency::fromInt(10 * 20);
+    c.transaction([&] {
+        c.exec(QStringLiteral("insert into venda (ven_001, emp_001, ven_009, sit_001, cli_001) values (:v, 901, :t, 1, 300)"),
+               core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("t"), QVariant::fromValue(total)}});
+        for (int i = 1; i <= 20; ++i) {
+            c.exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, "
+                                  "sit_001) values (901, :v, :i, 100, 1, 10, 10, 4)"),
+                   core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("i"), i}});
+            core::MovimentoProduto m = saida(kProduto);
+            m.id_venda = venda;
+            m.id_vendaitem = i;
+            core::InserirMovimentoProduto(c, s, m);
+        }
+        core::InserirCaixaItem(c, s, kCaixa, kFiado, total, QStringLiteral("E"), QString(), venda, 0, 0, false,
+                               QStringLiteral("V"), 0, 0);
+        core::MovimentoContaCliente d;
+        d.id_empresa = kEmpresa;
+        d.id_cliente = kCliente;
+        d.id_usuario = kUsuario;
+        d.valor = total;
+        d.tipo_movimento = QStringLiteral("S");
+        d.data = QDateTime::currentDateTime();
+        d.id_venda = venda;
+        d.gera_contas_receber = true;
+        d.conta_formapag = 5;
+        core::InserirMovimentoContaCliente(c, d);
+    });
+}
+
+// The credit sale cancelled with every reversal (the sale itself is made outside the timing).
 void BM_CancelaVenda20Itens(benchmark::State &state)
 {
-    if (!bench::temServidor(state))
-        return;
-    DialogosSilenciosos dialogos;
-    core::setDialogService(&dialogos);
-    try {
-        core::Connection c;
-        c.open(bench::bancoBench());
-        criarEmpresa(c);
-        const core::Sessao s{kEmpresa, kUsuario};
+    naEmpresa(state, [&](core::Connection &c, const core::Sessao &s) {
         int venda = 1000;
         core::ContadoresBanco medidos;
         for (auto _ : state) {
             state.PauseTiming();
-            ++venda;
-            const core::Currency total = core::Currency::fromInt(10 * 20);
-            c.transaction([&] {
-                c.exec(QStringLiteral("insert into venda (ven_001, emp_001, ven_009, sit_001, cli_001) "
-                                      "values (:v, 901, :t, 1, 300)"),
-                       core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("t"), QVariant::fromValue(total)}});
-                for (int i = 1; i <= 20; ++i) {
-                    c.exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, "
-                                          "ite_005, sit_001) values (901, :v, :i, 100, 1, 10, 10, 4)"),
-                           core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("i"), i}});
-                    core::MovimentoProduto m;
-                    m.id_produto = kProduto;
-                    m.quantidade = core::Quantity::fromInt(1);
-                    m.tipo_mov = QStringLiteral("S");
-                    m.id_venda = venda;
-                    m.id_vendaitem = i;
-                    m.movimenta_composicao = true;
-                    m.id_setor_movimento = 1;
-                    core::InserirMovimentoProduto(c, s, m);
-                }
-                core::InserirCaixaItem(c, s, kCaixa, kFiado, total, QStringLiteral("E"), QString(), venda, 0, 0, false,
-                                       QStringLiteral("V"), 0, 0);
-                core::MovimentoContaCliente d;
-                d.id_empresa = kEmpresa;
-                d.id_cliente = kCliente;
-                d.id_usuario = kUsuario;
-                d.valor = total;
-                d.tipo_movimento = QStringLiteral("S");
-                d.data = QDateTime::currentDateTime();
-                d.id_venda = venda;
-                d.gera_contas_receber = true;
-                d.conta_formapag = 5;
-                core::InserirMovimentoContaCliente(c, d);
-            });
+            venderFiado(c, s, ++venda);
             const core::ContadoresBanco antes = core::contadoresBanco();
             state.ResumeTiming();
             const bool ok = core::CancelaVenda(
                 c, s, core::CancelamentoVenda{venda, kUsuario, QStringLiteral("Benchmark"), true, true, true});
             state.PauseTiming();
-            const core::ContadoresBanco depois = core::contadoresBanco();
-            medidos.comandos += depois.comandos - antes.comandos;
-            medidos.idasEVoltas += depois.idasEVoltas - antes.idasEVoltas;
+            bench::acumular(medidos, antes);
             state.ResumeTiming();
             if (!ok) {
                 state.SkipWithError("CancelaVenda recusou a venda");
                 break;
             }
         }
-        const double n = double(qMax<int64_t>(1, state.iterations()));
-        state.counters["comandos"] = double(medidos.comandos) / n;
-        state.counters["idas_e_voltas"] = double(medidos.idasEVoltas) / n;
-    } catch (const core::DbError &e) {
-        state.SkipWithError(qPrintable(e.message()));
-    }
-    core::setDialogService(nullptr);
+        bench::contadores(state, medidos, double(state.iterations()));
+    });
 }
 
 } // namespace

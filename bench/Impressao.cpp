@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -42,6 +43,34 @@ QString nfeAssinada(int modelo, int itens)
 
 qint64 tamanho(const QString &arquivo) { return QFileInfo(arquivo).size(); }
 
+// Each print through the real driver of the generic ESC/POS model (48 columns) into a file of its own;
+// the bytes of one print as a counter.
+void medirEscPos(benchmark::State &state, const std::function<void(platform::TDAZuPosPrinter &)> &ligar,
+                 const std::function<void()> &imprimir)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("impressao.prn"));
+    platform::TDAZuPosPrinter driver;
+    driver.setModelo(platform::ppEscPosEpson);
+    driver.setColunasFonteNormal(48);
+    driver.setPorta(arquivo);
+    ligar(driver);
+    try {
+        for (auto _ : state) {
+            imprimir();
+            state.PauseTiming();
+            driver.Desativar();
+            QFile::remove(arquivo); // the port appends
+            state.ResumeTiming();
+        }
+        imprimir();
+        driver.Desativar();
+        state.counters["bytes"] = double(tamanho(arquivo));
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 void BM_DanfeNFCeEscPos(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -55,30 +84,13 @@ void BM_DanfeNFCeEscPos(benchmark::State &state)
         state.SkipWithError("NFC-e não carregada");
         return;
     }
-    const QString arquivo = dir.filePath(QStringLiteral("danfe.prn"));
-    platform::TDAZuPosPrinter driver;
-    driver.setModelo(platform::ppEscPosEpson);
-    driver.setColunasFonteNormal(48);
-    driver.setPorta(arquivo);
     fiscal_print::TDAZuNFeDANFeESCPOS danfe;
     danfe.SetDAZuNFe(&componente);
     danfe.SetNotasFiscais(&notas);
-    danfe.SetPosPrinter(&driver);
     danfe.ImprimeQRCodeLateral = true;
-    try {
-        for (auto _ : state) {
-            danfe.ImprimirDANFE(&notas.Items(0).NFe());
-            state.PauseTiming();
-            driver.Desativar();
-            QFile::remove(arquivo); // the port appends: each print starts an empty file
-            state.ResumeTiming();
-        }
-        danfe.ImprimirDANFE(&notas.Items(0).NFe());
-        driver.Desativar();
-        state.counters["bytes"] = double(tamanho(arquivo));
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
+    medirEscPos(
+        state, [&](platform::TDAZuPosPrinter &driver) { danfe.SetPosPrinter(&driver); },
+        [&] { danfe.ImprimirDANFE(&notas.Items(0).NFe()); });
     core::setAppDir(QString());
 }
 
@@ -92,29 +104,11 @@ void BM_ExtratoCFeEscPos(benchmark::State &state)
                                               "Vd7u+TrvXlOQsE3fHR1D5f1saUwQLPSdIv01NF6Ny7jZwjCwv1uNDgGZONJdlTJ6"
                                               "p0ccqnZvuE70aHOI09elpjEO6Cd+orI7XHHrFCwhFhAcbalc+ZfO5b/+vkyAHS6C"
                                               "YVFCDtYR9Hi5qgdk31v23w==");
-    QTemporaryDir dir;
-    const QString arquivo = dir.filePath(QStringLiteral("extrato.prn"));
-    platform::TDAZuPosPrinter driver;
-    driver.setModelo(platform::ppEscPosEpson);
-    driver.setColunasFonteNormal(48);
-    driver.setPorta(arquivo);
     fiscal_print::TDAZuSATExtratoESCPOS extrato;
     extrato.Sistema = QStringLiteral("Vantora PDV");
-    extrato.SetPosPrinter(&driver);
-    try {
-        for (auto _ : state) {
-            extrato.ImprimirExtrato(&cfe);
-            state.PauseTiming();
-            driver.Desativar();
-            QFile::remove(arquivo);
-            state.ResumeTiming();
-        }
-        extrato.ImprimirExtrato(&cfe);
-        driver.Desativar();
-        state.counters["bytes"] = double(tamanho(arquivo));
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
+    medirEscPos(
+        state, [&](platform::TDAZuPosPrinter &driver) { extrato.SetPosPrinter(&driver); },
+        [&] { extrato.ImprimirExtrato(&cfe); });
 }
 
 void BM_DanfeRetratoPdf(benchmark::State &state)
