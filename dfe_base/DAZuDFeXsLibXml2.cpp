@@ -204,6 +204,31 @@ std::shared_ptr<xmlSchema> schemaDoArquivo(const QString &arqSchema, QString &ms
     return schema;
 }
 
+// Canonical form of an element as the apex of its own subset, worked on a copy in a small document
+// whose root declares the namespaces in scope of the element: the same text as in place, without
+// walking the whole document again. Under an inherited xml:* attribute it is done in place.
+QByteArray canonSeparado(xmlDocPtr doc, xmlNodePtr node)
+{
+    for (xmlNodePtr p = node->parent; p && p->type == XML_ELEMENT_NODE; p = p->parent)
+        for (xmlAttrPtr a = p->properties; a; a = a->next)
+            if (a->ns && a->ns->prefix && xmlStrEqual(a->ns->prefix, BAD_CAST "xml"))
+                return TDFeSSLXmlSignLibXml2::CanonC14n(doc, node);
+    const DocPtr copiaDoc(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr raiz = copiaDoc ? xmlNewDocNode(copiaDoc.get(), nullptr, BAD_CAST "r", nullptr) : nullptr;
+    if (!raiz)
+        return TDFeSSLXmlSignLibXml2::CanonC14n(doc, node);
+    xmlDocSetRootElement(copiaDoc.get(), raiz);
+    if (xmlNsPtr *emEscopo = xmlGetNsList(doc, node)) {
+        for (xmlNsPtr *n = emEscopo; *n; ++n)
+            xmlNewNs(raiz, (*n)->href, (*n)->prefix);
+        xmlFree(emEscopo);
+    }
+    NodePtr copia(xmlDocCopyNode(node, copiaDoc.get(), 1));
+    if (!copia || !xmlAddChild(raiz, copia.get()))
+        return TDFeSSLXmlSignLibXml2::CanonC14n(doc, node);
+    return TDFeSSLXmlSignLibXml2::CanonC14n(copiaDoc.get(), copia.release());
+}
+
 } // namespace
 
 TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL &ssl) : TDFeSSLXmlSignClass(ssl) {}
@@ -398,7 +423,7 @@ QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray &conteudoXML, const Q
     xmlNodePtr signedInfo = LibXmlLookUpNode(sig, QStringLiteral("SignedInfo"));
     if (!signedInfo)
         throw EDAZuDFeException(QStringLiteral("Node SignedInfo não encontrado"));
-    const QByteArray signedInfoCanon = CanonC14n(doc.get(), signedInfo);
+    const QByteArray signedInfoCanon = canonSeparado(doc.get(), signedInfo);
     xmlNodePtr sigValueNode = LibXmlLookUpNode(sig, QStringLiteral("SignatureValue"));
     if (!sigValueNode)
         throw EDAZuDFeException(QStringLiteral("Node SignatureValue não encontrado"));

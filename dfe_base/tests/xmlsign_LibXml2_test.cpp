@@ -132,6 +132,24 @@ TEST_F(XmlSignTest, SignatureVerifiesHereAndWithXmlsec1AndMatchesItsValues)
     EXPECT_TRUE(ssl.Validar(signedXml, kSchemas + "/inutNFe_v4.00.xsd", msg)) << msg.toStdString();
 }
 
+// The signed information takes every namespace in scope, prefixed ones declared further up included,
+// and the xml:* attributes it inherits: xmlsec1 checks the signature of each document.
+TEST_F(XmlSignTest, SignedInfoKeepsTheNamespacesAndXmlAttributesItInherits)
+{
+    const QByteArray documentos[] = {
+        "<doc xmlns=\"urn:a\" xmlns:ex=\"urn:ex\"><infInut Id=\"ID1\"><v ex:t=\"1\">1</v></infInut></doc>",
+        "<doc xmlns=\"urn:a\" xmlns:ex=\"urn:ex\" xml:lang=\"pt\"><infInut Id=\"ID1\"><v>1</v></infInut></doc>",
+        "<ex:doc xmlns:ex=\"urn:ex\" xmlns:b=\"urn:b\"><ex:infInut Id=\"ID1\"><b:v>1</b:v></ex:infInut></ex:doc>",
+    };
+    for (const QByteArray &xml : documentos) {
+        const QByteArray assinado = ssl.Assinar(xml, "doc", "infInut");
+        QString msg;
+        EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg.toStdString() << "\n" << assinado.constData();
+        QByteArray out;
+        EXPECT_EQ(xmlsecVerify(assinado, &out), 0) << out.constData() << "\n" << assinado.constData();
+    }
+}
+
 TEST_F(XmlSignTest, EachFailedCheckSaysWhichOne)
 {
     const QByteArray signedXml = ssl.Assinar(kInut, "inutNFe", "infInut");
