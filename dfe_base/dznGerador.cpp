@@ -119,7 +119,9 @@ bool TGerador::comecaComEntrada(const QString &lista, const QString &texto)
 void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
 {
     const bool fecha = TAG.startsWith(QLatin1Char('/'));
-    const QString texto = fecha ? QString(QLatin1Char('/') + Prefixo + TAG.mid(1)) : QString(Prefixo + TAG);
+    const QString texto = Prefixo.isEmpty() ? TAG
+                          : fecha           ? QString(QLatin1Char('/') + Prefixo + TAG.mid(1))
+                                            : QString(Prefixo + TAG);
 
     gtNivel(ID);
 
@@ -133,10 +135,15 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
                 if (p >= 0)
                     TagNivel = TagNivel.left(p);
             } else {
-                const QString alvo = QLatin1Char('<') + nome + QLatin1Char('>');
-                const int p = TagNivel.indexOf(alvo);
-                if (p >= 0)
-                    TagNivel.remove(p, alvo.size());
+                // The first "<nome>" of the trail goes.
+                for (qsizetype p = TagNivel.indexOf(nome); p >= 0; p = TagNivel.indexOf(nome, p + 1)) {
+                    const qsizetype fim = p + nome.size();
+                    if (p > 0 && TagNivel[p - 1] == QLatin1Char('<') && fim < TagNivel.size()
+                        && TagNivel[fim] == QLatin1Char('>')) {
+                        TagNivel.remove(p - 1, nome.size() + 2);
+                        break;
+                    }
+                }
             }
         }
     }
@@ -164,7 +171,7 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         return;
     const QString id = trim(ID);
     const QString atributo = trim(Atributo);
-    const QString nome = Prefixo + trim(TAG);
+    const QString nome = Prefixo.isEmpty() ? trim(TAG) : Prefixo + trim(TAG);
 
     QString conteudo;
     bool vazio = false;
