@@ -250,7 +250,7 @@ void venderFiado(core::Connection &c, const core::Sessao &s, int venda)
 void BM_CancelaVenda20Itens(benchmark::State &state)
 {
     naEmpresa(state, [&](core::Connection &c, const core::Sessao &s) {
-        int venda = 1000;
+        static int venda = 1000; // the function runs more than once in a run: every sale is new
         core::ContadoresBanco medidos;
         for (auto _ : state) {
             state.PauseTiming();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark program optimised (in build-bench/), runs it against a throw-away PostgreSQL as the
-# tests do and prints one table: name, time per operation, operations per second, the ratio to its
+# tests do and prints one table: name, time per operation (processor time of the benchmark's thread; wall
+# time for those that wait on the database), operations per second, the ratio to its
 # reference where one was measured in the same run, and the counters (statements and round trips per
 # operation for the database).
 #   scripts/bench.sh                                  everything
@@ -33,7 +34,9 @@ skip = {"real_time", "cpu_time", "iterations", "repetitions", "repetition_index"
         "family_index", "per_family_instance_index", "items_per_second", "bytes_per_second"}
 
 def seconds(b):
-    return b["real_time"] * scale[b.get("time_unit", "ns")]
+    # Processor time of the benchmark's own thread; wall time where it waits on others (the database).
+    key = "real_time" if "/real_time" in b["name"] else "cpu_time"
+    return b[key] * scale[b.get("time_unit", "ns")]
 
 def show_time(s):
     for unit, f in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
@@ -67,6 +70,8 @@ widths = [max(len(r[i]) for r in rows) for i in range(5)]
 for r in rows:
     print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
 ctx = data.get("context", {})
-print("\n%s, %s CPUs, build %s" % (ctx.get("date", ""), ctx.get("num_cpus", "?"), ctx.get("library_build_type", "")))
+load = ctx.get("load_avg") or []
+print("\n%s, %s CPUs, load %s" % (ctx.get("date", ""), ctx.get("num_cpus", "?"),
+                                  " ".join("%.1f" % x for x in load) or "?"))
 sys.exit(1 if failed else 0)
 PY
