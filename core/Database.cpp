@@ -4,9 +4,14 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace core {
 
 namespace {
+
+std::atomic<qint64> g_comandos{0};
+std::atomic<qint64> g_idasEVoltas{0};
 // Type oids of the built-in types the layer binds and reads.
 enum : Oid {
     OidBool = 16, OidBytea = 17, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23, OidText = 25, OidOid = 26,
@@ -48,6 +53,7 @@ ParsedSql parseNamedParameters(const QString &sql)
     o.reserve(sql.size() + 16);
     const int n = sql.size();
     int i = 0;
+    bool trailing = false; // text after the last top-level semicolon
     auto copyUntil = [&](int end) {
         o += QStringView(sql).mid(i, end - i);
         i = end;
@@ -136,9 +142,16 @@ ParsedSql parseNamedParameters(const QString &sql)
                 copyUntil(i + 1);
             }
         } else {
+            if (c == QLatin1Char(';'))
+                ++out.statements;
+            else if (!c.isSpace())
+                trailing = true;
+            if (c == QLatin1Char(';'))
+                trailing = false;
             copyUntil(i + 1);
         }
     }
+    out.statements += trailing ? 1 : 0;
     return out;
 }
 
@@ -488,6 +501,8 @@ Result Connection::run(const ParsedSql &parsed, const QVector<QVariant> &values)
         lengths[k] = data[k].size();
     }
     const QByteArray text = parsed.sql.toUtf8();
+    g_idasEVoltas.fetch_add(1, std::memory_order_relaxed);
+    g_comandos.fetch_add(qMax(1, parsed.statements), std::memory_order_relaxed);
     PGresult *res = n == 0 ? PQexec(m_conn, text.constData())
                            : PQexecParams(m_conn, text.constData(), n, types.constData(), ptrs.constData(),
                                           lengths.constData(), formats.constData(), 0);
@@ -554,6 +569,8 @@ Result Connection::execRaw(const QString &sql)
 {
     ParsedSql p;
     p.sql = sql;
+    // A script sends many statements in one round trip; only their count is taken from the parse.
+    p.statements = sql.contains(QLatin1Char(';')) ? parseNamedParameters(sql).statements : 1;
     return run(p, {});
 }
 
@@ -621,6 +638,11 @@ void Connection::advisoryLock(qint64 key)
 void Connection::advisoryUnlock(qint64 key)
 {
     exec(QStringLiteral("SELECT pg_advisory_unlock(:k)"), Params{{QStringLiteral("k"), key}});
+}
+
+ContadoresBanco contadoresBanco()
+{
+    return {g_comandos.load(std::memory_order_relaxed), g_idasEVoltas.load(std::memory_order_relaxed)};
 }
 
 // ---- Transaction ----

@@ -53,6 +53,7 @@ struct ConnectionParams {
 struct ParsedSql {
     QString sql;          // text sent to the server
     QStringList names;    // distinct parameter names, lower-case, in order of first appearance
+    int statements = 0;   // statements in the text (top-level semicolons and a last unterminated one)
 };
 ParsedSql parseNamedParameters(const QString &sql);
 
@@ -214,6 +215,14 @@ private:
     Result m_result;
     bool m_open = false;
 };
+
+// Statements and round trips sent to the server by every connection of the process since it started
+// (a script sent at once is one round trip of many statements). Read around an operation to count it.
+struct ContadoresBanco {
+    qint64 comandos = 0;
+    qint64 idasEVoltas = 0;
+};
+ContadoresBanco contadoresBanco();
 
 // Quotes an identifier for SQL text ("name").
 QString quoteIdentifier(const QString &name);

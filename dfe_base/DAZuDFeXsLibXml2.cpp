@@ -10,9 +10,13 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace dfe {
 
@@ -50,7 +54,6 @@ using BufferPtr = std::unique_ptr<xmlBuffer, LiberaLibXml2>;
 using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, LiberaLibXml2>;
 using XmlCharPtr = std::unique_ptr<xmlChar, LiberaLibXml2>;
 using SchemaParserPtr = std::unique_ptr<xmlSchemaParserCtxt, LiberaLibXml2>;
-using SchemaPtr = std::unique_ptr<xmlSchema, LiberaLibXml2>;
 using SchemaValidPtr = std::unique_ptr<xmlSchemaValidCtxt, LiberaLibXml2>;
 
 // True when a libxml2 call failed, or a test made it fail.
@@ -162,6 +165,68 @@ QByteArray trimOuterBreaks(const QByteArray &text)
     while (b > a && (body[b - 1] == '\n' || body[b - 1] == '\r'))
         --b;
     return decl + body.mid(a, b - a);
+}
+
+// Schemas parsed once per process and file (a file changed on disk is parsed again). A parsed schema
+// is read-only in libxml2: every validation shares it and takes a validation context of its own, so
+// threads validate at once. A schema that fails to parse is not kept.
+std::shared_ptr<xmlSchema> schemaDoArquivo(const QString &arqSchema, QString &msgErro)
+{
+    static std::mutex trava;
+    static std::map<QString, std::pair<QDateTime, std::shared_ptr<xmlSchema>>> schemas;
+
+    const QFileInfo info(arqSchema);
+    const QString chave = info.absoluteFilePath();
+    const QDateTime alterado = info.lastModified();
+    std::lock_guard<std::mutex> lock(trava);
+    const auto it = schemas.find(chave);
+    if (it != schemas.end() && it->second.first == alterado && info.exists())
+        return it->second.second;
+
+    xmlResetLastError();
+    const QByteArray path = QFile::encodeName(arqSchema);
+    SchemaParserPtr pctx(xmlSchemaNewParserCtxt(path.constData()));
+    if (!pctx) {
+        msgErro = TDFeSSLXmlSignLibXml2::TentaPegarMensagemErroDetalhada(
+            QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
+        return {};
+    }
+    xmlSchemaSetParserStructuredErrors(pctx.get(), silentErrors, nullptr);
+    std::shared_ptr<xmlSchema> schema(xmlSchemaParse(pctx.get()), LiberaLibXml2());
+    pctx.reset();
+    if (!schema) {
+        msgErro = TDFeSSLXmlSignLibXml2::TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Schema inválido"));
+        if (it != schemas.end())
+            schemas.erase(it);
+        return {};
+    }
+    schemas[chave] = {alterado, schema};
+    return schema;
+}
+
+// Canonical form of an element as the apex of its own subset, worked on a copy in a small document
+// whose root declares the namespaces in scope of the element: the same text as in place, without
+// walking the whole document again. Under an inherited xml:* attribute it is done in place.
+QByteArray canonSeparado(xmlDocPtr doc, xmlNodePtr node)
+{
+    for (xmlNodePtr p = node->parent; p && p->type == XML_ELEMENT_NODE; p = p->parent)
+        for (xmlAttrPtr a = p->properties; a; a = a->next)
+            if (a->ns && a->ns->prefix && xmlStrEqual(a->ns->prefix, BAD_CAST "xml"))
+                return TDFeSSLXmlSignLibXml2::CanonC14n(doc, node);
+    const DocPtr copiaDoc(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr raiz = copiaDoc ? xmlNewDocNode(copiaDoc.get(), nullptr, BAD_CAST "r", nullptr) : nullptr;
+    if (!raiz)
+        return TDFeSSLXmlSignLibXml2::CanonC14n(doc, node);
+    xmlDocSetRootElement(copiaDoc.get(), raiz);
+    if (xmlNsPtr *emEscopo = xmlGetNsList(doc, node)) {
+        for (xmlNsPtr *n = emEscopo; *n; ++n)
+            xmlNewNs(raiz, (*n)->href, (*n)->prefix);
+        xmlFree(emEscopo);
+    }
+    NodePtr copia(xmlDocCopyNode(node, copiaDoc.get(), 1));
+    if (!copia || !xmlAddChild(raiz, copia.get()))
+        return TDFeSSLXmlSignLibXml2::CanonC14n(doc, node);
+    return TDFeSSLXmlSignLibXml2::CanonC14n(copiaDoc.get(), copia.release());
 }
 
 } // namespace
@@ -358,7 +423,7 @@ QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray &conteudoXML, const Q
     xmlNodePtr signedInfo = LibXmlLookUpNode(sig, QStringLiteral("SignedInfo"));
     if (!signedInfo)
         throw EDAZuDFeException(QStringLiteral("Node SignedInfo não encontrado"));
-    const QByteArray signedInfoCanon = CanonC14n(doc.get(), signedInfo);
+    const QByteArray signedInfoCanon = canonSeparado(doc.get(), signedInfo);
     xmlNodePtr sigValueNode = LibXmlLookUpNode(sig, QStringLiteral("SignatureValue"));
     if (!sigValueNode)
         throw EDAZuDFeException(QStringLiteral("Node SignatureValue não encontrado"));
@@ -472,21 +537,9 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray &conteudoXML, const QString
         return false;
     }
 
-    xmlResetLastError();
-    const QByteArray path = QFile::encodeName(arqSchema);
-    SchemaParserPtr pctx(xmlSchemaNewParserCtxt(path.constData()));
-    if (!pctx) {
-        msgErro = TentaPegarMensagemErroDetalhada(
-            QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
+    const std::shared_ptr<xmlSchema> schema = schemaDoArquivo(arqSchema, msgErro);
+    if (!schema)
         return false;
-    }
-    xmlSchemaSetParserStructuredErrors(pctx.get(), silentErrors, nullptr);
-    const SchemaPtr schema(xmlSchemaParse(pctx.get()));
-    pctx.reset();
-    if (!schema) {
-        msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Schema inválido"));
-        return false;
-    }
     const SchemaValidPtr vctx(xmlSchemaNewValidCtxt(schema.get()));
     if (!vctx) {
         msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema"));

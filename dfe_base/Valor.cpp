@@ -186,6 +186,23 @@ QString Valor::toString() const
         m_v);
 }
 
+bool Valor::fixo(int64_t &escalado, int &casas) const
+{
+    if (auto c = std::get_if<core::Currency>(&m_v)) {
+        escalado = c->raw();
+        casas = 4;
+    } else if (auto q = std::get_if<core::Quantity>(&m_v)) {
+        escalado = q->raw();
+        casas = 3;
+    } else if (auto i = std::get_if<qint64>(&m_v)) {
+        escalado = *i;
+        casas = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::optional<Decimal> Valor::toDecimal() const
 {
     if (auto s = std::get_if<QString>(&m_v))

@@ -77,6 +77,9 @@ public:
     std::optional<Decimal> toDecimal() const;
     // Whole number; nullopt when it is not one or does not fit 64 bits.
     std::optional<qint64> toInteger() const;
+    // A fixed-point value (Currency: 4 decimals, Quantity: 3, integer: 0) as its scaled integer and
+    // number of decimals; false for the other kinds.
+    bool fixo(int64_t &escalado, int &casas) const;
 
     // Reader side conversions (0 / invalid when the value is not of that kind).
     int toInt() const;

@@ -8,7 +8,6 @@
 #include "platform/Excecao.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace dfe {
 
@@ -38,6 +37,48 @@ QString zerosEsquerda(const QString &s, int tamanho)
     return s.size() >= tamanho ? s : QString(tamanho - s.size(), QLatin1Char('0')) + s;
 }
 
+// A scaled integer written as Decimal::formatar writes it (half away from zero, "-" only when not
+// zero; with `suprimir`, a whole number without decimals), without going through text.
+QString formatarFixo(int64_t escalado, int escala, int casas, bool suprimir, QChar separador)
+{
+    static constexpr __int128 kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                              1000000000, 10000000000LL, 100000000000LL};
+    const bool negativo = escalado < 0;
+    __int128 a = negativo ? -__int128(escalado) : __int128(escalado);
+    if (suprimir && a % kPotencias[escala] == 0) {
+        casas = 0;
+        a /= kPotencias[escala];
+    } else if (casas >= escala) {
+        a *= kPotencias[casas - escala];
+    } else {
+        const __int128 div = kPotencias[escala - casas];
+        const __int128 resto = a % div;
+        a /= div;
+        if (resto * 2 >= div)
+            ++a;
+    }
+    char buf[64];
+    char *fim = buf + sizeof buf;
+    char *p = fim;
+    __int128 q = a;
+    for (int k = 0; k < casas; ++k) {
+        *--p = char('0' + int(q % 10));
+        q /= 10;
+    }
+    if (casas > 0)
+        *--p = '.';
+    do {
+        *--p = char('0' + int(q % 10));
+        q /= 10;
+    } while (q > 0);
+    if (negativo && a != 0)
+        *--p = '-';
+    QString out = QString::fromLatin1(p, int(fim - p));
+    if (casas > 0 && separador != QLatin1Char('.'))
+        out[out.size() - casas - 1] = separador;
+    return out;
+}
+
 QString trim(const QString &s)
 {
     return platform::trimControle(s);
@@ -51,30 +92,38 @@ QString TGerador::identacao() const
 
 bool TGerador::comecaComEntrada(const QString &lista, const QString &texto)
 {
-    const QString alvo = QLatin1Char('|') + texto;
-    const QStringList entradas = lista.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &e : entradas)
-        if (alvo.contains(QLatin1Char('|') + e))
-            return true;
+    // True when an entry of the list starts the text, or starts a part of it after a '|'.
+    if (lista.isEmpty())
+        return false;
+    const QStringView entradas(lista);
+    for (qsizetype inicio = 0; inicio < entradas.size();) {
+        qsizetype fim = entradas.indexOf(QLatin1Char('|'), inicio);
+        if (fim < 0)
+            fim = entradas.size();
+        const QStringView e = entradas.mid(inicio, fim - inicio);
+        inicio = fim + 1;
+        if (e.isEmpty())
+            continue;
+        for (qsizetype p = 0;;) {
+            if (QStringView(texto).mid(p).startsWith(e))
+                return true;
+            const qsizetype barra = texto.indexOf(QLatin1Char('|'), p);
+            if (barra < 0)
+                break;
+            p = barra + 1;
+        }
+    }
     return false;
 }
 
 void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
 {
     const bool fecha = TAG.startsWith(QLatin1Char('/'));
-    const QString texto = fecha ? QString(QLatin1Char('/') + Prefixo + TAG.mid(1)) : QString(Prefixo + TAG);
+    const QString texto = Prefixo.isEmpty() ? TAG
+                          : fecha           ? QString(QLatin1Char('/') + Prefixo + TAG.mid(1))
+                                            : QString(Prefixo + TAG);
 
     gtNivel(ID);
-
-    static const QRegularExpression atributo(QStringLiteral("= ?\""));
-    if (texto.contains(atributo)) {
-        const int a1 = texto.indexOf(QLatin1Char('"'));
-        const int a2 = texto.indexOf(QLatin1Char('"'), a1 + 1);
-        const int b = texto.indexOf(QLatin1Char(' '));
-        const int eq = texto.indexOf(QLatin1Char('='));
-        if (a2 > a1 && b >= 0 && eq > b)
-            gtCampo(texto.mid(b + 1, eq - b - 1), texto.mid(a1 + 1, a2 - a1 - 1));
-    }
 
     if (!comecaComEntrada(IgnorarTagNivel, texto)) {
         if (!fecha) {
@@ -86,10 +135,15 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
                 if (p >= 0)
                     TagNivel = TagNivel.left(p);
             } else {
-                const QString alvo = QLatin1Char('<') + nome + QLatin1Char('>');
-                const int p = TagNivel.indexOf(alvo);
-                if (p >= 0)
-                    TagNivel.remove(p, alvo.size());
+                // The first "<nome>" of the trail goes.
+                for (qsizetype p = TagNivel.indexOf(nome); p >= 0; p = TagNivel.indexOf(nome, p + 1)) {
+                    const qsizetype fim = p + nome.size();
+                    if (p > 0 && TagNivel[p - 1] == QLatin1Char('<') && fim < TagNivel.size()
+                        && TagNivel[fim] == QLatin1Char('>')) {
+                        TagNivel.remove(p - 1, nome.size() + 2);
+                        break;
+                    }
+                }
             }
         }
     }
@@ -100,9 +154,10 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
         --Opcoes.NivelIdentacao;
 
     if (Opcoes.IdentarXML)
-        ArquivoFormatoXML += identacao() + QLatin1Char('<') + texto + QStringLiteral(">\r\n");
-    else
-        ArquivoFormatoXML += QLatin1Char('<') + texto + QLatin1Char('>');
+        ArquivoFormatoXML += identacao();
+    ArquivoFormatoXML += QLatin1Char('<');
+    ArquivoFormatoXML += texto;
+    ArquivoFormatoXML += Opcoes.IdentarXML ? QLatin1String(">\r\n") : QLatin1String(">");
 
     if (Identar && !fecha)
         ++Opcoes.NivelIdentacao;
@@ -116,7 +171,7 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         return;
     const QString id = trim(ID);
     const QString atributo = trim(Atributo);
-    const QString nome = Prefixo + trim(TAG);
+    const QString nome = Prefixo.isEmpty() ? trim(TAG) : Prefixo + trim(TAG);
 
     QString conteudo;
     bool vazio = false;
@@ -161,8 +216,17 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
             ++vmin;
             ++vmax;
         }
-        const std::optional<Decimal> d = valor.toDecimal();
+        int64_t escalado = 0;
+        int escala = 0;
         bool zero = true;
+        if (valor.fixo(escalado, escala)) {
+            zero = escalado == 0;
+            conteudo = formatarFixo(escalado, escala, casas, Opcoes.SuprimirDecimais, Opcoes.DecimalChar);
+            vazio = zero && ocorrencias == 0;
+            conteudo = zerosEsquerda(conteudo, vmin);
+            break;
+        }
+        const std::optional<Decimal> d = valor.toDecimal();
         if (!d) {
             conteudo = QStringLiteral("0.00");
         } else {
@@ -220,35 +284,44 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
     if (conteudo.size() > vmax)
         alerta = QStringLiteral("Tamanho maior que o máximo permitido");
-    const QString valorTexto = valor.toString();
-    if (!alerta.isEmpty() && !alerta.contains(QLatin1String("Nenhum valor informado")) && !valorTexto.isEmpty())
-        alerta += QStringLiteral(" [") + valorTexto + QLatin1Char(']');
-    wAlerta(id, nome, Descricao, alerta);
+    if (!alerta.isEmpty()) {
+        const QString valorTexto = valor.toString();
+        if (!alerta.contains(QLatin1String("Nenhum valor informado")) && !valorTexto.isEmpty())
+            alerta += QStringLiteral(" [") + valorTexto + QLatin1Char(']');
+        wAlerta(id, nome, Descricao, alerta);
+    }
 
     if (Opcoes.SomenteValidar)
         return;
 
     gtCampo(nome, vazio ? QString() : conteudo);
 
-    const QString abre = atributo.isEmpty() ? nome : nome + QLatin1Char(' ') + atributo;
-    QString elemento;
-    if ((ocorrencias >= 1 || sempreVazio) && vazio) {
-        if (Opcoes.TagVaziaNoFormatoResumido)
-            elemento = QLatin1Char('<') + abre + QStringLiteral("/>");
-        else
-            elemento = QLatin1Char('<') + abre + QStringLiteral("></") + nome + QLatin1Char('>');
-    } else if (ocorrencias >= 1 || !vazio) {
-        const QString texto = ParseTextoXML
-                                  ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
-                                  : conteudo;
-        elemento = QLatin1Char('<') + abre + QLatin1Char('>') + texto + QStringLiteral("</") + nome + QLatin1Char('>');
-    } else {
+    const bool vazioEscrito = (ocorrencias >= 1 || sempreVazio) && vazio;
+    if (!vazioEscrito && ocorrencias < 1 && vazio)
         return;
+    // Written straight into the document.
+    QString &xml = ArquivoFormatoXML;
+    if (Opcoes.IdentarXML)
+        xml += identacao();
+    xml += QLatin1Char('<');
+    xml += nome;
+    if (!atributo.isEmpty()) {
+        xml += QLatin1Char(' ');
+        xml += atributo;
+    }
+    if (vazioEscrito && Opcoes.TagVaziaNoFormatoResumido) {
+        xml += QLatin1String("/>");
+    } else {
+        xml += QLatin1Char('>');
+        if (!vazioEscrito)
+            xml += ParseTextoXML ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
+                                 : conteudo;
+        xml += QLatin1String("</");
+        xml += nome;
+        xml += QLatin1Char('>');
     }
     if (Opcoes.IdentarXML)
-        ArquivoFormatoXML += identacao() + elemento + QStringLiteral("\r\n");
-    else
-        ArquivoFormatoXML += elemento;
+        xml += QLatin1String("\r\n");
 }
 
 void TGerador::wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF, bool obrigatorio,

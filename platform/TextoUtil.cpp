@@ -94,6 +94,8 @@ QString trimDireita(const QString &text)
 
 QString trimControle(const QString &text)
 {
+    if (text.isEmpty() || (text.front().unicode() > 0x20 && text.back().unicode() > 0x20))
+        return text;
     return trimEsquerda(trimDireita(text));
 }
 

@@ -18,6 +18,8 @@ PKGS=(
   libxml2-dev libxml2-utils libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   # tests
   libgtest-dev libgmock-dev googletest
+  # benchmarks
+  libbenchmark-dev
   # QR codes, bar codes, spreadsheets
   libqrencode-dev libzint-dev libxlsxwriter-dev
   # tools the program and the tests run

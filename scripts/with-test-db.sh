@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a throw-away PostgreSQL 15 cluster on a free loopback port: exports PGHOST, PGPORT
 # and PGUSER, builds the template database the tests copy, runs the command and removes the cluster.
-# Usage: with-test-db.sh COMMAND [ARGS...] (the project must be built).
+# Usage: with-test-db.sh COMMAND [ARGS...] (the project must be built; VANTORA_BIN_DIR names another build's bin/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
@@ -15,7 +15,7 @@ trap cleanup EXIT
 
 export PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres
 unset PGPASSWORD
-QT_QPA_PLATFORM=offscreen "${VANTORA_DBTEMPLATE:-$root/build/bin/vantora_dbtemplate}"
+QT_QPA_PLATFORM=offscreen "${VANTORA_DBTEMPLATE:-${VANTORA_BIN_DIR:-$root/build/bin}/vantora_dbtemplate}"
 set +e
 "$@"
 status=$?

@@ -35,6 +35,35 @@ TEST(ParameterParser, LeavesCastsQuotesAndCommentsAlone)
     }
 }
 
+TEST(ParameterParser, CountsTopLevelStatements)
+{
+    const QList<QPair<QString, int>> cases = {
+        {"select 1", 1},
+        {"select 1;", 1},
+        {"select 1; select 2", 2},
+        {"select 1;\n select 2;\n", 2},
+        {"select ';'; select \";\"", 2},
+        {"do $$ begin x := 1; y := 2; end $$; select 3;", 2},
+        {"select 1 -- ; not one\n", 1},
+        {"", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseNamedParameters(c.first).statements, c.second) << c.first.toStdString();
+}
+
+TEST(Database, CountsStatementsAndRoundTripsSent)
+{
+    Connection &c = db();
+    const ContadoresBanco antes = contadoresBanco();
+    c.exec(QStringLiteral("select :a"), Params{{QStringLiteral("a"), 1}});
+    c.execRaw(QStringLiteral("select 1; select 2; select 3"));
+    c.transaction([&] { c.execRaw(QStringLiteral("select 4")); });
+    const ContadoresBanco depois = contadoresBanco();
+    // One, three, then BEGIN, the statement and COMMIT; five round trips in all.
+    EXPECT_EQ(depois.comandos - antes.comandos, 7);
+    EXPECT_EQ(depois.idasEVoltas - antes.idasEVoltas, 5);
+}
+
 TEST(Database, NumericRoundTripsExactly)
 {
     Connection &c = db();

@@ -137,6 +137,35 @@ TEST(Gerador, CampoPorTipo)
     }
 }
 
+// Money, quantities and integers are formatted from their scaled integer: the same text, alerts
+// included, as the exact decimal of the same value gives.
+TEST(Gerador, ValorFixoComoODecimalExato)
+{
+    const TC tipos[] = {TC::tcDe1, TC::tcDe2, TC::tcDe3, TC::tcDe4, TC::tcDe6, TC::tcDe8, TC::tcDe10};
+    const char *const textos[] = {"0", "0.0049", "0.005", "-0.005", "-0.0049", "1.2345", "-1.2355", "9.9995",
+                                  "-9.9995", "123456789012.9999", "-922337203685477.5807", "10", "0.5", "7.25"};
+    for (const bool suprimir : {false, true})
+        for (const QChar separador : {QLatin1Char('.'), QLatin1Char(',')})
+            for (const TC tipo : tipos)
+                for (const qint16 ocorrencias : {qint16(0), qint16(1)}) {
+                    const auto escrever = [&](const Valor &v) -> QString {
+                        TGerador g;
+                        g.Opcoes.SuprimirDecimais = suprimir;
+                        g.Opcoes.DecimalChar = separador;
+                        g.wCampo(tipo, QStringLiteral("ID"), QStringLiteral("v"), 1, 15, ocorrencias, v);
+                        return g.ArquivoFormatoXML + QLatin1Char('|') + g.ListaDeAlertas.join(QLatin1Char(';'));
+                    };
+                    for (const char *t : textos) {
+                        const core::Currency c = core::Currency::fromString(QString::fromLatin1(t));
+                        EXPECT_EQ(escrever(c), escrever(Decimal(c))) << t << " " << int(tipo) << " " << suprimir;
+                        const core::Quantity q = core::Quantity::fromString(QString::fromLatin1(t));
+                        EXPECT_EQ(escrever(q), escrever(Decimal(q))) << t << " " << int(tipo) << " " << suprimir;
+                    }
+                    for (const qint64 i : {qint64(0), qint64(-7), qint64(42), qint64(1234567890123LL)})
+                        EXPECT_EQ(escrever(i), escrever(Decimal::deRaw(i, 0))) << i << " " << int(tipo);
+                }
+}
+
 TEST(Gerador, DataIlegivelLevantaErro)
 {
     TGerador g;

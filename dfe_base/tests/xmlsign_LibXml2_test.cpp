@@ -7,6 +7,7 @@
 #include "dfe_base/DAZuXmlDocument.h"
 #include "dfe_base/FalhaInjetada.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace dfe;
 using dfe_test::TestCertificados;
@@ -126,6 +130,24 @@ TEST_F(XmlSignTest, SignatureVerifiesHereAndWithXmlsec1AndMatchesItsValues)
 
     // The signed message is valid against the official schema.
     EXPECT_TRUE(ssl.Validar(signedXml, kSchemas + "/inutNFe_v4.00.xsd", msg)) << msg.toStdString();
+}
+
+// The signed information takes every namespace in scope, prefixed ones declared further up included,
+// and the xml:* attributes it inherits: xmlsec1 checks the signature of each document.
+TEST_F(XmlSignTest, SignedInfoKeepsTheNamespacesAndXmlAttributesItInherits)
+{
+    const QByteArray documentos[] = {
+        "<doc xmlns=\"urn:a\" xmlns:ex=\"urn:ex\"><infInut Id=\"ID1\"><v ex:t=\"1\">1</v></infInut></doc>",
+        "<doc xmlns=\"urn:a\" xmlns:ex=\"urn:ex\" xml:lang=\"pt\"><infInut Id=\"ID1\"><v>1</v></infInut></doc>",
+        "<ex:doc xmlns:ex=\"urn:ex\" xmlns:b=\"urn:b\"><ex:infInut Id=\"ID1\"><b:v>1</b:v></ex:infInut></ex:doc>",
+    };
+    for (const QByteArray &xml : documentos) {
+        const QByteArray assinado = ssl.Assinar(xml, "doc", "infInut");
+        QString msg;
+        EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infInut")) << msg.toStdString() << "\n" << assinado.constData();
+        QByteArray out;
+        EXPECT_EQ(xmlsecVerify(assinado, &out), 0) << out.constData() << "\n" << assinado.constData();
+    }
 }
 
 TEST_F(XmlSignTest, EachFailedCheckSaysWhichOne)
@@ -293,6 +315,62 @@ TEST_F(XmlSignTest, SchemaValidationMessages)
     } catch (const EDAZuDFeException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Arquivo \r\n/nao/existe.xsd\r\nNão encontrado"));
     }
+}
+
+TEST_F(XmlSignTest, SchemaIsParsedOncePerFileAndAgainWhenTheFileChanges)
+{
+    const QByteArray principal = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                 "<xs:include schemaLocation=\"parte.xsd\"/></xs:schema>";
+    gravar("parte.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                        "<xs:element name=\"a\" type=\"xs:int\"/></xs:schema>");
+    const QString schema = gravar("principal.xsd", principal);
+    QString msg;
+    EXPECT_TRUE(ssl.Validar("<a>1</a>", schema, msg)) << msg.toStdString();
+    EXPECT_FALSE(ssl.Validar("<a>x</a>", schema, msg));
+
+    // The parsed set is kept: a broken included file is not read again while the file named is unchanged.
+    gravar("parte.xsd", "<html/>");
+    EXPECT_TRUE(ssl.Validar("<a>1</a>", schema, msg)) << msg.toStdString();
+
+    // The file named changed on disk: the set is parsed again.
+    QFile f(schema);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_FALSE(ssl.Validar("<a>1</a>", schema, msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Schema inválido"))) << msg.toStdString();
+    // A schema that failed is not kept either: mended, it validates again.
+    gravar("parte.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                        "<xs:element name=\"a\" type=\"xs:string\"/></xs:schema>");
+    EXPECT_TRUE(ssl.Validar("<a>x</a>", schema, msg)) << msg.toStdString();
+}
+
+TEST_F(XmlSignTest, ThreadsValidateAtOnceAgainstTheSharedSchema)
+{
+    const QString schema = kSchemas + "/consStatServ_v4.00.xsd";
+    const QByteArray valido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                              "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+    QByteArray invalido = valido;
+    invalido.replace("<cUF>35</cUF>", "<cUF>99</cUF>");
+    QString msg;
+    ASSERT_TRUE(ssl.Validar(valido, schema, msg)) << msg.toStdString(); // library set up on this thread
+    std::atomic<int> erradas{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            TDFeSSL proprio;
+            proprio.SetSSLLib(TSSLLib::libOpenSSL);
+            for (int i = 0; i < 40; ++i) {
+                QString m;
+                const bool deveValer = (i + t) % 2 == 0;
+                if (proprio.Validar(deveValer ? valido : invalido, schema, m) != deveValer
+                    || (!deveValer && !m.contains(QStringLiteral("cUF"))))
+                    ++erradas;
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(erradas.load(), 0);
 }
 
 TEST_F(XmlSignTest, ExternalEntitiesAreNeverLoaded)
