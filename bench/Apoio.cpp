@@ -3,7 +3,7 @@
 #include "core/Currency.h"
 #include "dfe_base/DAZuDFeSSL.h"
 #include "dfe_base/Valor.h"
-#include "nfe_model/tests/nfe_Documentos.h"
+#include "testsupport/nfe_Documentos.h"
 
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
