@@ -12,6 +12,8 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
+#include "backoffice/Telas.h"
+#include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
@@ -76,6 +78,10 @@ int executa(QApplication &app)
     invoices::registraTelas();
     counter::registraTelas();
     tables::registraTelas();
+    backoffice::registraTelas();
+    // The product and ingredient edit forms open the stock movement dialog of the back office.
+    static backoffice::AberturaMovimentoEstoque aberturaMovimentoEstoque;
+    registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
 

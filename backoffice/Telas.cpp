@@ -1,0 +1,16 @@
+#include "backoffice/Telas.h"
+
+#include "backoffice/uMovimentoEstoque.h"
+#include "core/RegistroTelas.h"
+
+namespace backoffice {
+
+void registraTelas()
+{
+    // The ribbon's "MOVIMENTAÇÃO DE ESTOQUE": no item, several products in a row.
+    core::registraTela(QStringLiteral("TfrmMovimentoEstoque"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmMovimentoEstoque(a.owner, a.numero, a.texto.isEmpty() ? QStringLiteral("M") : a.texto);
+    });
+}
+
+} // namespace backoffice
