@@ -1,5 +1,6 @@
 #include "backoffice/Telas.h"
 
+#include "backoffice/uAjusteestoque.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "core/RegistroTelas.h"
 
@@ -11,6 +12,8 @@ void registraTelas()
     core::registraTela(QStringLiteral("TfrmMovimentoEstoque"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmMovimentoEstoque(a.owner, a.numero, a.texto.isEmpty() ? QStringLiteral("M") : a.texto);
     });
+    core::registraTela(QStringLiteral("TfrmAjusteestoque"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAjusteestoque(a); });
 }
 
 } // namespace backoffice

@@ -1,5 +1,7 @@
 #include "backoffice/uMovimentoEstoque.h"
 
+#include "backoffice/ListaEstoque.h"
+
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Funcao_DB.h"
@@ -417,7 +419,7 @@ void TfrmMovimentoEstoque::btConfirmaClick()
     m.id_fornecedor = m_idFornecedor;
     m.valor_custo = valorDe(edValorCusto);
     m.valor_venda = valorDe(edValorVenda);
-    m.data_movimento = QDateTime(dtpData->date(), agora().time());
+    m.data_movimento = DataComHoraAtual(dtpData->date());
     m.atualiza_preco_venda = true;
     m.combo = m_combo;
     m.id_setor_movimento = m_idSetor;
