@@ -2,6 +2,7 @@
 
 #include "backoffice/uAjusteestoque.h"
 #include "backoffice/uMovimentoEstoque.h"
+#include "backoffice/uTransferenciaestoque.h"
 #include "core/RegistroTelas.h"
 
 namespace backoffice {
@@ -14,6 +15,8 @@ void registraTelas()
     });
     core::registraTela(QStringLiteral("TfrmAjusteestoque"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAjusteestoque(a); });
+    core::registraTela(QStringLiteral("TfrmTransferenciaestoque"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmTransferenciaestoque(a); });
 }
 
 } // namespace backoffice
