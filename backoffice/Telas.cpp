@@ -3,6 +3,7 @@
 #include "backoffice/uAjusteestoque.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "backoffice/uTransferenciaestoque.h"
+#include "backoffice/ufrmEtiquetas.h"
 #include "core/RegistroTelas.h"
 
 namespace backoffice {
@@ -17,6 +18,8 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAjusteestoque(a); });
     core::registraTela(QStringLiteral("TfrmTransferenciaestoque"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmTransferenciaestoque(a); });
+    core::registraTela(QStringLiteral("TfrmEtiquetas"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmEtiquetas(a.owner); });
 }
 
 } // namespace backoffice
