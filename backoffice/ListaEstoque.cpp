@@ -107,3 +107,43 @@ void CarregaSetores(QComboBox *cb)
 }
 
 } // namespace backoffice
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace backoffice {
+
+QButtonGroup *GrupoOpcoes(QWidget *pai, QBoxLayout *layout, const QString &titulo, const QStringList &opcoes)
+{
+    auto *gb = new QGroupBox(titulo, pai);
+    auto *l = new QHBoxLayout(gb);
+    auto *g = new QButtonGroup(gb);
+    for (int id = 0; id < opcoes.size(); ++id) {
+        auto *rb = new QRadioButton(opcoes[id], gb);
+        g->addButton(rb, id);
+        l->addWidget(rb);
+    }
+    layout->addWidget(gb);
+    return g;
+}
+
+void MostraLinhaLista(QTableWidget *grade, int linha, const QStringList &celulas, const std::function<void()> &exclui)
+{
+    for (int c = 0; c < celulas.size(); ++c)
+        grade->setItem(linha, c, new QTableWidgetItem(celulas[c]));
+    auto *bt = new QPushButton(QStringLiteral("X"), grade);
+    QObject::connect(bt, &QPushButton::clicked, grade, [exclui] { guarded(exclui); });
+    grade->setCellWidget(linha, grade->columnCount() - 1, bt);
+}
+
+bool ConfirmaExclusaoLinha(QWidget *parent)
+{
+    return dialogs().message({kMsgExcluiProduto, QStringLiteral("ALERTA"), MsgIcon::Question, MsgButtons::OkCancel}, parent)
+           == MsgResult::Ok;
+}
+
+} // namespace backoffice

@@ -5,6 +5,7 @@
 #include "core/uFuncoesEstoque.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,4 +42,16 @@ namespace backoffice {
 // Fills a sector list with the company's active sectors (text: description, data: id_setor), keeping the
 // sector shown when it is still there.
 void CarregaSetores(QComboBox *cb);
+} // namespace backoffice
+
+class QBoxLayout;
+class QButtonGroup;
+class QTableWidget;
+namespace backoffice {
+// A group box of exclusive choices (ids 0, 1, ...) added to the layout.
+QButtonGroup *GrupoOpcoes(QWidget *pai, QBoxLayout *layout, const QString &titulo, const QStringList &opcoes);
+// Writes one row of a list grid with the row's delete button in the last column.
+void MostraLinhaLista(QTableWidget *grade, int linha, const QStringList &celulas, const std::function<void()> &exclui);
+// The question of a row's delete button; true on OK.
+bool ConfirmaExclusaoLinha(QWidget *parent);
 } // namespace backoffice

@@ -27,21 +27,6 @@ namespace {
 
 const QString kAlerta = QStringLiteral("ALERTA");
 
-QButtonGroup *grupo(QWidget *pai, QBoxLayout *raiz, const QString &titulo, const QString &a, const QString &b)
-{
-    auto *gb = new QGroupBox(titulo, pai);
-    auto *l = new QHBoxLayout(gb);
-    auto *g = new QButtonGroup(gb);
-    int id = 0;
-    for (const QString &t : {a, b}) {
-        auto *rb = new QRadioButton(t, gb);
-        g->addButton(rb, id++);
-        l->addWidget(rb);
-    }
-    raiz->addWidget(gb);
-    return g;
-}
-
 void marca(QButtonGroup *g, int id)
 {
     if (QAbstractButton *b = g->button(id))
@@ -56,10 +41,10 @@ TfrmAjusteestoque::TfrmAjusteestoque(const ArgumentosTela &args) : TfrmModelo(ar
     auto *raiz = new QVBoxLayout(pnPrincipal);
     auto *topo = new QHBoxLayout;
     raiz->addLayout(topo);
-    rgTipoestoque = grupo(pnPrincipal, topo, QStringLiteral("TIPO ESTOQUE"), QStringLiteral("PRODUTOS"),
-                          QStringLiteral("INGREDIENTES"));
-    rgTipomovimento = grupo(pnPrincipal, topo, QStringLiteral("TIPO DE MOVIMENTO"), QStringLiteral("ENTRADA"),
-                            QStringLiteral("SAÍDA"));
+    rgTipoestoque = GrupoOpcoes(pnPrincipal, topo, QStringLiteral("TIPO ESTOQUE"),
+                                {QStringLiteral("PRODUTOS"), QStringLiteral("INGREDIENTES")});
+    rgTipomovimento = GrupoOpcoes(pnPrincipal, topo, QStringLiteral("TIPO DE MOVIMENTO"),
+                                  {QStringLiteral("ENTRADA"), QStringLiteral("SAÍDA")});
     auto *gbFiltro = new QGroupBox(QStringLiteral("FILTRO"), pnPrincipal);
     auto *lf = new QFormLayout(gbFiltro);
     cbsetororigem = new QComboBox(gbFiltro);
@@ -290,12 +275,8 @@ void TfrmAjusteestoque::mostraLista()
     grdLista->setRowCount(int(m_lista.size()));
     for (int i = 0; i < int(m_lista.size()); ++i) {
         const Linha &l = m_lista[size_t(i)];
-        const QStringList celulas{l.codigo, l.descricao, l.quantidade.toBr(2), l.observacao, l.setor};
-        for (int c = 0; c < celulas.size(); ++c)
-            grdLista->setItem(i, c, new QTableWidgetItem(celulas[c]));
-        auto *bt = new QPushButton(QStringLiteral("X"), grdLista);
-        connect(bt, &QPushButton::clicked, this, [this, i] { guarded([&] { excluiLinha(i); }); });
-        grdLista->setCellWidget(i, 5, bt);
+        MostraLinhaLista(grdLista, i, {l.codigo, l.descricao, l.quantidade.toBr(2), l.observacao, l.setor},
+                         [this, i] { excluiLinha(i); });
     }
 }
 
@@ -303,7 +284,7 @@ void TfrmAjusteestoque::excluiLinha(int linha)
 {
     if (linha < 0 || linha >= int(m_lista.size()))
         return;
-    if (dialogs().message({kMsgExcluiProduto, kAlerta, MsgIcon::Question, MsgButtons::OkCancel}, this) == MsgResult::Ok) {
+    if (ConfirmaExclusaoLinha(this)) {
         m_lista.erase(m_lista.begin() + linha);
         mostraLista();
     }

@@ -64,6 +64,9 @@ QLineEdit *campoValor(QWidget *pai, const char *nome, int decimais = 2)
 
 Currency valorDe(const QLineEdit *ed) { return Currency::fromString(ed->text().trimmed()); }
 
+Currency vendaPelaMargem(const Currency &custo, const Currency &margem) { return custo + custo.percent(margem); }
+Currency margemPelaVenda(const Currency &venda, const Currency &custo) { return (venda - custo).div(custo) * 100; }
+
 // Runs a lookup dialog and returns its chosen value (nothing when cancelled).
 std::optional<QString> escolhe(TfrmBuscaRegistro &busca)
 {
@@ -356,11 +359,21 @@ void TfrmMovimentoEstoque::edMargemChange()
         return;
     m_guarda = true;
     const Currency custo = valorDe(edValorCusto);
-    escreve(edValorVenda, custo + custo.percent(valorDe(edMargem)));
+    escreve(edValorVenda, vendaPelaMargem(custo, valorDe(edMargem)));
     m_guarda = false;
 }
 
 void TfrmMovimentoEstoque::edValorCustoChange()
+{
+    recalcula(true);
+}
+
+void TfrmMovimentoEstoque::edValorVendaChange()
+{
+    recalcula(false);
+}
+
+void TfrmMovimentoEstoque::recalcula(bool peloCusto)
 {
     if (m_idItem == 0 || m_guarda)
         return;
@@ -369,22 +382,10 @@ void TfrmMovimentoEstoque::edValorCustoChange()
         return;
     m_guarda = true;
     const Currency margem = valorDe(edMargem);
-    if (!margem.isZero())
-        escreve(edValorVenda, custo + custo.percent(margem));
+    if (peloCusto && !margem.isZero())
+        escreve(edValorVenda, vendaPelaMargem(custo, margem));
     else
-        escreve(edMargem, (valorDe(edValorVenda) - custo).div(custo) * 100);
-    m_guarda = false;
-}
-
-void TfrmMovimentoEstoque::edValorVendaChange()
-{
-    if (m_idItem == 0 || m_guarda)
-        return;
-    const Currency custo = valorDe(edValorCusto);
-    if (custo.isZero())
-        return;
-    m_guarda = true;
-    escreve(edMargem, (valorDe(edValorVenda) - custo).div(custo) * 100);
+        escreve(edMargem, margemPelaVenda(valorDe(edValorVenda), custo));
     m_guarda = false;
 }
 

@@ -53,6 +53,8 @@ private:
     void edMargemChange();
     void edValorCustoChange();
     void edValorVendaChange();
+    // The cost changed (with a margin: new sale price) or the sale price changed (new margin).
+    void recalcula(bool peloCusto);
     void escreve(QLineEdit *ed, const core::Currency &v);
     void limpaItem();
 

@@ -34,17 +34,8 @@ const QString kFimLinha = QStringLiteral("\r\n");
 
 QButtonGroup *grupoTipo(QWidget *pai, QBoxLayout *raiz, const QString &titulo)
 {
-    auto *gb = new QGroupBox(titulo, pai);
-    auto *l = new QHBoxLayout(gb);
-    auto *g = new QButtonGroup(gb);
-    int id = 0;
-    for (const QString &t : {QStringLiteral("PRODUTOS"), QStringLiteral("INGREDIENTES")}) {
-        auto *rb = new QRadioButton(t, gb);
-        g->addButton(rb, id++);
-        l->addWidget(rb);
-    }
+    QButtonGroup *g = GrupoOpcoes(pai, raiz, titulo, {QStringLiteral("PRODUTOS"), QStringLiteral("INGREDIENTES")});
     g->button(0)->setChecked(true);
-    raiz->addWidget(gb);
     return g;
 }
 
@@ -357,11 +348,10 @@ void TfrmTransferenciaestoque::mostraLista()
     grdTransferir->setRowCount(int(m_lista.size()));
     for (int i = 0; i < int(m_lista.size()); ++i) {
         const LinhaTransferencia &l = m_lista[size_t(i)];
-        preenche(grdTransferir, i, {l.codigo, l.descricao, l.estoque_origem, l.estoque_destino,
-                                    l.qtd_estoque_transferido.toBr(3), l.valor_total_produto.toBr(2)});
-        auto *bt = new QPushButton(QStringLiteral("X"), grdTransferir);
-        connect(bt, &QPushButton::clicked, this, [this, i] { guarded([&] { excluiLinha(i); }); });
-        grdTransferir->setCellWidget(i, 6, bt);
+        MostraLinhaLista(grdTransferir, i,
+                         {l.codigo, l.descricao, l.estoque_origem, l.estoque_destino, l.qtd_estoque_transferido.toBr(3),
+                          l.valor_total_produto.toBr(2)},
+                         [this, i] { excluiLinha(i); });
     }
 }
 
@@ -369,7 +359,7 @@ void TfrmTransferenciaestoque::excluiLinha(int linha)
 {
     if (linha < 0 || linha >= int(m_lista.size()))
         return;
-    if (dialogs().message({kMsgExcluiProduto, kAlerta, MsgIcon::Question, MsgButtons::OkCancel}, this) == MsgResult::Ok) {
+    if (ConfirmaExclusaoLinha(this)) {
         m_lista.erase(m_lista.begin() + linha);
         mostraLista();
     }
