@@ -194,3 +194,21 @@ TEST_F(MovimentoEstoque, TheInvoiceImportIsOpenedThroughTheRegistry)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MovimentoEstoque, TheRibbonsStockScreensAreRegistered)
+{
+    for (const char *classe : {"TfrmMovimentoEstoque", "TfrmTransferenciaestoque", "TfrmAjusteestoque", "TfrmEtiquetas"})
+        EXPECT_TRUE(core::telaDisponivel(QLatin1String(classe))) << classe;
+    // The ribbon's movement entry opens the dialog with no item, for products.
+    core::ArgumentosTela a;
+    a.texto = QStringLiteral("M");
+    std::unique_ptr<QDialog> tela(core::criaTela(QStringLiteral("TfrmMovimentoEstoque"), a));
+    auto *f = qobject_cast<TfrmMovimentoEstoque *>(tela.get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->edCodProduto->isEnabled());
+    EXPECT_TRUE(f->ckAtualizaItensComposicao->isVisibleTo(f));
+}
+
+} // namespace
