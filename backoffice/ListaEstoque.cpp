@@ -45,27 +45,29 @@ std::optional<QString> BuscaItemSetor(QWidget *owner, const QString &tipo, int i
     if (tipo == QLatin1String("C"))
         busca = std::make_unique<TfrmBuscaRegistro>(
             owner,
-            QStringLiteral("select c.codigo_ref, c.descricao, c.valor_custo, s.quantidade, se.descricao as setor, u.uni_003 "
-                           "from composicao c join setor_estoque_composicao s on s.id_composicao = c.id_composicao "
-                           "and s.id_empresa = c.id_empresa join setor_estoque se on se.id_setor = s.id_setor "
-                           "and se.id_empresa = s.id_empresa left join unidades u on u.uni_001 = c.id_unidade "
-                           "and u.emp_001 = c.id_empresa"),
+            // A derived table, so the search and the order name its columns without ambiguity.
+            QStringLiteral("select * from (select c.codigo_ref, c.descricao, c.valor_custo, s.quantidade, se.descricao as setor, "
+                           "u.uni_003, c.id_situacao, c.id_empresa, s.id_setor from composicao c "
+                           "join setor_estoque_composicao s on s.id_composicao = c.id_composicao and s.id_empresa = c.id_empresa "
+                           "join setor_estoque se on se.id_setor = s.id_setor and se.id_empresa = s.id_empresa "
+                           "left join unidades u on u.uni_001 = c.id_unidade and u.emp_001 = c.id_empresa) itens"),
             QVector<int>{0, 1, 2, 3, 4},
             QStringList{QStringLiteral("Código"), legendaDescricao, QStringLiteral("Valor Custo"),
                         QStringLiteral("Quantidade"), QStringLiteral("Setor")},
-            1, 0, QStringLiteral("c.id_situacao=4 and c.id_empresa=%1 and s.id_setor=%2").arg(emp, setor), 800, 500);
+            1, 0, QStringLiteral("id_situacao=4 and id_empresa=%1 and id_setor=%2").arg(emp, setor), 800, 500);
     else
         busca = std::make_unique<TfrmBuscaRegistro>(
             owner,
-            QStringLiteral("select m.mat_001, m.mat_004, m.mat_003, c.cat_002, u.uni_002, m.%1 from materiais m "
+            QStringLiteral("select * from (select m.mat_001, m.mat_004, m.mat_003, c.cat_002, u.uni_002, m.%1, m.sit_001, "
+                           "m.emp_001, s.id_setor from materiais m "
                            "join setor_estoque_material s on s.id_material = m.mat_001 and s.id_empresa = m.emp_001 "
                            "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 "
-                           "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001")
+                           "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001) itens")
                 .arg(colunaPreco),
             QVector<int>{1, 2, 3, 4, 5},
             QStringList{QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                         QStringLiteral("Unidade"), QStringLiteral("Preço")},
-            1, 1, QStringLiteral("m.sit_001=4 and m.emp_001=%1 and s.id_setor=%2").arg(emp, setor), 800, 500);
+            1, 1, QStringLiteral("sit_001=4 and emp_001=%1 and id_setor=%2").arg(emp, setor), 800, 500);
     dialogs().exec(busca.get());
     if (busca->Tag != 1)
         return std::nullopt;

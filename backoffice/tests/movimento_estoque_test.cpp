@@ -212,3 +212,56 @@ TEST_F(MovimentoEstoque, TheRibbonsStockScreensAreRegistered)
 }
 
 } // namespace
+
+#include "backoffice/ListaEstoque.h"
+#include "core/uBuscaRegistro.h"
+
+namespace {
+
+// Answers the next lookup: searches, checks the rows offered and confirms the first one.
+void confirmaPrimeira(testsupport::ScriptedDialogs &d, int linhas)
+{
+    d.answerDialog([linhas](QDialog *dlg) {
+        auto *b = qobject_cast<core::TfrmBuscaRegistro *>(dlg);
+        EXPECT_NE(b, nullptr);
+        if (!b)
+            return 0;
+        b->btPesquisarClick();
+        EXPECT_EQ(b->qrBusca->rowCount(), linhas) << b->windowTitle().toStdString();
+        b->btConfirmaClick();
+        return int(QDialog::Accepted);
+    });
+}
+
+TEST_F(MovimentoEstoque, LookupsOfferTheCompanysActiveRows)
+{
+    TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
+    confirmaPrimeira(dialogos, 4);
+    f.btProdutoClick();
+    EXPECT_EQ(f.edCodProduto->text(), QStringLiteral("7891000100103"));
+    EXPECT_EQ(f.idItem(), ARROZ);
+    confirmaPrimeira(dialogos, 1);
+    f.btFornecedorClick();
+    EXPECT_EQ(f.idFornecedor(), FORNECEDOR);
+    EXPECT_EQ(f.lbFornecedor->text(), QStringLiteral("DISTRIBUIDORA"));
+    confirmaPrimeira(dialogos, 2);
+    f.btSetorClick();
+    EXPECT_EQ(f.idSetor(), 1);
+
+    TfrmMovimentoEstoque c(nullptr, 0, QStringLiteral("C"));
+    confirmaPrimeira(dialogos, 2);
+    c.btProdutoClick(); // ordered by the searched column: ALHO first
+    EXPECT_EQ(c.idItem(), ALHO);
+    EXPECT_EQ(c.lbProduto->text(), QStringLiteral("ALHO"));
+
+    // The lists' lookups offer the items with a balance in the sector.
+    confirmaPrimeira(dialogos, 3);
+    EXPECT_EQ(backoffice::BuscaItemSetor(nullptr, QStringLiteral("M"), 1, QStringLiteral("mat_008"), QStringLiteral("Descrição")),
+              std::optional<QString>(QStringLiteral("7891000100103")));
+    confirmaPrimeira(dialogos, 2);
+    EXPECT_EQ(backoffice::BuscaItemSetor(nullptr, QStringLiteral("C"), 1, QStringLiteral("mat_012"), QStringLiteral("Descrição")),
+              std::optional<QString>(QStringLiteral("2")));
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+}
+
+} // namespace
