@@ -126,6 +126,7 @@ TfrmTransferenciaestoque::TfrmTransferenciaestoque(const ArgumentosTela &args) :
     edQuantidade = new QLineEdit(aba);
     edQuantidade->setObjectName(QStringLiteral("edQuantidade"));
     registers::caixaDecimal(edQuantidade, 3);
+    edQuantidade->installEventFilter(this);
     btInserir = new QPushButton(QStringLiteral("+"), aba);
     btInserir->setToolTip(QStringLiteral("Inserir item"));
     btInserir->setAutoDefault(false);
@@ -209,6 +210,13 @@ TfrmTransferenciaestoque::TfrmTransferenciaestoque(const ArgumentosTela &args) :
 QString TfrmTransferenciaestoque::tipoItem() const
 {
     return rgTipoEstoque->checkedId() == 1 ? QStringLiteral("C") : QStringLiteral("M");
+}
+
+bool TfrmTransferenciaestoque::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == edQuantidade && ev->type() == QEvent::FocusIn)
+        edQuantidade->setText(Quantity::fromInt(1).toBr(3));
+    return TfrmModelo::eventFilter(obj, ev);
 }
 
 void TfrmTransferenciaestoque::estadoOcioso()

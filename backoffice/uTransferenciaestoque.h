@@ -85,6 +85,10 @@ public:
     int colunas() const { return m_colunas; }
     int usuario() const { return m_usuario; }
 
+protected:
+    // Entering the quantity sets it to 1.
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
 private:
     void estadoOcioso();
     void filtraItens();

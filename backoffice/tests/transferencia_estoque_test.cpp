@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -189,6 +191,11 @@ TEST_F(TransferenciaEstoque, AFailureOnTheSecondProductsEntryMovesNothingAndKeep
 TEST_F(TransferenciaEstoque, ConfirmingRefusesAnEmptyListAndAnEmptyTime)
 {
     auto f = nova();
+    // Entering the quantity proposes 1.
+    f->edQuantidade->setText(QStringLiteral("7"));
+    QFocusEvent entrada(QEvent::FocusIn);
+    QCoreApplication::sendEvent(f->edQuantidade, &entrada);
+    EXPECT_EQ(f->edQuantidade->text(), QStringLiteral("1,000"));
     f->btConfirmarClick();
     linha(*f, QStringLiteral("7891000100103"), QStringLiteral("1"));
     f->dtpHora->setTime(QTime(0, 0));
