@@ -14,6 +14,7 @@
 #include "core/uMenu.h"
 #include "core/uSplash.h"
 #include "backoffice/Telas.h"
+#include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
@@ -79,6 +80,9 @@ int executa(QApplication &app)
     counter::registraTelas();
     tables::registraTelas();
     backoffice::registraTelas();
+    // The product and ingredient edit forms open the stock movement dialog of the back office.
+    static backoffice::AberturaMovimentoEstoque aberturaMovimentoEstoque;
+    registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
 
