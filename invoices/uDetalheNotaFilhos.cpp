@@ -1,6 +1,7 @@
 #include "invoices/uDetalheNotaFilhos.h"
 
 #include "core/AppContext.h"
+#include "invoices/ApoioTelas.h"
 #include "core/Projeto.h"
 
 #include <QComboBox>
@@ -44,10 +45,6 @@ QString rotulo(TipoNota tipo, const char *texto)
     return tipo == TipoNota::Saida ? QString::fromUtf8(texto) : QString();
 }
 
-Currency moeda(const QVariant &v)
-{
-    return v.userType() == qMetaTypeId<Currency>() ? v.value<Currency>() : Currency::fromString(v.toString());
-}
 
 void novaLinha(RegistroTabela &reg, TipoNota tipo, const QString &tabela, int id_nota)
 {

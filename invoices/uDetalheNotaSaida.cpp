@@ -1,6 +1,7 @@
 #include "invoices/uDetalheNotaSaida.h"
 
 #include "core/AppContext.h"
+#include "invoices/ApoioTelas.h"
 #include "core/Projeto.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uPadrao.h"
@@ -39,39 +40,13 @@ bool ufPlacaValida(const QString &uf)
 
 namespace {
 
-Currency moeda(const QVariant &v)
-{
-    return v.userType() == qMetaTypeId<Currency>() ? v.value<Currency>() : Currency::fromString(v.toString());
-}
 
-QTableView *grade(QWidget *pai, const char *nome, ResultModel *&modelo)
-{
-    auto *g = new QTableView(pai);
-    g->setObjectName(QLatin1String(nome));
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    modelo = new ResultModel(g);
-    g->setModel(modelo);
-    return g;
-}
 
 Params chaveNota(int id)
 {
     return Params{{QStringLiteral("id"), id}, {QStringLiteral("emp"), RecProj().iEmp}};
 }
 
-// The first row's first column of a lookup, or nothing when cancelled.
-std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
-                              int preset, const QString &filtro = {}, int w = 0, int h = 0)
-{
-    TfrmBuscaRegistro b(owner, sql, visiveis, desc, preset, 0, filtro, w, h);
-    dialogs().exec(&b);
-    if (b.Tag != 1)
-        return std::nullopt;
-    return b.valor_retorno;
-}
 
 } // namespace
 

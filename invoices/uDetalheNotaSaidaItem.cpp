@@ -1,6 +1,7 @@
 #include "invoices/uDetalheNotaSaidaItem.h"
 
 #include "core/AppContext.h"
+#include "invoices/ApoioTelas.h"
 #include "core/Projeto.h"
 #include "core/uBuscaRegistro.h"
 
@@ -35,17 +36,7 @@ QString textoReducaoBase()
 
 namespace {
 
-Currency moeda(const QVariant &v)
-{
-    return v.userType() == qMetaTypeId<Currency>() ? v.value<Currency>() : Currency::fromString(v.toString());
-}
 
-Quantity quantidade(const QVariant &v)
-{
-    if (v.userType() == qMetaTypeId<Quantity>())
-        return v.value<Quantity>();
-    return Quantity::fromString(v.userType() == qMetaTypeId<Currency>() ? v.value<Currency>().toString(4) : v.toString());
-}
 
 QVariant var(Currency c) { return QVariant::fromValue(c); }
 
@@ -80,15 +71,6 @@ const CodigoTabela codigos[] = {
     {"cest", "cest", "cest_codigo", "cest_descricao", "cest_descricao", "CEST"},
 };
 
-std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
-                              int preset, const QString &filtro = {}, int w = 0, int h = 0)
-{
-    TfrmBuscaRegistro b(owner, sql, visiveis, desc, preset, 0, filtro, w, h);
-    dialogs().exec(&b);
-    if (b.Tag != 1)
-        return std::nullopt;
-    return b.valor_retorno;
-}
 
 } // namespace
 
@@ -234,7 +216,7 @@ void TfrmDetalheNotaSaidaItem::qrCadastroNewRecord()
     qrCadastro.setValue(QStringLiteral("id_situacao"), 4);
     qrCadastro.setValue(QStringLiteral("efetuar_calculos"),
                         frmDetalheNotaSaida ? frmDetalheNotaSaida->ultima_flag_efetuar() : true);
-    qrCadastro.setValue(QStringLiteral("quantidade"), QVariant::fromValue(Quantity::fromInt(1)));
+    qrCadastro.setValue(QStringLiteral("quantidade"), QVariant::fromValue(Currency::fromInt(1)));
     for (const char *c : {"valor_unitario", "valor_desconto", "valor_despesas", "valor_total", "valor_frete",
                           "valor_seguro", "peso_unitario_bruto", "peso_unitario_liquido", "icms_aliq",
                           "icms_aliq_reducao", "valor_base_icms", "valor_icms", "mvast", "icms_aliq_sub",

@@ -176,7 +176,9 @@ TEST_F(ItemSaidaTela, ManualTotalBecomesTheIcmsBase)
 {
     TfrmDetalheNotaSaidaItem f(nullptr, novaNota(1, 0), 0);
     f.show();
+    EXPECT_EQ(f.edQuantidade->value(), 1.0);
     digita(f.edIdMaterial, QStringLiteral("10"));
+    EXPECT_EQ(Currency::fromString(f.edTotal->text()), M("25"));
     EXPECT_TRUE(f.edTotal->isReadOnly());
     f.optValorManual->click();
     EXPECT_FALSE(f.edTotal->isReadOnly());
