@@ -33,13 +33,6 @@ Params chaveNota(int id)
     return Params{{QStringLiteral("id"), id}, {QStringLiteral("emp"), RecProj().iEmp}};
 }
 
-int selecionado(QTableView *g, ResultModel *m)
-{
-    if (m->rowCount() == 0)
-        return 0;
-    const QModelIndex i = g->currentIndex();
-    return m->field(i.isValid() ? i.row() : 0, QStringLiteral("item")).asInt();
-}
 
 } // namespace
 
@@ -194,10 +187,7 @@ void TfrmDetalheNotaFiscalEntrada::qrNotaEntradaNewRecord()
     qrNotaEntrada.setValue(QStringLiteral("tipo_pagamento"), 0);
     qrNotaEntrada.setValue(QStringLiteral("transp_modalidade"), 1);
     qrNotaEntrada.setValue(QStringLiteral("data_emissao"), QDate::currentDate());
-    for (const char *v : {"valor_produtos", "valor_desconto", "valor_despesas", "valor_frete", "valor_seguro",
-                          "valor_total", "valor_base_icms", "valor_icms", "valor_base_icms_sub", "valor_icms_sub",
-                          "valor_ipi", "valor_pis", "valor_cofins", "valor_icms_retido"})
-        qrNotaEntrada.setValue(QString::fromLatin1(v), QVariant::fromValue(Currency()));
+    zeraValores(qrNotaEntrada, valoresCabecalho);
 }
 
 void TfrmDetalheNotaFiscalEntrada::qrNotaEntradaBeforePost()
@@ -210,12 +200,7 @@ void TfrmDetalheNotaFiscalEntrada::qrNotaEntradaBeforePost()
         if (qrNotaEntrada.value(QStringLiteral("data_entrada")).isNull())
             qrNotaEntrada.setValue(QStringLiteral("data_entrada"), QDate::currentDate());
     }
-    if (const CampoRegistro *f = qrNotaEntrada.primeiroObrigatorioVazio()) {
-        if (QWidget *w = DSNotaEntrada.controleDe(f->nome))
-            w->setFocus();
-        aviso(QStringLiteral("O campo obrigatório ") + f->rotulo + QStringLiteral(" não foi preenchido!"));
-        throw Abort();
-    }
+    verificaObrigatoriosNota(qrNotaEntrada, DSNotaEntrada);
 }
 
 void TfrmDetalheNotaFiscalEntrada::estado()
@@ -340,22 +325,7 @@ void TfrmDetalheNotaFiscalEntrada::AtualizaTotalNota()
     if (!qrNotaEntrada.editando() || idNota() == 0)
         return;
     DSNotaEntrada.grava();
-    auto m = [this](const char *c) { return moeda(qrNotaEntrada.value(QString::fromLatin1(c))); };
-    const TotaisNota t = invoices::AtualizaTotalNota(conexao(), TipoNota::Entrada, idNota(), RecProj().iEmp,
-                                                     m("valor_frete"), m("valor_seguro"), m("valor_produtos"));
-    auto set = [this](const char *c, Currency v) { qrNotaEntrada.setValue(QString::fromLatin1(c), QVariant::fromValue(v)); };
-    set("valor_icms", t.valor_icms);
-    set("valor_base_icms", t.valor_base_icms);
-    set("valor_icms_sub", t.valor_icms_sub);
-    set("valor_base_icms_sub", t.valor_base_icms_sub);
-    set("valor_ipi", t.valor_ipi);
-    set("valor_despesas", t.valor_despesas);
-    set("valor_desconto", t.valor_desconto);
-    set("valor_pis", t.valor_pis);
-    set("valor_cofins", t.valor_cofins);
-    set("valor_icms_retido", Currency());
-    set("valor_produtos", t.valor_produtos);
-    set("valor_total", t.valor_total);
+    atualizaTotaisCabecalho(qrNotaEntrada, TipoNota::Entrada, idNota());
     DSNotaEntrada.carrega();
 }
 
@@ -377,12 +347,7 @@ void TfrmDetalheNotaFiscalEntrada::salvaAntesDeFilho()
 {
     if (!qrNotaEntrada.editando())
         return;
-    if (qrNotaEntrada.state() == EstadoRegistro::Inserindo
-        && dialogs().message({QStringLiteral("A nota atual deve ser salva para poder inserir os itens, gostaria de "
-                                             "salvar agora?"),
-                              QStringLiteral("Atenção"), MsgIcon::Question, MsgButtons::YesNo, MsgResult::Yes},
-                             this)
-               != MsgResult::Yes)
+    if (qrNotaEntrada.state() == EstadoRegistro::Inserindo && !confirmaSalvarNota(this))
         throw Abort();
     salvaNota();
     qrNotaEntrada.edit();
@@ -417,7 +382,7 @@ void TfrmDetalheNotaFiscalEntrada::btAdicionarItemClick()
 
 void TfrmDetalheNotaFiscalEntrada::btEditarItemClick()
 {
-    const int item = selecionado(grItens, qrItens);
+    const int item = itemSelecionado(grItens, qrItens);
     if (item == 0)
         return;
     {
@@ -434,16 +399,8 @@ void TfrmDetalheNotaFiscalEntrada::btEditarItemClick()
 
 void TfrmDetalheNotaFiscalEntrada::removeLinha(QTableView *g, ResultModel *m, const QString &tabela)
 {
-    const int item = selecionado(g, m);
-    if (item == 0) {
-        informacao(QStringLiteral("Nenhum item selecionado!"));
-        throw Abort();
-    }
-    if (!pergunta(QStringLiteral("Confirma a exclusão do item %1?").arg(item), QStringLiteral("Atenção")))
-        return;
-    RemoveItemNf(conexao(), TipoNota::Entrada, tabela, idNota(), RecProj().iEmp, item);
-    informacao(QStringLiteral("Item excluído!"));
-    reabreGrades();
+    if (removeLinhaNota(TipoNota::Entrada, g, m, tabela, idNota()))
+        reabreGrades();
 }
 
 void TfrmDetalheNotaFiscalEntrada::btRemoverItemClick()

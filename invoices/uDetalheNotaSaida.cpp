@@ -347,10 +347,7 @@ void TfrmDetalheNotaSaida::qrNotaSaidaNewRecord()
     qrNotaSaida.setValue(QStringLiteral("tipo_pagamento"), 0);
     qrNotaSaida.setValue(QStringLiteral("transp_modalidade"), 1);
     qrNotaSaida.setValue(QStringLiteral("transp_quantidade_volumes"), 1);
-    for (const char *v : {"valor_produtos", "valor_desconto", "valor_despesas", "valor_frete", "valor_seguro",
-                          "valor_total", "valor_base_icms", "valor_icms", "valor_base_icms_sub", "valor_icms_sub",
-                          "valor_ipi", "valor_pis", "valor_cofins", "valor_icms_retido"})
-        qrNotaSaida.setValue(QString::fromLatin1(v), QVariant::fromValue(Currency()));
+    zeraValores(qrNotaSaida, valoresCabecalho);
     const QString cfop = settings_print::chaves::EDNFECFOPSAIDAPADRAO.ler();
     qrNotaSaida.setValue(QStringLiteral("cfop"), cfop.isEmpty() ? QVariant() : QVariant(cfop));
     const QString info = settings_print::chaves::EDNFEINFOCOMPLEMENTARPADRAO.ler();
@@ -366,12 +363,7 @@ void TfrmDetalheNotaSaida::qrNotaSaidaBeforePost()
     if (inserindo)
         qrNotaSaida.setValue(QStringLiteral("id_nota_saida"),
                              c.exec(QStringLiteral("select nextval('nota_saida_id_nota_saida_seq')")).field(0, 0).asInt());
-    if (const CampoRegistro *f = qrNotaSaida.primeiroObrigatorioVazio()) {
-        if (QWidget *w = DSNotaSaida.controleDe(f->nome))
-            w->setFocus();
-        aviso(QStringLiteral("O campo obrigatório ") + f->rotulo + QStringLiteral(" não foi preenchido!"));
-        throw Abort();
-    }
+    verificaObrigatoriosNota(qrNotaSaida, DSNotaSaida);
     const QString uf = qrNotaSaida.asString(QStringLiteral("transp_placa_uf")).trimmed().toUpper();
     if (!ufPlacaValida(uf)) {
         edPlacaUf->setFocus();
@@ -442,12 +434,7 @@ void TfrmDetalheNotaSaida::salvaNota()
 
 void TfrmDetalheNotaSaida::salvaAntesDeFilho()
 {
-    if (qrNotaSaida.state() == EstadoRegistro::Inserindo
-        && dialogs().message({QStringLiteral("A nota atual deve ser salva para poder inserir os itens, gostaria de "
-                                             "salvar agora?"),
-                              QStringLiteral("Atenção"), MsgIcon::Question, MsgButtons::YesNo, MsgResult::Yes},
-                             this)
-               != MsgResult::Yes)
+    if (qrNotaSaida.state() == EstadoRegistro::Inserindo && !confirmaSalvarNota(this))
         throw Abort();
     salvaNota();
     qrNotaSaida.edit();
@@ -458,22 +445,7 @@ void TfrmDetalheNotaSaida::AtualizaTotalNota()
     if (!qrNotaSaida.editando())
         return;
     DSNotaSaida.grava();
-    auto m = [this](const char *c) { return moeda(qrNotaSaida.value(QString::fromLatin1(c))); };
-    const TotaisNota t = invoices::AtualizaTotalNota(conexao(), TipoNota::Saida, idNota(), RecProj().iEmp,
-                                                     m("valor_frete"), m("valor_seguro"), m("valor_produtos"));
-    auto set = [this](const char *c, Currency v) { qrNotaSaida.setValue(QString::fromLatin1(c), QVariant::fromValue(v)); };
-    set("valor_icms", t.valor_icms);
-    set("valor_base_icms", t.valor_base_icms);
-    set("valor_icms_sub", t.valor_icms_sub);
-    set("valor_base_icms_sub", t.valor_base_icms_sub);
-    set("valor_ipi", t.valor_ipi);
-    set("valor_despesas", t.valor_despesas);
-    set("valor_desconto", t.valor_desconto);
-    set("valor_pis", t.valor_pis);
-    set("valor_cofins", t.valor_cofins);
-    set("valor_icms_retido", Currency());
-    set("valor_produtos", t.valor_produtos);
-    set("valor_total", t.valor_total);
+    atualizaTotaisCabecalho(qrNotaSaida, TipoNota::Saida, idNota());
     DSNotaSaida.carrega();
 }
 
@@ -602,13 +574,6 @@ void TfrmDetalheNotaSaida::campoAlterado(const QString &coluna)
     DSNotaSaida.carrega();
 }
 
-int TfrmDetalheNotaSaida::itemSelecionado(QTableView *grade, ResultModel *m) const
-{
-    if (m->rowCount() == 0)
-        return 0;
-    const QModelIndex i = grade->currentIndex();
-    return m->field(i.isValid() ? i.row() : 0, QStringLiteral("item")).asInt();
-}
 
 void TfrmDetalheNotaSaida::btSalvarClick()
 {
@@ -678,16 +643,8 @@ void TfrmDetalheNotaSaida::btEditarItemClick()
 
 void TfrmDetalheNotaSaida::removeLinha(QTableView *grade, ResultModel *m, const QString &tabela)
 {
-    const int item = itemSelecionado(grade, m);
-    if (item == 0) {
-        informacao(QStringLiteral("Nenhum item selecionado!"));
-        throw Abort();
-    }
-    if (!pergunta(QStringLiteral("Confirma a exclusão do item %1?").arg(item), QStringLiteral("Atenção")))
-        return;
-    RemoveItemNf(conexao(), TipoNota::Saida, tabela, idNota(), RecProj().iEmp, item);
-    informacao(QStringLiteral("Item excluído!"));
-    reabreGrades();
+    if (removeLinhaNota(TipoNota::Saida, grade, m, tabela, idNota()))
+        reabreGrades();
 }
 
 void TfrmDetalheNotaSaida::btRemoverItemClick()

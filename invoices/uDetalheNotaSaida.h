@@ -84,7 +84,6 @@ private:
     void salvaNota();           // posts (the first store takes the number) and rereads
     void salvaAntesDeFilho();   // the save question of a note not yet stored, then save and edit
     void removeLinha(QTableView *grade, core::ResultModel *m, const QString &tabela);
-    int itemSelecionado(QTableView *grade, core::ResultModel *m) const;
     void transportadorAlterado();
     void cfopAlterado();
     int idNota() const { return qrNotaSaida.asInt(QStringLiteral("id_nota_saida")); }
