@@ -61,14 +61,15 @@ const char *const selectItem =
 
 // Code columns with their description: table, code column, description column, description field, label.
 struct CodigoTabela {
-    const char *coluna, *tabela, *colCodigo, *colDescricao, *campoDescricao, *rotulo;
+    const char *coluna, *tabela, *colCodigo, *colDescricao, *campoDescricao, *rotulo, *botao, *legenda;
 };
 const CodigoTabela codigos[] = {
-    {"cst", "cst_icms", "icm_codigo", "icm_descricao", "cst_descricao", "CST"},
-    {"csosn", "csosn_icms", "cso_codigo", "cso_descricao", "cso_descricao", "CSOSN"},
-    {"cst_pis", "cst_pis", "pis_codigo", "pis_descricao", "cst_pis_descricao", "CST"},
-    {"cst_cofins", "cst_cofins", "cof_codigo", "cof_descricao", "cst_cofins_descricao", "CST"},
-    {"cest", "cest", "cest_codigo", "cest_descricao", "cest_descricao", "CEST"},
+    {"cst", "cst_icms", "icm_codigo", "icm_descricao", "cst_descricao", "CST", "btBuscaCST", "CST"},
+    {"csosn", "csosn_icms", "cso_codigo", "cso_descricao", "cso_descricao", "CSOSN", "btBuscaCSOSN", "CSOSN"},
+    {"cst_pis", "cst_pis", "pis_codigo", "pis_descricao", "cst_pis_descricao", "CST", "btBuscaCSTPIS", "CST PIS"},
+    {"cst_cofins", "cst_cofins", "cof_codigo", "cof_descricao", "cst_cofins_descricao", "CST", "btBuscaCSTCOFINS",
+     "CST COFINS"},
+    {"cest", "cest", "cest_codigo", "cest_descricao", "cest_descricao", "CEST", "btBuscaCEST", "CEST"},
 };
 
 
@@ -173,6 +174,14 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     grid->addWidget(btBuscaCfop, linha + 2, 1);
     conecta(btBuscaMaterial, this, &TfrmDetalheNotaSaidaItem::acBuscaMaterial);
     conecta(btBuscaCfop, this, &TfrmDetalheNotaSaidaItem::acBuscaCFOP);
+    int pos = 2;
+    for (const CodigoTabela &c : codigos) {
+        auto *b = new QPushButton(QString::fromUtf8(c.legenda) + QStringLiteral("..."), pnPrincipal);
+        b->setObjectName(QString::fromLatin1(c.botao));
+        grid->addWidget(b, linha + 2, pos++);
+        const QString coluna = QString::fromLatin1(c.coluna);
+        connect(b, &QPushButton::clicked, this, [this, coluna] { guarded([&] { acBuscaCodigo(coluna); }); });
+    }
     connect(ckEfetuar, &QCheckBox::clicked, this, [this] { guarded([&] { ckEfetuarClick(); }); });
     connect(optValorManual, &QCheckBox::clicked, this, [this] { guarded([&] { optValorManualClick(); }); });
     connect(edTotal, &QLineEdit::editingFinished, this, [this] { guarded([&] { edTotalExit(); }); });
@@ -486,6 +495,29 @@ void TfrmDetalheNotaSaidaItem::acBuscaMaterial()
         return;
     edIdMaterial->setText(v->toString());
     campoAlterado(QStringLiteral("id_material"));
+}
+
+void TfrmDetalheNotaSaidaItem::acBuscaCodigo(const QString &coluna)
+{
+    if (!qrCadastro.editando())
+        return;
+    for (const CodigoTabela &c : codigos) {
+        if (coluna != QLatin1String(c.coluna))
+            continue;
+        const bool cest = coluna == QLatin1String("cest");
+        const QString sql = cest ? QStringLiteral("select cest_codigo, ncm_codigo, cest_descricao from cest")
+                                 : QStringLiteral("select %1, %2 from %3")
+                                       .arg(QLatin1String(c.colCodigo), QLatin1String(c.colDescricao), QLatin1String(c.tabela));
+        const QStringList legendas = cest ? QStringList{QStringLiteral("CEST"), QStringLiteral("NCM"), QStringLiteral("Descrição")}
+                                          : QStringList{QString::fromUtf8(c.legenda), QStringLiteral("Descrição")};
+        const auto v = busca(this, sql, cest ? QVector<int>{0, 1, 2} : QVector<int>{0, 1}, legendas, 1);
+        if (!v)
+            return;
+        if (auto *e = qobject_cast<QLineEdit *>(dsCadastro.controleDe(coluna)))
+            e->setText(v->toString());
+        campoAlterado(coluna);
+        return;
+    }
 }
 
 void TfrmDetalheNotaSaidaItem::acBuscaCFOP()

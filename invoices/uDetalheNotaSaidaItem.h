@@ -64,6 +64,8 @@ public:
     void btCancelarClick() override;
     void acBuscaMaterial();
     void acBuscaCFOP();
+    // The lookup of a tax code column (cst, csosn, cst_pis, cst_cofins, cest).
+    void acBuscaCodigo(const QString &coluna);
     void ckEfetuarClick();
     void optValorManualClick();
     void edTotalExit();

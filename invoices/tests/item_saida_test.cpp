@@ -2,11 +2,13 @@
 // automatic-calculation switch, manual values, the save checks and the CST 20 note text.
 #include "core/AppContext.h"
 #include "core/Projeto.h"
+#include "core/uBuscaRegistro.h"
 #include "invoices/uDetalheNotaSaidaItem.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -219,4 +221,23 @@ TEST_F(ItemSaidaTela, Cfop1917SetsCst40AndZeroesTheIcms)
     digita(f.edCfop, QStringLiteral("9999"));
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("CFOP não encontrada(o)!"));
     EXPECT_TRUE(f.edCfop->text().isEmpty());
+}
+
+TEST_F(ItemSaidaTela, CodeLookupWritesTheChosenCodeWithItsDescription)
+{
+    TfrmDetalheNotaSaidaItem f(nullptr, novaNota(1, 0), 0);
+    f.show();
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = static_cast<core::TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->cbCampoFiltro->currentText(), QStringLiteral("Descrição"));
+        b->Tag = 1;
+        b->valor_retorno = 41;
+        return int(QDialog::Accepted);
+    });
+    f.findChild<QPushButton *>(QStringLiteral("btBuscaCST"))->click();
+    EXPECT_EQ(f.edCst->text(), QStringLiteral("41"));
+    EXPECT_FALSE(f.edCstDescricao->text().isEmpty());
+    digita(f.edCst, QStringLiteral("7"));
+    EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("CST não encontrada(o)!"));
+    EXPECT_TRUE(f.edCst->text().isEmpty());
 }
