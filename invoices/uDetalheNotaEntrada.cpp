@@ -529,6 +529,14 @@ TfrmDetalheNotaEntradaItem::TfrmDetalheNotaEntradaItem(QWidget *sender, int id_n
     btCadastrarProduto->setObjectName(QStringLiteral("btCadastrarProduto"));
     grid->addWidget(btCadastrarProduto, lin + 1, 0, 1, 2);
     conecta(btCadastrarProduto, this, &TfrmDetalheNotaEntradaItem::btCadastrarProdutoClick);
+    btBuscaMaterial = new QPushButton(QStringLiteral("Produto..."), pnPrincipal);
+    btBuscaMaterial->setObjectName(QStringLiteral("btBuscaMaterial"));
+    btBuscaComposicao = new QPushButton(QStringLiteral("Ingrediente..."), pnPrincipal);
+    btBuscaComposicao->setObjectName(QStringLiteral("btBuscaComposicao"));
+    grid->addWidget(btBuscaMaterial, lin + 1, 2);
+    grid->addWidget(btBuscaComposicao, lin + 1, 3);
+    conecta(btBuscaMaterial, this, &TfrmDetalheNotaEntradaItem::acBuscaMaterial);
+    conecta(btBuscaComposicao, this, &TfrmDetalheNotaEntradaItem::acBuscaComposicao);
 
     const Result r = conexao().exec(QStringLiteral("select coalesce(e.crt_codigo,0), n.cfop from nota_entrada n "
                                                    "join empresas e on e.emp_001 = n.id_empresa "
@@ -706,6 +714,42 @@ void TfrmDetalheNotaEntradaItem::rgTipoItemClick()
     dsCadastro.carrega();
     if (composicao)
         edCodigoMaterial->setText(qrCadastro.asString(QStringLiteral("id_composicao")));
+}
+
+void TfrmDetalheNotaEntradaItem::acBuscaMaterial()
+{
+    if (!qrCadastro.editando() || m_mostrandoComposicao)
+        return;
+    const auto v = busca(this,
+                         QStringLiteral("select m.mat_004, m.mat_003, c.cat_002, u.uni_002, m.mat_008 from materiais m "
+                                        "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 "
+                                        "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001"),
+                         {0, 1, 2, 3, 4},
+                         {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
+                          QStringLiteral("Unidade"), QStringLiteral("Preço")},
+                         1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+    if (!v)
+        return;
+    edCodigoMaterial->setText(v->toString());
+    campoAlterado(QStringLiteral("codigo_material"));
+}
+
+void TfrmDetalheNotaEntradaItem::acBuscaComposicao()
+{
+    if (!qrCadastro.editando() || !m_mostrandoComposicao)
+        return;
+    const auto v = busca(this,
+                         QStringLiteral("select c.id_composicao, c.descricao, c.valor_custo, u.uni_002 from composicao c "
+                                        "left join unidades u on u.uni_001 = c.id_unidade and u.emp_001 = c.id_empresa"),
+                         {0, 1, 2, 3},
+                         {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
+                          QStringLiteral("Unidade")},
+                         1, QStringLiteral(" c.id_situacao = 4 and c.id_empresa = ") + QString::number(RecProj().iEmp),
+                         800, 500);
+    if (!v)
+        return;
+    edIdComposicao->setText(v->toString());
+    campoAlterado(QStringLiteral("id_composicao"));
 }
 
 void TfrmDetalheNotaEntradaItem::btCadastrarProdutoClick()

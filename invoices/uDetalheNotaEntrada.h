@@ -77,7 +77,7 @@ public:
         *edValorUnitario, *edDesconto, *edDespesas, *edTotal, *edPesoBruto, *edPesoLiquido, *edIcmsAliq,
         *edIcmsReducao, *edBaseIcms, *edValorIcms, *edPisAliq, *edCofinsAliq, *edBasePisCofins, *edValorPis,
         *edValorCofins, *edNcm;
-    QPushButton *btCadastrarProduto;
+    QPushButton *btCadastrarProduto, *btBuscaMaterial, *btBuscaComposicao;
 
     int regime_empresa = 0;
     QString cfop_nota;
@@ -88,6 +88,8 @@ public:
     void campoAlterado(const QString &coluna);
     void rgTipoItemClick();
     void btCadastrarProdutoClick();
+    void acBuscaMaterial();
+    void acBuscaComposicao();
     void btSalvarClick() override;
     void btCancelarClick() override;
 

@@ -2,10 +2,12 @@
 // the save checks and the launched (read-only) invoice.
 #include "core/AppContext.h"
 #include "core/Projeto.h"
+#include "core/uBuscaRegistro.h"
 #include "invoices/uDetalheNotaEntrada.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,11 +140,19 @@ TEST_F(NotaEntradaTela, IngredientItemIsSavedWithoutAProduct)
     f.show();
     digita(f.edCodigoMaterial, QStringLiteral("FAR")); // a product chosen first, then the kind changed
     f.rbComposicao->click();
-    digita(f.edIdComposicao, QStringLiteral("77"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = static_cast<core::TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->cbCampoFiltro->currentText(), QStringLiteral("Descrição"));
+        b->Tag = 1;
+        b->valor_retorno = 77;
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaComposicao->click();
     EXPECT_EQ(f.edDescricao->text(), QStringLiteral("FERMENTO"));
     EXPECT_EQ(f.edCodigoMaterial->text(), QStringLiteral("77"));
     emit f.edCodigoMaterial->editingFinished(); // the ingredient's id never starts the product lookup
-    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
+    EXPECT_EQ(dialogos.count(), 1); // only the lookup
+    dialogos.clear();
     f.btSalvar->click();
     EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
     const core::Result r = db().exec(QStringLiteral("select id_material, id_composicao, tipo_item, valor_unitario "
