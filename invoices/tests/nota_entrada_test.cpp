@@ -2,13 +2,17 @@
 // the save checks and the launched (read-only) invoice.
 #include "core/AppContext.h"
 #include "core/Projeto.h"
+#include "core/RegistroTelas.h"
 #include "core/uBuscaRegistro.h"
 #include "invoices/uDetalheNotaEntrada.h"
+#include "registers/Telas.h"
+#include "registers/uDetalheProduto.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -174,4 +178,35 @@ TEST_F(NotaEntradaTela, ItemOfKindProductNeedsAProduct)
     f.btSalvar->click();
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Não foi informado o material!"));
+}
+
+TEST_F(NotaEntradaTela, RegisteringAProductFillsItsCode)
+{
+    db().execRaw(QStringLiteral(
+        "delete from usuarios where usu_001 = 10; delete from categoria where emp_001 = 1; "
+        "insert into usuarios (usu_001, usu_002, usu_003, sit_001, b_acesso_produtos) values (10, 'MARIA', 'MARIA', 4, true); "
+        "insert into categoria (cat_001, emp_001, cat_002) values (1, 1, 'MERCEARIA'); "
+        "insert into setor_estoque (id_setor, id_empresa, descricao) values (1, 1, 'ALMOXARIFADO') on conflict do nothing"));
+    core::RecProj().iUsuario = 10;
+    core::limpaRegistroTelas();
+    registers::registraTelas();
+    TfrmDetalheNotaEntradaItem f(nullptr, nota(9, "2026-01-10"), 0);
+    f.show();
+    dialogos.answerDialog([](QDialog *d) {
+        auto *p = qobject_cast<registers::TfrmDetalheProduto *>(d);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return int(QDialog::Rejected);
+        p->edDescricao->setText(QStringLiteral("ACUCAR"));
+        p->edCodigo->setText(QStringLiteral("ACU"));
+        p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
+        p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
+        p->edVenda->setText(QStringLiteral("4.00"));
+        p->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    f.btCadastrarProduto->click();
+    EXPECT_EQ(f.edCodigoMaterial->text(), QStringLiteral("ACU")) << dialogos.texts().join('|').toStdString();
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("ACUCAR"));
+    EXPECT_EQ(f.focusWidget(), f.edQuantidade);
 }
