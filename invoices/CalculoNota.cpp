@@ -141,6 +141,53 @@ void CalculaItemEntrada(ItemNota &it, int regime_empresa, bool flag_calcula_base
     it.valor_total = total;
 }
 
+void RecalculaItemSaida(Connection &c, int id_nota, int id_empresa, int item)
+{
+    const Params k{{QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), id_empresa}, {QStringLiteral("item"), item}};
+    const Result r = c.exec(
+        QStringLiteral("select i.quantidade, i.valor_unitario, i.valor_desconto, i.valor_despesas, i.cst, i.csosn, "
+                       "i.cst_pis, i.cst_cofins, i.cfop, i.icms_aliq, i.valor_base_icms, i.valor_icms, i.pis_aliq, "
+                       "i.cofins_aliq, i.valor_base_pis_cofins, i.valor_pis, i.valor_cofins, i.efetuar_calculos, "
+                       "coalesce(e.crt_codigo, 0) from nota_saida_item i join empresas e on e.emp_001 = i.id_empresa "
+                       "where i.id_nota_saida = :id and i.id_empresa = :emp and i.item = :item"),
+        k);
+    if (r.isEmpty())
+        return;
+    ItemNota it;
+    it.quantidade = r.field(0, 0).asQuantity();
+    it.valor_unitario = r.field(0, 1).asCurrency();
+    it.valor_desconto = r.field(0, 2).asCurrency();
+    it.valor_despesas = r.field(0, 3).asCurrency();
+    it.cst = r.field(0, 4).asInt();
+    it.csosn = r.field(0, 5).asInt();
+    it.cst_pis = r.field(0, 6).asInt();
+    it.cst_cofins = r.field(0, 7).asInt();
+    it.cfop = r.field(0, 8).asString();
+    it.icms_aliq = r.field(0, 9).asCurrency();
+    it.valor_base_icms = r.field(0, 10).asCurrency();
+    it.valor_icms = r.field(0, 11).asCurrency();
+    it.pis_aliq = r.field(0, 12).asCurrency();
+    it.cofins_aliq = r.field(0, 13).asCurrency();
+    it.valor_base_pis_cofins = r.field(0, 14).asCurrency();
+    it.valor_pis = r.field(0, 15).asCurrency();
+    it.valor_cofins = r.field(0, 16).asCurrency();
+    it.efetuar_calculos = r.field(0, 17).isNull() || r.field(0, 17).asBool();
+    CalculaItemSaida(it, r.field(0, 18).asInt(), false);
+    Params p = k;
+    auto v = [&p](const char *n, Currency x) { p.append({QString::fromLatin1(n), QVariant::fromValue(x)}); };
+    v("red", it.icms_aliq_reducao);
+    v("base", it.valor_base_icms);
+    v("icms", it.valor_icms);
+    v("bpc", it.valor_base_pis_cofins);
+    v("pis", it.valor_pis);
+    v("cof", it.valor_cofins);
+    v("total", it.valor_total);
+    c.exec(QStringLiteral("update nota_saida_item set icms_aliq_reducao = :red, valor_base_icms = :base, "
+                          "valor_icms = :icms, valor_base_pis_cofins = :bpc, valor_pis = :pis, valor_cofins = :cof, "
+                          "valor_total = :total where id_nota_saida = :id and id_empresa = :emp and item = :item"),
+           p);
+}
+
 void LimpaTributos(ItemNota &it)
 {
     it.icms_aliq = it.valor_base_icms = it.icms_aliq_reducao = it.valor_icms = Currency();

@@ -60,6 +60,10 @@ void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais);
 // the total only while flag_calcula_bases holds.
 void CalculaItemEntrada(ItemNota &it, int regime_empresa, bool flag_calcula_bases);
 
+// The builders' use of the item calculation: recomputes a stored outgoing item (the company's regime, the
+// item's own efetuar_calculos, no manual values) and writes its derived columns back.
+void RecalculaItemSaida(core::Connection &c, int id_nota, int id_empresa, int item);
+
 // Zeroes the tax columns of an item row (the item editor's LimpaTributos).
 void LimpaTributos(ItemNota &it);
 

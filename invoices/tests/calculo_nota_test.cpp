@@ -261,3 +261,24 @@ TEST_F(NotaBanco, NumberIsTakenAtomicallyAndATypedOneOnlyMovesTheCounterUp)
     EXPECT_EQ(reservaNumeroNfe(db(), 1, 100), 100);
     EXPECT_EQ(numeroNfeProposto(db(), 1), 101);
 }
+
+TEST_F(NotaBanco, StoredItemIsRecalculatedHeadlessByTheSameRules)
+{
+    db().exec(QStringLiteral("update empresas set crt_codigo = 3 where emp_001 = 1"));
+    db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, quantidade, "
+                             "valor_unitario, icms_aliq, pis_aliq, cofins_aliq, icms_aliq_reducao) "
+                             "values (:id, 1, 1, 1, 20, 4, 25, 18, 1.65, 7.6, 50)"),
+              Params{{"id", id}});
+    RecalculaItemSaida(db(), id, 1, 1);
+    const core::Result r = db().exec(
+        QStringLiteral("select valor_total, valor_base_icms, valor_icms, valor_pis, valor_cofins, icms_aliq_reducao, "
+                       "valor_base_pis_cofins from nota_saida_item where id_nota_saida = :id"),
+        Params{{"id", id}});
+    EXPECT_EQ(r.field(0, 0).asCurrency(), M("100"));
+    EXPECT_EQ(r.field(0, 1).asCurrency(), M("10"));
+    EXPECT_EQ(r.field(0, 2).asCurrency(), M("1.80"));
+    EXPECT_EQ(r.field(0, 3).asCurrency(), M("1.65"));
+    EXPECT_EQ(r.field(0, 4).asCurrency(), M("7.60"));
+    EXPECT_EQ(r.field(0, 5).asCurrency(), M("90"));
+    EXPECT_EQ(r.field(0, 6).asCurrency(), M("100"));
+}
