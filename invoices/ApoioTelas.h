@@ -1,0 +1,51 @@
+#pragma once
+// Small pieces shared by the invoice screens: values of record fields, grids and lookups.
+#include "core/Currency.h"
+#include "core/ResultModel.h"
+#include "invoices/CalculoNota.h"
+
+#include <QVariant>
+
+#include <initializer_list>
+#include <optional>
+
+class QTableView;
+class QWidget;
+
+namespace invoices {
+
+core::Currency moeda(const QVariant &v);
+core::Quantity quantidade(const QVariant &v);
+// A read-only grid of whole rows with its model.
+QTableView *grade(QWidget *pai, const char *nome, core::ResultModel *&modelo);
+// The lookup dialog: the chosen row's first column, or nothing when cancelled.
+std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
+                              int preset, const QString &filtro = {}, int largura = 0, int altura = 0);
+
+} // namespace invoices
+
+namespace core {
+class RegistroTabela;
+class Vinculos;
+}
+
+namespace invoices {
+
+
+// The item number of the grid's current row (the first when none is current); 0 for an empty grid.
+int itemSelecionado(QTableView *grade, core::ResultModel *m);
+// Removes the selected row of a child grid after the confirmation, renumbering the rest; false when the
+// user said no.
+bool removeLinhaNota(TipoNota tipo, QTableView *grade, core::ResultModel *m, const QString &tabela, int id_nota);
+// The save question of a note not yet stored before its first child row; false when the user said no.
+bool confirmaSalvarNota(QWidget *owner);
+// Writes each column of the list as zero into the record.
+void zeraValores(core::RegistroTabela &reg, std::initializer_list<const char *> colunas);
+// The header totals of a note (from the items, with freight and insurance apportioned) into its record.
+void atualizaTotaisCabecalho(core::RegistroTabela &reg, TipoNota tipo, int id_nota);
+// The required-field refusal of a note's header (warning icon, focus on the field).
+void verificaObrigatoriosNota(core::RegistroTabela &reg, core::Vinculos &vinc);
+// Header money columns every new note starts at zero.
+extern const std::initializer_list<const char *> valoresCabecalho;
+
+} // namespace invoices

@@ -1,0 +1,112 @@
+#pragma once
+// The arithmetic of the invoices, free of screens: the item taxes (ICMS, PIS, COFINS), the item
+// calculation step of the outgoing and incoming items, the header totals, the apportioning of freight and
+// insurance over the items, the renumbering of child rows and the NF-e number of a new outgoing note.
+// Taxes are computed in four-decimal fixed point and rounded to cents with halves to the even cent.
+#include "core/Currency.h"
+#include "core/Database.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace invoices {
+
+using core::Currency;
+using core::Quantity;
+
+// Rounds to cents, halves to the even cent.
+inline Currency centavos(Currency v) { return v.round2(core::RoundMode::HalfEven); }
+
+// ICMS of a value: 0 unless the code is "00", "20", "90" or "101"; codes "20" and "90" reduce the base by
+// pr_RedBc percent (the reduced base, four decimals, goes to baseReduzida when given). A positive value
+// below one cent becomes one cent; the result is rounded to cents.
+Currency CalcularICMS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency pr_RedBc,
+                      Currency *baseReduzida = nullptr);
+// PIS and COFINS: the base is the value; the tax is rate x value / 100 rounded to cents. The CST passed
+// does not change the result.
+void CalcularPIS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency &pr_BaseCalc,
+                 Currency &pr_Valor);
+void CalcularCOFINS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency &pr_BaseCalc,
+                    Currency &pr_Valor);
+
+// The values of one item row that the calculation reads and writes.
+struct ItemNota {
+    Quantity quantidade = Quantity::fromInt(1);
+    Currency valor_unitario, valor_desconto, valor_despesas;
+    int cst = 0, csosn = 0, cst_pis = 0, cst_cofins = 0;
+    QString cfop;
+    Currency icms_aliq, icms_aliq_reducao, valor_base_icms, valor_icms;
+    Currency pis_aliq, cofins_aliq, valor_base_pis_cofins, valor_pis, valor_cofins;
+    Currency valor_total, valor_subtotal, valor_desconto_perc;
+    bool efetuar_calculos = true;
+};
+
+// The tax code string of an item: the CST with two digits in the normal regime (crt 3), else the CSOSN
+// with three digits.
+QString codigoTributacao(const ItemNota &it, int regime_empresa);
+// quantity x unit price (four decimals).
+Currency subtotalItem(const ItemNota &it);
+// quantity x unit price - discount + expenses, in cents.
+Currency totalItem(const ItemNota &it);
+// discount / (quantity x unit price + expenses) x 100; 100 when that is 0 or less.
+Currency percentualDesconto(const ItemNota &it);
+
+// The outgoing calculation step: reduction forced to 90 for "20" (else 0), ICMS/PIS/COFINS while
+// efetuar_calculos holds, the ICMS base (reduced for "20"/"90", else the total) unless valoresManuais,
+// CFOP 1917/2917 without ICMS, the discount % and the total (kept as typed with valoresManuais).
+void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais);
+// The incoming calculation step: the typed reduction is used for "20" and "90" and kept; the bases follow
+// the total only while flag_calcula_bases holds.
+void CalculaItemEntrada(ItemNota &it, int regime_empresa, bool flag_calcula_bases);
+
+// The builders' use of the item calculation: recomputes a stored outgoing item (the company's regime, the
+// item's own efetuar_calculos, no manual values) and writes its derived columns back.
+void RecalculaItemSaida(core::Connection &c, int id_nota, int id_empresa, int item);
+
+// Zeroes the tax columns of an item row (the item editor's LimpaTributos).
+void LimpaTributos(ItemNota &it);
+
+// ---- invoice tables ----
+
+enum class TipoNota { Saida, Entrada };
+
+struct TabelasNota {
+    QString nota, item, docReferenciado, duplicata, chave;
+};
+const TabelasNota &tabelasNota(TipoNota tipo);
+
+// Sums of the items as the header takes them.
+struct TotaisNota {
+    Currency valor_base_icms, valor_icms, valor_base_icms_sub, valor_icms_sub, valor_ipi, valor_despesas,
+        valor_desconto, valor_pis, valor_cofins, valor_produtos, valor_total;
+};
+
+// Spreads the header freight and insurance over the active items (by gross weight, else by value over the
+// products value held before the update, 0 taken as 0.01); item 1 takes what rounding left. One
+// transaction. Nothing happens to a note without items.
+void RateiaFreteSeguro(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
+                       Currency seguro, Currency produtosAntes);
+// Apportions, then sums the items: the header values after the update (total = items + freight + insurance).
+TotaisNota AtualizaTotalNota(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
+                             Currency seguro, Currency produtosAntes);
+// Renumbers the rows of one child table of a note 1..n in item order (inside the caller's transaction or
+// its own).
+void ReordenaItensNf(core::Connection &c, TipoNota tipo, const QString &tabela, int id_nota, int id_empresa);
+// Deletes one child row and renumbers the table, in one transaction.
+void RemoveItemNf(core::Connection &c, TipoNota tipo, const QString &tabela, int id_nota, int id_empresa, int item);
+// The next item number of a child table for the note.
+int proximoItem(core::Connection &c, TipoNota tipo, const QString &tabela, int id_nota, int id_empresa);
+
+// The number a new outgoing note proposes (the company's counter + 1) and its series (1 when empty).
+int numeroNfeProposto(core::Connection &c, int id_empresa);
+int serieNfe(core::Connection &c, int id_empresa);
+// Run in the transaction that first stores a new note: with no typed number (or the proposed one) the
+// counter is advanced atomically and its new value returned; a typed number is kept and moves the counter
+// only upward.
+int reservaNumeroNfe(core::Connection &c, int id_empresa, std::optional<int> numeroDigitado);
+
+// The sum of the installments stored for an invoice.
+Currency somaDuplicatas(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa);
+
+} // namespace invoices

@@ -1,0 +1,284 @@
+// The invoice arithmetic: item taxes, the outgoing and incoming calculation steps, freight and insurance
+// apportioning, renumbering and the NF-e number of a new note.
+#include "invoices/CalculoNota.h"
+#include "testsupport/TestDatabase.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace invoices;
+using core::Currency;
+using core::Params;
+using core::Quantity;
+using testsupport::db;
+
+namespace {
+
+Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+
+struct CasoItem {
+    const char *nome;
+    int regime, cst, csosn;
+    const char *cfop;
+    const char *reducaoDigitada;
+    const char *base, *icms, *pis, *cofins, *reducao;
+};
+
+// The example item: 4 x 25.00, ICMS 18 %, PIS 1.65 %, COFINS 7.6 %.
+ItemNota exemplo(const CasoItem &c)
+{
+    ItemNota it;
+    it.quantidade = Quantity::fromInt(4);
+    it.valor_unitario = M("25");
+    it.cst = c.cst;
+    it.csosn = c.csosn;
+    it.cfop = QString::fromLatin1(c.cfop);
+    it.icms_aliq = M("18");
+    it.icms_aliq_reducao = M(c.reducaoDigitada);
+    it.pis_aliq = M("1.65");
+    it.cofins_aliq = M("7.6");
+    return it;
+}
+
+class ItemSaida : public ::testing::TestWithParam<CasoItem> {};
+
+} // namespace
+
+TEST_P(ItemSaida, TaxesOfTheExampleItem)
+{
+    const CasoItem &c = GetParam();
+    ItemNota it = exemplo(c);
+    CalculaItemSaida(it, c.regime, false);
+    EXPECT_EQ(it.valor_total, M("100")) << c.nome;
+    EXPECT_EQ(it.valor_base_icms, M(c.base)) << c.nome;
+    EXPECT_EQ(it.valor_icms, M(c.icms)) << c.nome;
+    EXPECT_EQ(it.valor_base_pis_cofins, M("100")) << c.nome;
+    EXPECT_EQ(it.valor_pis, M(c.pis)) << c.nome;
+    EXPECT_EQ(it.valor_cofins, M(c.cofins)) << c.nome;
+    EXPECT_EQ(it.icms_aliq_reducao, M(c.reducao)) << c.nome;
+    EXPECT_EQ(it.valor_desconto_perc, Currency()) << c.nome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ItemSaida,
+    ::testing::Values(CasoItem{"cst20", 3, 20, 0, "5102", "0", "10", "1.80", "1.65", "7.60", "90"},
+                      CasoItem{"cst20_typed_50", 3, 20, 0, "5102", "50", "10", "1.80", "1.65", "7.60", "90"},
+                      CasoItem{"cst00", 3, 0, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
+                      CasoItem{"cst40", 3, 40, 0, "5102", "0", "100", "0", "1.65", "7.60", "0"},
+                      CasoItem{"cst90_full_base", 3, 90, 0, "5102", "30", "100", "18", "1.65", "7.60", "0"},
+                      CasoItem{"csosn101", 1, 20, 101, "5102", "0", "100", "18", "1.65", "7.60", "0"},
+                      CasoItem{"csosn102", 1, 0, 102, "5102", "0", "100", "0", "1.65", "7.60", "0"},
+                      CasoItem{"csosn500_empty_crt", 0, 0, 500, "5102", "0", "100", "0", "1.65", "7.60", "0"},
+                      CasoItem{"cfop1917", 3, 0, 0, "1917", "0", "0", "0", "1.65", "7.60", "0"},
+                      CasoItem{"cfop2917", 3, 0, 0, "2917", "0", "0", "0", "1.65", "7.60", "0"}),
+    [](const auto &i) { return std::string(i.param.nome); });
+
+TEST(CalculoIcms, FloorOfOneCentAndHalvesToTheEvenCent)
+{
+    struct Caso {
+        const char *aliq, *valor, *esperado;
+    } casos[] = {{"0.4", "1", "0.01"},   // 0.004
+                 {"12.5", "1", "0.12"},  // 0.125
+                 {"37.5", "1", "0.38"},  // 0.375
+                 {"0", "100", "0"},      // no tax, no floor
+                 {"18", "33.33", "6.00"}}; // 5.9994
+    for (const Caso &c : casos)
+        EXPECT_EQ(CalcularICMS(QStringLiteral("00"), M(c.aliq), M(c.valor), Currency()), M(c.esperado)) << c.aliq;
+    Currency base, valor;
+    CalcularPIS(QStringLiteral("99"), M("12.5"), M("1"), base, valor);
+    EXPECT_EQ(base, M("1"));
+    EXPECT_EQ(valor, M("0.12"));
+    CalcularCOFINS(QStringLiteral("01"), M("37.5"), M("1"), base, valor);
+    EXPECT_EQ(valor, M("0.38"));
+}
+
+TEST(CalculoItem, TypedTaxesStayWithoutAutomaticCalculationWhileTheTotalFollows)
+{
+    ItemNota it = exemplo({"", 3, 0, 0, "5102", "0", "", "", "", "", ""});
+    it.efetuar_calculos = false;
+    it.valor_base_icms = M("55");
+    it.valor_icms = M("7.77");
+    it.valor_pis = M("1.11");
+    it.valor_desconto = M("10");
+    CalculaItemSaida(it, 3, false);
+    EXPECT_EQ(it.valor_total, M("90"));
+    EXPECT_EQ(it.valor_base_icms, M("55"));
+    EXPECT_EQ(it.valor_icms, M("7.77"));
+    EXPECT_EQ(it.valor_pis, M("1.11"));
+    EXPECT_EQ(it.valor_desconto_perc, M("10"));
+    LimpaTributos(it);
+    EXPECT_EQ(it.valor_icms, Currency());
+    EXPECT_EQ(it.icms_aliq, Currency());
+}
+
+TEST(CalculoItem, ManualValuesKeepTheTypedTotalAndBase)
+{
+    ItemNota it = exemplo({"", 3, 0, 0, "5102", "0", "", "", "", "", ""});
+    it.valor_total = M("80");
+    it.valor_base_icms = M("80");
+    CalculaItemSaida(it, 3, true);
+    EXPECT_EQ(it.valor_total, M("80"));
+    EXPECT_EQ(it.valor_base_icms, M("80"));
+    EXPECT_EQ(it.valor_icms, M("18")); // computed on quantity x price
+}
+
+TEST(CalculoItem, DiscountPercentIs100WithoutAValue)
+{
+    ItemNota it;
+    it.quantidade = Quantity();
+    it.valor_unitario = M("10");
+    CalculaItemSaida(it, 3, false);
+    EXPECT_EQ(it.valor_desconto_perc, M("100"));
+}
+
+TEST(CalculoItem, IncomingUsesTheTypedReductionAndStoresTheFullBase)
+{
+    ItemNota it;
+    it.quantidade = Quantity::fromInt(1);
+    it.valor_unitario = M("100");
+    it.cst = 20;
+    it.icms_aliq = M("18");
+    it.icms_aliq_reducao = M("40");
+    CalculaItemEntrada(it, 3, true);
+    EXPECT_EQ(it.valor_icms, M("10.80"));
+    EXPECT_EQ(it.valor_base_icms, M("100"));
+    EXPECT_EQ(it.icms_aliq_reducao, M("40"));
+    // A typed base stays while the bases no longer follow the total.
+    it.valor_base_pis_cofins = M("50");
+    it.quantidade = Quantity::fromInt(2);
+    CalculaItemEntrada(it, 3, false);
+    EXPECT_EQ(it.valor_base_pis_cofins, M("50"));
+    EXPECT_EQ(it.valor_total, M("200"));
+    EXPECT_EQ(it.valor_icms, M("21.60"));
+}
+
+namespace {
+
+class NotaBanco : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db().execRaw(QStringLiteral("delete from nota_saida_item; delete from nota_saida_doc_referenciado; "
+                                    "delete from nota_saida_duplicata; delete from nota_saida; "
+                                    "update empresas set numero_nfe = 41 where emp_001 = 1"));
+        id = db().exec(QStringLiteral("insert into nota_saida (id_empresa, id_cliente, numero, cfop) "
+                                      "values (1, 1, 41, '5102') returning id_nota_saida"))
+                 .field(0, 0)
+                 .asInt();
+    }
+    void item(int n, const char *total, const char *qtd = "1", const char *peso = "0")
+    {
+        db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, quantidade, "
+                                 "valor_unitario, valor_total, peso_unitario_bruto) values (:id, 1, :n, 1, :q, :t, :t, :p)"),
+                  Params{{"id", id}, {"n", n}, {"q", QVariant::fromValue(Quantity::fromString(qtd))}, {"t", QVariant::fromValue(M(total))},
+                         {"p", QVariant::fromValue(Quantity::fromString(peso))}});
+    }
+    QList<std::pair<Currency, Currency>> partes()
+    {
+        QList<std::pair<Currency, Currency>> l;
+        const core::Result r = db().exec(
+            QStringLiteral("select valor_frete, valor_seguro from nota_saida_item where id_nota_saida = :id order by item"),
+            Params{{"id", id}});
+        for (int i = 0; i < r.rowCount(); ++i)
+            l.append({r.field(i, 0).asCurrency(), r.field(i, 1).asCurrency()});
+        return l;
+    }
+    int id = 0;
+};
+
+} // namespace
+
+TEST_F(NotaBanco, FreightSplitByValueThenByGrossWeight)
+{
+    item(1, "50");
+    item(2, "50");
+    RateiaFreteSeguro(db(), TipoNota::Saida, id, 1, M("10"), Currency(), M("100"));
+    auto p = partes();
+    EXPECT_EQ(p[0].first, M("5"));
+    EXPECT_EQ(p[1].first, M("5"));
+    db().exec(QStringLiteral("update nota_saida_item set peso_unitario_bruto = case item when 1 then 3 else 1 end"));
+    RateiaFreteSeguro(db(), TipoNota::Saida, id, 1, M("10"), Currency(), M("100"));
+    p = partes();
+    EXPECT_EQ(p[0].first, M("7.50"));
+    EXPECT_EQ(p[1].first, M("2.50"));
+}
+
+TEST_F(NotaBanco, RemainderGoesToItemOneAndTheItemsAddUpToTheHeader)
+{
+    item(1, "10");
+    item(2, "10");
+    item(3, "10");
+    const TotaisNota t = AtualizaTotalNota(db(), TipoNota::Saida, id, 1, M("10"), M("1"), M("30"));
+    const auto p = partes();
+    EXPECT_EQ(p[0].first, M("3.34"));
+    EXPECT_EQ(p[1].first, M("3.33"));
+    EXPECT_EQ(p[2].first, M("3.33"));
+    EXPECT_EQ(p[0].second + p[1].second + p[2].second, M("1"));
+    EXPECT_EQ(p[0].second, M("0.34"));
+    EXPECT_EQ(t.valor_total, M("41"));
+    EXPECT_EQ(t.valor_produtos, M("30"));
+}
+
+TEST_F(NotaBanco, RemovingItemTwoOfThreeRenumbersAndLowersTheTotals)
+{
+    item(1, "10");
+    item(2, "20");
+    item(3, "30");
+    RemoveItemNf(db(), TipoNota::Saida, QStringLiteral("nota_saida_item"), id, 1, 2);
+    const core::Result r = db().exec(
+        QStringLiteral("select item, valor_total from nota_saida_item where id_nota_saida = :id order by item"),
+        Params{{"id", id}});
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.field(1, 0).asInt(), 2);
+    EXPECT_EQ(r.field(1, 1).asCurrency(), M("30"));
+    EXPECT_EQ(AtualizaTotalNota(db(), TipoNota::Saida, id, 1, {}, {}, M("60")).valor_total, M("40"));
+    EXPECT_EQ(proximoItem(db(), TipoNota::Saida, QStringLiteral("nota_saida_item"), id, 1), 3);
+    EXPECT_THROW(ReordenaItensNf(db(), TipoNota::Saida, QStringLiteral("empresas"), id, 1), core::DbError);
+}
+
+TEST_F(NotaBanco, NumberIsTakenAtomicallyAndATypedOneOnlyMovesTheCounterUp)
+{
+    EXPECT_EQ(numeroNfeProposto(db(), 1), 42);
+    auto outra = testsupport::TestDatabase::instance().connect();
+    // Two terminals, both shown 42: the first to store gets 42, the other 43.
+    db().begin();
+    EXPECT_EQ(reservaNumeroNfe(db(), 1, std::nullopt), 42);
+    std::atomic<int> segundo{0};
+    QThread *t = QThread::create([&] {
+        outra->begin();
+        segundo = reservaNumeroNfe(*outra, 1, std::nullopt); // waits for the first terminal's commit
+        outra->commit();
+    });
+    t->start();
+    db().commit();
+    t->wait();
+    delete t;
+    EXPECT_EQ(segundo.load(), 43);
+    EXPECT_EQ(reservaNumeroNfe(db(), 1, 10), 10);
+    EXPECT_EQ(numeroNfeProposto(db(), 1), 44);
+    EXPECT_EQ(reservaNumeroNfe(db(), 1, 100), 100);
+    EXPECT_EQ(numeroNfeProposto(db(), 1), 101);
+}
+
+TEST_F(NotaBanco, StoredItemIsRecalculatedHeadlessByTheSameRules)
+{
+    db().exec(QStringLiteral("update empresas set crt_codigo = 3 where emp_001 = 1"));
+    db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, quantidade, "
+                             "valor_unitario, icms_aliq, pis_aliq, cofins_aliq, icms_aliq_reducao) "
+                             "values (:id, 1, 1, 1, 20, 4, 25, 18, 1.65, 7.6, 50)"),
+              Params{{"id", id}});
+    RecalculaItemSaida(db(), id, 1, 1);
+    const core::Result r = db().exec(
+        QStringLiteral("select valor_total, valor_base_icms, valor_icms, valor_pis, valor_cofins, icms_aliq_reducao, "
+                       "valor_base_pis_cofins from nota_saida_item where id_nota_saida = :id"),
+        Params{{"id", id}});
+    EXPECT_EQ(r.field(0, 0).asCurrency(), M("100"));
+    EXPECT_EQ(r.field(0, 1).asCurrency(), M("10"));
+    EXPECT_EQ(r.field(0, 2).asCurrency(), M("1.80"));
+    EXPECT_EQ(r.field(0, 3).asCurrency(), M("1.65"));
+    EXPECT_EQ(r.field(0, 4).asCurrency(), M("7.60"));
+    EXPECT_EQ(r.field(0, 5).asCurrency(), M("90"));
+    EXPECT_EQ(r.field(0, 6).asCurrency(), M("100"));
+}
