@@ -39,6 +39,9 @@ struct ServicosMenu {
     std::function<void(QWidget *parent)> verificaVersao;
 };
 
+// The installed fiscal issuer, or the non-fiscal stand-in when none is installed.
+EmissorFiscal &emissorFiscal();
+
 // The installed services (all empty until app/ fills them; tests fill their own and reset with `= {}`).
 ServicosMenu &servicosMenu();
 

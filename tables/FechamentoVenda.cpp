@@ -295,6 +295,11 @@ QString textoFechamentoPendente()
                           "concluído quando a venda for aberta novamente.");
 }
 
+QString textoFechamentoConcluido()
+{
+    return QStringLiteral("O fechamento interrompido desta venda foi concluído com o documento fiscal já autorizado.");
+}
+
 ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, const DadosFechamento &d)
 {
     if (c.transactionDepth() > 0)
@@ -375,6 +380,7 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
                                         .isNull();
         if (autorizado) {
             concluiFechamento(c, s, emp, id_venda, enc, clube_pontos);
+            mostra(dialogos, textoFechamentoConcluido(), MsgIcon::Information);
             return Recuperacao::Concluida;
         }
         desfazFechamento(c, emp, id_venda, enc);

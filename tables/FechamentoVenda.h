@@ -76,8 +76,9 @@ struct ResultadoFechamento {
     bool documento_fiscal = false;
 };
 
-// The pending-outcome message.
+// The pending-outcome message, and the one of a closing the recovery finished.
 QString textoFechamentoPendente();
+QString textoFechamentoConcluido();
 
 // Closes the sale: lock, closing rows, the fiscal call (with its messages and the NFC-e contingency
 // question through the dialog service), then the success steps or the undo. A route the issuer does not

@@ -2,7 +2,9 @@
 // refused, communication failure, unknown) with the recovery at the next opening, and the closing lock.
 #include "tables/FechamentoVenda.h"
 
+#include "core/ServicosMenu.h"
 #include "core/TravaFechamento.h"
+#include "tables/RegrasMesa.h"
 #include "mesa_apoio.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/TestDatabase.h"
@@ -371,4 +373,32 @@ TEST_F(Fechamento, PendingKeyRefusedAtRecoveryUndoesTheAttempt)
     emissor.resolve(ResultadoFiscal::recusado(110, QStringLiteral("Uso denegado")));
     EXPECT_EQ(recupera(db()), Recuperacao::Desfeita);
     EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+}
+
+TEST_F(Fechamento, EnteringTheTableRecoversItsInterruptedClosing)
+{
+    core::servicosMenu().emissorFiscal = &emissor;
+    auto ctx = contexto();
+    // Undone: the entry goes on to the sale.
+    tables::gravaFechamento(db(), core::sessaoAtual(), dados({linha(DINHEIRO, "100")}));
+    const auto r = tables::entraMesaComanda(ctx, QStringLiteral("1"), QStringLiteral("M"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->id_venda, VENDA);
+    EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+
+    // Pending: the entry is abandoned with the pending message, nothing changes.
+    emissor.joga(ResultadoFiscal::pendente(QStringLiteral("CHAVEP")));
+    fecha(dados({linha(DINHEIRO, "100")}, core::rota::NFCE));
+    dialogos.clear();
+    EXPECT_THROW(tables::entraMesaComanda(ctx, QStringLiteral("1"), QStringLiteral("M")), core::Abort);
+    EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoFechamentoPendente()});
+    EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1"));
+
+    // Authorised meanwhile: the closing is finished and the table is free.
+    emissor.resolve(ResultadoFiscal::autorizado(QStringLiteral("CHAVEP")));
+    dialogos.clear();
+    EXPECT_THROW(tables::entraMesaComanda(ctx, QStringLiteral("1"), QStringLiteral("M")), core::Abort);
+    EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoFechamentoConcluido()});
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 60")), QStringLiteral("1"));
+    core::servicosMenu() = {};
 }
