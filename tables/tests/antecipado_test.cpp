@@ -40,18 +40,6 @@ insert into formapgto (for_001, emp_001, for_002, sit_001, b_fiado, b_devolucao)
                   core::Params{{QStringLiteral("v"), VENDA}});
     }
 
-    QString linhas(const QString &sql)
-    {
-        const core::Result r = db().exec(sql);
-        QStringList out;
-        for (int i = 0; i < r.rowCount(); ++i) {
-            QStringList campos;
-            for (int c = 0; c < r.columnCount(); ++c)
-                campos << r.field(i, c).asString();
-            out << campos.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char(';'));
-    }
     QString caixa()
     {
         return linhas(QStringLiteral("select item, tipo_movimento, valor, classificacao, antecipado, id_formapgto, id_venda, observacao "

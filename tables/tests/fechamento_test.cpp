@@ -86,19 +86,6 @@ insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 
         return tables::recuperaFechamento(c, core::sessaoAtual(), emissor, dialogos, EMP, venda, true);
     }
 
-    static QString linhas(core::Connection &c, const QString &sql)
-    {
-        const core::Result r = c.exec(sql);
-        QStringList out;
-        for (int i = 0; i < r.rowCount(); ++i) {
-            QStringList campos;
-            for (int k = 0; k < r.columnCount(); ++k)
-                campos << r.field(i, k).asString();
-            out << campos.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char(';'));
-    }
-    static QString linhas(const QString &sql) { return linhas(db(), sql); }
     // Rows a closing attempt leaves behind (cash entries of the advance payments apart).
     static QString rastros()
     {
