@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/Funcao_DB.h"
 #include "core/TravaFechamento.h"
 #include "core/uFuncoesCaixa.h"
 #include "core/uFuncoesEstoque.h"
@@ -131,13 +132,15 @@ int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d)
                       {QStringLiteral("id_empresa"), emp}});
         int conta = 0;
         const Currency fiado = valorFiado(d.pagamentos, &conta);
-        // The number is drawn under a company lock so two terminals never take the same one.
-        c.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext('encerravenda'), :emp)"), Params{{QStringLiteral("emp"), emp}});
+        // NovoId records the number it hands out, so two terminals never take the same one; the id kept is
+        // the inserted row's.
+        const int novo = NovoId(c, QStringLiteral("encerravenda"), QStringLiteral("enc_001"), emp, QStringLiteral("emp_001"));
         enc = c.exec(QStringLiteral("insert into encerravenda (enc_001, emp_001, ven_001, cli_001, enc_002, enc_003, for_001, sit_001, "
                                     "enc_006, enc_007, ven_cpfconsum, aguarda_liberacao, valor_fiado, id_conta_fiado) "
-                                    "values ((select coalesce(max(enc_001), 0) + 1 from encerravenda where emp_001 = :emp), :emp, :venda, 0, "
+                                    "values (:enc, :emp, :venda, 0, "
                                     "localtimestamp, :valor, :forma, 1, :acresc, :desc, :cpf, :lib, :fiado, :conta) returning enc_001"),
-                     Params{{QStringLiteral("emp"), emp},
+                     Params{{QStringLiteral("enc"), novo},
+                            {QStringLiteral("emp"), emp},
                             {QStringLiteral("venda"), d.id_venda},
                             {QStringLiteral("valor"), moeda(d.valor)},
                             {QStringLiteral("forma"), d.pagamentos.isEmpty() ? QVariant() : QVariant(d.pagamentos.first().id_formapgto)},
@@ -231,10 +234,21 @@ void desfazFechamento(Connection &c, int emp, int id_venda, int enc)
     });
 }
 
-void concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int enc, bool clube_pontos)
+int AtualizaNumeroCupom(Connection &c, int id_empresa, int id_venda)
 {
+    const int cupom = NovoId(c, QStringLiteral("venda"), QStringLiteral("numero_cupom"), id_empresa, QStringLiteral("emp_001"));
+    c.exec(QStringLiteral("update venda set numero_cupom=:cupom where ven_001=:id_venda and emp_001=:id_empresa"),
+           Params{{QStringLiteral("cupom"), cupom}, {QStringLiteral("id_venda"), id_venda}, {QStringLiteral("id_empresa"), id_empresa}});
+    return cupom;
+}
+
+int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int enc, bool clube_pontos, bool numera_cupom)
+{
+    int cupom = 0;
     c.transaction([&] {
         const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
+        if (numera_cupom)
+            cupom = AtualizaNumeroCupom(c, emp, id_venda);
         const Result e = c.exec(QStringLiteral("select e.enc_003, e.enc_006, e.enc_007, e.aguarda_liberacao, e.valor_fiado, "
                                                "coalesce(e.id_conta_fiado, 0), coalesce(v.cli_001, 0) from encerravenda e "
                                                "join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
@@ -287,6 +301,7 @@ void concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, in
             c.exec(QStringLiteral("update clientes set pontos_atuais = coalesce(pontos_atuais, 0) + 1 where cli_001 = :cli and emp_001 = :emp"),
                    Params{{QStringLiteral("cli"), cliente}, {QStringLiteral("emp"), emp}});
     });
+    return cupom;
 }
 
 QString textoFechamentoPendente()
@@ -336,7 +351,7 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
         }
         marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("A"), r.chave);
     }
-    concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos);
+    res.numero_cupom = concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos, !res.documento_fiscal);
     res.desfecho = DesfechoFechamento::Fechado;
     return res;
 }
@@ -379,7 +394,7 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
                                         .field(0, 0)
                                         .isNull();
         if (autorizado) {
-            concluiFechamento(c, s, emp, id_venda, enc, clube_pontos);
+            concluiFechamento(c, s, emp, id_venda, enc, clube_pontos, false);
             mostra(dialogos, textoFechamentoConcluido(), MsgIcon::Information);
             return Recuperacao::Concluida;
         }

@@ -57,11 +57,13 @@ int gravaFechamento(core::Connection &c, const core::Sessao &s, const DadosFecha
 // Undoes an attempt in one transaction: its cash entries (the advance ones unlinked), its closing rows,
 // its receivables and its queue row.
 void desfazFechamento(core::Connection &c, int id_empresa, int id_venda, int id_encerravenda);
-// The success steps in one transaction, from what the closing rows hold: stock out per active item, every
-// item paid, the sale closed with its totals, the customer-account debit of the credit payment and the
-// loyalty point.
-void concluiFechamento(core::Connection &c, const core::Sessao &s, int id_empresa, int id_venda, int id_encerravenda,
-                       bool clube_pontos);
+// Gives the sale the company's next receipt number (drawn with core::NovoId, which reserves it); returns it.
+int AtualizaNumeroCupom(core::Connection &c, int id_empresa, int id_venda);
+// The success steps in one transaction, from what the closing rows hold: the receipt number of a sale
+// without a fiscal document (numera_cupom; returned, else 0), stock out per active item, every item paid,
+// the sale closed with its totals, the customer-account debit of the credit payment and the loyalty point.
+int concluiFechamento(core::Connection &c, const core::Sessao &s, int id_empresa, int id_venda, int id_encerravenda,
+                      bool clube_pontos, bool numera_cupom);
 
 enum class DesfechoFechamento {
     EmOutroTerminal, // locked elsewhere: nothing written
@@ -74,6 +76,7 @@ struct ResultadoFechamento {
     DesfechoFechamento desfecho = DesfechoFechamento::Falhou;
     int id_encerravenda = 0;
     bool documento_fiscal = false;
+    int numero_cupom = 0; // the receipt number given to a sale closed without a fiscal document
 };
 
 // The pending-outcome message, and the one of a closing the recovery finished.

@@ -9,6 +9,8 @@
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/TestDatabase.h"
 
+#include <thread>
+
 using namespace mesa;
 using core::Currency;
 using core::ResultadoFiscal;
@@ -223,6 +225,18 @@ TEST_F(Fechamento, FailureTextsOfEachRoute)
     }
 }
 
+TEST_F(Fechamento, ReceiptNumbersOnlyWithoutAFiscalDocument)
+{
+    const auto primeiro = fecha(dados({linha(DINHEIRO, "100")}));
+    EXPECT_EQ(primeiro.numero_cupom, 1);
+    const auto nfce = fecha(dados({linha(DINHEIRO, "100")}, core::rota::NFCE, VENDA2));
+    EXPECT_EQ(nfce.numero_cupom, 0);
+    EXPECT_EQ(linhas(QStringLiteral("select ven_001, coalesce(numero_cupom, 0) from venda where ven_001 in (60, 61) order by 1")),
+              QStringLiteral("60|1;61|0"));
+    insereVenda(62, QStringLiteral("M"), 15, 8);
+    EXPECT_EQ(fecha(dados({linha(DINHEIRO, "100")}, core::rota::SEMIMPRESSAO, 62)).numero_cupom, 2);
+}
+
 TEST_F(Fechamento, MonitorRouteQueuesOneJobWithTheCompanyAndCallsNoGenerator)
 {
     EXPECT_EQ(fecha(dados({linha(DINHEIRO, "100")}, core::rota::MONITOR)).desfecho, DesfechoFechamento::Fechado);
@@ -275,6 +289,24 @@ TEST_F(Fechamento, TwoSalesClosedAtOnceGetDifferentClosingIds)
     EXPECT_GT(enc, 0);
     EXPECT_GT(encOutra, 0);
     EXPECT_NE(enc, encOutra);
+    EXPECT_EQ(linhas(QStringLiteral("select count(distinct enc_001) from encerravenda")), QStringLiteral("2"));
+}
+
+TEST_F(Fechamento, TwoTerminalsClosingAtTheSameTimeGetDifferentNumbers)
+{
+    auto outra = testsupport::TestDatabase::instance().connect();
+    const tables::DadosFechamento d1 = dados({linha(DINHEIRO, "100")});
+    const tables::DadosFechamento d2 = dados({linha(PIX, "100")}, core::rota::IMP, VENDA2);
+    const core::Sessao sessao = core::sessaoAtual();
+    tables::ResultadoFechamento r2;
+    std::thread terminal([&] { r2 = tables::FechaVenda(*outra, sessao, emissor, dialogos, d2); });
+    const tables::ResultadoFechamento r1 = tables::FechaVenda(db(), sessao, emissor, dialogos, d1);
+    terminal.join();
+    EXPECT_EQ(r1.desfecho, DesfechoFechamento::Fechado);
+    EXPECT_EQ(r2.desfecho, DesfechoFechamento::Fechado);
+    EXPECT_NE(r1.id_encerravenda, r2.id_encerravenda);
+    EXPECT_NE(r1.numero_cupom, r2.numero_cupom);
+    EXPECT_EQ(r1.numero_cupom + r2.numero_cupom, 3); // 1 and 2
     EXPECT_EQ(linhas(QStringLiteral("select count(distinct enc_001) from encerravenda")), QStringLiteral("2"));
 }
 
