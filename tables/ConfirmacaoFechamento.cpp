@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/EmissorFiscal.h"
+#include "tables/ServicosFechamento.h"
 
 namespace tables {
 
@@ -70,6 +71,74 @@ int numeroVias(DialogService &dialogos, bool pergunta)
         m.title = QStringLiteral("Atenção");
         dialogos.message(m);
     }
+}
+
+int viasRecibo(bool imprimir_cupom, bool documento_fiscal, bool fiado, int numero_vias)
+{
+    if (!imprimir_cupom)
+        return 0;
+    if (!documento_fiscal)
+        return numero_vias;
+    if (fiado && numero_vias == 1)
+        return 1;
+    return numero_vias - 1;
+}
+
+ResultadoConfirmacao ConfirmaFechamento(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, PedidoConfirmacao p)
+{
+    ResultadoConfirmacao res;
+    DadosFechamento &d = p.dados;
+    const ChecagemPagamento pag = verificaPagamento(d.pagamentos, d.valor, d.troco, p.permite_troco_todas_formas);
+    if (!pag.aceito) {
+        MessageRequest m;
+        m.text = pag.mensagem;
+        m.title = QStringLiteral("Atenção");
+        dialogos.message(m);
+        return res;
+    }
+    d.linha_troco = pag.linha_troco;
+
+    const Currency fiado = valorFiado(d.pagamentos);
+    if (fiado > Currency()) {
+        p.fiado.id_venda = d.id_venda;
+        p.fiado.id_cliente = d.id_cliente;
+        p.fiado.nome_cliente = d.nome_cliente;
+        p.fiado.valor_fiado = fiado;
+        const ChecagemFiado cf = verificaFiado(c, dialogos, d.id_empresa, p.fiado, p.buscaCliente, servicosFechamento().planoFiado, p.owner);
+        if (!cf.aceito)
+            return res;
+        d.id_cliente = cf.id_cliente;
+        d.parcelas = cf.parcelas;
+    }
+
+    const EscolhaRota rota = escolheRota(c, d.id_empresa, emissor, d.pagamentos, p.emite_fiscal, p.ocultar_menu_fiscal, p.owner);
+    const int vias = numeroVias(dialogos, p.imprime_varias_vias && p.imprimir_cupom);
+    if (!rota.prossegue)
+        return res;
+    d.rota = rota.rota;
+
+    res.fechamento = FechaVenda(c, s, emissor, dialogos, d);
+    if (res.fechamento.desfecho != DesfechoFechamento::Fechado)
+        return res;
+    res.fechado = true;
+
+    FinalFechamento f = p.final;
+    f.id_venda = d.id_venda;
+    f.id_empresa = d.id_empresa;
+    f.id_caixa = d.id_caixa;
+    f.nro_venda = d.nro_venda;
+    f.documento_fiscal = res.fechamento.documento_fiscal;
+    f.troco = d.troco;
+    res.vias_recibo = viasRecibo(p.imprimir_cupom, res.fechamento.documento_fiscal, fiado > Currency(), vias);
+    if (res.vias_recibo > 0 && p.imprimeRecibo) {
+        const int cupom = res.fechamento.numero_cupom;
+        const int n = res.vias_recibo;
+        f.imprimeRecibo = [&p, n, cupom] { p.imprimeRecibo(n, cupom); };
+    } else {
+        res.vias_recibo = 0;
+    }
+    finalizaFechamento(c, dialogos, p.owner, f);
+    return res;
 }
 
 } // namespace tables

@@ -32,6 +32,7 @@ public:
     void resolve(const core::ResultadoFiscal &r) { m_resolucoes.push_back(r); }
     // The fiscal choice's answers, in turn (none: closed without a choice).
     void escolhe(const std::optional<QString> &r) { m_escolhas.push_back(r); }
+    void esqueceEscolhas() { m_escolhas.clear(); }
 
     // Run during every issuing call, before its outcome.
     std::function<void(const Chamada &)> durante;

@@ -1,12 +1,15 @@
 // The closing rule on the real database: the rows each case writes, the fiscal outcomes (authorised,
 // refused, communication failure, unknown) with the recovery at the next opening, and the closing lock.
+#include "tables/ConfirmacaoFechamento.h"
 #include "tables/FechamentoVenda.h"
+#include "tables/ServicosFechamento.h"
 
 #include "core/ServicosMenu.h"
 #include "core/TravaFechamento.h"
 #include "tables/RegrasMesa.h"
 #include "mesa_apoio.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
+#include "testsupport/ServicosFechamentoRoteirizados.h"
 #include "testsupport/TestDatabase.h"
 
 #include <thread>
@@ -420,4 +423,114 @@ TEST_F(Fechamento, EnteringTheTableRecoversItsInterruptedClosing)
     EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoFechamentoConcluido()});
     EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 60")), QStringLiteral("1"));
     core::servicosMenu() = {};
+}
+
+// ---- "Confirma": the checks, the closing and the receipt copies ----
+
+namespace {
+
+class Confirma : public Fechamento {
+protected:
+    tables::PedidoConfirmacao pedido(QList<LinhaPagamento> l, const QString &escolha = core::rota::IMP, int venda = VENDA)
+    {
+        tables::PedidoConfirmacao p;
+        p.dados = dados(std::move(l), QString(), venda);
+        p.dados.linha_troco = -1;
+        p.imprimir_cupom = true;
+        p.imprimeRecibo = [this](int vias, int cupom) { recibos << QStringLiteral("%1x%2").arg(vias).arg(cupom); };
+        escolha_ = escolha;
+        return p;
+    }
+    // The fiscal choice answers the route the request was made with (none for an empty one).
+    tables::ResultadoConfirmacao confirma(const tables::PedidoConfirmacao &p)
+    {
+        emissor.esqueceEscolhas();
+        emissor.escolhe(escolha_.isEmpty() ? std::nullopt : std::optional<QString>(escolha_));
+        return tables::ConfirmaFechamento(db(), core::sessaoAtual(), emissor, dialogos, p);
+    }
+    testsupport::PlanoFiadoRoteirizado plano;
+    QStringList recibos;
+    QString escolha_;
+};
+
+} // namespace
+
+TEST_F(Confirma, RefusalsWriteNothing)
+{
+    auto p = pedido({linha(DINHEIRO, "99.99")});
+    EXPECT_FALSE(confirma(p).fechado);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("O valor recebido é inferior ao valor da venda!")});
+    EXPECT_EQ(emissor.escolhasFeitas, 0);
+
+    dialogos.clear();
+    p = pedido({linha(DINHEIRO, "5"), linha(DEBITO, "105")});
+    EXPECT_FALSE(confirma(p).fechado);
+    EXPECT_EQ(mensagens(dialogos),
+              QStringList{QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!")});
+    EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+
+    // The fiscal choice left without a choice.
+    p = pedido({linha(DINHEIRO, "100")}, QString());
+    EXPECT_FALSE(confirma(p).fechado);
+    EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+
+    p = pedido({linha(DINHEIRO, "5"), linha(DEBITO, "105")});
+    p.permite_troco_todas_formas = true;
+    EXPECT_TRUE(confirma(p).fechado);
+}
+
+TEST_F(Confirma, CreditAccountCustomerChecks)
+{
+    tables::servicosFechamento().planoFiado = &plano;
+    plano.parcelas = {{Currency::fromInt(100), QDate(2027, 1, 17), QStringLiteral("60-1")}};
+    db().execRaw(QStringLiteral("update clientes set id_situacao_spc = 4 where cli_001 = 70"));
+    auto p = pedido({linha(FIADO, "100")});
+    p.dados.id_cliente = CLIENTE;
+    EXPECT_FALSE(confirma(p).fechado);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Não foi possível fazer a venda, cadastro do cliente está no SPC!")});
+    EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+    p = pedido({linha(DINHEIRO, "100")});
+    p.dados.id_cliente = CLIENTE;
+    EXPECT_TRUE(confirma(p).fechado); // paying cash the customer is not checked
+
+    // The default customer is charged and the plan confirms unseen.
+    SetUp();
+    tables::servicosFechamento().planoFiado = &plano;
+    p = pedido({linha(FIADO, "100")});
+    p.fiado.cliente_padrao = QStringLiteral("70");
+    const auto r = confirma(p);
+    EXPECT_TRUE(r.fechado);
+    ASSERT_EQ(plano.chamadas.size(), 1);
+    EXPECT_FALSE(plano.chamadas[0].mostrado);
+    EXPECT_EQ(linhas(QStringLiteral("select cli_001 from venda where ven_001 = 60")), QStringLiteral("70"));
+    EXPECT_EQ(linhas(QStringLiteral("select id_cliente, valor, documento from creceber")), QStringLiteral("70|100.00|60-1"));
+    EXPECT_EQ(linhas(QStringLiteral("select id_cliente, valor from movimentocontacliente")), QStringLiteral("70|100.00"));
+    EXPECT_EQ(r.vias_recibo, 1); // a credit payment gets its receipt
+    tables::servicosFechamento() = {};
+}
+
+TEST_F(Confirma, ReceiptNumbersAndCopies)
+{
+    auto p = pedido({linha(DINHEIRO, "100")});
+    p.imprime_varias_vias = true;
+    dialogos.answerPrompt(QStringLiteral("2"));
+    EXPECT_TRUE(confirma(p).fechado);
+    p = pedido({linha(DINHEIRO, "100")}, core::rota::IMP, VENDA2);
+    EXPECT_TRUE(confirma(p).fechado);
+    EXPECT_EQ(recibos, (QStringList{QStringLiteral("2x1"), QStringLiteral("1x2")}));
+
+    // Three copies with an NFC-e: two receipts, no receipt number.
+    SetUp();
+    recibos.clear();
+    p = pedido({linha(DINHEIRO, "100")}, core::rota::NFCE);
+    p.imprime_varias_vias = true;
+    dialogos.answerPrompt(QStringLiteral("3"));
+    const auto r = confirma(p);
+    EXPECT_TRUE(r.fechado);
+    EXPECT_EQ(recibos, QStringList{QStringLiteral("2x0")});
+    // One copy with an NFC-e: the fiscal document is the copy.
+    recibos.clear();
+    p = pedido({linha(DINHEIRO, "100")}, core::rota::NFCE, VENDA2);
+    EXPECT_TRUE(confirma(p).fechado);
+    EXPECT_TRUE(recibos.isEmpty());
 }
