@@ -1,5 +1,6 @@
 // Advance payments: the list and entry forms, their cash entries and rows.
 #include "tables/PagamentoAntecipado.h"
+#include "tables/TecladoNumerico.h"
 #include "tables/uControleMesaPagamentoAntecipado.h"
 #include "tables/uControleMesaPagamentoAntecipadoNovo.h"
 
@@ -230,4 +231,25 @@ TEST_F(Antecipado, ReceiptShowsTheFormAndValue)
                               "MESA 1", "Cliente: JOAO", "Abertura:", "Fechamento:", "*** RECIBO DE PAGAMENTO ***", "DINHEIRO",
                               "R$: 12,50", "Sistema desenvolvido por Vantora"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(linha))) << linha << "\n" << texto.toStdString();
+}
+
+TEST_F(Antecipado, TouchModeWidthAndTheKeypadSpot)
+{
+    {
+        TfrmControleMesaPagamentoAntecipadoNovo f(nullptr, VENDA, CAIXA_SUP, Currency::fromInt(100), true);
+        EXPECT_EQ(f.width(), 545);
+        EXPECT_EQ(f.pnTeclado, nullptr); // no keypad installed: the value is typed
+    }
+    QLineEdit *alvo = nullptr;
+    tables::setFabricaTeclado([&](QLineEdit *edit, QWidget *pai) {
+        alvo = edit;
+        return new QWidget(pai);
+    });
+    TfrmControleMesaPagamentoAntecipadoNovo touch(nullptr, VENDA, CAIXA_SUP, Currency::fromInt(100), true);
+    EXPECT_NE(touch.pnTeclado, nullptr);
+    EXPECT_EQ(alvo, touch.edValor);
+    TfrmControleMesaPagamentoAntecipadoNovo normal(nullptr, VENDA, CAIXA_SUP, Currency::fromInt(100), false);
+    EXPECT_EQ(normal.pnTeclado, nullptr);
+    EXPECT_EQ(normal.minimumWidth(), 378);
+    tables::setFabricaTeclado({});
 }
