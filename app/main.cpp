@@ -85,6 +85,9 @@ int executa(QApplication &app)
     registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
+    // Until the fiscal issuer is wired, closings print the non-fiscal receipt and the SAT queue waits.
+    static core::EmissorSemFiscal emissorSemFiscal;
+    core::servicosMenu().emissorFiscal = &emissorSemFiscal;
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {

@@ -1,6 +1,7 @@
 #include "core/FilaSAT.h"
 
 #include "core/Database.h"
+#include "core/TravaFechamento.h"
 
 namespace core {
 
@@ -53,10 +54,10 @@ bool aindaNaFila(Connection &c, int id)
 
 } // namespace
 
-ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorCFeFila &emissor, const std::function<void()> &respira)
+ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorFiscal &emissor, const std::function<void()> &respira)
 {
     ResultadoFilaSAT res;
-    if (g_filaAtiva)
+    if (g_filaAtiva || !emissor.oferece(rota::SAT))
         return res;
     g_filaAtiva = true;
     struct Libera {
@@ -74,33 +75,36 @@ ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorCFeFila &emissor, const s
                                    .arg(job.codvenda));
                 ++res.falhas;
             } else {
-                int codigoRet = 0;
-                QString mensagem, erro;
-                bool ok = false, lancou = false;
-                try {
-                    ok = emissor.Autorizar(job.codvenda, job.id_empresa, true, codigoRet, mensagem);
-                } catch (const DbError &e) {
-                    lancou = true;
-                    erro = e.message();
-                } catch (const std::exception &e) {
-                    lancou = true;
-                    erro = QString::fromUtf8(e.what());
-                }
-                if (lancou) {
-                    marcaExecutado(c, job.id, erro);
-                    ++res.falhas;
-                } else if (ok) {
-                    marcaExecutado(c, job.id, QVariant());
-                    ++res.emitidos;
+                TravaFechamento trava(c, job.id_empresa, job.codvenda);
+                if (!trava.obtida() || !aindaNaFila(c, job.id)) {
+                    ++res.aguardando;
                 } else {
-                    // The generator writes its own reply; keep it, or record its message when it wrote none.
-                    const Result r = c.exec(QStringLiteral("select resposta from sat_monitor where id = :id"),
-                                            Params{{QStringLiteral("id"), job.id}});
-                    const QString atual = r.isEmpty() ? QString() : r.field(0, 0).asString();
-                    const QString propria = mensagem.isEmpty() ? QString::number(codigoRet)
-                                                               : QStringLiteral("%1 - %2").arg(codigoRet).arg(mensagem);
-                    marcaExecutado(c, job.id, atual.trimmed().isEmpty() ? QVariant(propria) : QVariant());
-                    ++res.falhas;
+                    const ResultadoFiscal r = semExcecao([&] { return emissor.AutorizarSAT(c, job.codvenda, job.id_empresa, true); });
+                    switch (r.situacao) {
+                    case ResultadoFiscal::Autorizado:
+                        marcaExecutado(c, job.id, QVariant());
+                        ++res.emitidos;
+                        break;
+                    case ResultadoFiscal::FalhaComunicacao:
+                        marcaExecutado(c, job.id, r.mensagem);
+                        ++res.falhas;
+                        break;
+                    case ResultadoFiscal::Recusado: {
+                        // The generator writes its own reply; keep it, or record its message when it wrote none.
+                        const Result atual = c.exec(QStringLiteral("select resposta from sat_monitor where id = :id"),
+                                                    Params{{QStringLiteral("id"), job.id}});
+                        const QString escrita = atual.isEmpty() ? QString() : atual.field(0, 0).asString();
+                        const QString propria = r.mensagem.isEmpty() ? QString::number(r.codigoRet)
+                                                                     : QStringLiteral("%1 - %2").arg(r.codigoRet).arg(r.mensagem);
+                        marcaExecutado(c, job.id, escrita.trimmed().isEmpty() ? QVariant(propria) : QVariant());
+                        ++res.falhas;
+                        break;
+                    }
+                    case ResultadoFiscal::Pendente:
+                        // Sent, answer unknown: the issuer resolves the key on the next pass before sending again.
+                        ++res.aguardando;
+                        break;
+                    }
                 }
             }
         } else if (job.comando != QLatin1String("ENVIASAT")) {

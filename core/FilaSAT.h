@@ -24,16 +24,18 @@ QList<JobSAT> JobsSATPendentes(Connection &c);
 
 struct ResultadoFilaSAT {
     int emitidos = 0;   // issued successfully
-    int falhas = 0;     // marked done with a failure or an error
+    int falhas = 0;     // marked done with a refusal or a communication failure
     int ignorados = 0;  // other commands, left untouched
+    int aguardando = 0; // left queued: sale being closed elsewhere, or the outcome still pending
 };
 
-// Serves every queued job once: "ENVIASAT" issues the sale's coupon through the issuer with the job's own
-// company, then the job is marked done ('S'); an error raised by the issuer is written to resposta and the
-// job is marked done too. `respira` runs between jobs (the program lets the message loop run there).
-// A call made while another is still running (from inside `respira`) returns at once without touching
-// any job.
-ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorCFeFila &emissor, const std::function<void()> &respira = {});
+// Serves every queued job once, only while the issuer offers SAT (otherwise every job waits): "ENVIASAT"
+// takes the sale's closing lock (a sale locked elsewhere waits for a later pass), issues the sale's coupon
+// with the job's own company and marks the job done ('S'); a refusal or a communication failure is written
+// to resposta and the job is marked done too; a pending outcome leaves it queued. `respira` runs between
+// jobs (the program lets the message loop run there). A call made while another is still running (from
+// inside `respira`) returns at once without touching any job.
+ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorFiscal &emissor, const std::function<void()> &respira = {});
 
 // True when this PC is the one the setting EDITMONITORPC names (blanks and letter case aside).
 bool EhPCMonitorSAT(const QString &editMonitorPC, const QString &nomeTerminal);

@@ -8,4 +8,11 @@ ServicosMenu &servicosMenu()
     return s;
 }
 
+EmissorFiscal &emissorFiscal()
+{
+    static EmissorSemFiscal semFiscal;
+    EmissorFiscal *e = servicosMenu().emissorFiscal;
+    return e ? *e : semFiscal;
+}
+
 } // namespace core

@@ -1,6 +1,8 @@
 #pragma once
 // What the main form calls in later subsystems, behind interfaces that those subsystems implement and app/
 // installs at start-up. A service not installed is not available in this build: its step is skipped.
+#include "core/EmissorFiscal.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,16 +11,6 @@
 class QWidget;
 
 namespace core {
-
-// Issues the SAT coupon of a closed sale (the fiscal subsystem's CF-e generator).
-class EmissorCFeFila {
-public:
-    virtual ~EmissorCFeFila() = default;
-    // Builds and transmits the coupon of sale ven_001 of company emp_001. With viaMonitor it also writes its
-    // reply into the sale's sat_monitor rows (terminal, sessao, resposta, executado). True on success; on
-    // false codigoRet and mensagem tell why. May throw on communication errors.
-    virtual bool Autorizar(int ven_001, int emp_001, bool viaMonitor, int &codigoRet, QString &mensagem) = 0;
-};
 
 // The production-print pass of the terminal (printer services): prints the items marked to print and the
 // pre-bills requested by the waiter app, when this terminal prints production orders.
@@ -37,7 +29,8 @@ public:
 };
 
 struct ServicosMenu {
-    EmissorCFeFila *emissorCFe = nullptr;
+    // The fiscal issuer of the closings and of the SAT queue (app/ installs at least the non-fiscal stand-in).
+    EmissorFiscal *emissorFiscal = nullptr;
     ImpressaoProducao *impressaoProducao = nullptr;
     ValidadeCertificado *validadeCertificado = nullptr;
     // The SAT settings set-up run at start-up when the terminal uses SAT.
@@ -45,6 +38,9 @@ struct ServicosMenu {
     // The check for a newer version run after login (its errors are ignored).
     std::function<void(QWidget *parent)> verificaVersao;
 };
+
+// The installed fiscal issuer, or the non-fiscal stand-in when none is installed.
+EmissorFiscal &emissorFiscal();
 
 // The installed services (all empty until app/ fills them; tests fill their own and reset with `= {}`).
 ServicosMenu &servicosMenu();

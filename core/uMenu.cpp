@@ -734,9 +734,9 @@ void TfrmMenu::TimerSATTimer()
                 f->TimerSAT->start();
         }
     } religa{this};
-    EmissorCFeFila *emissor = servicosMenu().emissorCFe;
+    EmissorFiscal *emissor = servicosMenu().emissorFiscal;
     if (!emissor)
-        return; // no SAT issuer in this build: the jobs wait
+        return; // no issuer in this build: the jobs wait
     ProcessaFilaSAT(conexao(), *emissor, [] { QCoreApplication::processEvents(); });
 }
 

@@ -5,10 +5,12 @@
 #include "core/Funcao_DB.h"
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
+#include "core/ServicosMenu.h"
 #include "core/SessaoOperacao.h"
 #include "core/uFuncoes.h"
 #include "core/uFuncoesVenda.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "tables/FechamentoVenda.h"
 #include "tables/VendaMesa.h"
 
 namespace tables {
@@ -158,6 +160,17 @@ std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QStrin
     const std::optional<LinhaVendaAberta> atual = buscaVendaAberta(ctx.c, emp, res.numero, res.tipo);
     if (!atual || !atual->temVenda())
         throw Abort();
+    // A closing left between its steps is finished or undone before the sale is used again.
+    switch (recuperaFechamento(ctx.c, core::Sessao{emp, ctx.sessao.iUsuario}, core::emissorFiscal(), ctx.dialogos, emp, atual->id_venda,
+                               settings_print::chaves::CKCLUBEPONTOS.ler())) {
+    case Recuperacao::Nenhuma:
+    case Recuperacao::Desfeita:
+        break;
+    case Recuperacao::EmOutroTerminal:
+    case Recuperacao::Pendente:
+    case Recuperacao::Concluida:
+        throw Abort();
+    }
     res.linha = *atual;
     res.id_venda = atual->id_venda;
     res.vendaAberta = abertura && abertura->nova;

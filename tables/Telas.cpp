@@ -1,6 +1,7 @@
 #include "tables/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "tables/uControleMesaPagamentoAntecipado.h"
 #include "tables/uControleMesaRelatorios.h"
 #include "tables/uMonitorPreparo.h"
 
@@ -25,6 +26,10 @@ void registraTelas()
     // The ribbon opens the board in production (1) or delivery (2) mode.
     core::registraTela(QStringLiteral("TfrmMonitorpreparo"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmMonitorpreparo(a.owner, a.numero); });
+    // The sale in `numero`; the touch map passes extras "modo_touch" true.
+    core::registraTela(QStringLiteral("TfrmControleMesaPagamentoAntecipado"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmControleMesaPagamentoAntecipado(a.owner, a.numero, a.extras.value(QStringLiteral("modo_touch")).toBool());
+    });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);
 }

@@ -366,20 +366,27 @@ QString dh(const QDateTime &d)
 
 } // namespace
 
-std::unique_ptr<reports::Report> TfrmControleMesaRelatorios::RepFechaConta() const
+QList<settings_print::LinhaBobina> TfrmControleMesaRelatorios::linhasEmpresa() const
 {
-    const VendaMesaRep &v = qrVendaMesaRep;
     const core::Result e = core::conexao().exec(QStringLiteral("select coalesce(emp_003, '') as nome, coalesce(cep_004, '') || ' ' || "
                                                                "coalesce(emp_007, '') as endereco, coalesce(emp_013, '') as fone "
                                                                "from empresas where emp_001 = :emp"),
                                                 core::Params{{QStringLiteral("emp"), core::RecProj().iEmp}});
     QList<LinhaBobina> l;
-    l << LinhaBobina{QStringLiteral("lbConferencia"), QStringLiteral("*** CUPOM PARA SIMPLES CONFERENCIA *** "), true}
-      << LinhaBobina{QStringLiteral("lbNaoFiscal"), QStringLiteral("*** NAO É DOCUMENTO FISCAL ***"), true};
     if (!e.isEmpty())
         l << LinhaBobina{QStringLiteral("lbEmpresa"), e.field(0, 0).asString(), true}
           << LinhaBobina{QStringLiteral("lbEndereco"), e.field(0, 1).asString()}
           << LinhaBobina{QStringLiteral("lbFone"), QStringLiteral("Fone.: ") + e.field(0, 2).asString()};
+    return l;
+}
+
+std::unique_ptr<reports::Report> TfrmControleMesaRelatorios::RepFechaConta() const
+{
+    const VendaMesaRep &v = qrVendaMesaRep;
+    QList<LinhaBobina> l;
+    l << LinhaBobina{QStringLiteral("lbConferencia"), QStringLiteral("*** CUPOM PARA SIMPLES CONFERENCIA *** "), true}
+      << LinhaBobina{QStringLiteral("lbNaoFiscal"), QStringLiteral("*** NAO É DOCUMENTO FISCAL ***"), true};
+    l << linhasEmpresa();
     l << LinhaBobina{QStringLiteral("lbMesa"), v.descricao_mesa, true}
       << LinhaBobina{QStringLiteral("lbCliente"), QStringLiteral("Cliente: ") + v.obs_mesa}
       << LinhaBobina{QStringLiteral("lbAbertura"), QStringLiteral("Abertura: ") + dh(v.data_abertura)}

@@ -4,6 +4,7 @@
 #include "core/Currency.h"
 #include "settings_print/ImpressaoCupom.h"
 #include "settings_print/ImpressaoProducao.h"
+#include "settings_print/RelatorioBobina.h"
 
 #include <QDateTime>
 #include <QList>
@@ -84,6 +85,8 @@ public:
     // The report layouts over the open datasets.
     std::unique_ptr<reports::Report> RepFechaConta() const;
     std::unique_ptr<reports::Report> REpMesaCancelada() const;
+    // The company's name, address and "Fone.:" lines of the receipts.
+    QList<settings_print::LinhaBobina> linhasEmpresa() const;
 
 private:
     bool mesa(const QString &tipo) const { return tipo == QLatin1String("M"); }

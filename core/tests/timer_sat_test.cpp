@@ -3,6 +3,9 @@
 // twice at once.
 #include "core/uFuncoes.h"
 #include "testsupport/menu_apoio.h"
+#include "core/TravaFechamento.h"
+#include "testsupport/EmissorFiscalRoteirizado.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QTimer>
 
@@ -13,34 +16,24 @@ using menu_apoio::grava;
 
 namespace {
 
-struct Chamada {
-    int venda, empresa;
-    bool viaMonitor;
-};
-
-class FakeEmissor : public EmissorCFeFila {
+// Adds the queue's per-sale behaviour to the scripted issuer: a failure, a refusal, the generator's reply.
+class FakeEmissor : public testsupport::EmissorFiscalRoteirizado {
 public:
-    bool Autorizar(int ven_001, int emp_001, bool viaMonitor, int &codigoRet, QString &mensagem) override
+    ResultadoFiscal AutorizarSAT(Connection &c, int ven_001, int emp_001, bool viaMonitor) override
     {
-        chamadas.append({ven_001, emp_001, viaMonitor});
-        if (durante)
-            durante();
         if (ven_001 == vendaQueLanca)
-            throw std::runtime_error("Falha de comunicação com o SAT");
-        if (ven_001 == vendaRecusada) {
-            codigoRet = 1999;
-            mensagem = QStringLiteral("Rejeitado");
-            return false;
-        }
-        // The generator writes its reply into the sale's jobs, as the CF-e generator does.
-        apoio::db().exec(QStringLiteral("update sat_monitor set resposta = 'autorizado', sessao = '123456' "
-                                        "where codvenda = :v"),
-                         Params{{QStringLiteral("v"), ven_001}});
-        return true;
+            joga(ResultadoFiscal::falha(QStringLiteral("Falha de comunicação com o SAT")));
+        else if (ven_001 == vendaRecusada)
+            joga(ResultadoFiscal::recusado(1999, QStringLiteral("Rejeitado")));
+        else if (ven_001 == vendaPendente)
+            joga(ResultadoFiscal::pendente(QStringLiteral("CHAVEPENDENTE")));
+        else // the generator writes its reply into the sale's jobs, as the CF-e generator does
+            apoio::db().exec(QStringLiteral("update sat_monitor set resposta = 'autorizado', sessao = '123456' "
+                                            "where codvenda = :v"),
+                             Params{{QStringLiteral("v"), ven_001}});
+        return EmissorFiscalRoteirizado::AutorizarSAT(c, ven_001, emp_001, viaMonitor);
     }
-    QList<Chamada> chamadas;
-    int vendaQueLanca = -1, vendaRecusada = -1;
-    std::function<void()> durante;
+    int vendaQueLanca = -1, vendaRecusada = -1, vendaPendente = -1;
 };
 
 class timer_sat : public menu_apoio::Base {
@@ -98,11 +91,11 @@ TEST_F(timer_sat, QueueIssuesEachClosedJobWithItsOwnCompanyAndMarksItDone)
     const ResultadoFilaSAT r = ProcessaFilaSAT(apoio::db(), emissor, [&] { ++respiros; });
 
     ASSERT_EQ(emissor.chamadas.size(), 2);
-    EXPECT_EQ(emissor.chamadas[0].venda, 100);
-    EXPECT_EQ(emissor.chamadas[0].empresa, 2);
+    EXPECT_EQ(emissor.chamadas[0].id_venda, 100);
+    EXPECT_EQ(emissor.chamadas[0].id_empresa, 2);
     EXPECT_TRUE(emissor.chamadas[0].viaMonitor);
-    EXPECT_EQ(emissor.chamadas[1].venda, 101);
-    EXPECT_EQ(emissor.chamadas[1].empresa, 1);
+    EXPECT_EQ(emissor.chamadas[1].id_venda, 101);
+    EXPECT_EQ(emissor.chamadas[1].id_empresa, 1);
     EXPECT_EQ(r.emitidos, 1);
     EXPECT_EQ(r.falhas, 1);
     EXPECT_EQ(respiros, 3); // between every selected job
@@ -118,7 +111,7 @@ TEST_F(timer_sat, QueueIssuesEachClosedJobWithItsOwnCompanyAndMarksItDone)
     encerra(5, 1, 200);
     ProcessaFilaSAT(apoio::db(), emissor);
     ASSERT_EQ(emissor.chamadas.size(), 1);
-    EXPECT_EQ(emissor.chamadas[0].venda, 200);
+    EXPECT_EQ(emissor.chamadas[0].id_venda, 200);
 }
 
 TEST_F(timer_sat, RefusalWithoutReplyKeepsTheGeneratorMessage)
@@ -146,15 +139,15 @@ TEST_F(timer_sat, SaleIdClosedInTwoCompaniesIsNotIssuedUnlessTheJobNamesItsCompa
                      Params{{QStringLiteral("id"), comEmpresa}});
     ProcessaFilaSAT(apoio::db(), emissor);
     ASSERT_EQ(emissor.chamadas.size(), 1);
-    EXPECT_EQ(emissor.chamadas[0].venda, 400);
-    EXPECT_EQ(emissor.chamadas[0].empresa, 2);
+    EXPECT_EQ(emissor.chamadas[0].id_venda, 400);
+    EXPECT_EQ(emissor.chamadas[0].id_empresa, 2);
 }
 
 TEST_F(timer_sat, TimerServesTheQueueOnlyOnTheMonitorPc)
 {
     encerra(1, 1, 500);
     const int id = job(500);
-    servicosMenu().emissorCFe = &emissor;
+    servicosMenu().emissorFiscal = &emissor;
     TfrmMenu f;
 
     grava(QStringLiteral("EDITMONITORPC"), QStringLiteral("OUTRO-PC"));
@@ -179,19 +172,19 @@ TEST_F(timer_sat, ATickDuringAJobDoesNotIssueItAgain)
     job(600);
     job(601);
     grava(QStringLiteral("EDITMONITORPC"), NomeDoTerminal());
-    servicosMenu().emissorCFe = &emissor;
+    servicosMenu().emissorFiscal = &emissor;
     TfrmMenu f;
     bool timerLigadoDurante = true;
     // While a coupon is being issued the message loop runs: a tick and a direct pass arrive.
-    emissor.durante = [&] {
+    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) {
         timerLigadoDurante = f.TimerSAT->isActive();
         f.TimerSATTimer();
         ProcessaFilaSAT(apoio::db(), emissor);
     };
     f.TimerSATTimer();
     ASSERT_EQ(emissor.chamadas.size(), 2);
-    EXPECT_EQ(emissor.chamadas[0].venda, 600);
-    EXPECT_EQ(emissor.chamadas[1].venda, 601);
+    EXPECT_EQ(emissor.chamadas[0].id_venda, 600);
+    EXPECT_EQ(emissor.chamadas[1].id_venda, 601);
     EXPECT_FALSE(timerLigadoDurante);
     EXPECT_TRUE(f.TimerSAT->isActive());
 }
@@ -205,6 +198,46 @@ TEST_F(timer_sat, WithoutAnIssuerTheJobsWait)
     f.TimerSATTimer();
     EXPECT_EQ(estado(id).first, QStringLiteral("N"));
     EXPECT_TRUE(f.TimerSAT->isActive());
+}
+
+TEST_F(timer_sat, JobsWaitWhileSatIsNotOfferedOrTheSaleIsLocked)
+{
+    encerra(1, 1, 800);
+    const int id = job(800);
+    EmissorSemFiscal semFiscal;
+    EXPECT_EQ(ProcessaFilaSAT(apoio::db(), semFiscal).aguardando, 0);
+    EXPECT_EQ(estado(id).first, QStringLiteral("N"));
+    emissor.oferecidas = {rota::IMP, rota::NFCE};
+    ProcessaFilaSAT(apoio::db(), emissor);
+    EXPECT_TRUE(emissor.chamadas.isEmpty());
+    EXPECT_EQ(estado(id).first, QStringLiteral("N"));
+
+    // Another terminal is closing the sale: the job waits for a later pass.
+    emissor.oferecidas << rota::SAT;
+    auto outra = testsupport::TestDatabase::instance().connect();
+    {
+        TravaFechamento trava(*outra, 1, 800);
+        ASSERT_TRUE(trava.obtida());
+        EXPECT_EQ(ProcessaFilaSAT(apoio::db(), emissor).aguardando, 1);
+        EXPECT_TRUE(emissor.chamadas.isEmpty());
+        EXPECT_EQ(estado(id).first, QStringLiteral("N"));
+    }
+    EXPECT_EQ(ProcessaFilaSAT(apoio::db(), emissor).emitidos, 1);
+    EXPECT_EQ(estado(id).first, QStringLiteral("S"));
+    // The queue gave the lock back: another terminal can close the sale now.
+    TravaFechamento depois(*outra, 1, 800);
+    EXPECT_TRUE(depois.obtida());
+}
+
+TEST_F(timer_sat, PendingOutcomeLeavesTheJobQueued)
+{
+    encerra(1, 1, 900);
+    const int id = job(900);
+    emissor.vendaPendente = 900;
+    const ResultadoFilaSAT r = ProcessaFilaSAT(apoio::db(), emissor);
+    EXPECT_EQ(r.aguardando, 1);
+    EXPECT_EQ(r.falhas, 0);
+    EXPECT_EQ(estado(id).first, QStringLiteral("N"));
 }
 
 namespace {

@@ -35,6 +35,21 @@ inline QVariant valor(const QString &sql, const core::Params &p = {})
     return r.isEmpty() || r.field(0, 0).isNull() ? QVariant() : r.field(0, 0).value();
 }
 
+// The rows of a query as "a|b;c|d" (fields in their text form).
+inline QString linhas(core::Connection &c, const QString &sql)
+{
+    const core::Result r = c.exec(sql);
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QStringList campos;
+        for (int k = 0; k < r.columnCount(); ++k)
+            campos << r.field(i, k).asString();
+        out << campos.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+inline QString linhas(const QString &sql) { return linhas(db(), sql); }
+
 inline void criaFixture()
 {
     apoio::limpa();

@@ -1,0 +1,406 @@
+#include "tables/FechamentoVenda.h"
+
+#include "core/Database.h"
+#include "core/Dialogs.h"
+#include "core/Funcao_DB.h"
+#include "core/TravaFechamento.h"
+#include "core/uFuncoesCaixa.h"
+#include "core/uFuncoesEstoque.h"
+
+namespace tables {
+
+using namespace core;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QVariant moeda(Currency v)
+{
+    return QVariant::fromValue(v);
+}
+
+QVariant idOuNulo(int id)
+{
+    return id > 0 ? QVariant(id) : QVariant();
+}
+
+void mostra(DialogService &d, const QString &texto, MsgIcon icone)
+{
+    MessageRequest r;
+    r.text = texto;
+    r.title = QStringLiteral("Atenção");
+    r.icon = icone;
+    d.message(r);
+}
+
+bool perguntaContingencia(DialogService &d, const QString &detalhes)
+{
+    MessageRequest r;
+    r.text = QStringLiteral("Problema ao gerar NFCe. Gostaria de tentar emitir em contingência?") + CRLF + CRLF
+             + QStringLiteral("Se emitida em contingência, a NFCe deve ser enviada a SEFAZ em até 24 horas, certifique se que este "
+                              "tipo de erro não ocorrerá no envio definitivo. Detalhes do erro:")
+             + CRLF + CRLF + detalhes + CRLF + CRLF + QStringLiteral("Emitir em contingência?");
+    r.title = QStringLiteral("Atenção");
+    r.icon = MsgIcon::Warning;
+    r.buttons = MsgButtons::YesNo;
+    r.defaultButton = MsgResult::No;
+    return d.message(r) == MsgResult::Yes;
+}
+
+// The texts of a route's failure: a refusal (false result) and a communication failure (exception).
+void mostraFalha(DialogService &d, const QString &rota, const ResultadoFiscal &r)
+{
+    if (r.situacao == ResultadoFiscal::Recusado) {
+        if (rota == rota::SAT)
+            mostra(d, QStringLiteral("Código erro SAT: %1").arg(r.codigoRet) + CRLF + r.mensagem, MsgIcon::Warning);
+        else if (rota == rota::NFCE)
+            mostra(d, QStringLiteral("Código erro NFCe: %1").arg(r.codigoRet) + CRLF + r.mensagem, MsgIcon::Warning);
+        else
+            mostra(d, r.mensagem, MsgIcon::Warning);
+        return;
+    }
+    const QString inicio = rota == rota::SAT    ? QStringLiteral("Problema ao comunicar-se com o SAT. Detalhes do erro:")
+                           : rota == rota::NFCE ? QStringLiteral("Problema ao gerar NFCe. Detalhes do erro:")
+                                                : QStringLiteral("Problema ao gerar cupom fiscal. Detalhes do erro:");
+    mostra(d, inicio + CRLF + r.mensagem, MsgIcon::Error);
+}
+
+ResultadoFiscal chama(EmissorFiscal &e, Connection &c, const QString &rota, int venda, int emp, bool contingencia)
+{
+    return semExcecao([&] {
+        if (rota == rota::SAT)
+            return e.AutorizarSAT(c, venda, emp, false);
+        if (rota == rota::NFCE)
+            return e.AutorizarNFCe(c, venda, emp, contingencia);
+        return e.EmitirECF(c, venda, emp);
+    });
+}
+
+// The NFC-e call with its contingency question (asked once, after a first failure).
+ResultadoFiscal emiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f)
+{
+    ResultadoFiscal r = chama(e, c, rota::NFCE, f.id_venda, f.id_empresa, f.nfce_contingencia);
+    if (!r.naoAutorizado())
+        return r;
+    const bool sugere = f.sugerir_nfce_contingencia && !f.nfce_contingencia;
+    if (!sugere) {
+        mostraFalha(d, rota::NFCE, r);
+        return r;
+    }
+    if (!perguntaContingencia(d, r.mensagem))
+        return r;
+    r = chama(e, c, rota::NFCE, f.id_venda, f.id_empresa, true);
+    if (r.naoAutorizado())
+        mostraFalha(d, rota::NFCE, r);
+    return r;
+}
+
+void marcaFiscal(Connection &c, int emp, int enc, const QString &situacao, const QString &chave)
+{
+    c.exec(QStringLiteral("update encerravenda set situacao_fiscal = :sit, chave_fiscal = :chave where enc_001 = :enc and emp_001 = :emp"),
+           Params{{QStringLiteral("sit"), situacao}, {QStringLiteral("chave"), chave}, {QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
+}
+
+} // namespace
+
+Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta)
+{
+    Currency total;
+    for (const LinhaPagamento &l : linhas)
+        if (l.fiado) {
+            total += l.valor;
+            if (id_conta)
+                *id_conta = l.id_conta;
+        }
+    return total;
+}
+
+int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d)
+{
+    int enc = 0;
+    c.transaction([&] {
+        const int emp = d.id_empresa;
+        c.exec(QStringLiteral(" update venda set cpf_cliente=:cpf, cli_001=:id_cliente, nome_cliente = :nome_cliente, "
+                              "  valor_couvert_f =:valor_couvert_f, valor_couvert_m=:valor_couvert_m  where ven_001=:id_venda and emp_001=:id_empresa"),
+               Params{{QStringLiteral("cpf"), d.cpf_consum},
+                      {QStringLiteral("id_cliente"), idOuNulo(d.id_cliente)},
+                      {QStringLiteral("nome_cliente"), d.nome_cliente},
+                      {QStringLiteral("valor_couvert_f"), moeda(d.valor_couvert_f)},
+                      {QStringLiteral("valor_couvert_m"), moeda(d.valor_couvert_m)},
+                      {QStringLiteral("id_venda"), d.id_venda},
+                      {QStringLiteral("id_empresa"), emp}});
+        int conta = 0;
+        const Currency fiado = valorFiado(d.pagamentos, &conta);
+        // NovoId records the number it hands out, so two terminals never take the same one; the id kept is
+        // the inserted row's.
+        const int novo = NovoId(c, QStringLiteral("encerravenda"), QStringLiteral("enc_001"), emp, QStringLiteral("emp_001"));
+        enc = c.exec(QStringLiteral("insert into encerravenda (enc_001, emp_001, ven_001, cli_001, enc_002, enc_003, for_001, sit_001, "
+                                    "enc_006, enc_007, ven_cpfconsum, aguarda_liberacao, valor_fiado, id_conta_fiado) "
+                                    "values (:enc, :emp, :venda, 0, "
+                                    "localtimestamp, :valor, :forma, 1, :acresc, :desc, :cpf, :lib, :fiado, :conta) returning enc_001"),
+                     Params{{QStringLiteral("enc"), novo},
+                            {QStringLiteral("emp"), emp},
+                            {QStringLiteral("venda"), d.id_venda},
+                            {QStringLiteral("valor"), moeda(d.valor)},
+                            {QStringLiteral("forma"), d.pagamentos.isEmpty() ? QVariant() : QVariant(d.pagamentos.first().id_formapgto)},
+                            {QStringLiteral("acresc"), moeda(d.valor_acrescimos)},
+                            {QStringLiteral("desc"), moeda(d.valor_descontos)},
+                            {QStringLiteral("cpf"), d.cpf_consum},
+                            {QStringLiteral("lib"), d.aguarda_liberacao},
+                            {QStringLiteral("fiado"), moeda(fiado)},
+                            {QStringLiteral("conta"), idOuNulo(conta)}})
+                  .field(0, 0)
+                  .asInt();
+        for (int i = 0; i < d.pagamentos.size(); ++i) {
+            const LinhaPagamento &l = d.pagamentos[i];
+            const int item = i + 1;
+            const bool levaTroco = d.troco > Currency() && i == d.linha_troco;
+            const Currency valor = levaTroco ? l.valor - d.troco : l.valor;
+            c.exec(QStringLiteral("insert into encerravendaitem (emp_001, enc_001, ite_001, ite_002, ite_004, ite_003, ite_005, "
+                                  "id_formapgto, troco_dinheiro) values (:emp, :enc, :item, localtimestamp, :item, :valor, 0, :forma, :troco)"),
+                   Params{{QStringLiteral("emp"), emp},
+                          {QStringLiteral("enc"), enc},
+                          {QStringLiteral("item"), item},
+                          {QStringLiteral("valor"), moeda(valor)},
+                          {QStringLiteral("forma"), l.id_formapgto},
+                          {QStringLiteral("troco"), moeda(levaTroco ? d.troco : Currency())}});
+            if (l.antecipado) {
+                c.exec(QStringLiteral(" update caixaitem set id_encerravenda = :id_encerravenda, item_encerravenda = :item  where id_caixa = :id_caixa "
+                                      "and id_empresa = :id_empresa  and id_formapgto = :id_forma and id_venda = :id_venda   and id_encerravenda is null "
+                                      "and item_encerravenda is null and antecipado"),
+                       Params{{QStringLiteral("id_encerravenda"), enc},
+                              {QStringLiteral("item"), item},
+                              {QStringLiteral("id_caixa"), d.id_caixa},
+                              {QStringLiteral("id_empresa"), emp},
+                              {QStringLiteral("id_forma"), l.id_formapgto},
+                              {QStringLiteral("id_venda"), d.id_venda}});
+            } else {
+                CaixaItem ci;
+                ci.id_caixa = d.id_caixa;
+                ci.id_formapgto = l.id_formapgto;
+                ci.valor = valor;
+                ci.tipo_mov = QStringLiteral("E");
+                ci.obs = l.nro_autorizacao;
+                ci.id_venda = d.id_venda;
+                ci.id_encerravenda = enc;
+                ci.item_encerravenda = item;
+                ci.classificacao_mov = QStringLiteral("V");
+                InserirCaixaItem(c, s, ci);
+            }
+        }
+        if (fiado > Currency())
+            for (const ParcelaFiado &p : d.parcelas) {
+                if (p.parcela_saldo_cliente)
+                    continue;
+                c.exec(QStringLiteral("insert into creceber (id_empresa, data, id_cliente, id_conta, id_usuario, id_venda, nota, descricao, "
+                                      "valor_nota, valor, valor_pago, data_vencimento, id_situacao, documento, id_encerravenda) values (:emp, "
+                                      "localtimestamp, :cli, :conta, :usu, :venda, :nota, :desc, :valor_nota, :valor, 0, :venc, 4, :doc, :enc)"),
+                       Params{{QStringLiteral("emp"), emp},
+                              {QStringLiteral("cli"), d.id_cliente},
+                              {QStringLiteral("conta"), conta},
+                              {QStringLiteral("usu"), s.iUsuario},
+                              {QStringLiteral("venda"), d.id_venda},
+                              {QStringLiteral("nota"), d.id_venda},
+                              {QStringLiteral("desc"), QStringLiteral("Venda %1").arg(d.nro_venda)},
+                              {QStringLiteral("valor_nota"), moeda(fiado)},
+                              {QStringLiteral("valor"), moeda(p.valor)},
+                              {QStringLiteral("venc"), p.vencimento},
+                              {QStringLiteral("doc"), p.documento},
+                              {QStringLiteral("enc"), enc}});
+            }
+        if (d.rota == rota::MONITOR)
+            c.exec(QStringLiteral("insert into sat_monitor (datahora, comando, executado, codvenda, id_empresa) "
+                                  "values (now(), 'ENVIASAT', 'N', :venda, :emp)"),
+                   Params{{QStringLiteral("venda"), d.id_venda}, {QStringLiteral("emp"), emp}});
+    });
+    return enc;
+}
+
+void desfazFechamento(Connection &c, int emp, int id_venda, int enc)
+{
+    c.transaction([&] {
+        const Params p{{QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}};
+        c.exec(QStringLiteral("delete from caixaitem where id_encerravenda = :enc and id_empresa = :emp and not antecipado"), p);
+        c.exec(QStringLiteral("update caixaitem set id_encerravenda = null, item_encerravenda = null "
+                              "where id_encerravenda = :enc and id_empresa = :emp and antecipado"),
+               p);
+        c.exec(QStringLiteral("delete from encerravendaitem where enc_001 = :enc and emp_001 = :emp"), p);
+        c.exec(QStringLiteral("delete from encerravenda where enc_001 = :enc and emp_001 = :emp"), p);
+        c.exec(QStringLiteral("delete from creceber where id_encerravenda = :enc and id_empresa = :emp"), p);
+        c.exec(QStringLiteral("delete from sat_monitor where codvenda = :venda and id_empresa = :emp "
+                              "and (executado = 'N' or executado is null)"),
+               Params{{QStringLiteral("venda"), id_venda}, {QStringLiteral("emp"), emp}});
+    });
+}
+
+int AtualizaNumeroCupom(Connection &c, int id_empresa, int id_venda)
+{
+    const int cupom = NovoId(c, QStringLiteral("venda"), QStringLiteral("numero_cupom"), id_empresa, QStringLiteral("emp_001"));
+    c.exec(QStringLiteral("update venda set numero_cupom=:cupom where ven_001=:id_venda and emp_001=:id_empresa"),
+           Params{{QStringLiteral("cupom"), cupom}, {QStringLiteral("id_venda"), id_venda}, {QStringLiteral("id_empresa"), id_empresa}});
+    return cupom;
+}
+
+int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int enc, bool clube_pontos, bool numera_cupom)
+{
+    int cupom = 0;
+    c.transaction([&] {
+        const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
+        if (numera_cupom)
+            cupom = AtualizaNumeroCupom(c, emp, id_venda);
+        const Result e = c.exec(QStringLiteral("select e.enc_003, e.enc_006, e.enc_007, e.aguarda_liberacao, e.valor_fiado, "
+                                               "coalesce(e.id_conta_fiado, 0), coalesce(v.cli_001, 0) from encerravenda e "
+                                               "join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
+                                               "where e.enc_001 = :enc and e.emp_001 = :emp"),
+                                Params{{QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
+        if (e.isEmpty())
+            throw std::runtime_error("Fechamento da venda não encontrado.");
+        const Result itens = c.exec(QStringLiteral("select i.ite_001, i.mat_001, i.ite_002, m.id_setor from vendaitem i "
+                                                   "left join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 "
+                                                   "where i.emp_001 = :emp and i.ven_001 = :venda and i.sit_001 = 4 order by i.ite_001"),
+                                    pv);
+        for (int i = 0; i < itens.rowCount(); ++i) {
+            MovimentoProduto m;
+            m.id_produto = itens.field(i, 1).asInt();
+            m.quantidade = itens.field(i, 2).asQuantity();
+            m.tipo_mov = QStringLiteral("S");
+            m.id_usuario = s.iUsuario;
+            m.id_venda = id_venda;
+            m.id_vendaitem = itens.field(i, 0).asInt();
+            m.tipo_item_mov = QStringLiteral("M");
+            m.movimenta_composicao = true;
+            m.data_movimento = DataMovimentoAgora();
+            m.id_setor_movimento = itens.field(i, 3).asInt();
+            InserirMovimentoProduto(c, s, m);
+        }
+        c.exec(QStringLiteral("update vendaitem set ite_012 = 'S' where emp_001 = :emp and ven_001 = :venda"), pv);
+        c.exec(QStringLiteral(" update venda set sit_001=1, ven_009=:valor_venda, ven_015=:liberacao,  ven_008=:valor_acrescimos, "
+                              "ven_007=:valor_descontos  where emp_001=:emp and ven_001=:venda"),
+               Params{{QStringLiteral("valor_venda"), moeda(e.field(0, 0).asCurrency())},
+                      {QStringLiteral("liberacao"), e.field(0, 3).asInt()},
+                      {QStringLiteral("valor_acrescimos"), moeda(e.field(0, 1).asCurrency())},
+                      {QStringLiteral("valor_descontos"), moeda(e.field(0, 2).asCurrency())},
+                      {QStringLiteral("emp"), emp},
+                      {QStringLiteral("venda"), id_venda}});
+        const int cliente = e.field(0, 6).asInt();
+        const Currency fiado = e.field(0, 4).asCurrency();
+        if (fiado > Currency()) {
+            MovimentoContaCliente m;
+            m.id_empresa = emp;
+            m.id_cliente = cliente;
+            m.id_usuario = s.iUsuario;
+            m.valor = fiado;
+            m.tipo_movimento = QStringLiteral("S");
+            m.data = QDateTime::currentDateTime();
+            m.id_venda = id_venda;
+            m.conta_formapag = e.field(0, 5).asInt();
+            InserirMovimentoContaCliente(c, m);
+        }
+        if (clube_pontos && cliente > 0)
+            c.exec(QStringLiteral("update clientes set pontos_atuais = coalesce(pontos_atuais, 0) + 1 where cli_001 = :cli and emp_001 = :emp"),
+                   Params{{QStringLiteral("cli"), cliente}, {QStringLiteral("emp"), emp}});
+    });
+    return cupom;
+}
+
+QString textoFechamentoPendente()
+{
+    return QStringLiteral("Não foi possível confirmar a autorização do documento fiscal. O fechamento ficou pendente e será "
+                          "concluído quando a venda for aberta novamente.");
+}
+
+QString textoFechamentoConcluido()
+{
+    return QStringLiteral("O fechamento interrompido desta venda foi concluído com o documento fiscal já autorizado.");
+}
+
+ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, const DadosFechamento &d)
+{
+    if (c.transactionDepth() > 0)
+        throw std::logic_error("FechaVenda: chamado com uma transação aberta");
+    ResultadoFechamento res;
+    if (!d.rota.isEmpty() && !emissor.oferece(d.rota)) {
+        mostra(dialogos, QStringLiteral("A emissão fiscal escolhida (%1) não está disponível neste terminal.").arg(d.rota),
+               MsgIcon::Information);
+        return res;
+    }
+    TravaFechamento trava(c, d.id_empresa, d.id_venda);
+    if (!trava.obtida()) {
+        mostra(dialogos, textoVendaEmFechamento(), MsgIcon::Information);
+        res.desfecho = DesfechoFechamento::EmOutroTerminal;
+        return res;
+    }
+    res.id_encerravenda = gravaFechamento(c, s, d);
+    res.documento_fiscal = rotaEmiteDocumento(d.rota);
+    if (res.documento_fiscal) {
+        const ResultadoFiscal r = d.rota == rota::NFCE ? emiteNFCe(emissor, c, dialogos, d)
+                                                       : chama(emissor, c, d.rota, d.id_venda, d.id_empresa, false);
+        if (d.rota != rota::NFCE && r.naoAutorizado())
+            mostraFalha(dialogos, d.rota, r);
+        if (r.naoAutorizado()) {
+            desfazFechamento(c, d.id_empresa, d.id_venda, res.id_encerravenda);
+            res.desfecho = DesfechoFechamento::Falhou;
+            return res;
+        }
+        if (r.ehPendente()) {
+            marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("P"), r.chave);
+            mostra(dialogos, textoFechamentoPendente(), MsgIcon::Warning);
+            res.desfecho = DesfechoFechamento::Pendente;
+            return res;
+        }
+        marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("A"), r.chave);
+    }
+    res.numero_cupom = concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos, !res.documento_fiscal);
+    res.desfecho = DesfechoFechamento::Fechado;
+    return res;
+}
+
+Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp, int id_venda,
+                               bool clube_pontos)
+{
+    const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
+    const char *busca = "select e.enc_001, coalesce(e.situacao_fiscal, ''), coalesce(e.chave_fiscal, ''), "
+                        "coalesce(v.tipofiscal, '') from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
+                        "where e.ven_001 = :venda and e.emp_001 = :emp and coalesce(v.sit_001, 0) in (0, 8, 21) order by e.enc_001";
+    if (c.exec(QString::fromLatin1(busca), pv).isEmpty())
+        return Recuperacao::Nenhuma;
+    TravaFechamento trava(c, emp, id_venda);
+    if (!trava.obtida()) {
+        mostra(dialogos, textoVendaEmFechamento(), MsgIcon::Information);
+        return Recuperacao::EmOutroTerminal;
+    }
+    // Read again under the lock: the closing may have ended meanwhile.
+    const Result r = c.exec(QString::fromLatin1(busca), pv);
+    if (r.isEmpty())
+        return Recuperacao::Nenhuma;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const int enc = r.field(i, 0).asInt();
+        QString situacao = r.field(i, 1).asString();
+        const QString chave = r.field(i, 2).asString();
+        if (situacao == QLatin1String("P")) {
+            const ResultadoFiscal rf = semExcecao([&] { return emissor.ResolvePendente(c, id_venda, emp, chave); });
+            if (rf.ehPendente() || rf.situacao == ResultadoFiscal::FalhaComunicacao) {
+                mostra(dialogos, textoFechamentoPendente(), MsgIcon::Warning);
+                return Recuperacao::Pendente;
+            }
+            if (rf.ehAutorizado()) {
+                marcaFiscal(c, emp, enc, QStringLiteral("A"), rf.chave.isEmpty() ? chave : rf.chave);
+                situacao = QStringLiteral("A");
+            }
+        }
+        const bool autorizado = situacao == QLatin1String("A")
+                                || !c.exec(QStringLiteral("select tipofiscal from venda where ven_001 = :venda and emp_001 = :emp"), pv)
+                                        .field(0, 0)
+                                        .isNull();
+        if (autorizado) {
+            concluiFechamento(c, s, emp, id_venda, enc, clube_pontos, false);
+            mostra(dialogos, textoFechamentoConcluido(), MsgIcon::Information);
+            return Recuperacao::Concluida;
+        }
+        desfazFechamento(c, emp, id_venda, enc);
+    }
+    return Recuperacao::Desfeita;
+}
+
+} // namespace tables

@@ -1,0 +1,104 @@
+#pragma once
+// The closing rule of a sale (tables, comandas and the sales closed through this closing), under the
+// sale's closing lock: the closing rows in one transaction committed before the fiscal call; the fiscal
+// call with no transaction open; on an authorised document (or none) the success steps in a second
+// transaction; not authorised, the attempt undone in one transaction; unknown, nothing undone and the
+// pending key kept. Once a document is authorised nothing of the closing is undone. A closing left
+// between its steps is finished or undone by recuperaFechamento at the next opening of the sale.
+#include "core/Currency.h"
+#include "core/EmissorFiscal.h"
+#include "core/SessaoOperacao.h"
+#include "tables/RegrasFechamento.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace core {
+class Connection;
+class DialogService;
+} // namespace core
+
+namespace tables {
+
+// An instalment of the credit-account plan.
+struct ParcelaFiado {
+    core::Currency valor;
+    QDate vencimento;
+    QString documento;
+    bool parcela_saldo_cliente = false; // kept on the customer's balance: no receivable
+};
+
+struct DadosFechamento {
+    int id_venda = 0, id_empresa = 0, nro_venda = 0;
+    int id_caixa = 0;
+    int id_cliente = 0;
+    QString cpf_consum, nome_cliente;
+    core::Currency valor_couvert_m, valor_couvert_f;
+    core::Currency valor;            // the closing total
+    core::Currency troco;
+    core::Currency valor_acrescimos, valor_descontos;
+    int aguarda_liberacao = 0;
+    QList<LinhaPagamento> pagamentos;
+    int linha_troco = -1;            // the one line carrying the change (verificaPagamento)
+    QList<ParcelaFiado> parcelas;    // credit-account plan
+    QString rota;                    // the fiscal route (core::rota), empty for none
+    bool nfce_contingencia = false;
+    bool sugerir_nfce_contingencia = false;
+    bool clube_pontos = false;
+};
+
+// The sum of the credit-account lines and the account of the last one.
+core::Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta = nullptr);
+
+// The closing rows (sale row, encerravenda, encerravendaitem, cash entries and advance links,
+// receivables carrying the closing's id, the MONITOR queue row) in one transaction; the closing's id.
+int gravaFechamento(core::Connection &c, const core::Sessao &s, const DadosFechamento &d);
+// Undoes an attempt in one transaction: its cash entries (the advance ones unlinked), its closing rows,
+// its receivables and its queue row.
+void desfazFechamento(core::Connection &c, int id_empresa, int id_venda, int id_encerravenda);
+// Gives the sale the company's next receipt number (drawn with core::NovoId, which reserves it); returns it.
+int AtualizaNumeroCupom(core::Connection &c, int id_empresa, int id_venda);
+// The success steps in one transaction, from what the closing rows hold: the receipt number of a sale
+// without a fiscal document (numera_cupom; returned, else 0), stock out per active item, every item paid,
+// the sale closed with its totals, the customer-account debit of the credit payment and the loyalty point.
+int concluiFechamento(core::Connection &c, const core::Sessao &s, int id_empresa, int id_venda, int id_encerravenda,
+                      bool clube_pontos, bool numera_cupom);
+
+enum class DesfechoFechamento {
+    EmOutroTerminal, // locked elsewhere: nothing written
+    Fechado,         // closed (with its fiscal document, when one was asked for)
+    Falhou,          // not authorised: the attempt was undone
+    Pendente         // outcome unknown: the closing rows and the pending key stay
+};
+
+struct ResultadoFechamento {
+    DesfechoFechamento desfecho = DesfechoFechamento::Falhou;
+    int id_encerravenda = 0;
+    bool documento_fiscal = false;
+    int numero_cupom = 0; // the receipt number given to a sale closed without a fiscal document
+};
+
+// The pending-outcome message, and the one of a closing the recovery finished.
+QString textoFechamentoPendente();
+QString textoFechamentoConcluido();
+
+// Closes the sale: lock, closing rows, the fiscal call (with its messages and the NFC-e contingency
+// question through the dialog service), then the success steps or the undo. A route the issuer does not
+// offer is refused with a message before any write (desfecho Falhou, nothing written).
+ResultadoFechamento FechaVenda(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
+                               core::DialogService &dialogos, const DadosFechamento &d);
+
+enum class Recuperacao {
+    Nenhuma,         // no interrupted closing on the sale
+    EmOutroTerminal, // locked elsewhere: left alone, the user told so
+    Pendente,        // the key is still unknown: nothing changed, the user told so
+    Desfeita,        // no authorised document: the attempt was undone
+    Concluida        // an authorised document: the success steps ran
+};
+
+// Looks for a closing row on a sale still open (status 8 or 21, or 0) and finishes or undoes it.
+Recuperacao recuperaFechamento(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
+                               core::DialogService &dialogos, int id_empresa, int id_venda, bool clube_pontos);
+
+} // namespace tables

@@ -1,0 +1,42 @@
+#pragma once
+// The credit-account checks of a closing's confirmation: the default customer, the customer's credit
+// situation, overdue receivables with the supervisor's release, the credit limit and the instalment plan.
+#include "core/Currency.h"
+#include "core/SessaoOperacao.h"
+#include "tables/FechamentoVenda.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace core {
+class Connection;
+class DialogService;
+} // namespace core
+
+namespace tables {
+
+class PlanoFiado;
+
+struct PedidoFiado {
+    int id_venda = 0;
+    int id_cliente = 0;              // the sale's customer, 0 when none
+    QString nome_cliente;            // the sale's nome_cliente, for the limit message
+    core::Currency valor_fiado;
+    bool utiliza_controle_cliente = false; // company flag b_utiliza_controle_cliente
+    QString cliente_padrao;          // setting CODCLIENTEPADRAO
+};
+
+struct ChecagemFiado {
+    bool aceito = false;
+    int id_cliente = 0;
+    QList<ParcelaFiado> parcelas;
+};
+
+// Runs the checks in order; a refusal shows its message (some refuse silently) and gives aceito false.
+// `buscaCliente` is the screen's customer lookup (returns the chosen customer, 0 for none); `plano` the
+// instalment plan (none installed: refused with a message).
+ChecagemFiado verificaFiado(core::Connection &c, core::DialogService &dialogos, int id_empresa, const PedidoFiado &p,
+                            const std::function<int()> &buscaCliente, PlanoFiado *plano, QWidget *owner);
+
+} // namespace tables
