@@ -7,7 +7,7 @@
 #include "mesa_apoio.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
-#include "platform/reports/tests/report_helpers.h"
+#include "testsupport/report_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>

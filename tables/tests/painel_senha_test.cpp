@@ -3,7 +3,7 @@
 
 #include "mesa_apoio.h"
 #include "platform/reports/Report.h"
-#include "platform/reports/tests/report_helpers.h"
+#include "testsupport/report_helpers.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
