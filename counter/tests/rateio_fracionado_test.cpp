@@ -17,7 +17,7 @@ struct Sabor {
     int categoria;
 };
 
-QVector<ItemFracionado> sabores(std::initializer_list<Sabor> lista)
+QVector<ItemFracionado> sabores(const QVector<Sabor> &lista)
 {
     QVector<ItemFracionado> out;
     int id = 1;
@@ -41,7 +41,7 @@ QStringList coluna(const QVector<ItemFracionado> &itens, Currency ItemFracionado
 
 struct Caso {
     const char *nome;
-    std::initializer_list<Sabor> sabores;
+    QVector<Sabor> sabores; // owned: an initializer_list member would point at temporaries gone by then
     bool maior, setenta;
     QStringList unidades, partes;
     const char *total;

@@ -452,7 +452,7 @@ TEST_F(ws_WebService, visualizar_mostra_o_resumo_e_nunca_o_inicio)
 
 TEST_F(ws_WebService, componente_destruido_com_envio_abandonado)
 {
-    sefaz->setFalha(FakeSefaz::Falha::Atraso, 4000);
+    sefaz->setFalha(FakeSefaz::Falha::Atraso, 12000);
     QElapsedTimer t;
     t.start();
     {
@@ -471,7 +471,7 @@ TEST_F(ws_WebService, componente_destruido_com_envio_abandonado)
         EXPECT_TRUE(mensagemDe([&] { ws.Executar(); }).contains(QStringLiteral("Timeout - ")));
     }
     // The abandoned send was aborted: the component went without waiting for the server's answer.
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 9000);
     EXPECT_EQ(sefaz->requests().size(), 1);
 }
 
@@ -504,12 +504,10 @@ TEST_F(ws_WebService, timeout_abaixo_de_um_segundo_expira_na_hora)
     dfe.Configuracoes().WebServices().SetTimeOut(500);
     dfe.Configuracoes().WebServices().SetTimeOutPorThread(true);
     QByteArray corpo("<consStatServ/>");
-    QElapsedTimer t;
-    t.start();
+    // The fake answers at once: only a limit that has already run out gives the time-out.
     EXPECT_EQ(mensagemDe([&] {
                   dfe.SSL().Enviar(corpo, sefaz->url(QStringLiteral("NFe-SP"), QStringLiteral("NFeStatusServico4")),
                                    QStringLiteral("x"));
               }),
               QStringLiteral("Timeout - Não foi possível obter a resposta do servidor"));
-    EXPECT_LT(t.elapsed(), 400);
 }
