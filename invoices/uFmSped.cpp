@@ -106,6 +106,67 @@ QString semBarra(const QString &s)
     return QString(s).remove(QLatin1Char('|'));
 }
 
+// The C100 of a model-55 invoice from the columns both invoice queries share: id, numero, key, participant,
+// series, issue date, entry or exit date, total, discount, goods, ICMS base and ICMS.
+platform::RegistroC100 documento55(const Result &r, int i, int operacao, int emitente)
+{
+    platform::RegistroC100 d;
+    d.IND_OPER = operacao;
+    d.IND_EMIT = emitente;
+    d.COD_MOD = QStringLiteral("55");
+    d.COD_SIT = 0;
+    d.NUM_DOC = r.field(i, 1).asString();
+    d.CHV_NFE = r.field(i, 2).asString();
+    d.COD_PART = r.field(i, 3).asString();
+    d.SER = r.field(i, 4).asString();
+    d.DT_DOC = r.field(i, 5).asDate();
+    d.DT_E_S = r.field(i, 6).asDate();
+    d.VL_DOC = dinheiro(r.field(i, 7));
+    d.IND_PGTO = 0;
+    d.VL_DESC = dinheiro(r.field(i, 8));
+    d.VL_ABAT_NT = NumeroEFD{};
+    d.VL_MERC = dinheiro(r.field(i, 9));
+    d.IND_FRT = 9;
+    d.VL_BC_ICMS = dinheiro(r.field(i, 10));
+    d.VL_ICMS = dinheiro(r.field(i, 11));
+    return d;
+}
+
+// The C170 lines (when asked) and the C190 groups of an invoice, from item rows of: item, code, description,
+// quantity, unit, line value, discount, CST, CFOP, ICMS base, rate, ICMS. A purchase's CFOP is converted to
+// the entry CFOP.
+void linhasDocumento(platform::RegistroC100 &d, const Result &itens, bool entrada, bool comItens)
+{
+    QMap<ChaveC190, SomaC190> grupos;
+    for (int k = 0; k < itens.rowCount(); ++k) {
+        const QString cst = CstIcmsSped(itens.field(k, 7).asInt());
+        const QString cfop = entrada ? ConverteCfopEntrada(itens.field(k, 8).asString())
+                                     : RetiraPontuacaoSped(itens.field(k, 8).asString());
+        if (comItens) {
+            platform::RegistroC170 it;
+            it.NUM_ITEM = itens.field(k, 0).asInt();
+            it.COD_ITEM = itens.field(k, 1).asString();
+            it.DESCR_COMPL = semBarra(itens.field(k, 2).asString());
+            it.QTD = quantidade(itens.field(k, 3));
+            it.UNID = itens.field(k, 4).asString();
+            it.VL_ITEM = dinheiro(itens.field(k, 5));
+            it.VL_DESC = dinheiro(itens.field(k, 6));
+            it.IND_MOV = 1;
+            it.CST_ICMS = cst;
+            it.CFOP = cfop;
+            it.VL_BC_ICMS = dinheiro(itens.field(k, 9));
+            it.ALIQ_ICMS = dinheiro(itens.field(k, 10));
+            it.VL_ICMS = dinheiro(itens.field(k, 11));
+            it.IND_APUR = 0;
+            d.itens << it;
+        }
+        SomaC190 &s = grupos[{cst, cfop, itens.field(k, 10).asCurrency().raw()}];
+        s.operacao += itens.field(k, 5).asCurrency();
+        s.icms += itens.field(k, 11).asCurrency();
+    }
+    d.analiticos = analiticos(grupos);
+}
+
 } // namespace
 
 QString CodigoVersaoSped(const QDate &inicio, const QDate &fim, bool versaoAtual)
@@ -373,38 +434,23 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         w.RegistroC100New(d);
     }
 
+    // Purchase invoices (model 55, third party), each with its lines and one C190 per key.
+    const QString colunasNota = QStringLiteral(
+        "numero, chave_autorizacao, %1, serie, data_emissao, %2, valor_total, valor_desconto, valor_produtos, "
+        "valor_base_icms, valor_icms");
     const Result entradas = c.exec(
-        QStringLiteral("select id_nota_entrada, numero, chave_autorizacao, id_fornecedor, serie, data_emissao, "
-                       "data_entrada, valor_total, valor_desconto, valor_produtos, valor_base_icms, valor_icms "
-                       "from nota_entrada where id_empresa = :emp and data_entrada between :ini and :fim "
-                       "order by data_entrada, id_nota_entrada"),
+        QStringLiteral("select id_nota_entrada, %1, '' from nota_entrada where id_empresa = :emp and "
+                       "data_entrada between :ini and :fim order by data_entrada, id_nota_entrada")
+            .arg(colunasNota.arg(QStringLiteral("id_fornecedor"), QStringLiteral("data_entrada"))),
         periodo);
     for (int i = 0; i < entradas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + entradas.field(i, 1).asString());
-        platform::RegistroC100 d;
-        d.IND_OPER = 0;
-        d.IND_EMIT = 1;
-        d.COD_MOD = QStringLiteral("55");
-        d.COD_SIT = 0;
-        d.CHV_NFE = entradas.field(i, 2).asString();
-        d.COD_PART = entradas.field(i, 3).asString();
-        d.SER = entradas.field(i, 4).asString();
-        d.NUM_DOC = entradas.field(i, 1).asString();
-        d.DT_DOC = entradas.field(i, 5).asDate();
-        d.DT_E_S = entradas.field(i, 6).asDate();
-        d.VL_DOC = dinheiro(entradas.field(i, 7));
-        d.IND_PGTO = 0;
-        d.VL_DESC = dinheiro(entradas.field(i, 8));
-        d.VL_ABAT_NT = NumeroEFD{};
-        d.VL_MERC = dinheiro(entradas.field(i, 9));
-        d.IND_FRT = 9;
-        d.VL_BC_ICMS = dinheiro(entradas.field(i, 10));
-        d.VL_ICMS = dinheiro(entradas.field(i, 11));
+        platform::RegistroC100 d = documento55(entradas, i, 0, 1);
         // The invoice's items: those of a product, then those of an ingredient by the supplier's description.
         const Result itens = c.exec(
             QStringLiteral("select i.item, i.id_material, coalesce(m.mat_003, k.descricao), i.quantidade, "
                            "coalesce(um.uni_003, uk.uni_003), i.valor_base_icms, i.valor_desconto, coalesce(i.cst, 0), "
-                           "coalesce(i.cfop, ''), i.icms_aliq, i.valor_icms, (m.mat_001 is null) as insumo "
+                           "coalesce(i.cfop, ''), i.valor_base_icms, i.icms_aliq, i.valor_icms "
                            "from nota_entrada_item i "
                            "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
                            "left join unidades um on um.uni_001 = m.uni_001 and um.emp_001 = m.emp_001 "
@@ -415,65 +461,32 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                            "where i.id_nota_entrada = :nota and i.id_empresa = :emp "
                            "order by (m.mat_001 is null), i.item"),
             Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("nota"), entradas.field(i, 0).asInt()}});
-        QMap<ChaveC190, SomaC190> grupos;
-        for (int k = 0; k < itens.rowCount(); ++k) {
-            const QString cst = CstIcmsSped(itens.field(k, 7).asInt());
-            const QString cfop = ConverteCfopEntrada(itens.field(k, 8).asString());
-            if (!perfilC) {
-                platform::RegistroC170 it;
-                it.NUM_ITEM = itens.field(k, 0).asInt();
-                it.COD_ITEM = itens.field(k, 1).asString();
-                it.DESCR_COMPL = semBarra(itens.field(k, 2).asString());
-                it.QTD = quantidade(itens.field(k, 3));
-                it.UNID = itens.field(k, 4).asString();
-                it.VL_ITEM = dinheiro(itens.field(k, 5));
-                it.VL_DESC = dinheiro(itens.field(k, 6));
-                it.IND_MOV = 1;
-                it.CST_ICMS = cst;
-                it.CFOP = cfop;
-                it.VL_BC_ICMS = dinheiro(itens.field(k, 5));
-                it.ALIQ_ICMS = dinheiro(itens.field(k, 9));
-                it.VL_ICMS = dinheiro(itens.field(k, 10));
-                it.IND_APUR = 0;
-                d.itens << it;
-            }
-            SomaC190 &s = grupos[{cst, cfop, itens.field(k, 9).asCurrency().raw()}];
-            s.operacao += itens.field(k, 5).asCurrency();
-            s.icms += itens.field(k, 10).asCurrency();
-        }
-        d.analiticos = analiticos(grupos);
+        linhasDocumento(d, itens, /*entrada*/ true, /*comItens*/ !perfilC);
         w.RegistroC100New(d);
     }
 
+    // Outgoing invoices (model 55, own issue); a cancelled one is its C100 alone.
     const Result saidas = c.exec(
-        QStringLiteral("select id_nota_saida, numero, chave_autorizacao, id_cliente, serie, data_emissao, data_saida, "
-                       "valor_total, valor_desconto, valor_produtos, valor_base_icms, valor_icms, "
-                       "coalesce(chave_cancelamento, '') from nota_saida where id_empresa = :emp and "
-                       "data_saida between :ini and :fim order by data_saida, id_nota_saida"),
+        QStringLiteral("select id_nota_saida, %1, coalesce(chave_cancelamento, '') from nota_saida "
+                       "where id_empresa = :emp and data_saida between :ini and :fim order by data_saida, id_nota_saida")
+            .arg(colunasNota.arg(QStringLiteral("id_cliente"), QStringLiteral("data_saida"))),
         periodo);
     for (int i = 0; i < saidas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + saidas.field(i, 1).asString());
-        platform::RegistroC100 d;
-        d.IND_OPER = 1;
-        d.IND_EMIT = 0;
-        d.COD_PART = saidas.field(i, 3).asString();
-        d.SER = saidas.field(i, 4).asString();
-        d.NUM_DOC = saidas.field(i, 1).asString();
-        d.COD_MOD = QStringLiteral("55");
-        d.CHV_NFE = saidas.field(i, 2).asString();
         const bool cancelada = !saidas.field(i, 12).asString().isEmpty();
-        d.COD_SIT = cancelada ? 2 : 0;
-        if (!cancelada) {
-            d.DT_DOC = saidas.field(i, 5).asDate();
-            d.DT_E_S = saidas.field(i, 6).asDate();
-            d.VL_DOC = dinheiro(saidas.field(i, 7));
-            d.IND_PGTO = 0;
-            d.VL_DESC = dinheiro(saidas.field(i, 8));
-            d.VL_ABAT_NT = NumeroEFD{};
-            d.VL_MERC = dinheiro(saidas.field(i, 9));
-            d.IND_FRT = 9;
-            d.VL_BC_ICMS = dinheiro(saidas.field(i, 10));
-            d.VL_ICMS = dinheiro(saidas.field(i, 11));
+        platform::RegistroC100 d = documento55(saidas, i, 1, 0);
+        if (cancelada) {
+            platform::RegistroC100 so;
+            so.IND_OPER = d.IND_OPER;
+            so.IND_EMIT = d.IND_EMIT;
+            so.COD_PART = d.COD_PART;
+            so.COD_MOD = d.COD_MOD;
+            so.COD_SIT = 2;
+            so.SER = d.SER;
+            so.NUM_DOC = d.NUM_DOC;
+            so.CHV_NFE = d.CHV_NFE;
+            d = so;
+        } else {
             const Result itens = c.exec(
                 QStringLiteral("select i.item, i.id_material, m.mat_003, i.quantidade, u.uni_003, i.valor_total, "
                                "i.valor_desconto, i.cst, coalesce(i.cfop, ''), i.valor_base_icms, i.icms_aliq, "
@@ -482,29 +495,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                                "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
                                "where i.id_nota_saida = :nota and i.id_empresa = :emp order by i.item"),
                 Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("nota"), saidas.field(i, 0).asInt()}});
-            QMap<ChaveC190, SomaC190> grupos;
-            for (int k = 0; k < itens.rowCount(); ++k) {
-                platform::RegistroC170 it;
-                it.NUM_ITEM = itens.field(k, 0).asInt();
-                it.COD_ITEM = itens.field(k, 1).asString();
-                it.DESCR_COMPL = semBarra(itens.field(k, 2).asString());
-                it.QTD = quantidade(itens.field(k, 3));
-                it.UNID = itens.field(k, 4).asString();
-                it.VL_ITEM = dinheiro(itens.field(k, 5));
-                it.VL_DESC = dinheiro(itens.field(k, 6));
-                it.IND_MOV = 1;
-                it.CST_ICMS = CstIcmsSped(itens.field(k, 7).asInt());
-                it.CFOP = RetiraPontuacaoSped(itens.field(k, 8).asString());
-                it.VL_BC_ICMS = dinheiro(itens.field(k, 9));
-                it.ALIQ_ICMS = dinheiro(itens.field(k, 10));
-                it.VL_ICMS = dinheiro(itens.field(k, 11));
-                it.IND_APUR = 0;
-                d.itens << it;
-                SomaC190 &s = grupos[{it.CST_ICMS, it.CFOP, itens.field(k, 10).asCurrency().raw()}];
-                s.operacao += itens.field(k, 5).asCurrency();
-                s.icms += itens.field(k, 11).asCurrency();
-            }
-            d.analiticos = analiticos(grupos);
+            linhasDocumento(d, itens, /*entrada*/ false, /*comItens*/ true);
         }
         w.RegistroC100New(d);
     }
