@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/BuscaSql.h"
 #include "core/uFuncoesConfig.h"
+#include "core/uPadrao.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,11 +242,7 @@ void TfrmBuscaRegistro::showEvent(QShowEvent *ev)
         return;
     m_mostrado = true;
     if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false))
-        connect(edBusca, &QLineEdit::textEdited, edBusca, [e = edBusca](const QString &t) {
-            const int p = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(p);
-        });
+        maiusculasAoDigitar(edBusca);
     if (!edBusca->text().isEmpty())
         guarded([this] { btPesquisarClick(); });
     edBusca->setFocus();

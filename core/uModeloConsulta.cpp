@@ -181,14 +181,8 @@ bool TfrmModeloConsultaTabelaUnica::FormKeyDown(QWidget *alvo, QKeyEvent *ev)
 void TfrmModeloConsultaTabelaUnica::showEvent(QShowEvent *ev)
 {
     TfrmModeloConsulta::showEvent(ev);
-    if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false) && !edBusca->property("maiusculas").toBool()) {
-        edBusca->setProperty("maiusculas", true);
-        connect(edBusca, &QLineEdit::textEdited, edBusca, [e = edBusca](const QString &t) {
-            const int p = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(p);
-        });
-    }
+    if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false))
+        maiusculasAoDigitar(edBusca);
     edBusca->setFocus();
 }
 

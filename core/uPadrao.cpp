@@ -45,6 +45,18 @@ void limpaData(QDateTimeEdit *ed)
     ed->setDateTime(dataNula());
 }
 
+void maiusculasAoDigitar(QLineEdit *edit)
+{
+    if (edit->property("maiusculas").toBool())
+        return;
+    edit->setProperty("maiusculas", true);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &t) {
+        const int p = edit->cursorPosition();
+        edit->setText(t.toUpper());
+        edit->setCursorPosition(p);
+    });
+}
+
 QDateTimeEdit *novaDataEdit(QWidget *parent, bool comHora)
 {
     auto *ed = new QDateTimeEdit(parent);

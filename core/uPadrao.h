@@ -58,6 +58,10 @@ void limpaData(QDateTimeEdit *ed);
 // A date edit ("DD/MM/YYYY", or with the time) that can be empty.
 QDateTimeEdit *novaDataEdit(QWidget *parent, bool comHora = false);
 
+// What is typed in the edit is shown upper-cased (the search edits under the setting ckTextoMaiusculas).
+// Calling it again on the same edit changes nothing.
+void maiusculasAoDigitar(QLineEdit *edit);
+
 // Keypad + and - on a date edit: an empty date first becomes now, then one day is added or taken.
 // True when the key was one of the two.
 bool KeyDown_IncDay(QDateTimeEdit *ed, QKeyEvent *ev);

@@ -1,5 +1,6 @@
 #include "registers/uConsProduto.h"
 
+#include "core/uPadrao.h"
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "core/BuscaSql.h"
@@ -120,11 +121,7 @@ void TfrmConsProduto::showEvent(QShowEvent *ev)
     m_utilizaHot = !hot.isEmpty() && hot.field(0, 0).asBool();
     ckTermoParcial->setChecked(lerConfigTerminal(QStringLiteral("ckBuscarParcial"), false));
     if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false))
-        connect(edBusca, &QLineEdit::textEdited, edBusca, [e = edBusca](const QString &t) {
-            const int p = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(p);
-        });
+        maiusculasAoDigitar(edBusca);
     guarded([this] { consulta(); });
     edBusca->setFocus();
 }
