@@ -128,3 +128,146 @@ void verificaObrigatoriosNota(RegistroTabela &reg, Vinculos &vinc)
 }
 
 } // namespace invoices
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace invoices {
+
+AbaTransportador montaAbaTransportador(QTabWidget *abas, Vinculos &vinc, const QString &rotuloModalidade)
+{
+    AbaTransportador t{};
+    auto *w = new QWidget(abas);
+    auto *l = new QFormLayout(w);
+    auto edit = [&](const char *nome, const char *coluna, bool somenteLeitura = false) {
+        auto *e = new QLineEdit(w);
+        e->setObjectName(QString::fromLatin1(nome));
+        vinc.vincula(e, QString::fromLatin1(coluna));
+        e->setReadOnly(somenteLeitura);
+        return e;
+    };
+    t.edCodTransportador = edit("edCodTransportador", "id_transportador");
+    t.btBuscaTransportador = new QPushButton(QStringLiteral("..."), w);
+    t.btBuscaTransportador->setObjectName(QStringLiteral("btBuscaTransportador"));
+    t.edNomeTransportador = edit("edNomeTransportador", "nome_transportador", true);
+    t.edCnpjTransportador = edit("edCnpjTransportador", "cnpj_transportador", true);
+    t.edIeTransportador = edit("edIeTransportador", "ie_transportador", true);
+    t.cbModalidade = new QComboBox(w);
+    t.cbModalidade->setObjectName(QStringLiteral("cbModalidade"));
+    t.cbModalidade->addItem(QStringLiteral("Por conta do emitente"), 0);
+    t.cbModalidade->addItem(QStringLiteral("Por conta do destinatário/remetente"), 1);
+    t.cbModalidade->addItem(QStringLiteral("Por conta de terceiros"), 2);
+    t.cbModalidade->addItem(QStringLiteral("Sem frete"), 9);
+    vinc.vincula(t.cbModalidade, QStringLiteral("transp_modalidade"), rotuloModalidade, true);
+    t.edNumeroVolumes = edit("edNumeroVolumes", "transp_numero_volumes");
+    t.edQuantidadeVolumes = edit("edQuantidadeVolumes", "transp_quantidade_volumes");
+    t.edEspecie = edit("edEspecie", "transp_especie");
+    t.edMarca = edit("edMarca", "transp_marca");
+    t.edPesoLiquido = edit("edPesoLiquido", "transp_peso_liquido");
+    t.edPesoBruto = edit("edPesoBruto", "transp_peso_bruto");
+    t.edPlaca = edit("edPlaca", "transp_placa_numero");
+    t.edPlaca->setMaxLength(8);
+    t.edPlacaUf = edit("edPlacaUf", "transp_placa_uf");
+    t.edPlacaUf->setMaxLength(2);
+    for (QLineEdit *e : {t.edPlaca, t.edPlacaUf})
+        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &tx) {
+            if (tx != tx.toUpper()) {
+                const int p = e->cursorPosition();
+                e->setText(tx.toUpper());
+                e->setCursorPosition(p);
+            }
+        });
+    t.edRntc = edit("edRntc", "transp_rntc");
+    l->addRow(QStringLiteral("Transportador"), t.edCodTransportador);
+    l->addRow(QString(), t.btBuscaTransportador);
+    l->addRow(QStringLiteral("Nome"), t.edNomeTransportador);
+    l->addRow(QStringLiteral("CNPJ"), t.edCnpjTransportador);
+    l->addRow(QStringLiteral("IE"), t.edIeTransportador);
+    l->addRow(QStringLiteral("Modalidade"), t.cbModalidade);
+    l->addRow(QStringLiteral("Volumes"), t.edNumeroVolumes);
+    l->addRow(QStringLiteral("Quantidade"), t.edQuantidadeVolumes);
+    l->addRow(QStringLiteral("Espécie"), t.edEspecie);
+    l->addRow(QStringLiteral("Marca"), t.edMarca);
+    l->addRow(QStringLiteral("Peso Líquido"), t.edPesoLiquido);
+    l->addRow(QStringLiteral("Peso Bruto"), t.edPesoBruto);
+    l->addRow(QStringLiteral("Placa"), t.edPlaca);
+    l->addRow(QStringLiteral("UF"), t.edPlacaUf);
+    l->addRow(QStringLiteral("RNTC"), t.edRntc);
+    abas->addTab(w, QStringLiteral("Transportador / Volumes"));
+    return t;
+}
+
+const char *const colunasTransportador =
+    "null::text as nome_transportador, null::text as cnpj_transportador, null::text as ie_transportador";
+
+void dadosTransportador(RegistroTabela &reg, Vinculos &vinc)
+{
+    const QVariant id = reg.value(QStringLiteral("id_transportador"));
+    auto limpa = [&reg] {
+        for (const char *c : {"nome_transportador", "cnpj_transportador", "ie_transportador"})
+            reg.setValue(QString::fromLatin1(c), QVariant());
+    };
+    if (!id.isValid() || id.toString().isEmpty()) {
+        limpa();
+        return;
+    }
+    const Result r = conexao().exec(QStringLiteral("select nome_fantasia, left(cnpj, 14), inscricao_estadual from fornecedor "
+                                                   "where id_fornecedor = :id and id_empresa = :emp"),
+                                    Params{{QStringLiteral("id"), id.toInt()}, {QStringLiteral("emp"), RecProj().iEmp}});
+    if (r.isEmpty()) {
+        limpa();
+        if (reg.editando())
+            reg.setValue(QStringLiteral("id_transportador"), QVariant());
+        vinc.carrega();
+        informacao(QStringLiteral("Transportador (fornecedor) não encontrado!"));
+        throw Abort();
+    }
+    reg.setValue(QStringLiteral("nome_transportador"), r.field(0, 0).value());
+    reg.setValue(QStringLiteral("cnpj_transportador"), r.field(0, 1).value());
+    reg.setValue(QStringLiteral("ie_transportador"), r.field(0, 2).value());
+}
+
+std::optional<QVariant> buscaTransportador(QWidget *owner)
+{
+    return busca(owner,
+                 QStringLiteral("select f.id_fornecedor, f.nome_fantasia, f.razao_social, "
+                                "case when f.tipo_pessoa = 'J' then 'Jurídica' else 'Física' end, "
+                                "fn_situacoes(f.id_situacao) from fornecedor f"),
+                 {0, 1, 2, 3, 4},
+                 {QStringLiteral("Código"), QStringLiteral("Fornecedor"), QStringLiteral("Razão Social"),
+                  QStringLiteral("Tipo"), QStringLiteral("Status")},
+                 1, QStringLiteral(" f.id_situacao = 4 and f.id_empresa = ") + QString::number(RecProj().iEmp), 800, 500);
+}
+
+std::optional<QVariant> buscaCfop(QWidget *owner, const QString &filtro)
+{
+    return busca(owner, QStringLiteral("select cfop_codigo, cfop_descricao from cfop"), {0, 1},
+                 {QStringLiteral("CFOP"), QStringLiteral("Descrição")}, 0, filtro);
+}
+
+void verificaCodigoNumerico(QLineEdit *edit, const QVariant &anterior)
+{
+    if (!edit)
+        return;
+    const QString t = edit->text().trimmed();
+    bool ok = true;
+    if (!t.isEmpty())
+        t.toInt(&ok);
+    if (ok)
+        return;
+    edit->setText(anterior.toString());
+    informacao(QStringLiteral("Código inválido!"));
+    throw Abort();
+}
+
+bool ehChaveNumerica(const QString &coluna)
+{
+    static const QStringList chaves{QStringLiteral("id_material"), QStringLiteral("id_composicao"), QStringLiteral("cst"),
+                                    QStringLiteral("csosn"), QStringLiteral("cst_pis"), QStringLiteral("cst_cofins")};
+    return chaves.contains(coluna);
+}
+
+} // namespace invoices

@@ -49,3 +49,34 @@ void verificaObrigatoriosNota(core::RegistroTabela &reg, core::Vinculos &vinc);
 extern const std::initializer_list<const char *> valoresCabecalho;
 
 } // namespace invoices
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace invoices {
+
+// The tab "Transportador / Volumes" of both invoice editors: carrier code with lookup, its name, CNPJ and IE
+// (shown, not saved), freight mode, volumes, weights, plate with its state in upper case, RNTC.
+struct AbaTransportador {
+    QLineEdit *edCodTransportador, *edNomeTransportador, *edCnpjTransportador, *edIeTransportador, *edNumeroVolumes,
+        *edQuantidadeVolumes, *edEspecie, *edMarca, *edPesoLiquido, *edPesoBruto, *edPlaca, *edPlacaUf, *edRntc;
+    QComboBox *cbModalidade;
+    QPushButton *btBuscaTransportador;
+};
+AbaTransportador montaAbaTransportador(QTabWidget *abas, core::Vinculos &vinc, const QString &rotuloModalidade);
+// The select columns of the carrier's shown fields.
+extern const char *const colunasTransportador;
+// Fills the carrier's shown fields; an unknown carrier says so and clears `id_transportador`.
+void dadosTransportador(core::RegistroTabela &reg, core::Vinculos &vinc);
+// The lookups of carriers (active suppliers of the company) and of CFOPs: the chosen code.
+std::optional<QVariant> buscaTransportador(QWidget *owner);
+std::optional<QVariant> buscaCfop(QWidget *owner, const QString &filtro = {});
+// A numeric lookup key typed as other text: "Código inválido!", the edit gets back the previous value.
+// A null edit passes.
+void verificaCodigoNumerico(QLineEdit *edit, const QVariant &anterior);
+// The item columns whose lookup key is a whole number (product, ingredient and tax situation codes).
+bool ehChaveNumerica(const QString &coluna);
+
+} // namespace invoices

@@ -40,10 +40,11 @@ TfrmDetalheNotaFiscalEntrada::TfrmDetalheNotaFiscalEntrada(QWidget *sender, int 
     : TfrmModelo(sender), qrNotaEntrada(conexao(), this), DSNotaEntrada(qrNotaEntrada), id_usuario_nota(id_usuario_nota_)
 {
     setWindowTitle(QStringLiteral("Nota Fiscal de Entrada"));
-    qrNotaEntrada.setSql(QStringLiteral(
-        "select n.*, null::text as nome_fornecedor, null::text as cnpj_fornecedor, null::text as endereco_fornecedor, "
-        "null::text as cfop_descricao from nota_entrada n "
-        "where n.id_nota_entrada = :id_nota_entrada and n.id_empresa = :id_empresa"));
+    qrNotaEntrada.setSql(
+        QStringLiteral("select n.*, null::text as nome_fornecedor, null::text as cnpj_fornecedor, "
+                       "null::text as endereco_fornecedor, null::text as cfop_descricao, ")
+        + QLatin1String(colunasTransportador)
+        + QStringLiteral(" from nota_entrada n where n.id_nota_entrada = :id_nota_entrada and n.id_empresa = :id_empresa"));
     qrNotaEntrada.setTabela(QStringLiteral("nota_entrada"), {QStringLiteral("id_nota_entrada")});
     qrNotaEntrada.onNewRecord = [this] { qrNotaEntradaNewRecord(); };
     qrNotaEntrada.beforePost = [this] { qrNotaEntradaBeforePost(); };
@@ -106,14 +107,6 @@ TfrmDetalheNotaFiscalEntrada::TfrmDetalheNotaFiscalEntrada(QWidget *sender, int 
     cbTipoPagamento->addItem(QStringLiteral("A prazo"), 1);
     DSNotaEntrada.vincula(cbTipoPagamento, QStringLiteral("tipo_pagamento"), {}, true);
     poe(QStringLiteral("Pagamento"), cbTipoPagamento);
-    edCodTransportador = edit("edCodTransportador", QStringLiteral("Transportador"), QStringLiteral("id_transportador"));
-    cbModalidade = new QComboBox(pnPrincipal);
-    cbModalidade->addItem(QStringLiteral("Por conta do emitente"), 0);
-    cbModalidade->addItem(QStringLiteral("Por conta do destinatário/remetente"), 1);
-    cbModalidade->addItem(QStringLiteral("Por conta de terceiros"), 2);
-    cbModalidade->addItem(QStringLiteral("Sem frete"), 9);
-    DSNotaEntrada.vincula(cbModalidade, QStringLiteral("transp_modalidade"), {}, true);
-    poe(QStringLiteral("Modalidade"), cbModalidade);
 
     PageControlNFE = new QTabWidget(pnPrincipal);
     raiz->addWidget(PageControlNFE);
@@ -138,6 +131,13 @@ TfrmDetalheNotaFiscalEntrada::TfrmDetalheNotaFiscalEntrada(QWidget *sender, int 
     meObservacoes = new QPlainTextEdit(PageControlNFE);
     DSNotaEntrada.vincula(meObservacoes, QStringLiteral("info_complementar"));
     PageControlNFE->addTab(meObservacoes, QStringLiteral("Informações Complementares"));
+    transp = montaAbaTransportador(PageControlNFE, DSNotaEntrada, QStringLiteral("transp_modalidade"));
+    edCodTransportador = transp.edCodTransportador;
+    cbModalidade = transp.cbModalidade;
+    btBuscaTransportador = transp.btBuscaTransportador;
+    connect(edCodTransportador, &QLineEdit::editingFinished, this,
+            [this] { guarded([&] { campoAlterado(QStringLiteral("id_transportador")); }); });
+    PageControlNFE->setCurrentIndex(0);
 
     const std::pair<const char *, const char *> obrig[] = {
         {"id_empresa", "ID Empresa"}, {"id_fornecedor", "ID Fornecedor"}, {"id_usuario", "ID Usuário"},
@@ -154,6 +154,10 @@ TfrmDetalheNotaFiscalEntrada::TfrmDetalheNotaFiscalEntrada(QWidget *sender, int 
     conecta(btEditarItem, this, &TfrmDetalheNotaFiscalEntrada::btEditarItemClick);
     conecta(btRemoverItem, this, &TfrmDetalheNotaFiscalEntrada::btRemoverItemClick);
     conecta(btAdicionarDoc, this, &TfrmDetalheNotaFiscalEntrada::btAdicionarDocClick);
+    conecta(btEditarDoc, this, &TfrmDetalheNotaFiscalEntrada::btEditarDocClick);
+    conecta(btEditarDuplicata, this, &TfrmDetalheNotaFiscalEntrada::btEditarDuplicataClick);
+    conecta(btBuscaCFOP, this, &TfrmDetalheNotaFiscalEntrada::acBuscaCFOP);
+    conecta(btBuscaTransportador, this, &TfrmDetalheNotaFiscalEntrada::acBuscaTransportador);
     conecta(btRemoverDoc, this, &TfrmDetalheNotaFiscalEntrada::btRemoverDocClick);
     conecta(btAdicionarDuplicata, this, &TfrmDetalheNotaFiscalEntrada::btAdicionarDuplicataClick);
     conecta(btRemoverDuplicata, this, &TfrmDetalheNotaFiscalEntrada::btRemoverDuplicataClick);
@@ -171,6 +175,7 @@ TfrmDetalheNotaFiscalEntrada::TfrmDetalheNotaFiscalEntrada(QWidget *sender, int 
         guarded([this] {
             fornecedorAlterado();
             cfopAlterado();
+            dadosTransportador(qrNotaEntrada, DSNotaEntrada);
         });
         DSNotaEntrada.carrega();
     }
@@ -208,7 +213,7 @@ void TfrmDetalheNotaFiscalEntrada::estado()
     const bool ed = qrNotaEntrada.editando();
     for (QPushButton *b : {btSalvar, btAdicionarItem, btRemoverItem, btEditarItem, btAdicionarDoc, btRemoverDoc,
                            btEditarDoc, btAdicionarDuplicata, btRemoverDuplicata, btEditarDuplicata, btBuscaFornecedor,
-                           btBuscaCFOP})
+                           btBuscaCFOP, btBuscaTransportador})
         b->setEnabled(ed);
     DSNotaEntrada.habilita(ed);
 }
@@ -303,10 +308,14 @@ void TfrmDetalheNotaFiscalEntrada::campoAlterado(const QString &coluna)
     if (!qrNotaEntrada.editando())
         return;
     const QVariant antes = qrNotaEntrada.value(coluna);
+    if (coluna == QLatin1String("id_fornecedor") || coluna == QLatin1String("id_transportador"))
+        verificaCodigoNumerico(qobject_cast<QLineEdit *>(DSNotaEntrada.controleDe(coluna)), antes);
     DSNotaEntrada.grava();
     if (qrNotaEntrada.value(coluna) == antes)
         return;
-    if (coluna == QLatin1String("id_fornecedor")) {
+    if (coluna == QLatin1String("id_transportador")) {
+        dadosTransportador(qrNotaEntrada, DSNotaEntrada);
+    } else if (coluna == QLatin1String("id_fornecedor")) {
         fornecedorAlterado();
         DSNotaEntrada.carrega();
         qrNotaEntradanumeroChange();
@@ -338,6 +347,7 @@ void TfrmDetalheNotaFiscalEntrada::salvaNota()
     guarded([this] {
         fornecedorAlterado();
         cfopAlterado();
+        dadosTransportador(qrNotaEntrada, DSNotaEntrada);
     });
     reabreGrades();
     DSNotaEntrada.carrega();
@@ -417,6 +427,26 @@ void TfrmDetalheNotaFiscalEntrada::btAdicionarDocClick()
     reabreGrades();
 }
 
+void TfrmDetalheNotaFiscalEntrada::btEditarDocClick()
+{
+    const int item = itemSelecionado(grDocs, qrDocs);
+    if (item == 0)
+        return;
+    TfrmDetalheNotaEntradaDocReferenciado f(this, idNota(), item);
+    dialogs().exec(&f);
+    reabreGrades();
+}
+
+void TfrmDetalheNotaFiscalEntrada::btEditarDuplicataClick()
+{
+    const int item = itemSelecionado(grDuplicatas, qrDuplicatas);
+    if (item == 0)
+        return;
+    TfrmDetalheNotaEntradaDuplicata f(this, idNota(), item);
+    dialogs().exec(&f);
+    reabreGrades();
+}
+
 void TfrmDetalheNotaFiscalEntrada::btRemoverDocClick()
 {
     removeLinha(grDocs, qrDocs, QStringLiteral("nota_entrada_doc_referenciado"));
@@ -438,6 +468,28 @@ void TfrmDetalheNotaFiscalEntrada::btAdicionarDuplicataClick()
 void TfrmDetalheNotaFiscalEntrada::btRemoverDuplicataClick()
 {
     removeLinha(grDuplicatas, qrDuplicatas, QStringLiteral("nota_entrada_duplicata"));
+}
+
+void TfrmDetalheNotaFiscalEntrada::acBuscaCFOP()
+{
+    if (!qrNotaEntrada.editando())
+        return;
+    const auto v = buscaCfop(this);
+    if (!v)
+        return;
+    edCfop->setText(v->toString());
+    campoAlterado(QStringLiteral("cfop"));
+}
+
+void TfrmDetalheNotaFiscalEntrada::acBuscaTransportador()
+{
+    if (!qrNotaEntrada.editando())
+        return;
+    const auto v = buscaTransportador(this);
+    if (!v)
+        return;
+    edCodTransportador->setText(v->toString());
+    campoAlterado(QStringLiteral("id_transportador"));
 }
 
 void TfrmDetalheNotaFiscalEntrada::acBuscaFornecedor()
@@ -615,6 +667,8 @@ void TfrmDetalheNotaEntradaItem::campoAlterado(const QString &coluna)
     if (!qrCadastro.editando())
         return;
     const QVariant antes = qrCadastro.value(coluna);
+    if (ehChaveNumerica(coluna))
+        verificaCodigoNumerico(qobject_cast<QLineEdit *>(dsCadastro.controleDe(coluna)), antes);
     dsCadastro.grava();
     if (qrCadastro.value(coluna) != antes) {
         if (coluna == QLatin1String("codigo_material") && !m_mostrandoComposicao)

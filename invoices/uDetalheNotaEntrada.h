@@ -5,6 +5,7 @@
 #include "core/ResultModel.h"
 #include "core/uModelo.h"
 #include "core/uModeloCadastroSimples.h"
+#include "invoices/ApoioTelas.h"
 #include "invoices/CalculoNota.h"
 
 class QComboBox;
@@ -35,6 +36,8 @@ public:
     QTabWidget *PageControlNFE;
     QTableView *grItens, *grDocs, *grDuplicatas;
     core::ResultModel *qrItens, *qrDocs, *qrDuplicatas;
+    AbaTransportador transp{};
+    QPushButton *btBuscaTransportador;
     QPushButton *btAdicionarItem, *btRemoverItem, *btEditarItem, *btAdicionarDoc, *btRemoverDoc, *btEditarDoc,
         *btAdicionarDuplicata, *btRemoverDuplicata, *btEditarDuplicata, *btBuscaFornecedor, *btBuscaCFOP, *btSalvar,
         *btCancelar;
@@ -46,10 +49,14 @@ public:
     void btEditarItemClick();
     void btRemoverItemClick();
     void btAdicionarDocClick();
+    void btEditarDocClick();
+    void btEditarDuplicataClick();
     void btRemoverDocClick();
     void btAdicionarDuplicataClick();
     void btRemoverDuplicataClick();
     void acBuscaFornecedor();
+    void acBuscaCFOP();
+    void acBuscaTransportador();
     void campoAlterado(const QString &coluna);
     // The duplicate-number warning (same supplier and number in the issue year); the save is not blocked.
     void qrNotaEntradanumeroChange();

@@ -54,11 +54,11 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     : TfrmModelo(sender), qrNotaSaida(conexao(), this), DSNotaSaida(qrNotaSaida), id_usuario_nota(id_usuario_nota_)
 {
     setWindowTitle(QStringLiteral("Nota Fiscal de Saída"));
-    qrNotaSaida.setSql(QStringLiteral(
-        "select n.*, null::text as nome_cliente, null::text as cpf_cnpj_cliente, null::text as rg_ie_cliente, "
-        "null::text as endereco_cliente, null::text as cfop_descricao, null::text as nome_transportador, "
-        "null::text as cnpj_transportador, null::text as ie_transportador "
-        "from nota_saida n where n.id_nota_saida = :id_nota_saida and n.id_empresa = :id_empresa"));
+    qrNotaSaida.setSql(
+        QStringLiteral("select n.*, null::text as nome_cliente, null::text as cpf_cnpj_cliente, null::text as rg_ie_cliente, "
+                       "null::text as endereco_cliente, null::text as cfop_descricao, ")
+        + QLatin1String(colunasTransportador)
+        + QStringLiteral(" from nota_saida n where n.id_nota_saida = :id_nota_saida and n.id_empresa = :id_empresa"));
     qrNotaSaida.setTabela(QStringLiteral("nota_saida"), {QStringLiteral("id_nota_saida"), QStringLiteral("id_empresa")});
     qrNotaSaida.onNewRecord = [this] { qrNotaSaidaNewRecord(); };
     qrNotaSaida.beforePost = [this] { qrNotaSaidaBeforePost(); };
@@ -211,57 +211,23 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     lCarta->addRow(QStringLiteral("Sequência"), edCartaSequencial);
     lCarta->addRow(QStringLiteral("Texto"), meCartaCorrecao);
     PageControlNFE->addTab(wCarta, QStringLiteral("Carta de Correção"));
-    auto *wTransp = new QWidget(PageControlNFE);
-    auto *lT = new QFormLayout(wTransp);
-    edCodTransportador = edit(wTransp, "edCodTransportador", QStringLiteral("id_transportador"));
+    const AbaTransportador t = montaAbaTransportador(PageControlNFE, DSNotaSaida, QStringLiteral("Modalidade do frete"));
+    edCodTransportador = t.edCodTransportador;
+    edNomeTransportador = t.edNomeTransportador;
+    edCnpjTransportador = t.edCnpjTransportador;
+    edIeTransportador = t.edIeTransportador;
+    edNumeroVolumes = t.edNumeroVolumes;
+    edQuantidadeVolumes = t.edQuantidadeVolumes;
+    edEspecie = t.edEspecie;
+    edMarca = t.edMarca;
+    edPesoLiquido = t.edPesoLiquido;
+    edPesoBruto = t.edPesoBruto;
+    edPlaca = t.edPlaca;
+    edPlacaUf = t.edPlacaUf;
+    edRntc = t.edRntc;
+    cbModalidade = t.cbModalidade;
+    btBuscaTransportador = t.btBuscaTransportador;
     alteracao(edCodTransportador, QStringLiteral("id_transportador"));
-    btBuscaTransportador = new QPushButton(QStringLiteral("..."), wTransp);
-    btBuscaTransportador->setObjectName(QStringLiteral("btBuscaTransportador"));
-    edNomeTransportador = edit(wTransp, "edNomeTransportador", QStringLiteral("nome_transportador"), true);
-    edCnpjTransportador = edit(wTransp, "edCnpjTransportador", QStringLiteral("cnpj_transportador"), true);
-    edIeTransportador = edit(wTransp, "edIeTransportador", QStringLiteral("ie_transportador"), true);
-    cbModalidade = new QComboBox(wTransp);
-    cbModalidade->setObjectName(QStringLiteral("cbModalidade"));
-    cbModalidade->addItem(QStringLiteral("Por conta do emitente"), 0);
-    cbModalidade->addItem(QStringLiteral("Por conta do destinatário/remetente"), 1);
-    cbModalidade->addItem(QStringLiteral("Por conta de terceiros"), 2);
-    cbModalidade->addItem(QStringLiteral("Sem frete"), 9);
-    DSNotaSaida.vincula(cbModalidade, QStringLiteral("transp_modalidade"), QStringLiteral("Modalidade do frete"), true);
-    edNumeroVolumes = edit(wTransp, "edNumeroVolumes", QStringLiteral("transp_numero_volumes"));
-    edQuantidadeVolumes = edit(wTransp, "edQuantidadeVolumes", QStringLiteral("transp_quantidade_volumes"));
-    edEspecie = edit(wTransp, "edEspecie", QStringLiteral("transp_especie"));
-    edMarca = edit(wTransp, "edMarca", QStringLiteral("transp_marca"));
-    edPesoLiquido = edit(wTransp, "edPesoLiquido", QStringLiteral("transp_peso_liquido"));
-    edPesoBruto = edit(wTransp, "edPesoBruto", QStringLiteral("transp_peso_bruto"));
-    edPlaca = edit(wTransp, "edPlaca", QStringLiteral("transp_placa_numero"));
-    edPlaca->setMaxLength(8);
-    edPlacaUf = edit(wTransp, "edPlacaUf", QStringLiteral("transp_placa_uf"));
-    edPlacaUf->setMaxLength(2);
-    for (QLineEdit *e : {edPlaca, edPlacaUf})
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            if (t != t.toUpper()) {
-                const int p = e->cursorPosition();
-                e->setText(t.toUpper());
-                e->setCursorPosition(p);
-            }
-        });
-    edRntc = edit(wTransp, "edRntc", QStringLiteral("transp_rntc"));
-    lT->addRow(QStringLiteral("Transportador"), edCodTransportador);
-    lT->addRow(QString(), btBuscaTransportador);
-    lT->addRow(QStringLiteral("Nome"), edNomeTransportador);
-    lT->addRow(QStringLiteral("CNPJ"), edCnpjTransportador);
-    lT->addRow(QStringLiteral("IE"), edIeTransportador);
-    lT->addRow(QStringLiteral("Modalidade"), cbModalidade);
-    lT->addRow(QStringLiteral("Volumes"), edNumeroVolumes);
-    lT->addRow(QStringLiteral("Quantidade"), edQuantidadeVolumes);
-    lT->addRow(QStringLiteral("Espécie"), edEspecie);
-    lT->addRow(QStringLiteral("Marca"), edMarca);
-    lT->addRow(QStringLiteral("Peso Líquido"), edPesoLiquido);
-    lT->addRow(QStringLiteral("Peso Bruto"), edPesoBruto);
-    lT->addRow(QStringLiteral("Placa"), edPlaca);
-    lT->addRow(QStringLiteral("UF"), edPlacaUf);
-    lT->addRow(QStringLiteral("RNTC"), edRntc);
-    PageControlNFE->addTab(wTransp, QStringLiteral("Transportador / Volumes"));
     PageControlNFE->setCurrentIndex(0);
 
     // Labels of the required columns.
@@ -497,29 +463,7 @@ void TfrmDetalheNotaSaida::VerificaDadosCliente()
 
 void TfrmDetalheNotaSaida::transportadorAlterado()
 {
-    const QVariant id = qrNotaSaida.value(QStringLiteral("id_transportador"));
-    auto limpa = [this] {
-        for (const char *c : {"nome_transportador", "cnpj_transportador", "ie_transportador"})
-            qrNotaSaida.setValue(QString::fromLatin1(c), QVariant());
-    };
-    if (!id.isValid() || id.toString().isEmpty()) {
-        limpa();
-        return;
-    }
-    const Result r = conexao().exec(QStringLiteral("select nome_fantasia, left(cnpj, 14), inscricao_estadual from fornecedor "
-                                                   "where id_fornecedor = :id and id_empresa = :emp"),
-                                    Params{{QStringLiteral("id"), id.toInt()}, {QStringLiteral("emp"), RecProj().iEmp}});
-    if (r.isEmpty()) {
-        limpa();
-        if (qrNotaSaida.editando())
-            qrNotaSaida.setValue(QStringLiteral("id_transportador"), QVariant());
-        DSNotaSaida.carrega();
-        informacao(QStringLiteral("Transportador (fornecedor) não encontrado!"));
-        throw Abort();
-    }
-    qrNotaSaida.setValue(QStringLiteral("nome_transportador"), r.field(0, 0).value());
-    qrNotaSaida.setValue(QStringLiteral("cnpj_transportador"), r.field(0, 1).value());
-    qrNotaSaida.setValue(QStringLiteral("ie_transportador"), r.field(0, 2).value());
+    dadosTransportador(qrNotaSaida, DSNotaSaida);
 }
 
 void TfrmDetalheNotaSaida::cfopAlterado()
@@ -557,6 +501,10 @@ void TfrmDetalheNotaSaida::campoAlterado(const QString &coluna)
     if (!qrNotaSaida.editando())
         return;
     const QVariant antes = qrNotaSaida.value(coluna);
+    if (coluna == QLatin1String("id_cliente"))
+        verificaCodigoNumerico(edCodCliente, antes);
+    else if (coluna == QLatin1String("id_transportador"))
+        verificaCodigoNumerico(edCodTransportador, antes);
     DSNotaSaida.grava();
     if (qrNotaSaida.value(coluna) == antes)
         return;
@@ -727,8 +675,7 @@ void TfrmDetalheNotaSaida::acBuscaCFOP()
 {
     if (!qrNotaSaida.editando())
         return;
-    const auto v = busca(this, QStringLiteral("select cfop_codigo, cfop_descricao from cfop"), {0, 1},
-                         {QStringLiteral("CFOP"), QStringLiteral("Descrição")}, 0);
+    const auto v = buscaCfop(this);
     if (!v)
         return;
     edCfop->setText(v->toString());
@@ -739,15 +686,7 @@ void TfrmDetalheNotaSaida::acBuscaTransportador()
 {
     if (!qrNotaSaida.editando())
         return;
-    const auto v = busca(this,
-                         QStringLiteral("select f.id_fornecedor, f.nome_fantasia, f.razao_social, "
-                                        "case when f.tipo_pessoa = 'J' then 'Jurídica' else 'Física' end, "
-                                        "fn_situacoes(f.id_situacao) from fornecedor f"),
-                         {0, 1, 2, 3, 4},
-                         {QStringLiteral("Código"), QStringLiteral("Fornecedor"), QStringLiteral("Razão Social"),
-                          QStringLiteral("Tipo"), QStringLiteral("Status")},
-                         1, QStringLiteral(" f.id_situacao = 4 and f.id_empresa = ") + QString::number(RecProj().iEmp),
-                         800, 500);
+    const auto v = buscaTransportador(this);
     if (!v)
         return;
     edCodTransportador->setText(v->toString());

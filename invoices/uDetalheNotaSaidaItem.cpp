@@ -303,17 +303,8 @@ void TfrmDetalheNotaSaidaItem::campoAlterado(const QString &coluna)
     if (!qrCadastro.editando())
         return;
     const QVariant antes = qrCadastro.value(coluna);
-    if (coluna == QLatin1String("id_material")) {
-        const QString t = edIdMaterial->text().trimmed();
-        bool ok = true;
-        if (!t.isEmpty())
-            t.toInt(&ok);
-        if (!ok) {
-            edIdMaterial->setText(antes.toString());
-            informacao(QStringLiteral("Código inválido!"));
-            throw Abort();
-        }
-    }
+    if (ehChaveNumerica(coluna))
+        verificaCodigoNumerico(qobject_cast<QLineEdit *>(dsCadastro.controleDe(coluna)), antes);
     dsCadastro.grava();
     if (qrCadastro.value(coluna) != antes) {
         if (coluna == QLatin1String("id_material"))

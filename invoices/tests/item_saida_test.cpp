@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace invoices;
@@ -240,4 +241,37 @@ TEST_F(ItemSaidaTela, CodeLookupWritesTheChosenCodeWithItsDescription)
     digita(f.edCst, QStringLiteral("7"));
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("CST não encontrada(o)!"));
     EXPECT_TRUE(f.edCst->text().isEmpty());
+}
+
+// Every whole-number lookup key refuses other text, keeping what it held.
+TEST_F(ItemSaidaTela, EveryNumericCodeKeyRefusesOtherText)
+{
+    TfrmDetalheNotaSaidaItem f(nullptr, novaNota(1, 0), 0);
+    f.show();
+    digita(f.edIdMaterial, QStringLiteral("10"));
+    for (QLineEdit *e : {f.edIdMaterial, f.edCst, f.edCsosn, f.edCstPis, f.edCstCofins}) {
+        dialogos.clear();
+        const QString antes = e->text();
+        digita(e, QStringLiteral("2B"));
+        ASSERT_EQ(dialogos.count(), 1) << e->objectName().toStdString();
+        EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Código inválido!"));
+        EXPECT_EQ(e->text(), antes);
+    }
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("CADEIRA"));
+}
+
+TEST_F(ItemSaidaTela, EnterMovesToTheNextField)
+{
+    TfrmDetalheNotaSaidaItem f(nullptr, novaNota(1, 0), 0);
+    f.show();
+    f.activateWindow();
+    f.edIdMaterial->setFocus();
+    ASSERT_EQ(f.focusWidget(), f.edIdMaterial);
+    QTest::keyClick(f.edIdMaterial, Qt::Key_Return);
+    EXPECT_NE(f.focusWidget(), f.edIdMaterial);
+    EXPECT_NE(f.focusWidget(), nullptr);
+    EXPECT_TRUE(f.isVisible()); // Enter did not press the default button
+    QWidget *segundo = f.focusWidget();
+    QTest::keyClick(segundo, Qt::Key_Enter);
+    EXPECT_NE(f.focusWidget(), segundo);
 }

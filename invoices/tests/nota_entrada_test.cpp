@@ -5,6 +5,7 @@
 #include "core/RegistroTelas.h"
 #include "core/uBuscaRegistro.h"
 #include "invoices/uDetalheNotaEntrada.h"
+#include "invoices/uDetalheNotaFilhos.h"
 #include "registers/Telas.h"
 #include "registers/uDetalheProduto.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace invoices;
@@ -209,4 +211,130 @@ TEST_F(NotaEntradaTela, RegisteringAProductFillsItsCode)
     EXPECT_EQ(f.edCodigoMaterial->text(), QStringLiteral("ACU")) << dialogos.texts().join('|').toStdString();
     EXPECT_EQ(f.edDescricao->text(), QStringLiteral("ACUCAR"));
     EXPECT_EQ(f.focusWidget(), f.edQuantidade);
+}
+
+TEST_F(NotaEntradaTela, AlterarChangesTheSelectedDocumentAndInstallment)
+{
+    const int id = nota(9, "2026-01-10");
+    db().exec(QStringLiteral("insert into nota_entrada_duplicata (id_nota_entrada, id_empresa, item, numero_duplicata, "
+                             "data_vencimento, valor, id_situacao) values (:id, 1, 1, '9/1', '2026-02-10', 30, 4), "
+                             "(:id, 1, 2, '9/2', '2026-03-10', 20, 4)"),
+              Params{{"id", id}});
+    db().exec(QStringLiteral("insert into nota_entrada_doc_referenciado (id_nota_entrada, id_empresa, item, tipo_doc, "
+                             "numero_ecf, numero_cupom_ecf, id_situacao) values (:id, 1, 1, 'ECF', 1, 10, 4)"),
+              Params{{"id", id}});
+    TfrmDetalheNotaFiscalEntrada f(nullptr, 7, id);
+    f.show();
+    f.grDuplicatas->setCurrentIndex(f.qrDuplicatas->index(1, 0));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *p = qobject_cast<TfrmDetalheNotaEntradaDuplicata *>(d);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(p->edNumero->text(), QStringLiteral("9/2"));
+        p->edValor->setText(QStringLiteral("25.00"));
+        p->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    f.btEditarDuplicata->click();
+    dialogos.answerDialog([](QDialog *d) {
+        auto *p = qobject_cast<TfrmDetalheNotaEntradaDocReferenciado *>(d);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(p->edNumeroCupom->text(), QStringLiteral("10"));
+        p->edNumeroCupom->setText(QStringLiteral("11"));
+        p->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    f.btEditarDoc->click();
+    EXPECT_EQ(dialogos.count(), 2) << dialogos.texts().join('|').toStdString();
+    const core::Result r = db().exec(
+        QStringLiteral("select (select string_agg(valor::text, ',' order by item) from nota_entrada_duplicata "
+                       " where id_nota_entrada = :id), "
+                       "(select numero_cupom_ecf from nota_entrada_doc_referenciado where id_nota_entrada = :id)"),
+        Params{{"id", id}});
+    EXPECT_EQ(r.field(0, 0).asString(), QStringLiteral("30.00,25.00"));
+    EXPECT_EQ(r.field(0, 1).asInt(), 11);
+}
+
+TEST_F(NotaEntradaTela, CarrierTabShowsTheCarrierAndStoresTheVolumes)
+{
+    db().execRaw(QStringLiteral("insert into fornecedor (id_fornecedor, id_empresa, nome_fantasia, razao_social, cnpj, "
+                                "inscricao_estadual, id_situacao) values (6, 1, 'RAPIDO', 'RAPIDO LTDA', '99888777000166', "
+                                "'123', 4)"));
+    const int id = nota(9, "2026-01-10");
+    TfrmDetalheNotaFiscalEntrada f(nullptr, 7, id);
+    f.show();
+    digita(f.transp.edCodTransportador, QStringLiteral("6"));
+    EXPECT_EQ(f.transp.edNomeTransportador->text(), QStringLiteral("RAPIDO"));
+    EXPECT_EQ(f.transp.edCnpjTransportador->text(), QStringLiteral("99888777000166"));
+    EXPECT_EQ(f.transp.edIeTransportador->text(), QStringLiteral("123"));
+    f.transp.edEspecie->setText(QStringLiteral("CAIXA"));
+    f.transp.edPesoBruto->setText(QStringLiteral("12.500"));
+    f.transp.edPlaca->setText(QStringLiteral("ABC1D23"));
+    f.transp.cbModalidade->setCurrentIndex(f.transp.cbModalidade->findData(9));
+    f.btSalvar->click();
+    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
+    const core::Result r = db().exec(QStringLiteral("select id_transportador, transp_especie, transp_peso_bruto, "
+                                                    "transp_placa_numero, transp_modalidade from nota_entrada "
+                                                    "where id_nota_entrada = :id"),
+                                     Params{{"id", id}});
+    EXPECT_EQ(r.field(0, 0).asInt(), 6);
+    EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("CAIXA"));
+    EXPECT_EQ(r.field(0, 2).asString(), QStringLiteral("12.500"));
+    EXPECT_EQ(r.field(0, 3).asString(), QStringLiteral("ABC1D23"));
+    EXPECT_EQ(r.field(0, 4).asInt(), 9);
+
+    TfrmDetalheNotaFiscalEntrada g(nullptr, 7, id);
+    g.show();
+    EXPECT_EQ(g.transp.edNomeTransportador->text(), QStringLiteral("RAPIDO")); // shown again on opening
+    digita(g.transp.edCodTransportador, QStringLiteral("5000"));
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Transportador (fornecedor) não encontrado!"));
+    EXPECT_TRUE(g.transp.edCodTransportador->text().isEmpty());
+    EXPECT_TRUE(g.transp.edNomeTransportador->text().isEmpty());
+}
+
+TEST_F(NotaEntradaTela, CfopLookupWritesTheChosenCfopWithItsDescription)
+{
+    TfrmDetalheNotaFiscalEntrada f(nullptr, 7, nota(9, "2026-01-10"));
+    f.show();
+    digita(f.edCfop, QString());
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = static_cast<core::TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->cbCampoFiltro->currentText(), QStringLiteral("CFOP"));
+        b->Tag = 1;
+        b->valor_retorno = QStringLiteral("1102");
+        return int(QDialog::Accepted);
+    });
+    f.btBuscaCFOP->click();
+    EXPECT_EQ(f.edCfop->text(), QStringLiteral("1102"));
+    EXPECT_EQ(f.edCfopDescricao->text(), QStringLiteral("COMPRA"));
+}
+
+// A numeric lookup key typed as other text is refused and the previous value comes back.
+TEST_F(NotaEntradaTela, NonNumericLookupKeysAreInvalidCodes)
+{
+    const int id = nota(9, "2026-01-10");
+    TfrmDetalheNotaFiscalEntrada f(nullptr, 7, id);
+    f.show();
+    for (QLineEdit *e : {f.edCodFornecedor, f.transp.edCodTransportador}) {
+        dialogos.clear();
+        const QString antes = e->text();
+        digita(e, QStringLiteral("12A"));
+        ASSERT_EQ(dialogos.count(), 1) << e->objectName().toStdString();
+        EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Código inválido!"));
+        EXPECT_EQ(e->text(), antes);
+    }
+    TfrmDetalheNotaEntradaItem i(nullptr, id, 0);
+    i.show();
+    i.rbComposicao->click();
+    for (QLineEdit *e : {i.edIdComposicao, i.edCst, i.edCsosn}) {
+        dialogos.clear();
+        digita(e, QStringLiteral("x1"));
+        ASSERT_EQ(dialogos.count(), 1) << e->objectName().toStdString();
+        EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Código inválido!"));
+        EXPECT_TRUE(e->text().isEmpty());
+    }
 }
