@@ -242,6 +242,17 @@ std::optional<QVariant> buscaTransportador(QWidget *owner)
                  1, QStringLiteral(" f.id_situacao = 4 and f.id_empresa = ") + QString::number(RecProj().iEmp), 800, 500);
 }
 
+std::optional<QVariant> buscaFornecedor(QWidget *owner)
+{
+    return busca(owner,
+                 QStringLiteral("select f.id_fornecedor, f.nome_fantasia, f.razao_social, f.cnpj, "
+                                "fn_situacoes(f.id_situacao) from fornecedor f"),
+                 {0, 1, 2, 3, 4},
+                 {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão social"),
+                  QStringLiteral("CNPJ"), QStringLiteral("Status")},
+                 1, QStringLiteral(" f.id_situacao = 4 and f.id_empresa = ") + QString::number(RecProj().iEmp), 800, 500);
+}
+
 std::optional<QVariant> buscaCfop(QWidget *owner, const QString &filtro)
 {
     return busca(owner, QStringLiteral("select cfop_codigo, cfop_descricao from cfop"), {0, 1},

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces shared by the invoice screens: values of record fields, grids and lookups.
 #include "core/Currency.h"
+#include "core/Dialogs.h"
 #include "core/ResultModel.h"
 #include "invoices/CalculoNota.h"
 
@@ -73,10 +74,25 @@ void dadosTransportador(core::RegistroTabela &reg, core::Vinculos &vinc);
 // The lookups of carriers (active suppliers of the company) and of CFOPs: the chosen code.
 std::optional<QVariant> buscaTransportador(QWidget *owner);
 std::optional<QVariant> buscaCfop(QWidget *owner, const QString &filtro = {});
+// The lookup of the company's active suppliers: the chosen id.
+std::optional<QVariant> buscaFornecedor(QWidget *owner);
 // A numeric lookup key typed as other text: "Código inválido!", the edit gets back the previous value.
 // A null edit passes.
 void verificaCodigoNumerico(QLineEdit *edit, const QVariant &anterior);
 // The item columns whose lookup key is a whole number (product, ingredient and tax situation codes).
 bool ehChaveNumerica(const QString &coluna);
+
+// Opens the one-row editor F (owner, note, item) on the selected row of a child grid; false when the grid is
+// empty.
+template <class F>
+bool alteraLinhaNota(QWidget *owner, QTableView *grade, core::ResultModel *m, int id_nota)
+{
+    const int item = itemSelecionado(grade, m);
+    if (item == 0)
+        return false;
+    F f(owner, id_nota, item);
+    core::dialogs().exec(&f);
+    return true;
+}
 
 } // namespace invoices

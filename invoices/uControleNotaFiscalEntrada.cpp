@@ -187,14 +187,7 @@ void TfrmControleNotaFiscalEntrada::edCFOPExit()
 
 void TfrmControleNotaFiscalEntrada::acBuscaFornecedor()
 {
-    const auto v = busca(this,
-                         QStringLiteral("select f.id_fornecedor, f.nome_fantasia, f.razao_social, f.cnpj, "
-                                        "fn_situacoes(f.id_situacao) from fornecedor f"),
-                         {0, 1, 2, 3, 4},
-                         {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão social"),
-                          QStringLiteral("CNPJ"), QStringLiteral("Status")},
-                         1, QStringLiteral(" f.id_situacao = 4 and f.id_empresa = ") + QString::number(RecProj().iEmp),
-                         800, 500);
+    const auto v = buscaFornecedor(this);
     if (!v)
         return;
     edCodFornecedor->setText(v->toString());

@@ -429,22 +429,14 @@ void TfrmDetalheNotaFiscalEntrada::btAdicionarDocClick()
 
 void TfrmDetalheNotaFiscalEntrada::btEditarDocClick()
 {
-    const int item = itemSelecionado(grDocs, qrDocs);
-    if (item == 0)
-        return;
-    TfrmDetalheNotaEntradaDocReferenciado f(this, idNota(), item);
-    dialogs().exec(&f);
-    reabreGrades();
+    if (alteraLinhaNota<TfrmDetalheNotaEntradaDocReferenciado>(this, grDocs, qrDocs, idNota()))
+        reabreGrades();
 }
 
 void TfrmDetalheNotaFiscalEntrada::btEditarDuplicataClick()
 {
-    const int item = itemSelecionado(grDuplicatas, qrDuplicatas);
-    if (item == 0)
-        return;
-    TfrmDetalheNotaEntradaDuplicata f(this, idNota(), item);
-    dialogs().exec(&f);
-    reabreGrades();
+    if (alteraLinhaNota<TfrmDetalheNotaEntradaDuplicata>(this, grDuplicatas, qrDuplicatas, idNota()))
+        reabreGrades();
 }
 
 void TfrmDetalheNotaFiscalEntrada::btRemoverDocClick()
@@ -470,44 +462,30 @@ void TfrmDetalheNotaFiscalEntrada::btRemoverDuplicataClick()
     removeLinha(grDuplicatas, qrDuplicatas, QStringLiteral("nota_entrada_duplicata"));
 }
 
-void TfrmDetalheNotaFiscalEntrada::acBuscaCFOP()
+void TfrmDetalheNotaFiscalEntrada::escolhe(const std::optional<QVariant> &v, QLineEdit *edit, const QString &coluna)
 {
-    if (!qrNotaEntrada.editando())
-        return;
-    const auto v = buscaCfop(this);
     if (!v)
         return;
-    edCfop->setText(v->toString());
-    campoAlterado(QStringLiteral("cfop"));
+    edit->setText(v->toString());
+    campoAlterado(coluna);
+}
+
+void TfrmDetalheNotaFiscalEntrada::acBuscaCFOP()
+{
+    if (qrNotaEntrada.editando())
+        escolhe(buscaCfop(this), edCfop, QStringLiteral("cfop"));
 }
 
 void TfrmDetalheNotaFiscalEntrada::acBuscaTransportador()
 {
-    if (!qrNotaEntrada.editando())
-        return;
-    const auto v = buscaTransportador(this);
-    if (!v)
-        return;
-    edCodTransportador->setText(v->toString());
-    campoAlterado(QStringLiteral("id_transportador"));
+    if (qrNotaEntrada.editando())
+        escolhe(buscaTransportador(this), edCodTransportador, QStringLiteral("id_transportador"));
 }
 
 void TfrmDetalheNotaFiscalEntrada::acBuscaFornecedor()
 {
-    if (!qrNotaEntrada.editando())
-        return;
-    const auto v = busca(this,
-                         QStringLiteral("select f.id_fornecedor, f.nome_fantasia, f.razao_social, f.cnpj, "
-                                        "fn_situacoes(f.id_situacao) from fornecedor f"),
-                         {0, 1, 2, 3, 4},
-                         {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão social"),
-                          QStringLiteral("CNPJ"), QStringLiteral("Status")},
-                         1, QStringLiteral(" f.id_situacao = 4 and f.id_empresa = ") + QString::number(RecProj().iEmp),
-                         800, 500);
-    if (!v)
-        return;
-    edCodFornecedor->setText(v->toString());
-    campoAlterado(QStringLiteral("id_fornecedor"));
+    if (qrNotaEntrada.editando())
+        escolhe(buscaFornecedor(this), edCodFornecedor, QStringLiteral("id_fornecedor"));
 }
 
 // ---- item ----

@@ -58,6 +58,8 @@ public:
     void acBuscaCFOP();
     void acBuscaTransportador();
     void campoAlterado(const QString &coluna);
+    // A lookup's choice written into its edit, then that field's change handling.
+    void escolhe(const std::optional<QVariant> &v, QLineEdit *edit, const QString &coluna);
     // The duplicate-number warning (same supplier and number in the issue year); the save is not blocked.
     void qrNotaEntradanumeroChange();
 

@@ -612,12 +612,8 @@ void TfrmDetalheNotaSaida::btAdicionarDocClick()
 
 void TfrmDetalheNotaSaida::btEditarDocClick()
 {
-    const int item = itemSelecionado(grDocs, qrDocs);
-    if (item == 0)
-        return;
-    TfrmDetalheNotaSaidaDocReferenciado f(this, idNota(), item);
-    dialogs().exec(&f);
-    reabreGrades();
+    if (alteraLinhaNota<TfrmDetalheNotaSaidaDocReferenciado>(this, grDocs, qrDocs, idNota()))
+        reabreGrades();
 }
 
 void TfrmDetalheNotaSaida::btRemoverDocClick()
@@ -641,12 +637,8 @@ void TfrmDetalheNotaSaida::btAdicionarDuplicataClick()
 
 void TfrmDetalheNotaSaida::btEditarDuplicataClick()
 {
-    const int item = itemSelecionado(grDuplicatas, qrDuplicatas);
-    if (item == 0)
-        return;
-    TfrmDetalheNotaSaidaDuplicata f(this, idNota(), item);
-    dialogs().exec(&f);
-    reabreGrades();
+    if (alteraLinhaNota<TfrmDetalheNotaSaidaDuplicata>(this, grDuplicatas, qrDuplicatas, idNota()))
+        reabreGrades();
 }
 
 void TfrmDetalheNotaSaida::btRemoverDuplicataClick()
@@ -658,39 +650,33 @@ void TfrmDetalheNotaSaida::acBuscaCliente()
 {
     if (!qrNotaSaida.editando())
         return;
-    const auto v = busca(this,
-                         QStringLiteral("select c.cli_001, c.cli_002, c.cli_012, c.cli_013, fn_situacoes(c.sit_001) "
-                                        "from clientes c"),
-                         {0, 1, 2, 3, 4},
-                         {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Telefone 1"),
-                          QStringLiteral("Telefone 2"), QStringLiteral("Status")},
-                         1, QStringLiteral(" c.sit_001 = 4 and c.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+    escolhe(busca(this,
+                  QStringLiteral("select c.cli_001, c.cli_002, c.cli_012, c.cli_013, fn_situacoes(c.sit_001) from clientes c"),
+                  {0, 1, 2, 3, 4},
+                  {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Telefone 1"),
+                   QStringLiteral("Telefone 2"), QStringLiteral("Status")},
+                  1, QStringLiteral(" c.sit_001 = 4 and c.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500),
+            edCodCliente, QStringLiteral("id_cliente"));
+}
+
+void TfrmDetalheNotaSaida::escolhe(const std::optional<QVariant> &v, QLineEdit *edit, const QString &coluna)
+{
     if (!v)
         return;
-    edCodCliente->setText(v->toString());
-    campoAlterado(QStringLiteral("id_cliente"));
+    edit->setText(v->toString());
+    campoAlterado(coluna);
 }
 
 void TfrmDetalheNotaSaida::acBuscaCFOP()
 {
-    if (!qrNotaSaida.editando())
-        return;
-    const auto v = buscaCfop(this);
-    if (!v)
-        return;
-    edCfop->setText(v->toString());
-    campoAlterado(QStringLiteral("cfop"));
+    if (qrNotaSaida.editando())
+        escolhe(buscaCfop(this), edCfop, QStringLiteral("cfop"));
 }
 
 void TfrmDetalheNotaSaida::acBuscaTransportador()
 {
-    if (!qrNotaSaida.editando())
-        return;
-    const auto v = buscaTransportador(this);
-    if (!v)
-        return;
-    edCodTransportador->setText(v->toString());
-    campoAlterado(QStringLiteral("id_transportador"));
+    if (qrNotaSaida.editando())
+        escolhe(buscaTransportador(this), edCodTransportador, QStringLiteral("id_transportador"));
 }
 
 } // namespace invoices

@@ -6,6 +6,10 @@
 #include "core/uModelo.h"
 #include "invoices/uDetalheNotaSaidaItem.h"
 
+#include <QVariant>
+
+#include <optional>
+
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
@@ -75,6 +79,8 @@ public:
     void acBuscaTransportador();
     // A header field typed by the user: its change handling.
     void campoAlterado(const QString &coluna);
+    // A lookup's choice written into its edit, then that field's change handling.
+    void escolhe(const std::optional<QVariant> &v, QLineEdit *edit, const QString &coluna);
 
 private:
     void qrNotaSaidaNewRecord();
