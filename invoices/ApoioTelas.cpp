@@ -274,6 +274,17 @@ void verificaCodigoNumerico(QLineEdit *edit, const QVariant &anterior)
     throw Abort();
 }
 
+std::optional<QVariant> descricaoCodigo(const char *tabela, const char *colCodigo, const char *colDescricao,
+                                        const QString &valor)
+{
+    const Result r = conexao().exec(QStringLiteral("select %1 from %2 where %3::text = :v limit 1")
+                                        .arg(QLatin1String(colDescricao), QLatin1String(tabela), QLatin1String(colCodigo)),
+                                    Params{{QStringLiteral("v"), valor}});
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.field(0, 0).value();
+}
+
 bool ehChaveNumerica(const QString &coluna)
 {
     static const QStringList chaves{QStringLiteral("id_material"), QStringLiteral("id_composicao"), QStringLiteral("cst"),

@@ -79,6 +79,10 @@ std::optional<QVariant> buscaFornecedor(QWidget *owner);
 // A numeric lookup key typed as other text: "Código inválido!", the edit gets back the previous value.
 // A null edit passes.
 void verificaCodigoNumerico(QLineEdit *edit, const QVariant &anterior);
+// The description of a code in a code table (table and columns given by the program); nothing when the table
+// lacks the code.
+std::optional<QVariant> descricaoCodigo(const char *tabela, const char *colCodigo, const char *colDescricao,
+                                        const QString &valor);
 // The item columns whose lookup key is a whole number (product, ingredient and tax situation codes).
 bool ehChaveNumerica(const QString &coluna);
 

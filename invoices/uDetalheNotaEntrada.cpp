@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <array>
 #include <memory>
 
 namespace invoices {
@@ -658,11 +659,26 @@ void TfrmDetalheNotaEntradaItem::campoAlterado(const QString &coluna)
         else if (coluna == QLatin1String("valor_base_icms") || coluna == QLatin1String("valor_base_icms_sub")
                  || coluna == QLatin1String("valor_base_ipi") || coluna == QLatin1String("valor_base_pis_cofins"))
             flag_calcula_bases = false;
+        else
+            codigoAlterado(coluna);
     }
     qrCadastroCalcFields();
     dsCadastro.carrega();
     if (m_mostrandoComposicao)
         edCodigoMaterial->setText(qrCadastro.asString(QStringLiteral("id_composicao")));
+}
+
+void TfrmDetalheNotaEntradaItem::codigoAlterado(const QString &coluna)
+{
+    // Codes missing from their table are cleared without a message.
+    static const std::array<std::array<const char *, 4>, 3> tabelas{{{"cfop", "cfop", "cfop_codigo", "cfop_descricao"},
+                                                                     {"cst", "cst_icms", "icm_codigo", "icm_descricao"},
+                                                                     {"csosn", "csosn_icms", "cso_codigo", "cso_descricao"}}};
+    for (const auto &t : tabelas) {
+        const QString valor = qrCadastro.asString(coluna);
+        if (coluna == QLatin1String(t[0]) && !valor.isEmpty() && !descricaoCodigo(t[1], t[2], t[3], valor))
+            qrCadastro.setValue(coluna, QVariant());
+    }
 }
 
 void TfrmDetalheNotaEntradaItem::materialAlterado()

@@ -109,6 +109,7 @@ protected:
 private:
     void materialAlterado();
     void composicaoAlterado();
+    void codigoAlterado(const QString &coluna);
     int m_idNota;
     bool m_mostrandoComposicao = false;
 };

@@ -407,18 +407,15 @@ void TfrmDetalheNotaSaidaItem::codigoAlterado(const QString &coluna)
             qrCadastro.setValue(campoDesc, QVariant());
             return;
         }
-        const Result r = conexao().exec(QStringLiteral("select %1 from %2 where %3::text = :v limit 1")
-                                            .arg(QLatin1String(c.colDescricao), QLatin1String(c.tabela),
-                                                 QLatin1String(c.colCodigo)),
-                                        Params{{QStringLiteral("v"), valor}});
-        if (r.isEmpty()) {
+        const auto descricao = descricaoCodigo(c.tabela, c.colCodigo, c.colDescricao, valor);
+        if (!descricao) {
             qrCadastro.setValue(campoDesc, QVariant());
             qrCadastro.setValue(coluna, QVariant());
             dsCadastro.carrega();
             aviso(QString::fromUtf8(c.rotulo) + QStringLiteral(" não encontrada(o)!"));
             throw Abort();
         }
-        qrCadastro.setValue(campoDesc, r.field(0, 0).value());
+        qrCadastro.setValue(campoDesc, *descricao);
         return;
     }
 }

@@ -2,6 +2,7 @@
 // payables on the default account, sectors by CkSetorEstoque, refusals of launched invoices, the filter.
 #include "core/AppContext.h"
 #include "core/Projeto.h"
+#include "core/RegistroTelas.h"
 #include "core/uBuscaRegistro.h"
 #include "invoices/LancamentoNotaEntrada.h"
 #include "invoices/uControleNotaFiscalEntrada.h"
@@ -255,4 +256,30 @@ TEST_F(LancamentoNota, CfopLookupOffersOnlyOutgoingCodes)
     EXPECT_FALSE(oferecidos.contains(QStringLiteral("1102")));
     EXPECT_EQ(f.edCFOP->text(), QStringLiteral("5102"));
     EXPECT_EQ(f.lbCFOP->text(), QStringLiteral("VENDA"));
+}
+
+TEST_F(LancamentoNota, ImportXmlWarnsAboutTheMissingDefaultAccountAndOpensTheImportScreen)
+{
+    db().execRaw(QStringLiteral("update empresas set id_conta_padrao_cpagar_nfe = 0 where emp_001 = 1"));
+    int aberturas = 0;
+    int usuario = 0;
+    core::registraTela(QStringLiteral("TfrmControleNotaFiscalEntradaImportacao"), [&](const core::ArgumentosTela &a) {
+        ++aberturas;
+        usuario = a.permissaoVerificada == QLatin1String("b_acesso_nfe") ? a.usuarioPermissao : 0;
+        return new QDialog(a.owner);
+    });
+    TfrmControleNotaFiscalEntrada f(nullptr, 9);
+    f.show();
+    dialogos.answer(core::MsgResult::No);
+    f.btImportarXML->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_TRUE(dialogos.shown()[0].text.startsWith(QStringLiteral(
+        "ATENÇÃO: Não foi definida nas Configurações do Sistema a Conta Padrão para o lançamento das Contas a Pagar.")));
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Aviso"));
+    EXPECT_EQ(aberturas, 0);
+    dialogos.answer(core::MsgResult::Yes);
+    f.btImportarXML->click();
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(usuario, 9); // the list's user
+    core::registraTela(QStringLiteral("TfrmControleNotaFiscalEntradaImportacao"), {});
 }

@@ -338,3 +338,22 @@ TEST_F(NotaEntradaTela, NonNumericLookupKeysAreInvalidCodes)
         EXPECT_TRUE(e->text().isEmpty());
     }
 }
+
+TEST_F(NotaEntradaTela, ItemCodesMissingFromTheirTablesAreClearedSilently)
+{
+    TfrmDetalheNotaEntradaItem f(nullptr, nota(9, "2026-01-10"), 0);
+    f.show();
+    digita(f.edCfop, QStringLiteral("7777"));
+    digita(f.edCst, QStringLiteral("98"));
+    digita(f.edCsosn, QStringLiteral("999"));
+    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
+    EXPECT_TRUE(f.edCfop->text().isEmpty());
+    EXPECT_TRUE(f.edCst->text().isEmpty());
+    EXPECT_TRUE(f.edCsosn->text().isEmpty());
+    digita(f.edCfop, QStringLiteral("1102"));
+    digita(f.edCst, QStringLiteral("20"));
+    digita(f.edCsosn, QStringLiteral("102"));
+    EXPECT_EQ(f.edCfop->text(), QStringLiteral("1102"));
+    EXPECT_EQ(f.edCst->text(), QStringLiteral("20"));
+    EXPECT_EQ(f.edCsosn->text(), QStringLiteral("102"));
+}
