@@ -18,6 +18,8 @@
 #include "testsupport/ssl_TestCertificados.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -592,4 +594,34 @@ TEST_F(ImportacaoNFe, DocumentCfopMissingFromTheTableIsRefusedClearly)
     f.btnImportarNFe->click();
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("O CFOP 6102 da nota não está cadastrado na tabela de CFOP!"));
     EXPECT_EQ(conta(QStringLiteral("select count(*) from nota_entrada")), 0);
+}
+
+TEST_F(ImportacaoNFe, AnNfeProcFileLoadsLikeTheSignedDocument)
+{
+    const QString assinado = arquivo();
+    QFile f(assinado);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString nfe = QString::fromUtf8(f.readAll());
+    f.close();
+    nfe.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*>\\s*")));
+    const QString chave = xpath(assinado, QStringLiteral("string(//*[local-name()='infNFe']/@Id)")).mid(3);
+    const QString proc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+                                        "xmlns=\"http://www.portalfiscal.inf.br/nfe\">")
+                         + nfe
+                         + QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic>"
+                                          "<chNFe>%1</chNFe><dhRecbto>2026-11-05T09:20:00-03:00</dhRecbto>"
+                                          "<nProt>135260000000001</nProt><digVal>AAAA</digVal><cStat>100</cStat>"
+                                          "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>")
+                               .arg(chave);
+    const QString caminho = pasta.path() + QStringLiteral("/proc.xml");
+    QFile p(caminho);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(proc.toUtf8());
+    p.close();
+    TfrmControleNotaFiscalEntradaImportacao tela(nullptr, 7);
+    tela.carregaArquivo(caminho);
+    ASSERT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
+    EXPECT_EQ(tela.nota.cab.chave_autorizacao, chave);
+    EXPECT_EQ(tela.nota.cab.numero, 57);
+    EXPECT_EQ(tela.nota.itens.size(), 3);
 }
