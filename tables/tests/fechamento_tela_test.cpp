@@ -11,13 +11,13 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
+#include "testsupport/ServicosFechamentoRoteirizados.h"
+#include "testsupport/TextoGolden.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -436,24 +436,6 @@ TEST_F(TelaFechamento, AMissingCashDeskLayoutReportsTheSetUpErrorAndTheClosingCo
     EXPECT_EQ(emissor.escolhasFeitas, 0); // no fiscal document for this counter
 }
 
-namespace {
-
-QString golden(const QString &nome)
-{
-    QFile f(QDir(QString::fromLocal8Bit(qgetenv("VANTORA_TEST_DATA"))).filePath(QStringLiteral("cupom/") + nome + QStringLiteral(".txt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void guarda(const QString &nome, const QString &texto)
-{
-    QDir().mkpath(QStringLiteral("test-output/cupom"));
-    QFile f(QStringLiteral("test-output/cupom/") + nome + QStringLiteral(".txt"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write(texto.toUtf8());
-}
-
-} // namespace
-
 TEST_F(TelaFechamento, ReceiptGroupsEqualItemsKeepsOptionalsApartAndPrintsHalves)
 {
     chaves::CKAGRUPARITENSIGUAISIMPRESSAOMESA.gravar(true);
@@ -480,9 +462,9 @@ insert into vendaitemopcional (id_venda, id_empresa, id_vendaitem, id_opcional) 
     ctx.infoSistema = QStringLiteral("Sistema Vantora");
     ctx.versao = QStringLiteral("1.0.0");
     const QString texto = settings_print::TextoCupomPOS(d, t->OpcoesCupomFechamento(1), 48, ctx);
-    const QString esperado = golden(QStringLiteral("fechamento_mesa_48"));
+    const QString esperado = testsupport::textoGolden(QStringLiteral("cupom/fechamento_mesa_48"));
     if (texto != esperado)
-        guarda(QStringLiteral("fechamento_mesa_48"), texto);
+        testsupport::guardaSaida(QStringLiteral("cupom/fechamento_mesa_48"), texto);
     EXPECT_FALSE(esperado.isEmpty()) << "golden text missing";
     EXPECT_EQ(texto.toStdString(), esperado.toStdString());
 }
@@ -497,4 +479,45 @@ TEST_F(TelaFechamento, ReportModeNamesTheCustomerFromTheScreen)
     EXPECT_EQ(rep->variables.value(QStringLiteral("sCliente")).toString(), QStringLiteral("Cliente: JOSE\r\nCPF: 123.456.789-09"));
     EXPECT_TRUE(rep->variables.value(QStringLiteral("sEndereco")).toString().isEmpty());
     EXPECT_TRUE(rep->variables.value(QStringLiteral("sVersao")).toString().startsWith(QStringLiteral("Vantora ")));
+}
+
+namespace {
+
+// Hands the closing's calls on to the test's recording counter closing.
+class BalcaoRepassado : public tables::FechamentoBalcaoOculto {
+public:
+    explicit BalcaoRepassado(testsupport::FechamentoBalcaoGravado &g) : m_g(g) {}
+    void insereParcela(int id_formapgto, const QString &descricao, Currency valor) override { m_g.insereParcela(id_formapgto, descricao, valor); }
+    void ImprimeCupom(int vias, int numero_cupom, Currency troco, Currency desconto) override
+    {
+        m_g.ImprimeCupom(vias, numero_cupom, troco, desconto);
+    }
+
+private:
+    testsupport::FechamentoBalcaoGravado &m_g;
+};
+
+} // namespace
+
+TEST_F(TelaFechamento, CounterSaleOutOfTouchModePrintsThroughTheCounterClosing)
+{
+    chaves::CKEMITEFISCALBALCAO.gravar(false);
+    chaves::CKBALCAOMODOTOUCH.gravar(false);
+    chaves::PRE_FECHAMENTOMESACKIMPCUPOM.gravar(true);
+    testsupport::FechamentoBalcaoGravado gravado;
+    tables::servicosFechamento().fechamentoBalcao = [&gravado](QWidget *, int) {
+        return std::make_unique<BalcaoRepassado>(gravado);
+    };
+    venda(QStringLiteral("B"), "30");
+    auto t = abre();
+    paga(*t, t->btDinheiro, "50");
+    t->btConfirma->click();
+    tables::servicosFechamento() = {};
+    EXPECT_EQ(t->Tag, 1);
+    EXPECT_EQ(gravado.parcelas, QStringList{QStringLiteral("1|Dinheiro|50.00")});
+    ASSERT_EQ(gravado.impressoes.size(), 1);
+    EXPECT_EQ(gravado.impressoes[0].vias, 1);
+    EXPECT_EQ(gravado.impressoes[0].numero_cupom, 1);
+    EXPECT_EQ(gravado.impressoes[0].troco, M("20"));
+    EXPECT_TRUE(captura.impressoes().isEmpty());
 }
