@@ -429,6 +429,7 @@ void TfrmControleMesaFechamento::carregaVenda(int id_venda)
     edValorCouvertM->setText(V(conta.couvert_m));
     edValorCouvertF->setText(V(conta.couvert_f));
     edDesconto->setText(V(Currency()));
+    desconto_maximo = conta.valor_total_venda();
     edDescontoPercent->setText(V(Currency()));
     edCpfCliente->setText(v.cpf_cliente);
     edNomeCliente->setText(v.nome_cliente);
@@ -691,7 +692,7 @@ void TfrmControleMesaFechamento::aplicaDesconto(int tipo)
             p = Currency::fromInt(100);
         c.aplicaDescontoPercentual(p);
     } else {
-        c.aplicaDescontoValor(leValor(edDesconto));
+        c.aplicaDescontoValor(qMin(leValor(edDesconto), desconto_maximo));
     }
     edDesconto->setText(V(c.desconto));
     edDescontoPercent->setText(V(c.desconto_percent));

@@ -64,6 +64,7 @@ public:
     VendaFechamento cdsVendaMesa;
     QList<LinhaPagamento> &cdsParcelasPagamentos = cdsVendaMesa.conta.pagamentos;
     core::Currency valor_itens_sem_taxa; // items whose product pays no service charge
+    core::Currency desconto_maximo;      // the discount value's limit: the total at load
 
     QLabel *lbMesa = nullptr, *lbSubTotal = nullptr, *lbTaxa = nullptr, *lbCouvert = nullptr, *lbTotal = nullptr;
     QLabel *lbPago = nullptr, *lbRestante = nullptr, *lbTroco = nullptr, *lbValorPessoa = nullptr, *lbValorPessoaTotal = nullptr;

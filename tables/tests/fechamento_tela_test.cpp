@@ -11,6 +11,7 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
+#include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ServicosFechamentoRoteirizados.h"
 #include "testsupport/TextoGolden.h"
 
@@ -190,6 +191,8 @@ TEST_F(TelaFechamento, DiscountBothWays)
     EXPECT_EQ(t->cdsVendaMesa.conta.desconto_percent, M("5"));
     EXPECT_EQ(t->edValorPagamento->text(), QStringLiteral("95,00"));
     digita(t->edDescontoPercent, QStringLiteral("150")); // at most 100 %
+    EXPECT_EQ(t->edDesconto->text(), QStringLiteral("100,00"));
+    digita(t->edDesconto, QStringLiteral("120")); // at most the total at load
     EXPECT_EQ(t->edDesconto->text(), QStringLiteral("100,00"));
 }
 
@@ -519,5 +522,19 @@ TEST_F(TelaFechamento, CounterSaleOutOfTouchModePrintsThroughTheCounterClosing)
     EXPECT_EQ(gravado.impressoes[0].vias, 1);
     EXPECT_EQ(gravado.impressoes[0].numero_cupom, 1);
     EXPECT_EQ(gravado.impressoes[0].troco, M("20"));
+    EXPECT_TRUE(captura.impressoes().isEmpty());
+}
+
+TEST_F(TelaFechamento, ReportModePrintsThePreparedReceiptOncePerCopy)
+{
+    chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdGrafico));
+    chaves::CAMIMPCAIXA.gravar(QStringLiteral("caixa-laser"));
+    venda(QStringLiteral("M"), "100");
+    auto t = abre();
+    testsupport::RecordingPrintTarget alvo;
+    t->ImprimeCupom(3);
+    ASSERT_EQ(alvo.jobs.size(), 3);
+    for (const auto &j : alvo.jobs)
+        EXPECT_EQ(j.job.printerName, QStringLiteral("caixa-laser"));
     EXPECT_TRUE(captura.impressoes().isEmpty());
 }
