@@ -1,6 +1,7 @@
 #include "tables/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "tables/uControleMesaFechamento.h"
 #include "tables/uControleMesaPagamentoAntecipado.h"
 #include "tables/uControleMesaRelatorios.h"
 #include "tables/uMonitorPreparo.h"
@@ -29,6 +30,10 @@ void registraTelas()
     // The sale in `numero`; the touch map passes extras "modo_touch" true.
     core::registraTela(QStringLiteral("TfrmControleMesaPagamentoAntecipado"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmControleMesaPagamentoAntecipado(a.owner, a.numero, a.extras.value(QStringLiteral("modo_touch")).toBool());
+    });
+    // The closing of the sale in `numero`; the touch screens pass extras "modo_touch" true.
+    core::registraTela(QStringLiteral("TfrmControleMesaFechamento"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmControleMesaFechamento(a.owner, a.numero, a.extras.value(QStringLiteral("modo_touch")).toBool());
     });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);

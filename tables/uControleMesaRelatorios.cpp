@@ -30,8 +30,9 @@ QString V(Currency c)
     return c.toBr(2, false);
 }
 
-// The items of a sale with their optional and note lines; fractional groups take their optionals on their last item.
-void carregaItens(core::Connection &c, int venda, bool agrupar, settings_print::DadosCupom &d)
+} // namespace
+
+void CarregaItensCupom(core::Connection &c, int venda, bool agrupar, settings_print::DadosCupom &d)
 {
     const core::Result r = c.exec(QStringLiteral(
         "select vi.ite_001, vi.mat_001, coalesce(vi.ite_002, 0) as qtd, coalesce(vi.ite_003, 0) as preco, coalesce(vi.ite_005, 0) as total, "
@@ -124,8 +125,6 @@ void carregaItens(core::Connection &c, int venda, bool agrupar, settings_print::
         d.fracionados << l.item;
     }
 }
-
-} // namespace
 
 TfrmControleMesaRelatorios::TfrmControleMesaRelatorios()
 {
@@ -236,7 +235,7 @@ void TfrmControleMesaRelatorios::AbreDatasets(int id_venda)
         qrVendaPagAntecipado << PagamentoConta{a.field(i, 0).asInt(), a.field(i, 1).asString(), a.field(i, 2).asCurrency()};
     qrVendaPagAntecipado << PagamentoConta{0, QStringLiteral("PAGAMENTO PENDENTE"), v.valor_total_venda - v.valor_antecipado};
 
-    carregaItens(c, id_venda, m ? agrupa_itens_mesa : agrupa_itens_comanda, dados);
+    CarregaItensCupom(c, id_venda, m ? agrupa_itens_mesa : agrupa_itens_comanda, dados);
     settings_print::CupomVenda &cv = dados.venda;
     cv = {};
     cv.tipo_venda = v.tipo_venda;
@@ -315,8 +314,9 @@ namespace {
 
 using settings_print::LinhaBobina;
 
-// Items, fractional groups and payment lines of the account and of the cancelled sale.
-void linhasItens(QList<LinhaBobina> &l, const settings_print::DadosCupom &d, const QList<PagamentoConta> &pagamentos)
+} // namespace
+
+void LinhasItensConta(QList<LinhaBobina> &l, const settings_print::DadosCupom &d, const QList<PagamentoConta> &pagamentos)
 {
     l << LinhaBobina{QStringLiteral("lbColunas"), QStringLiteral("Descrição dos produtos    Valor    Qtde.    Total"), true};
     int n = 0;
@@ -345,6 +345,8 @@ void linhasItens(QList<LinhaBobina> &l, const settings_print::DadosCupom &d, con
     for (const PagamentoConta &p : pagamentos)
         l << LinhaBobina{QStringLiteral("lbPag%1").arg(++k), p.desc_formapag + QStringLiteral(": ") + V(p.valor)};
 }
+
+namespace {
 
 void linhasTotais(QList<LinhaBobina> &l, const VendaMesaRep &v)
 {
@@ -391,7 +393,7 @@ std::unique_ptr<reports::Report> TfrmControleMesaRelatorios::RepFechaConta() con
       << LinhaBobina{QStringLiteral("lbCliente"), QStringLiteral("Cliente: ") + v.obs_mesa}
       << LinhaBobina{QStringLiteral("lbAbertura"), QStringLiteral("Abertura: ") + dh(v.data_abertura)}
       << LinhaBobina{QStringLiteral("lbFechamento"), QStringLiteral("Fechamento: ") + dh(v.data_atual)};
-    linhasItens(l, dados, qrVendaPagAntecipado);
+    LinhasItensConta(l, dados, qrVendaPagAntecipado);
     linhasTotais(l, v);
     auto r = settings_print::RelatorioBobina(QStringLiteral("Conta ") + v.descricao_mesa, l);
     r->variables.insert(QStringLiteral("sMensagemTxServico"), mensagemTaxa());
@@ -409,7 +411,7 @@ std::unique_ptr<reports::Report> TfrmControleMesaRelatorios::REpMesaCancelada() 
       << LinhaBobina{QStringLiteral("lbCliente"), QStringLiteral("Cliente: ") + v.obs_mesa}
       << LinhaBobina{QStringLiteral("lbAbertura"), QStringLiteral("Abertura: ") + dh(v.data_abertura)}
       << LinhaBobina{QStringLiteral("lbCancelamento"), QStringLiteral("CANCELAMENTO: ") + dh(v.data_atual)};
-    linhasItens(l, dados, qrVendaPagAntecipado);
+    LinhasItensConta(l, dados, qrVendaPagAntecipado);
     linhasTotais(l, v);
     auto r = settings_print::RelatorioBobina(QStringLiteral("Cancelamento ") + v.descricao_mesa, l);
     r->variables.insert(QStringLiteral("sMensagemTxServico"), mensagemTaxa());

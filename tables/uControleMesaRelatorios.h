@@ -49,6 +49,14 @@ struct PagamentoConta {
     core::Currency valor;
 };
 
+// The receipt's item datasets of a sale (current company): the active whole items, grouped when `agrupar`
+// (equal items without optionals summed on one line), the fractional items by group with their fraction
+// text, each with its observation and optional lines (a fractional group's optionals on its last part).
+void CarregaItensCupom(core::Connection &c, int id_venda, bool agrupar, settings_print::DadosCupom &d);
+// The item, fractional-group and payment lines of the account's band reports.
+void LinhasItensConta(QList<settings_print::LinhaBobina> &l, const settings_print::DadosCupom &d,
+                      const QList<PagamentoConta> &pagamentos);
+
 class TfrmControleMesaRelatorios : public settings_print::ImpressaoConta {
 public:
     // Reads the settings of both kinds.

@@ -9,6 +9,7 @@
 #include "settings_print/TfrmVisualizaRelatorioTexto.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TextoGolden.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,16 +212,12 @@ QList<Caso> casos()
 
 QString golden(const QString &nome)
 {
-    QFile f(QDir(QString::fromLocal8Bit(qgetenv("VANTORA_TEST_DATA"))).filePath(QStringLiteral("cupom/") + nome + QStringLiteral(".txt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return testsupport::textoGolden(QStringLiteral("cupom/") + nome);
 }
 // Keeps what the code built beside the build for review when it differs from the golden text.
 void guarda(const QString &nome, const QString &texto)
 {
-    QDir().mkpath(QStringLiteral("test-output/cupom"));
-    QFile f(QStringLiteral("test-output/cupom/") + nome + QStringLiteral(".txt"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write(texto.toUtf8());
+    testsupport::guardaSaida(QStringLiteral("cupom/") + nome, texto);
 }
 
 class Cupom : public ::testing::Test {
