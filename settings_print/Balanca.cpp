@@ -1,0 +1,112 @@
+#include "settings_print/Balanca.h"
+
+#include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/Dialogs.h"
+#include "core/uBalanca.h"
+#include "settings_print/ChavesConfiguracao.h"
+
+#include <QDir>
+
+namespace settings_print {
+
+using core::Quantity;
+
+void ConfiguraBalanca(platform::TDAZuBAL &bal, const QDate &hoje)
+{
+    bal.Modelo = chaves::CBBALANCAMODELO.ler();
+    bal.Serial.handShaking = chaves::CBBALANCAHANDSHAKING.ler();
+    bal.Serial.paridade = chaves::CBBALANCAPARITY.ler();
+    bal.Serial.stopBits = chaves::CBBALANCASTOPBITS.ler();
+    bool ok = false;
+    const int dataBits = chaves::CBBALANCADATABITS.ler().trimmed().toInt(&ok);
+    if (ok)
+        bal.Serial.dataBits = dataBits;
+    const int baud = chaves::CBBALANCABAUD.ler().trimmed().toInt(&ok);
+    if (ok)
+        bal.Serial.baud = baud;
+    bal.Serial.porta = chaves::CBBALANCAPORTASERIAL.ler().trimmed();
+    const QString pasta = core::appDir() + QStringLiteral("/Log/Balanca");
+    QDir().mkpath(pasta);
+    bal.ArqLog = pasta + QStringLiteral("/Balanca_") + hoje.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".log");
+}
+
+QString MotivoPesoBalanca(int codigo)
+{
+    switch (codigo) {
+    case platform::peso_balanca::TimeOut:
+        return QStringLiteral("Time out. A balança não respondeu a tempo ou não foi detectado peso (peso zero)");
+    case platform::peso_balanca::Sobrepeso: return QStringLiteral("Sobrepeso");
+    case platform::peso_balanca::ErroComunicacao:
+        return QStringLiteral("Erro de comunicação! Verifique se a balança está ligada e conectada ao computador e se as "
+                              "configurações estão corretas.");
+    case platform::peso_balanca::Negativo: return QStringLiteral("Peso negativo");
+    case platform::peso_balanca::Instavel: return QStringLiteral("Peso instável. Faça outra leitura");
+    default:
+        return QStringLiteral("Erro não identificado! Verifique se a balança está ligada e conectada ao computador e se as "
+                              "configurações estão corretas.");
+    }
+}
+
+Quantity LeituraPesoBalanca(platform::TDAZuBAL &bal, int timeOutMs, Quantity tara)
+{
+    Quantity peso;
+    try {
+        if (bal.Ativo())
+            bal.Desativar();
+        bal.Ativar();
+        peso = bal.LePeso(timeOutMs);
+        bal.Desativar();
+    } catch (const platform::EDAZuException &e) {
+        bal.Desativar();
+        core::erro(QStringLiteral("Erro ao obter o peso da balança! Verifique se a balança está ligada e conectada ao computador "
+                                  "e se as configurações estão corretas.\r\n")
+                       + e.message() + QStringLiteral(" EDAZuBALException"),
+                   QStringLiteral("Atenção"));
+        return Quantity();
+    }
+    if (peso <= Quantity()) {
+        QString texto = core::ConverteRespostaBalanca(bal.UltimaResposta());
+        texto.remove(QStringLiteral("#2")).remove(QStringLiteral("#3")).remove(QLatin1Char(' '));
+        bool ok = false;
+        const qint64 gramas = texto.toLongLong(&ok);
+        if (ok && gramas > 0)
+            peso = Quantity::fromRaw(gramas);
+    }
+    if (peso <= Quantity()) {
+        core::aviso(QStringLiteral("Não foi possível obter o peso da balança. Detalhes:\r\n")
+                    + MotivoPesoBalanca(int(bal.UltimoPesoLido().raw() / Quantity::Scale)));
+        return Quantity();
+    }
+    if (!tara.isZero() && tara <= peso)
+        return peso - tara;
+    return peso;
+}
+
+std::optional<platform::EtiquetaDesmembrada> DesmembraEtiquetaBalanca(core::Connection &c, int id_empresa, const QString &texto,
+                                                                      const QString &mascara)
+{
+    const QString t = texto.trimmed();
+    if (t.size() != 13 || !t.startsWith(QLatin1Char('2')))
+        return std::nullopt;
+    platform::TDAZuInStore d;
+    if (!mascara.trimmed().isEmpty())
+        d.Codificacao = mascara.trimmed().toUpper();
+    if (!t.startsWith(d.Prefixo()))
+        return std::nullopt;
+    // Only the current company's product prices the label.
+    d.OnGetPrecoUnitario = [&](const QString &codigo) {
+        const core::Result r = c.exec(QStringLiteral("select mat_008 from materiais where mat_004 = :cod and emp_001 = :emp "
+                                                     "order by mat_001 limit 1"),
+                                      core::Params{{QStringLiteral("cod"), codigo}, {QStringLiteral("emp"), id_empresa}});
+        return r.isEmpty() ? core::Currency() : r.field(0, 0).asCurrency();
+    };
+    try {
+        return d.Desmembrar(t);
+    } catch (const platform::EDAZuInStoreException &e) {
+        core::aviso(e.message());
+        throw core::Abort();
+    }
+}
+
+} // namespace settings_print
