@@ -14,7 +14,8 @@
 // administration (which alone keeps its SOAP header). Each request is checked first: the SOAP 1.2 envelope (no
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
-// key's check digit, the voiding Id and the homologation environment. A failed check is recorded
+// key's check digit, the voiding Id and the homologation environment. A document whose issuer, model,
+// series and number were already authorised under another key is refused with 539. A failed check is recorded
 // in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
@@ -45,6 +46,7 @@ public:
         QString xMotivoProtocolo;      // empty: the usual text of the status
         bool protocoloDeOutraChave = false; // the protocol names a key that was not sent
         int cStatLote = 0;             // non-zero: the whole batch is refused with this status
+        bool perderRespostaAutorizacao = false; // the batch is processed, its answer comes back empty
         bool recebidoParaSincrono = false;  // a synchronous batch answered 103 with a receipt
         int cStatInutilizacao = 102;
         bool digValEmMaiusculas = false;   // the protocol's digest differs from the document's in letter case
