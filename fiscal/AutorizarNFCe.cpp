@@ -222,6 +222,13 @@ nfe::TdznFormaPagamento formaDoCodigo(int codigo)
     }
 }
 
+// A tax code the document accepts, or the refusal naming it.
+void exigeCodigo(const QStringList &aceitos, const QString &codigo, const QString &nome)
+{
+    if (!aceitos.contains(codigo))
+        throw FalhaNFCe(FalhaNFCe::AntesDoEnvio, QStringLiteral("%1 do Produto não cadastrado [%2].").arg(nome, codigo));
+}
+
 const QString kOutrasFormas = QStringLiteral("Outras formas de Pagamento");
 
 } // namespace
@@ -361,9 +368,7 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
         totalIcms += p.ICMS_Valor;
         imp.ICMSUFDest = TICMSUFDest();
 
-        if (!codigosPISCOFINS().contains(p.PIS_CST))
-            throw FalhaNFCe(FalhaNFCe::AntesDoEnvio,
-                            QStringLiteral("PIS CST do Produto não cadastrado [%1].").arg(p.PIS_CST));
+        exigeCodigo(codigosPISCOFINS(), p.PIS_CST, QStringLiteral("PIS CST"));
         imp.PIS.CST = dfe::StrToCSTPIS(ok, p.PIS_CST);
         imp.PIS.vBC = p.PIS_vBC;
         imp.PIS.pPIS = p.PIS_Perc;
@@ -377,9 +382,7 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
         imp.PISST.vPIS = p.PISST_Valor;
         imp.PISST.vAliqProd = p.PISST_vAliqProd;
 
-        if (!codigosPISCOFINS().contains(p.COFINS_CST))
-            throw FalhaNFCe(FalhaNFCe::AntesDoEnvio,
-                            QStringLiteral("COFINS CST do Produto não cadastrado [%1].").arg(p.COFINS_CST));
+        exigeCodigo(codigosPISCOFINS(), p.COFINS_CST, QStringLiteral("COFINS CST"));
         imp.COFINS.CST = dfe::StrToCSTCOFINS(ok, p.COFINS_CST);
         imp.COFINS.vBC = p.COFINS_vBC;
         imp.COFINS.pCOFINS = p.COFINS_Perc;

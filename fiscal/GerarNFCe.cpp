@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QThread>
 
+#include <functional>
+
 namespace fiscal {
 
 namespace ch = settings_print::chaves;
@@ -134,6 +136,20 @@ core::StatusNFe statusDoComponente(nfe::TStatusDAZuNFe s)
     }
 }
 
+// The product's identity and tax codes as a query row gives them (sale items and the service charge).
+void codigosDoProduto(ProdutoNFCe &it, int regime, const std::function<core::Field(const char *)> &f)
+{
+    it.codigo = f("codigo").asString();
+    it.descricao = f("descricao").asString();
+    it.NCM = f("NCM").asString();
+    it.CEST = f("CEST").asString();
+    it.CFOP = f("CFOP").asString();
+    it.ICMS_Origem = f("ICMS_Origem").asString();
+    it.ICMS_CSTCSOSN = codigoICMS(regime, f("ICMS_CST"), f("ICMS_CSOSN"));
+    it.PIS_CST = doisDigitos(f("PIS_CST"));
+    it.COFINS_CST = doisDigitos(f("COFINS_CST"));
+}
+
 } // namespace
 
 GerarNFCe::GerarNFCe(core::Connection &c) : m_c(c) {}
@@ -225,28 +241,20 @@ void GerarNFCe::montar(AutorizarNFCe &s)
         totLei += vTrib;
 
         ProdutoNFCe it;
-        it.codigo = f("codigo").asString();
+        codigosDoProduto(it, s.emit_RegTrib, f);
         it.EAN = f("EAN").asString();
-        it.descricao = f("descricao").asString();
-        it.NCM = f("NCM").asString();
-        it.CEST = f("CEST").asString();
-        it.CFOP = f("CFOP").asString();
         it.unidade = f("Unidade").asString();
         it.quantidade = quant;
         it.unitario = unit;
         it.descto = itemDesc;
         it.outros = separa ? Currency() : itemAcresc;
         it.vTrib12741 = vTrib;
-        it.ICMS_Origem = f("ICMS_Origem").asString();
-        it.ICMS_CSTCSOSN = codigoICMS(s.emit_RegTrib, f("ICMS_CST"), f("ICMS_CSOSN"));
         it.ICMS_Perc = round2(f("ICMS_Perc").asCurrency());
         it.ICMS_vBC = subtotal;
         it.ICMS_Valor = CalcularICMS(it.ICMS_CSTCSOSN, it.ICMS_Perc, subtotal, round2(f("RedBc").asCurrency()));
-        it.PIS_CST = doisDigitos(f("PIS_CST"));
         it.PIS_Perc = round2(f("PIS_Perc").asCurrency());
         it.PIS_vBC = subtotal;
         it.PIS_Valor = round2Razao(__int128(it.PIS_Perc.raw()) * subtotal.raw(), cem);
-        it.COFINS_CST = doisDigitos(f("COFINS_CST"));
         it.COFINS_Perc = round2(f("COFINS_Perc").asCurrency());
         it.COFINS_vBC = subtotal;
         it.COFINS_vBCProd = subtotal;
@@ -272,18 +280,9 @@ void GerarNFCe::montar(AutorizarNFCe &s)
             it.quantidade = Currency::fromInt(1);
             it.unitario = totalAcresc;
             it.total_item = totalAcresc;
-            if (!tx.isEmpty()) {
-                auto f = [&tx](const char *nome) { return tx.field(0, QString::fromLatin1(nome)); };
-                it.codigo = f("codigo").asString();
-                it.descricao = f("descricao").asString();
-                it.NCM = f("NCM").asString();
-                it.CEST = f("CEST").asString();
-                it.CFOP = f("CFOP").asString();
-                it.ICMS_Origem = f("ICMS_Origem").asString();
-                it.ICMS_CSTCSOSN = codigoICMS(s.emit_RegTrib, f("ICMS_CST"), f("ICMS_CSOSN"));
-                it.PIS_CST = doisDigitos(f("PIS_CST"));
-                it.COFINS_CST = doisDigitos(f("COFINS_CST"));
-            }
+            if (!tx.isEmpty())
+                codigosDoProduto(it, s.emit_RegTrib,
+                                 [&tx](const char *nome) { return tx.field(0, QString::fromLatin1(nome)); });
             s.addProduto(it);
         }
     } else {

@@ -77,22 +77,22 @@ TNFCe::TNFCe()
     modoImpressao = ch::CXMODOIMPCAIXA.ler(0);
     bNaoImprimirNFCe = ch::OPT_NAO_IMPRIMIR_NFCE.ler(false);
     const core::Projeto &proj = core::RecProj();
+    // Both renderers take the same properties; the band report keeps the NFC-e layout whatever the setting.
+    auto comum = [&](fiscal_print::TDAZuDFeDANFeReport &r, bool preview) {
+        r.SetTipoDANFE(static_cast<dfe::TdznTipoImpressao>(ch::CBNFCETIPODANFE.ler(0)));
+        r.Impressora = ch::CAMIMPCAIXA.ler();
+        r.MostraPreview = preview;
+        r.Site = proj.sSiteDevSistema;
+        r.Sistema = proj.sInfoDevSistema1;
+    };
     if (modoImpressao == 0) {
         auto r = std::make_unique<fiscal_print::TDAZuNFeDANFCeFortes>();
-        r->SetTipoDANFE(static_cast<dfe::TdznTipoImpressao>(ch::CBNFCETIPODANFE.ler(0)));
-        r->Impressora = ch::CAMIMPCAIXA.ler();
-        r->MostraPreview = true;
-        r->Site = proj.sSiteDevSistema;
-        r->Sistema = proj.sInfoDevSistema1;
+        comum(*r, true);
         r->SetTipoDANFE(dfe::TdznTipoImpressao::tiNFCe);
         m_danfe = std::move(r);
     } else if (modoImpressao == 1) {
         auto r = std::make_unique<fiscal_print::TDAZuNFeDANFeESCPOS>();
-        r->SetTipoDANFE(static_cast<dfe::TdznTipoImpressao>(ch::CBNFCETIPODANFE.ler(0)));
-        r->Impressora = ch::CAMIMPCAIXA.ler();
-        r->MostraPreview = false;
-        r->Site = proj.sSiteDevSistema;
-        r->Sistema = proj.sInfoDevSistema1;
+        comum(*r, false);
         r->ImprimeQRCodeLateral = true;
         r->SetPosPrinter(amb.impressoraCaixa ? amb.impressoraCaixa()
                                              : &settings_print::impressorasPOS().DAZuPosPrinter1);
