@@ -46,7 +46,6 @@ public:
         QString xMotivoProtocolo;      // empty: the usual text of the status
         bool protocoloDeOutraChave = false; // the protocol names a key that was not sent
         int cStatLote = 0;             // non-zero: the whole batch is refused with this status
-        bool perderRespostaAutorizacao = false; // the batch is processed, its answer comes back empty
         bool recebidoParaSincrono = false;  // a synchronous batch answered 103 with a receipt
         int cStatInutilizacao = 102;
         bool digValEmMaiusculas = false;   // the protocol's digest differs from the document's in letter case
@@ -61,6 +60,7 @@ public:
         Distribuicao distribuicao = Distribuicao::Normal;
         int cStatCadastro = 111;
         int cStatCSC = 150;
+        bool perderRespostaAutorizacao = false; // the batch is processed, its answer comes back empty
     };
     struct EventoRegistrado {
         QString chave, tpEvento, nProt;
