@@ -16,6 +16,8 @@
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
+#include "fiscal/EmissorNFCe.h"
+#include "fiscal/TNFCe.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
@@ -85,9 +87,16 @@ int executa(QApplication &app)
     registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
-    // Until the fiscal issuer is wired, closings print the non-fiscal receipt and the SAT queue waits.
-    static core::EmissorSemFiscal emissorSemFiscal;
-    core::servicosMenu().emissorFiscal = &emissorSemFiscal;
+    // The fiscal issuer of the closings: the NFC-e, and the non-fiscal routes of the stand-in for the rest.
+    static fiscal::EmissorNFCe emissorFiscal;
+    core::servicosMenu().emissorFiscal = &emissorFiscal;
+    // Authorised NFC-e files are copied to the cloud server of the terminal settings (eHost, ePort).
+    fiscal::ambienteNFCe().servidorNuvem = [] {
+        core::ServicosFabricante cfg;
+        cfg.caBundle = core::instalacao().caCertificados;
+        core::LeServidorNuvem(cfg);
+        return cfg;
+    };
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {

@@ -88,6 +88,17 @@ QString textoStatusNFe(StatusNFe status)
     return {};
 }
 
+QString textoStatusNFCe(StatusNFe status)
+{
+    switch (status) {
+    case StatusNFe::Envio: return QStringLiteral("Enviando dados da NFCe...");
+    case StatusNFe::Retorno: return QStringLiteral("Recebendo dados da NFCe...");
+    case StatusNFe::Consulta: return QStringLiteral("Consultando NFCe...");
+    case StatusNFe::Cancelamento: return QStringLiteral("Enviando cancelamento de NFCe...");
+    default: return textoStatusNFe(status);
+    }
+}
+
 TDmPrincipal::TDmPrincipal() = default;
 
 TDmPrincipal::~TDmPrincipal()
@@ -115,9 +126,9 @@ bool TDmPrincipal::temNFCePendente(Connection &c, const QString &id_caixa, const
     return !r.isEmpty();
 }
 
-void TDmPrincipal::DAZuNFe1StatusChange(StatusNFe status)
+void TDmPrincipal::DAZuNFe1StatusChange(StatusNFe status, bool emissaoNFCe)
 {
-    const QString texto = textoStatusNFe(status);
+    const QString texto = emissaoNFCe ? textoStatusNFCe(status) : textoStatusNFe(status);
     if (status == StatusNFe::Ocioso) {
         if (m_frmStatus)
             m_frmStatus->hide();

@@ -32,6 +32,8 @@ enum class StatusNFe {
 
 // Text the status window shows for a status; empty for idle and any other.
 QString textoStatusNFe(StatusNFe status);
+// The same while an NFC-e is issued ("Enviando dados da NFCe...").
+QString textoStatusNFCe(StatusNFe status);
 
 // Receiver of the NF-e component's status changes (the fiscal subsystems call it on every change).
 class StatusNFeListener {
@@ -57,7 +59,8 @@ public:
     static bool temNFCePendente(Connection &c, const QString &id_caixa, const QString &id_empresa);
 
     // The NF-e component's status change: shows the status window with the status's text, hides it at idle.
-    void DAZuNFe1StatusChange(StatusNFe status);
+    // While an NFC-e is issued the texts name the NFC-e.
+    void DAZuNFe1StatusChange(StatusNFe status, bool emissaoNFCe = false);
     void statusNFeMudou(StatusNFe status) override { DAZuNFe1StatusChange(status); }
     // The status window when it was created (it is created on the first non-idle status).
     QWidget *frmStatus() const;

@@ -84,6 +84,7 @@ QByteArray motivoPadrao(int cStat)
     case 105: return "Lote em processamento";
     case 106: return "Lote nao localizado";
     case 217: return "Rejeicao: NF-e nao consta na base de dados da SEFAZ";
+    case 539: return "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso";
     case 563: return "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao";
     default: return "Rejeicao: Duplicidade de NF-e";
     }
@@ -396,9 +397,14 @@ FakeHttpResponse FakeSefaz::statusVerificado(const FakeHttpRequest &req)
 QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, bool guardar)
 {
     QMutexLocker lock(&m_mutex);
-    const int cStat = m_cenario.cStatProtocolo;
-    const QByteArray motivo =
-        m_cenario.xMotivoProtocolo.isEmpty() ? motivoPadrao(cStat) : m_cenario.xMotivoProtocolo.toUtf8();
+    int cStat = m_cenario.cStatProtocolo;
+    // Issuer, model, series and number already authorised under another key: refused as a duplicate.
+    for (const Autorizada &a : std::as_const(m_autorizadas))
+        if (a.chave != chave && a.chave.mid(6, 28) == chave.mid(6, 28))
+            cStat = 539;
+    const QByteArray motivo = m_cenario.xMotivoProtocolo.isEmpty() || cStat == 539
+                                  ? motivoPadrao(cStat)
+                                  : m_cenario.xMotivoProtocolo.toUtf8();
     QString chaveProt = chave;
     if (m_cenario.protocoloDeOutraChave) {
         // Another document number, with a right check digit.
@@ -483,6 +489,8 @@ FakeHttpResponse FakeSefaz::autorizacao(const FakeHttpRequest &req)
         ret += "<cStat>104</cStat><xMotivo>" + motivoPadrao(104) + "</xMotivo>" + cabecalho + prot;
     }
     ret += "</retEnviNFe>";
+    if (c.perderRespostaAutorizacao)
+        return soap(200, {});
     return soap(200, envelopeResposta(QStringLiteral("NFeAutorizacao4"), ret));
 }
 

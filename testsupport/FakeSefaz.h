@@ -14,7 +14,8 @@
 // administration (which alone keeps its SOAP header). Each request is checked first: the SOAP 1.2 envelope (no
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
-// key's check digit, the voiding Id and the homologation environment. A failed check is recorded
+// key's check digit, the voiding Id and the homologation environment. A document whose issuer, model,
+// series and number were already authorised under another key is refused with 539. A failed check is recorded
 // in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
@@ -59,6 +60,7 @@ public:
         Distribuicao distribuicao = Distribuicao::Normal;
         int cStatCadastro = 111;
         int cStatCSC = 150;
+        bool perderRespostaAutorizacao = false; // the batch is processed, its answer comes back empty
     };
     struct EventoRegistrado {
         QString chave, tpEvento, nProt;

@@ -1,0 +1,72 @@
+#include "fiscal/EmissorNFCe.h"
+
+#include "fiscal/GerarNFCe.h"
+
+namespace fiscal {
+
+namespace {
+
+// The generator's outcome as the closings read it: a refusal with the authority's code, an error before
+// the document left as a communication failure, a send without an answer as pending with its key.
+core::ResultadoFiscal resultado(const std::function<bool(GerarNFCe &)> &passo, core::Connection &c)
+{
+    return core::semExcecao([&] {
+        GerarNFCe g(c);
+        try {
+            passo(g);
+        } catch (const FalhaNFCe &f) {
+            switch (f.tipo) {
+            case FalhaNFCe::Recusa: return core::ResultadoFiscal::recusado(f.codigo, f.texto);
+            case FalhaNFCe::Desconhecido: {
+                core::ResultadoFiscal r = core::ResultadoFiscal::pendente(g.chave);
+                r.mensagem = f.texto;
+                return r;
+            }
+            case FalhaNFCe::AntesDoEnvio: break;
+            }
+            return core::ResultadoFiscal::falha(f.texto);
+        }
+        core::ResultadoFiscal r = core::ResultadoFiscal::autorizado(g.chave);
+        r.codigoRet = g.codigoRet;
+        r.mensagem = g.mensagem;
+        return r;
+    });
+}
+
+} // namespace
+
+QStringList EmissorNFCe::rotas() const
+{
+    QStringList r = m_semFiscal.rotas();
+    r << core::rota::NFCE;
+    return r;
+}
+
+std::optional<QString> EmissorNFCe::escolheFiscal(QWidget *owner)
+{
+    return m_semFiscal.escolheFiscal(owner);
+}
+
+core::ResultadoFiscal EmissorNFCe::AutorizarSAT(core::Connection &c, int id_venda, int id_empresa, bool viaMonitor)
+{
+    return m_semFiscal.AutorizarSAT(c, id_venda, id_empresa, viaMonitor);
+}
+
+core::ResultadoFiscal EmissorNFCe::AutorizarNFCe(core::Connection &c, int id_venda, int id_empresa,
+                                                 bool em_contingencia)
+{
+    return resultado([&](GerarNFCe &g) { return g.Autorizar(id_venda, id_empresa, em_contingencia); }, c);
+}
+
+core::ResultadoFiscal EmissorNFCe::EmitirECF(core::Connection &c, int id_venda, int id_empresa)
+{
+    return m_semFiscal.EmitirECF(c, id_venda, id_empresa);
+}
+
+core::ResultadoFiscal EmissorNFCe::ResolvePendente(core::Connection &c, int id_venda, int id_empresa,
+                                                   const QString &chave)
+{
+    return resultado([&](GerarNFCe &g) { return g.Resolver(id_venda, id_empresa, chave); }, c);
+}
+
+} // namespace fiscal

@@ -1,0 +1,607 @@
+#include "fiscal/GerarNFCe.h"
+
+#include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/DmPrincipal.h"
+#include "nfe_services/DAZuNFeConsulta.h"
+#include "nfe_services/DAZuNFeNotasFiscais.h"
+#include "nfe_services/DAZuNFeWebServices.h"
+#include "settings_print/ChavesConfiguracao.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QLocale>
+#include <QThread>
+
+#include <functional>
+
+namespace fiscal {
+
+namespace ch = settings_print::chaves;
+
+namespace {
+
+const QString kSqlCabecalho = QStringLiteral(R"(
+select 1 as "NumCaixa",
+       coalesce(nullif(trim(ev.ven_cpfconsum), ''), c.cli_004) as "CpfCnpjCliente",
+       coalesce(nullif(trim(v.nome_cliente), ''), c.cli_002) as "Cliente",
+       em.emp_004 as "CpfCnpjLoja", em.emp_005 as "InscEst", em.emp_002 as "Razao_social",
+       em.emp_003 as "nome_fantasia", em.emp_013 as "telefone", est.est_003 as "EMIT_UF",
+       em.cep_002 as "EMIT_CEP", em.cep_004 as "EMIT_LOGRADOURO", em.cep_003 as "EMIT_BAIRRO",
+       em.emp_007 as "EMIT_END_NUMERO", em.emp_008 as "EMIT_END_COMPLEMENTO",
+       em.separa_tx_servico_nfe, cid.cid_002 as "EMIT_CIDADE",
+       replace(cid.cid_003, '.', '') as "EMIT_CODMUNICIP_IBGE", coalesce(em.crt_codigo, 0) as "Regime",
+       c.cep_004 as logradouro, c.cli_008 as numero, c.cli_009 as complemento, c.cep_003 as bairro,
+       c.cidade_desc as municipio, c.uf as estado, replace(cli_cid.cid_003, '.', '') as "CODMUNICIP_IBGE",
+       ev.enc_007 as "Descto", ev.enc_006 as "Acresc", ev.enc_001 as "ENC_001",
+       fn_total_itens_venda(v.ven_001, v.emp_001) as total_venda, v.ven_037 as datahora
+  from venda v
+  join encerravenda ev on ev.ven_001 = v.ven_001 and ev.emp_001 = v.emp_001
+  join empresas em on em.emp_001 = v.emp_001
+  join cidades cid on cid.cid_001 = em.cid_001
+  join estados est on est.est_001 = cid.est_001
+  left join clientes c on c.cli_001 = v.cli_001 and c.emp_001 = v.emp_001
+  left join cidades cli_cid on cli_cid.cid_001 = c.cid_001
+ where v.ven_001 = :VENDA and v.emp_001 = :EMPRESA
+ order by ev.enc_001 desc
+ limit 1)");
+
+const QString kSqlProdutos = QStringLiteral(R"(
+select m.mat_001 as codigo, i.ite_001 as "nItem", m.mat_004 as "EAN", m.mat_003 as descricao,
+       m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP", u.uni_003 as "Unidade",
+       i.ite_002 as "Quant", round(i.ite_005 / nullif(i.ite_002, 0), 3) as "Unitario",
+       m.orm_codigo as "ICMS_Origem", m.cst_consumidor as "ICMS_CST", m.cso_codigo as "ICMS_CSOSN",
+       m.icms as "ICMS_Perc", m.pis_codigo_saida as "PIS_CST", m.pis as "PIS_Perc",
+       m.cof_codigo_saida as "COFINS_CST", m.cofins as "COFINS_Perc", 0 as "Modalidade",
+       m.redbasecalcicms as "RedBc", m.redbasecalcst as "RedBcSt",
+       case when t.ncm is not null then coalesce(t.aliqmunicipal, 0) else coalesce(e.aliqmunicipalpadrao, 0) end as "ALIQMUNICIPAL",
+       case when t.ncm is not null then coalesce(t.aliqestadual, 0) else coalesce(e.aliqestadualpadrao, 0) end as "ALIQESTADUAL",
+       case when t.ncm is not null then coalesce(t.aliqfednacional, 0) else coalesce(e.aliqfednacionalpadrao, 0) end as "ALIQFEDERAL"
+  from vendaitem i
+  join empresas e on e.emp_001 = i.emp_001
+  join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001
+  join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001
+  left join lateral (select b.ncm, b.aliqmunicipal, b.aliqestadual, b.aliqfednacional
+                       from ibpt b where b.ncm = m.ncm order by b.ibpt_001 limit 1) t on true
+ where i.ven_001 = :VENDA and i.sit_001 not in (0, 1, 2, 3) and i.emp_001 = :EMPRESA
+ order by i.ite_001)");
+
+const QString kSqlPagamentos = QStringLiteral(R"(
+select f.sfi_codigo as "formaPagto", p.ite_003 as "Valor", 999 as "admCartao", p.ite_001 as "nPagto"
+  from encerravendaitem p
+  join formapgto f on f.emp_001 = p.emp_001 and f.for_001 = p.id_formapgto
+ where p.enc_001 = :ENC and p.emp_001 = :EMPRESA
+ order by p.ite_001)");
+
+const QString kSqlReceber = QStringLiteral(R"(
+select documento, data_vencimento, valor
+  from creceber
+ where id_empresa = :EMPRESA and id_venda = :VENDA
+ order by data_vencimento, id_creceber)");
+
+// The service-charge product of the sale's own company, lowest id first.
+const QString kSqlTaxaServico = QStringLiteral(R"(
+select m.mat_001 as codigo, m.mat_003 as descricao, m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP",
+       m.orm_codigo as "ICMS_Origem", m.cst_consumidor as "ICMS_CST", m.cso_codigo as "ICMS_CSOSN",
+       m.pis_codigo_saida as "PIS_CST", m.cof_codigo_saida as "COFINS_CST"
+  from materiais m
+ where m.produto_tx_serv and m.emp_001 = :EMPRESA
+ order by m.mat_001
+ limit 1)");
+
+QString doisDigitos(const core::Field &f) { return QStringLiteral("%1").arg(f.asInt(), 2, 10, QLatin1Char('0')); }
+
+// The ICMS code by the regime: the two-digit CST in the normal regime, otherwise the CSOSN.
+QString codigoICMS(int regime, const core::Field &cst, const core::Field &csosn)
+{
+    return regime == 3 ? doisDigitos(cst) : csosn.asString();
+}
+
+// Amount with two decimals and the machine's decimal separator.
+QString valorLocal(Currency v)
+{
+    QString t = v.toString(2);
+    return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QString preencherPontos(const QString &texto)
+{
+    return texto.left(16).leftJustified(16, QLatin1Char('.'));
+}
+
+QString somenteDocumento(QString id)
+{
+    id.remove(QLatin1Char('.')).remove(QLatin1Char('-')).remove(QLatin1Char('/')).remove(QLatin1Char(' '));
+    return id;
+}
+
+core::StatusNFe statusDoComponente(nfe::TStatusDAZuNFe s)
+{
+    using S = nfe::TStatusDAZuNFe;
+    switch (s) {
+    case S::stIdle: return core::StatusNFe::Ocioso;
+    case S::stNFeStatusServico: return core::StatusNFe::StatusServico;
+    case S::stNFeRecepcao: return core::StatusNFe::Envio;
+    case S::stNFeRetRecepcao: return core::StatusNFe::Retorno;
+    case S::stNFeConsulta: return core::StatusNFe::Consulta;
+    case S::stNFeCancelamento: return core::StatusNFe::Cancelamento;
+    case S::stNFeInutilizacao: return core::StatusNFe::Inutilizacao;
+    case S::stNFeRecibo: return core::StatusNFe::Recibo;
+    case S::stNFeCadastro: return core::StatusNFe::Cadastro;
+    case S::stNFeEmail: return core::StatusNFe::Email;
+    case S::stNFeCCe: return core::StatusNFe::CartaCorrecao;
+    case S::stNFeEvento: return core::StatusNFe::Evento;
+    case S::stDistDFeInt: return core::StatusNFe::Processando;
+    default: return core::StatusNFe::Outro;
+    }
+}
+
+// The product's identity and tax codes as a query row gives them (sale items and the service charge).
+void codigosDoProduto(ProdutoNFCe &it, int regime, const std::function<core::Field(const char *)> &f)
+{
+    it.codigo = f("codigo").asString();
+    it.descricao = f("descricao").asString();
+    it.NCM = f("NCM").asString();
+    it.CEST = f("CEST").asString();
+    it.CFOP = f("CFOP").asString();
+    it.ICMS_Origem = f("ICMS_Origem").asString();
+    it.ICMS_CSTCSOSN = codigoICMS(regime, f("ICMS_CST"), f("ICMS_CSOSN"));
+    it.PIS_CST = doisDigitos(f("PIS_CST"));
+    it.COFINS_CST = doisDigitos(f("COFINS_CST"));
+}
+
+} // namespace
+
+GerarNFCe::GerarNFCe(core::Connection &c) : m_c(c) {}
+
+void GerarNFCe::montar(AutorizarNFCe &s)
+{
+    const core::Params p = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
+    core::Result cab = m_c.exec(kSqlCabecalho, p);
+    if (cab.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("Venda %1 não encontrada ou sem encerramento para emitir a NFC-e.").arg(id_venda).toStdString());
+    bool separa = false;
+    try {
+        separa = cab.field(0, QStringLiteral("separa_tx_servico_nfe")).asBool();
+    } catch (...) {
+        separa = false;
+    }
+    auto campo = [&cab](const char *nome) { return cab.field(0, QString::fromLatin1(nome)); };
+    NumCaixa = campo("NumCaixa").asInt();
+    ENC_001 = campo("ENC_001").asInt();
+
+    s.dest_CNPJCPF = somenteDocumento(campo("CpfCnpjCliente").asString());
+    s.dest_Nome = campo("Cliente").asString();
+    s.emit_CNPJ = somenteDocumento(campo("CpfCnpjLoja").asString());
+    s.emit_cod_municip = campo("EMIT_CODMUNICIP_IBGE").asString();
+    s.emit_uf = campo("EMIT_UF").asString();
+    s.emit_InscEst = campo("InscEst").asString();
+    s.emit_RegTrib = campo("Regime").asInt();
+    s.emit_razao_social = campo("Razao_social").asString();
+    s.emit_fantasia = campo("nome_fantasia").asString();
+    s.emit_fone = campo("telefone").asString();
+    s.emit_cep = campo("EMIT_CEP").asString();
+    s.emit_logradouro = campo("EMIT_LOGRADOURO").asString();
+    s.emit_numero = campo("EMIT_END_NUMERO").asString();
+    s.emit_complemento = campo("EMIT_END_COMPLEMENTO").asString();
+    s.emit_bairro = campo("EMIT_BAIRRO").asString();
+    s.emit_cidade = campo("EMIT_CIDADE").asString();
+    s.addLocalEntrega(campo("logradouro").asString(), campo("numero").asString(), campo("complemento").asString(),
+                      campo("bairro").asString(), campo("municipio").asString(), campo("estado").asString(),
+                      campo("CODMUNICIP_IBGE").asString());
+    if (s.emit_RegTrib < 1 || s.emit_RegTrib > 3)
+        throw std::runtime_error(QStringLiteral("A empresa não tem o regime tributário (CRT) cadastrado: a NFC-e não "
+                                                "pode ser emitida.")
+                                     .toStdString());
+
+    // Discount and surcharge of the closing, netted.
+    Currency totalDescto = campo("Descto").asCurrency();
+    Currency totalAcresc = campo("Acresc").asCurrency();
+    const Currency totalVendaItens = campo("total_venda").asCurrency();
+    if (totalDescto > Currency() && totalAcresc > Currency()) {
+        if (totalAcresc > totalDescto) {
+            totalAcresc -= totalDescto;
+            totalDescto = Currency();
+        } else {
+            totalDescto -= totalAcresc;
+            totalAcresc = Currency();
+        }
+    }
+
+    core::Result prod = m_c.exec(kSqlProdutos, p);
+    if (prod.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("A venda %1 não tem itens para a NFC-e.").arg(id_venda).toStdString());
+    Currency sumDesc, sumAcresc, totEst, totMun, totFed, totLei;
+    linhasProdutos.clear();
+    const __int128 cem = Currency::fromInt(100).raw();
+    for (int r = 0; r < prod.rowCount(); ++r) {
+        auto f = [&prod, r](const char *nome) { return prod.field(r, QString::fromLatin1(nome)); };
+        const Currency unit = round2(f("Unitario").asCurrency());
+        const Currency quant = f("Quant").asCurrency();
+        const Currency subtotal = round2Razao(__int128(quant.raw()) * unit.raw(), Currency::fromInt(1).raw());
+        const Currency itemDesc = totalDescto > Currency()
+                                      ? round2Razao(__int128(subtotal.raw()) * totalDescto.raw(), totalVendaItens.raw())
+                                      : Currency();
+        const Currency itemAcresc = totalAcresc > Currency()
+                                        ? round2Razao(__int128(subtotal.raw()) * totalAcresc.raw(), totalVendaItens.raw())
+                                        : Currency();
+        // rate / 100 × subtotal
+        auto taxa = [&](const char *nome) {
+            return round2Razao(__int128(f(nome).asCurrency().raw()) * subtotal.raw(), cem);
+        };
+        const Currency vEst = taxa("ALIQESTADUAL");
+        const Currency vMun = taxa("ALIQMUNICIPAL");
+        const Currency vFed = taxa("ALIQFEDERAL");
+        totEst += vEst;
+        totMun += vMun;
+        totFed += vFed;
+        const Currency vTrib = round2(vEst + vMun + vFed);
+        totLei += vTrib;
+
+        ProdutoNFCe it;
+        codigosDoProduto(it, s.emit_RegTrib, f);
+        it.EAN = f("EAN").asString();
+        it.unidade = f("Unidade").asString();
+        it.quantidade = quant;
+        it.unitario = unit;
+        it.descto = itemDesc;
+        it.outros = separa ? Currency() : itemAcresc;
+        it.vTrib12741 = vTrib;
+        it.ICMS_Perc = round2(f("ICMS_Perc").asCurrency());
+        it.ICMS_vBC = subtotal;
+        it.ICMS_Valor = CalcularICMS(it.ICMS_CSTCSOSN, it.ICMS_Perc, subtotal, round2(f("RedBc").asCurrency()));
+        it.PIS_Perc = round2(f("PIS_Perc").asCurrency());
+        it.PIS_vBC = subtotal;
+        it.PIS_Valor = round2Razao(__int128(it.PIS_Perc.raw()) * subtotal.raw(), cem);
+        it.COFINS_Perc = round2(f("COFINS_Perc").asCurrency());
+        it.COFINS_vBC = subtotal;
+        it.COFINS_vBCProd = subtotal;
+        it.COFINS_Valor = round2Razao(__int128(it.COFINS_Perc.raw()) * subtotal.raw(), cem);
+        it.total_item = subtotal;
+        s.addProduto(it);
+        sumDesc += itemDesc;
+        sumAcresc += itemAcresc;
+
+        LinhaProduto l;
+        l.nItem = f("nItem").asInt();
+        l.RedBc = f("RedBc").asCurrency();
+        l.RedBcSt = f("RedBcSt").asCurrency();
+        l.Modalidade = f("Modalidade").asInt();
+        linhasProdutos.push_back(l);
+    }
+
+    if (separa) {
+        if (totalAcresc > Currency()) {
+            core::Result tx = m_c.exec(kSqlTaxaServico, core::Params{{QStringLiteral("EMPRESA"), id_empresa}});
+            ProdutoNFCe it;
+            it.unidade = QStringLiteral("un");
+            it.quantidade = Currency::fromInt(1);
+            it.unitario = totalAcresc;
+            it.total_item = totalAcresc;
+            if (!tx.isEmpty())
+                codigosDoProduto(it, s.emit_RegTrib,
+                                 [&tx](const char *nome) { return tx.field(0, QString::fromLatin1(nome)); });
+            s.addProduto(it);
+        }
+    } else {
+        ProdutoNFCe &primeiro = s.aProdutos.front();
+        primeiro.descto += round2(totalDescto - sumDesc);
+        primeiro.outros += round2(totalAcresc - sumAcresc);
+    }
+
+    if (separa)
+        s.addTotais(totalDescto, Currency(), totLei, totalVendaItens + totalAcresc, totEst, totFed, totMun);
+    else
+        s.addTotais(totalDescto, totalAcresc, totLei, totalVendaItens, totEst, totFed, totMun);
+
+    // Additional information: the receivables, then the approximate taxes.
+    QString receber;
+    core::Result rec = m_c.exec(kSqlReceber, p);
+    if (!rec.isEmpty()) {
+        receber = QStringLiteral("Documento    Vencimento    Valor;");
+        for (int r = 0; r < rec.rowCount(); ++r) {
+            receber += preencherPontos(rec.field(r, QStringLiteral("documento")).asString()) +
+                       preencherPontos(rec.field(r, QStringLiteral("data_vencimento")).asDate().toString(
+                           QStringLiteral("dd/MM/yyyy"))) +
+                       QStringLiteral("R$ ") + valorLocal(rec.field(r, QStringLiteral("valor")).asCurrency()) +
+                       QLatin1Char(';');
+        }
+        receber += QStringLiteral(" ;");
+    }
+    s.infAdicCFe = receber + QStringLiteral(" Federal R$ ") + valorLocal(totFed) + QStringLiteral(" ;Estadual R$ ") +
+                   valorLocal(totEst) + QStringLiteral(" ;Municipal R$ ") + valorLocal(totMun);
+
+    core::Result pag = m_c.exec(kSqlPagamentos, core::Params{{QStringLiteral("ENC"), ENC_001}, {QStringLiteral("EMPRESA"), id_empresa}});
+    linhasPagamentos.clear();
+    for (int r = 0; r < pag.rowCount(); ++r) {
+        const int forma = pag.field(r, QStringLiteral("formaPagto")).asInt();
+        s.addFormasPagto(forma, pag.field(r, QStringLiteral("Valor")).asCurrency(),
+                         pag.field(r, QStringLiteral("admCartao")).asInt());
+        linhasPagamentos.push_back({pag.field(r, QStringLiteral("nPagto")).asInt(), forma});
+    }
+}
+
+int GerarNFCe::reservarNumero(int serie)
+{
+    int numero = 0;
+    m_c.transaction([&] {
+        core::Result v = m_c.exec(QStringLiteral("select nfce_numero, nfce_serie from venda "
+                                                 "where ven_001 = :VENDA and emp_001 = :EMPRESA for update"),
+                                  core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+        if (v.isEmpty())
+            throw std::runtime_error(QStringLiteral("Venda %1 não encontrada.").arg(id_venda).toStdString());
+        if (!v.field(0, 0).isNull() && !v.field(0, 1).isNull() && v.field(0, 1).asInt() == serie) {
+            numero = v.field(0, 0).asInt();
+            return;
+        }
+        core::Result s = m_c.exec(QStringLiteral("update series set sequencial = coalesce(sequencial, 0) + 1 "
+                                                 "where serie = :SERIE returning sequencial"),
+                                  core::Params{{QStringLiteral("SERIE"), serie}});
+        if (s.isEmpty())
+            throw std::runtime_error(QStringLiteral("A série %1 da NFC-e configurada neste terminal não está "
+                                                    "cadastrada nas séries fiscais.")
+                                         .arg(serie)
+                                         .toStdString());
+        numero = s.field(0, 0).asInt();
+        m_c.exec(QStringLiteral("update venda set nfce_numero = :NUMERO, nfce_serie = :SERIE "
+                                "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                 core::Params{{QStringLiteral("NUMERO"), numero},
+                  {QStringLiteral("SERIE"), serie},
+                  {QStringLiteral("VENDA"), id_venda},
+                  {QStringLiteral("EMPRESA"), id_empresa}});
+    });
+    return numero;
+}
+
+bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &ChaveCanc, const QString &serie,
+                                      int numNFCe, const QDateTime &DataHoraEmissao, bool em_contingencia)
+{
+    // The counter is not advanced here: the number was counted when it was drawn.
+    const core::Params id = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
+    try {
+        if (!Chave.isEmpty()) {
+            core::Params p = id;
+            p << qMakePair(QStringLiteral("SERIE"), QVariant(serie)) << qMakePair(QStringLiteral("CHAVE"), QVariant(Chave))
+              << qMakePair(QStringLiteral("DATA"), QVariant(DataHoraEmissao))
+              << qMakePair(QStringLiteral("NUMERO"), QVariant(numNFCe))
+              << qMakePair(QStringLiteral("CONT"), QVariant(em_contingencia));
+            m_c.exec(QStringLiteral("update venda set ven_036 = :SERIE, ven_038 = :CHAVE, ven_037 = :DATA, "
+                                    "numero_cupom = :NUMERO, nfce_contingencia = :CONT, tipofiscal = 'NFCE', "
+                                    "nfce_chave_pendente = null "
+                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                     p);
+        }
+        const QString canc = ChaveCanc.trimmed();
+        if (!canc.isEmpty() && canc != QLatin1String("R")) {
+            core::Params p = id;
+            p << qMakePair(QStringLiteral("CANC"), QVariant(ChaveCanc));
+            m_c.exec(QStringLiteral("update venda set ven_034 = :CANC where ven_001 = :VENDA and emp_001 = :EMPRESA"), p);
+        }
+        return true;
+    } catch (const core::DbError &e) {
+        mensagem = QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message();
+    } catch (const std::exception &e) {
+        mensagem = QStringLiteral("AtualizarSituacaoCFe erro => ") + QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
+{
+    try {
+        nfe::TDAZuNFe comp;
+        nfe::NotaFiscal &nota = comp.NotasFiscais().Add();
+        nota.LerXML(xml);
+        const nfe::TNFe &n = nota.NFe();
+        const bool normal = n.Emit.CRT == nfe::TdznCRT::crtRegimeNormal;
+        m_c.transaction([&] {
+            const core::Params id = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
+            core::Params p = id;
+            p << qMakePair(QStringLiteral("PDV"), QVariant(NumCaixa))
+              << qMakePair(QStringLiteral("CRT"), QVariant(int(n.Emit.CRT)));
+            m_c.exec(QStringLiteral("update venda set pdv_codigo = :PDV, crt_codigo = :CRT, tipofiscal = 'NFCE' "
+                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                     p);
+            m_c.exec(QStringLiteral("update encerravenda set ven_satstatus = 23 "
+                                    "where enc_001 = :ENC and emp_001 = :EMPRESA"),
+                     core::Params{{QStringLiteral("ENC"), ENC_001}, {QStringLiteral("EMPRESA"), id_empresa}});
+            for (size_t i = 0; i < linhasProdutos.size() && int(i) < n.Det.Count(); ++i) {
+                const nfe::TDetCollectionItem &d = n.Det[int(i)];
+                const LinhaProduto &l = linhasProdutos[i];
+                core::Params q = id;
+                q << qMakePair(QStringLiteral("ITEM"), QVariant(l.nItem))
+                  << qMakePair(QStringLiteral("CST"), normal ? QVariant(dfe::CSTICMSToStr(d.Imposto.ICMS.CST)) : QVariant())
+                  << qMakePair(QStringLiteral("CSOSN"),
+                               normal ? QVariant() : QVariant(dfe::CSOSNIcmsToStr(d.Imposto.ICMS.CSOSN)))
+                  << qMakePair(QStringLiteral("ORIGEM"), QVariant(dfe::OrigToStr(d.Imposto.ICMS.orig)))
+                  << qMakePair(QStringLiteral("PICMS"), QVariant::fromValue(d.Imposto.ICMS.pICMS))
+                  << qMakePair(QStringLiteral("VICMS"), QVariant::fromValue(d.Imposto.ICMS.vICMS))
+                  << qMakePair(QStringLiteral("PISCST"), QVariant(dfe::CSTPISToStr(d.Imposto.PIS.CST)))
+                  << qMakePair(QStringLiteral("PPIS"), QVariant::fromValue(d.Imposto.PIS.pPIS))
+                  << qMakePair(QStringLiteral("VPIS"), QVariant::fromValue(d.Imposto.PIS.vPIS))
+                  << qMakePair(QStringLiteral("COFCST"), QVariant(dfe::CSTCOFINSToStr(d.Imposto.COFINS.CST)))
+                  << qMakePair(QStringLiteral("PCOF"), QVariant::fromValue(d.Imposto.COFINS.pCOFINS))
+                  << qMakePair(QStringLiteral("VCOF"), QVariant::fromValue(d.Imposto.COFINS.vCOFINS))
+                  << qMakePair(QStringLiteral("MOD"), QVariant(l.Modalidade))
+                  << qMakePair(QStringLiteral("CFOP"), QVariant(d.Prod.CFOP))
+                  << qMakePair(QStringLiteral("REDBC"), QVariant::fromValue(l.RedBc.roundTo(4)))
+                  << qMakePair(QStringLiteral("REDBCST"), QVariant::fromValue(l.RedBcSt.roundTo(4)));
+                m_c.exec(QStringLiteral(
+                             "update vendaitem set cst_consumidor = :CST, cso_codigo = :CSOSN, orm_codigo = :ORIGEM, "
+                             "icms_perc = :PICMS, icms_valor = :VICMS, pis_codigo_saida = :PISCST, pis_perc = :PPIS, "
+                             "pis_valor = :VPIS, cof_codigo_saida = :COFCST, cofins_perc = :PCOF, cofins_valor = :VCOF, "
+                             "mod_codigo = :MOD, cfop_consumidor = :CFOP, redbasecalcicms = :REDBC, "
+                             "redbasecalcst = :REDBCST "
+                             "where ven_001 = :VENDA and emp_001 = :EMPRESA and ite_001 = :ITEM"),
+                         q);
+            }
+            for (const LinhaPagamento &l : linhasPagamentos)
+                m_c.exec(QStringLiteral("update encerravendaitem set sfi_codigo = :SFI "
+                                        "where enc_001 = :ENC and emp_001 = :EMPRESA and ite_001 = :ITEM"),
+                         core::Params{{QStringLiteral("SFI"), l.formaPagto},
+                          {QStringLiteral("ENC"), ENC_001},
+                          {QStringLiteral("EMPRESA"), id_empresa},
+                          {QStringLiteral("ITEM"), l.nPagto}});
+        });
+        return true;
+    } catch (const core::DbError &e) {
+        mensagem = QStringLiteral("AtualizarDadosVendaCFe erro => ") + e.message();
+    } catch (const std::exception &e) {
+        mensagem = QStringLiteral("AtualizarDadosVendaCFe erro => ") + QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+void GerarNFCe::ligarStatus(AutorizarNFCe &s)
+{
+    // The component may report from the send's worker thread: the window is reached through the event loop.
+    s.FDAZuNFe().OnStatusChange = [](dfe::TDAZuDFe &sender) {
+        const core::StatusNFe st = statusDoComponente(static_cast<nfe::TDAZuNFe &>(sender).Status());
+        auto mostra = [st] {
+            if (core::temDmPrincipal())
+                core::DmPrincipal().DAZuNFe1StatusChange(st, true);
+        };
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(app, mostra, Qt::QueuedConnection);
+        else
+            mostra();
+    };
+}
+
+QString GerarNFCe::arquivoAssinado(const QString &chavePendente) const
+{
+    QDirIterator it(core::appDir() + QStringLiteral("/NFCe/NFCeVenda"), {chavePendente + QStringLiteral("-nfe.xml")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+void GerarNFCe::gravarPendente(const QString &chavePendente)
+{
+    m_c.exec(QStringLiteral("update venda set nfce_chave_pendente = :CHAVE where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+             core::Params{{QStringLiteral("CHAVE"), chavePendente.isEmpty() ? QVariant() : QVariant(chavePendente)},
+              {QStringLiteral("VENDA"), id_venda},
+              {QStringLiteral("EMPRESA"), id_empresa}});
+}
+
+bool GerarNFCe::emitir(AutorizarNFCe &s, bool em_contingencia)
+{
+    ligarStatus(s);
+    s.antesDeEnviar = [this](const QString &k) {
+        chave = k;
+        gravarPendente(k);
+    };
+    // The write-back's errors are the message of an issued document.
+    QString erroGravacao;
+    s.aoEmitir = [this, &s, em_contingencia, &erroGravacao](const QString &k, const QString &xml) {
+        chave = k;
+        mensagem.clear();
+        AtualizarSituacaoNFCe(k, QString(), QString::number(s.serie_nfce), s.numero_nfce, core::agora(),
+                              em_contingencia);
+        AtualizarDadosVendaNFCe(xml);
+        erroGravacao = mensagem;
+    };
+    mensagem.clear();
+    QString xml;
+    QString k;
+    try {
+        const bool ok = s.transmitir(codigoRet, mensagem, k, xml, em_contingencia);
+        if (!erroGravacao.isEmpty())
+            mensagem = erroGravacao;
+        return ok;
+    } catch (const FalhaNFCe &f) {
+        // Refused, or nothing left this machine: the pending key goes; unknown: it stays for the resolution.
+        if (f.tipo != FalhaNFCe::Desconhecido && !chave.isEmpty()) {
+            try {
+                gravarPendente(QString());
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+bool GerarNFCe::Autorizar(int venda, int empresa, bool em_contingencia)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    chave.clear();
+    core::Result v = m_c.exec(QStringLiteral("select coalesce(ven_038, '') as chave, coalesce(ven_034, '') as canc, "
+                                             "coalesce(nfce_chave_pendente, '') as pendente "
+                                             "from venda where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                              core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+    if (v.isEmpty())
+        throw std::runtime_error(QStringLiteral("Venda %1 não encontrada.").arg(id_venda).toStdString());
+    const QString atual = v.field(0, 0).asString().trimmed();
+    if (!atual.isEmpty() && v.field(0, 1).asString().trimmed().isEmpty())
+        throw FalhaNFCe(FalhaNFCe::Recusa,
+                        QStringLiteral("A venda %1 já possui documento fiscal autorizado (chave %2).").arg(id_venda).arg(atual));
+    const QString pendente = v.field(0, 2).asString().trimmed();
+    if (!pendente.isEmpty())
+        return Resolver(venda, empresa, pendente);
+
+    AutorizarNFCe s;
+    montar(s);
+    const QString serieTexto = ch::CODSERIENFCE.ler().trimmed();
+    bool ok = false;
+    const int serie = serieTexto.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            QStringLiteral("A série da NFC-e deste terminal (\"%1\") não é válida.").arg(serieTexto).toStdString());
+    s.serie_nfce = serie;
+    s.numero_nfce = reservarNumero(serie);
+    return emitir(s, em_contingencia);
+}
+
+bool GerarNFCe::Resolver(int venda, int empresa, const QString &chavePendente)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    chave = chavePendente;
+    const QString arquivo = arquivoAssinado(chavePendente);
+    AutorizarNFCe s;
+    montar(s);
+    ligarStatus(s);
+    TNFCe &c = s.FDAZuNFe();
+    if (arquivo.isEmpty() || !c.NotasFiscais().LoadFromFile(arquivo))
+        throw FalhaNFCe(FalhaNFCe::Desconhecido,
+                        QStringLiteral("O documento pendente %1 não foi encontrado para consulta.").arg(chavePendente));
+    int cStat = 0;
+    QString texto;
+    try {
+        executaForaDaJanela([&] { c.Consultar(); });
+    } catch (const std::exception &e) {
+        texto = QString::fromUtf8(e.what());
+    }
+    cStat = c.WebServices().Consulta().cStat();
+    if (cStat == 100 || cStat == 150) {
+        nfe::NotaFiscal &nota = c.NotasFiscais()[0];
+        const QString xml = nota.GerarXML();
+        const nfe::TNFe &n = nota.NFe();
+        mensagem.clear();
+        AtualizarSituacaoNFCe(chavePendente, QString(), QString::number(n.Ide.serie), n.Ide.nNF, core::agora(), false);
+        AtualizarDadosVendaNFCe(xml);
+        c.NotasFiscais().Clear();
+        return true;
+    }
+    if (cStat != 217) {
+        if (texto.isEmpty())
+            texto = c.WebServices().Consulta().XMotivo();
+        throw FalhaNFCe(FalhaNFCe::Desconhecido, texto);
+    }
+    // Not at the authority: the same signed document goes again.
+    c.NotasFiscais().Clear();
+    {
+        nfe::TDAZuNFe leitor;
+        leitor.NotasFiscais().LoadFromFile(arquivo);
+        const nfe::TNFe &n = leitor.NotasFiscais()[0].NFe();
+        s.serie_nfce = n.Ide.serie;
+        s.numero_nfce = n.Ide.nNF;
+    }
+    s.arquivoAssinado = arquivo;
+    return emitir(s, false);
+}
+
+} // namespace fiscal

@@ -1,0 +1,74 @@
+#pragma once
+// The NFC-e generator: reads a closed sale into the snapshot (items, taxes, the netted and spread discount
+// and surcharge, the service charge, the texts and the payments), draws the document number, has the
+// document authorised or stored offline and records the outcome on the sale.
+#include "fiscal/AutorizarNFCe.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace core { class Connection; }
+
+namespace fiscal {
+
+class GerarNFCe {
+public:
+    explicit GerarNFCe(core::Connection &c);
+
+    int id_venda = 0;
+    int id_empresa = 0;
+    int codigoRet = 0;
+    QString mensagem;
+    // The key of the document issued (or of the document pending after an unknown outcome).
+    QString chave;
+
+    // Issues the sale's NFC-e. True, or throws: FalhaNFCe for the outcomes of the send, another
+    // exception (database, settings) before anything was drawn or sent. A sale holding a pending key is
+    // resolved first (Resolver) and nothing new is built.
+    bool Autorizar(int id_venda, int id_empresa, bool em_contingencia);
+
+    // Settles the pending key of the sale: asks the authority; an authorised document is recorded and
+    // nothing is sent; a key the authority does not hold is sent again with the same signed document.
+    // True when authorised; throws FalhaNFCe (Desconhecido while there is no answer).
+    bool Resolver(int id_venda, int id_empresa, const QString &chavePendente);
+
+    // The snapshot of the sale (the five queries); throws on a sale that cannot be issued.
+    void montar(AutorizarNFCe &s);
+
+    // Draws the sale's number on the series in one short transaction: the number already drawn for the
+    // sale on that series, otherwise the next one of the series' counter. Throws when the series has no row.
+    int reservarNumero(int serie);
+
+    // The outcome on the sale (one statement) and the classification of items and payments (one
+    // transaction); errors go to mensagem with their prefixes and never fail the issue.
+    bool AtualizarSituacaoNFCe(const QString &Chave, const QString &ChaveCanc, const QString &serie, int numNFCe,
+                               const QDateTime &DataHoraEmissao, bool em_contingencia);
+    bool AtualizarDadosVendaNFCe(const QString &xml);
+
+    // What the write-back takes from the queries.
+    struct LinhaProduto {
+        int nItem = 0;
+        Currency RedBc, RedBcSt;
+        int Modalidade = 0;
+    };
+    struct LinhaPagamento {
+        int nPagto = 0;
+        int formaPagto = 0;
+    };
+    int NumCaixa = 1;
+    int ENC_001 = 0;
+    std::vector<LinhaProduto> linhasProdutos;
+    std::vector<LinhaPagamento> linhasPagamentos;
+
+private:
+    bool emitir(AutorizarNFCe &s, bool em_contingencia);
+    void ligarStatus(AutorizarNFCe &s);
+    QString arquivoAssinado(const QString &chave) const;
+    void gravarPendente(const QString &chavePendente);
+
+    core::Connection &m_c;
+};
+
+} // namespace fiscal

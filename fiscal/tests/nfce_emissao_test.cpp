@@ -1,0 +1,548 @@
+// Issuing the NFC-e of closed sales through the fiscal issuer against the fake tax authority over TLS with
+// the test client certificate: authorisation, refusal, offline contingency, pending outcomes, numbering
+// across connections, the write-back, printing and the cloud copy.
+#include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/EmissorFiscal.h"
+#include "core/Projeto.h"
+#include "fiscal/EmissorNFCe.h"
+#include "fiscal/GerarNFCe.h"
+#include "fiscal/TNFCe.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/FakeHttpServer.h"
+#include "testsupport/FakeSefaz.h"
+#include "testsupport/PastaAplicacao.h"
+#include "testsupport/RecordingPosPrinter.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestCertificates.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/VendaFechada.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+using core::Currency;
+using core::ResultadoFiscal;
+using testsupport::FakeHttpRequest;
+using testsupport::FakeHttpResponse;
+using testsupport::FakeSefaz;
+using testsupport::VendaFechada;
+namespace ch = settings_print::chaves;
+
+namespace {
+
+Currency C(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+
+const QString kNS = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+int ferramenta(const QString &programa, const QStringList &args, QByteArray *saida)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    *saida = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void verificaArquivo(const QString &arquivo, const QString &xsd)
+{
+    QByteArray saida;
+    EXPECT_EQ(ferramenta(QStringLiteral("xmllint"),
+                         {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                          FakeSefaz::pastaSchemas() + xsd, arquivo},
+                         &saida),
+              0)
+        << saida.constData();
+    EXPECT_EQ(ferramenta(QStringLiteral("xmlsec1"),
+                         {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), FakeSefaz::caBundle(),
+                          QStringLiteral("--id-attr:Id"), kNS + QStringLiteral(":infNFe"), arquivo},
+                         &saida),
+              0)
+        << saida.constData();
+}
+
+QStringList arquivosEm(const QString &pasta)
+{
+    QStringList out;
+    QDirIterator it(pasta, {QStringLiteral("*-nfe.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+int proximaEmpresa()
+{
+    static int n = 600;
+    return ++n;
+}
+
+int novaSerie(int inicio)
+{
+    static int n = 500;
+    const int serie = ++n;
+    testsupport::db().exec(QStringLiteral("insert into series (id, serie, sequencial) "
+                                          "values ((select coalesce(max(id), 0) + 1 from series), :s, :q)"),
+                           core::Params{{QStringLiteral("s"), serie}, {QStringLiteral("q"), inicio}});
+    return serie;
+}
+
+int sequencial(int serie)
+{
+    return testsupport::db()
+        .exec(QStringLiteral("select sequencial from series where serie = :s"), core::Params{{QStringLiteral("s"), serie}})
+        .field(0, 0)
+        .asInt();
+}
+
+class Emissao : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sefaz = new FakeSefaz(); }
+    static void TearDownTestSuite()
+    {
+        delete sefaz;
+        sefaz = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.valida());
+        sefaz->reset();
+        core::RecProj() = {};
+        fiscal::AmbienteNFCe &a = fiscal::ambienteNFCe();
+        a = {};
+        a.arquivoCA = FakeSefaz::caBundle();
+        QStringList linhas = sefaz->tabelaServicos().split(QLatin1Char('\n'));
+        const int i = int(linhas.indexOf(QStringLiteral("[NFCe_SP_H]")));
+        linhas.insert(i + 1, QStringLiteral("URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"));
+        linhas.insert(i + 2, QStringLiteral("URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
+        a.tabelaServicos = linhas;
+        a.impressoraCaixa = [this] { return &impressora; };
+        a.configuraImpressora = [](const QString &) { return true; };
+        a.servidorNuvem = [this] {
+            core::ServicosFabricante c;
+            c.caBundle = testsupport::TestCertificates::instance().caCert;
+            c.eHost = QStringLiteral("127.0.0.1");
+            c.ePort = QString::number(nuvem.port());
+            c.usuarioNuvem = QStringLiteral("nuvem");
+            c.senhaNuvem = QStringLiteral("segredo");
+            return c;
+        };
+        ch::CBNFCEUF.gravar(QStringLiteral("SP"));
+        ch::RGNFCETIPOAMB.gravar(1);
+        ch::CBNFCEVERSAODF.gravar(3);
+        ch::CBNFCEVERSAOQR.gravar(2);
+        ch::EDNFCEIDTOKEN.gravar(QStringLiteral("000001"));
+        ch::EDNFCETOKEN.gravar(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"));
+        ch::EDNFCECAMINHOCERTIFICADO.gravar(FakeSefaz::clientP12());
+        ch::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(FakeSefaz::clientP12Senha()));
+        ch::CXMODOIMPCAIXA.gravar(1);
+        ch::EDNFCENUMEROVIAS.gravar(2);
+        ch::EDNFCEJUSTIFICATIVACONTINGENCIA.gravar(QStringLiteral("Sem acesso a internet no momento"));
+        serie = novaSerie(41);
+        ch::CODSERIENFCE.gravar(QString::number(serie));
+
+        empresa = std::make_unique<VendaFechada>(testsupport::db(), proximaEmpresa());
+        testsupport::ProdutoFiscal a1;
+        a1.descricao = QStringLiteral("PIZZA");
+        a1.cst = 0;
+        a1.icms = C("18");
+        a1.pis = C("1.65");
+        a1.cofins = C("7.6");
+        a1.ean = QStringLiteral("7891000315507");
+        testsupport::ProdutoFiscal a2;
+        a2.descricao = QStringLiteral("REFRIGERANTE");
+        a2.cst = 20;
+        a2.icms = C("12");
+        a2.redBc = C("33.33");
+        a2.origem = 2;
+        a2.cfop = QStringLiteral("5405");
+        testsupport::ProdutoFiscal a3;
+        a3.descricao = QStringLiteral("SOBREMESA");
+        a3.cst = 40;
+        a3.pisCst = 7;
+        a3.cofinsCst = 7;
+        a3.ncm = QStringLiteral("19059090");
+        p1 = empresa->produto(a1);
+        p2 = empresa->produto(a2);
+        p3 = empresa->produto(a3);
+        empresa->ibpt(QStringLiteral("21069090"), C("13.45"), C("18"), C("0"));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(sefaz->problemas().isEmpty()) << sefaz->problemas().join(QLatin1Char('\n')).toStdString();
+        fiscal::ambienteNFCe() = {};
+        core::RecProj() = {};
+    }
+
+    int venda()
+    {
+        VendaFechada::Venda v;
+        v.itens = {{p1, C("1"), C("40.00")}, {p2, C("2"), C("10.00")}, {p3, C("1"), C("12.00")}};
+        v.desconto = C("2.00");
+        v.pagamentos = {{empresa->formaDinheiro(), C("50.00")}, {empresa->formaCartao(), C("20.00")}};
+        return empresa->grava(v);
+    }
+
+    core::Result venda(int id)
+    {
+        return testsupport::db().exec(
+            QStringLiteral("select * from venda where ven_001 = :v and emp_001 = :e"),
+            core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
+    }
+
+    int pedidosAutorizacao() const
+    {
+        int n = 0;
+        for (const FakeHttpRequest &r : sefaz->requests())
+            n += r.path().endsWith("/NFeAutorizacao4") ? 1 : 0;
+        return n;
+    }
+
+    static FakeSefaz *sefaz;
+    testsupport::PastaAplicacao pasta;
+    testsupport::ScriptedDialogs dialogos;
+    // A printer that lets the test look at the sale when a print starts.
+    struct Impressora : testsupport::RecordingPosPrinter {
+        std::function<void()> antes;
+        void Imprimir(const QString &texto, bool pularLinha, bool decodificarTags, bool codificarPagina,
+                      int copias) override
+        {
+            if (antes)
+                antes();
+            RecordingPosPrinter::Imprimir(texto, pularLinha, decodificarTags, codificarPagina, copias);
+        }
+    };
+    Impressora impressora;
+    testsupport::FakeHttpServer nuvem{[](const FakeHttpRequest &) { return FakeHttpResponse::json(R"({"result":true})", 200); },
+                                      [] {
+                                          testsupport::LoopbackTls t;
+                                          t.certFile = testsupport::TestCertificates::instance().serverCert;
+                                          t.keyFile = testsupport::TestCertificates::instance().serverKey;
+                                          return t;
+                                      }()};
+    std::unique_ptr<VendaFechada> empresa;
+    int serie = 0, p1 = 0, p2 = 0, p3 = 0;
+    fiscal::EmissorNFCe emissor;
+};
+
+FakeSefaz *Emissao::sefaz = nullptr;
+
+TEST_F(Emissao, VendaAutorizadaGravadaImpressaEEnviadaANuvem)
+{
+    core::RecProj().SincronizaNFCe = true;
+    const int id = venda();
+    // What the first print finds on the sale.
+    QString chaveNaImpressao;
+    impressora.antes = [&] {
+        if (chaveNaImpressao.isEmpty())
+            chaveNaImpressao = venda(id).field(0, QStringLiteral("ven_038")).asString() + QLatin1Char('|') +
+                               venda(id).field(0, QStringLiteral("crt_codigo")).asString();
+    };
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    ASSERT_TRUE(r.ehAutorizado()) << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Motivo: "))) << r.mensagem.toStdString();
+    EXPECT_EQ(r.codigoRet, 0);
+    const QList<FakeSefaz::Autorizada> aut = sefaz->autorizadas();
+    ASSERT_EQ(aut.size(), 1);
+    EXPECT_EQ(aut[0].chave, r.chave);
+    EXPECT_EQ(FakeSefaz::digitoChave(r.chave.left(43)), r.chave.right(1).toInt());
+    EXPECT_EQ(r.chave.mid(22, 3).toInt(), serie);
+    EXPECT_EQ(r.chave.mid(25, 9).toInt(), 42);
+
+    // The document sent verifies on its own.
+    const QByteArray corpo = [&] {
+        for (const FakeHttpRequest &q : sefaz->requests())
+            if (q.path().endsWith("/NFeAutorizacao4"))
+                return q.body;
+        return QByteArray();
+    }();
+    const qsizetype i = corpo.indexOf("<NFe"), f = corpo.indexOf("</NFe>");
+    ASSERT_GT(i, 0);
+    QTemporaryDir tmp;
+    const QString enviado = tmp.filePath(QStringLiteral("enviado.xml"));
+    {
+        QFile out(enviado);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(corpo.mid(i, f + 6 - i));
+    }
+    verificaArquivo(enviado, QStringLiteral("nfe_v4.00.xsd"));
+
+    // The authorised file of the month.
+    const QStringList arquivos = arquivosEm(pasta.caminho() + QStringLiteral("/NFCe/NFCeVenda"));
+    ASSERT_EQ(arquivos.size(), 1);
+    EXPECT_TRUE(arquivos[0].endsWith(core::agora().toString(QStringLiteral("yyyyMM")) + QLatin1Char('/') + r.chave +
+                                     QStringLiteral("-nfe.xml")))
+        << arquivos[0].toStdString();
+    verificaArquivo(arquivos[0], QStringLiteral("procNFe_v4.00.xsd"));
+
+    // The write-back.
+    core::Result v = venda(id);
+    EXPECT_EQ(v.field(0, QStringLiteral("ven_038")).asString(), r.chave);
+    EXPECT_EQ(v.field(0, QStringLiteral("ven_036")).asString(), QString::number(serie));
+    EXPECT_EQ(v.field(0, QStringLiteral("numero_cupom")).asInt(), 42);
+    EXPECT_FALSE(v.field(0, QStringLiteral("nfce_contingencia")).asBool());
+    EXPECT_EQ(v.field(0, QStringLiteral("tipofiscal")).asString(), QStringLiteral("NFCE"));
+    EXPECT_EQ(v.field(0, QStringLiteral("pdv_codigo")).asInt(), 1);
+    EXPECT_EQ(v.field(0, QStringLiteral("crt_codigo")).asInt(), 2);
+    EXPECT_TRUE(v.field(0, QStringLiteral("ven_037")).asDateTime().isValid());
+    EXPECT_TRUE(v.field(0, QStringLiteral("nfce_chave_pendente")).isNull());
+    EXPECT_EQ(sequencial(serie), 42);
+    core::Result enc = testsupport::db().exec(
+        QStringLiteral("select ven_satstatus from encerravenda where ven_001 = :v and emp_001 = :e"),
+        core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
+    EXPECT_EQ(enc.field(0, 0).asInt(), 23);
+    core::Result itens = testsupport::db().exec(
+        QStringLiteral("select orm_codigo, cst_consumidor, cso_codigo, icms_perc, icms_valor, pis_codigo_saida, pis_perc, "
+                       "pis_valor, cof_codigo_saida, cofins_perc, cofins_valor, mod_codigo, cfop_consumidor, "
+                       "redbasecalcicms, redbasecalcst from vendaitem where ven_001 = :v and emp_001 = :e order by ite_001"),
+        core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
+    ASSERT_EQ(itens.rowCount(), 3);
+    const struct {
+        int orm, cst;
+        const char *perc, *valor;
+        int pisCst;
+        const char *pisValor;
+        const char *cfop, *red;
+    } esperados[] = {
+        {0, 0, "18.00", "7.20", 1, "0.66", "5102", "0.00"},
+        {2, 20, "12.00", "0.80", 1, "0.00", "5405", "33.33"},
+        {0, 40, "0.00", "0.00", 7, "0.00", "5102", "0.00"},
+    };
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(itens.field(k, 0).asInt(), esperados[k].orm);
+        EXPECT_EQ(itens.field(k, 1).asInt(), esperados[k].cst);
+        EXPECT_TRUE(itens.field(k, 2).isNull());
+        EXPECT_EQ(itens.field(k, 3).asCurrency(), C(esperados[k].perc));
+        EXPECT_EQ(itens.field(k, 4).asCurrency(), C(esperados[k].valor));
+        EXPECT_EQ(itens.field(k, 5).asInt(), esperados[k].pisCst);
+        EXPECT_EQ(itens.field(k, 7).asCurrency(), C(esperados[k].pisValor));
+        EXPECT_EQ(itens.field(k, 11).asInt(), 0);
+        EXPECT_EQ(itens.field(k, 12).asString(), QString::fromLatin1(esperados[k].cfop));
+        EXPECT_EQ(itens.field(k, 13).asCurrency(), C(esperados[k].red));
+        EXPECT_EQ(itens.field(k, 14).asCurrency(), Currency());
+    }
+    core::Result pags = testsupport::db().exec(
+        QStringLiteral("select p.sfi_codigo from encerravendaitem p join encerravenda e on e.enc_001 = p.enc_001 "
+                       "and e.emp_001 = p.emp_001 where e.ven_001 = :v and e.emp_001 = :e order by p.ite_001"),
+        core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
+    ASSERT_EQ(pags.rowCount(), 2);
+    EXPECT_EQ(pags.field(0, 0).asInt(), 1);
+    EXPECT_EQ(pags.field(1, 0).asInt(), 3);
+
+    // Two copies on the cash-desk printer, and the file at the cloud server.
+    EXPECT_EQ(impressora.impressoes.size(), 2);
+    EXPECT_TRUE(impressora.impressoes.value(0).linhas.join(QLatin1Char('\n')).contains(QStringLiteral("PIZZA")));
+    ASSERT_EQ(nuvem.requestCount(), 1);
+    EXPECT_TRUE(nuvem.requests()[0].body.contains(r.chave.toLatin1()));
+    EXPECT_EQ(chaveNaImpressao, r.chave + QStringLiteral("|2"));
+}
+
+TEST_F(Emissao, RecusaDepoisContingenciaComOMesmoNumero)
+{
+    core::RecProj().SincronizaNFCe = true;
+    const int id = venda();
+    FakeSefaz::Cenario c;
+    c.cStatProtocolo = 225;
+    c.xMotivoProtocolo = QStringLiteral("Rejeicao: Falha no Schema XML");
+    sefaz->setCenario(c);
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    ASSERT_EQ(r.situacao, ResultadoFiscal::Recusado) << r.mensagem.toStdString();
+    EXPECT_EQ(r.codigoRet, 225);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Falha no Schema XML"))) << r.mensagem.toStdString();
+    core::Result v = venda(id);
+    EXPECT_TRUE(v.field(0, QStringLiteral("ven_038")).isNull());
+    EXPECT_TRUE(v.field(0, QStringLiteral("tipofiscal")).isNull());
+    EXPECT_TRUE(v.field(0, QStringLiteral("nfce_chave_pendente")).isNull());
+    EXPECT_EQ(v.field(0, QStringLiteral("nfce_numero")).asInt(), 42);
+    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_TRUE(impressora.impressoes.isEmpty());
+
+    // The same sale in contingency: the same number, the counter where it was.
+    sefaz->reset();
+    ch::OPT_PERGUNTAR_IMPRIMIR_NFCE.gravar(true);
+    const ResultadoFiscal k = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), true);
+    ASSERT_TRUE(k.ehAutorizado()) << k.mensagem.toStdString();
+    EXPECT_EQ(k.chave.mid(25, 9).toInt(), 42);
+    EXPECT_EQ(k.chave.mid(34, 1), QStringLiteral("9"));
+    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_TRUE(sefaz->requests().isEmpty());
+    const QStringList arquivos = arquivosEm(pasta.caminho() + QStringLiteral("/NFCe/NFCeContingencia"));
+    ASSERT_EQ(arquivos.size(), 1);
+    EXPECT_TRUE(arquivos[0].endsWith(core::agora().toString(QStringLiteral("yyyyMM")) + QLatin1Char('/') + k.chave +
+                                     QStringLiteral("-nfe.xml")));
+    verificaArquivo(arquivos[0], QStringLiteral("nfe_v4.00.xsd"));
+    core::Result w = venda(id);
+    EXPECT_TRUE(w.field(0, QStringLiteral("nfce_contingencia")).asBool());
+    EXPECT_EQ(w.field(0, QStringLiteral("ven_038")).asString(), k.chave);
+    EXPECT_EQ(impressora.impressoes.size(), 2);
+    EXPECT_EQ(dialogos.count(), 0); // printed without the question, nothing uploaded
+    EXPECT_EQ(nuvem.requestCount(), 0);
+}
+
+TEST_F(Emissao, RespostaPerdidaFicaPendenteEAResolucaoRegistra)
+{
+    const int id = venda();
+    FakeSefaz::Cenario c;
+    c.perderRespostaAutorizacao = true;
+    sefaz->setCenario(c);
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    ASSERT_TRUE(r.ehPendente()) << r.mensagem.toStdString();
+    EXPECT_EQ(r.chave.size(), 44);
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).asString(), r.chave);
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_038")).isNull());
+
+    sefaz->setCenario({});
+    const ResultadoFiscal s = emissor.ResolvePendente(testsupport::db(), id, empresa->empresa(), r.chave);
+    ASSERT_TRUE(s.ehAutorizado()) << s.mensagem.toStdString();
+    EXPECT_EQ(s.chave, r.chave);
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("ven_038")).asString(), r.chave);
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).isNull());
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+    EXPECT_EQ(pedidosAutorizacao(), 1);
+    EXPECT_EQ(sequencial(serie), 42);
+}
+
+TEST_F(Emissao, ChaveNaoRecebidaEReenviadaComOMesmoDocumento)
+{
+    const int id = venda();
+    sefaz->setFalha(FakeSefaz::Falha::RespostaVazia);
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    ASSERT_TRUE(r.ehPendente()) << r.mensagem.toStdString();
+    EXPECT_TRUE(sefaz->autorizadas().isEmpty());
+    sefaz->setFalha(FakeSefaz::Falha::Nenhuma);
+    // The next issue of the sale resolves first and sends the signed document again.
+    const ResultadoFiscal s = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    ASSERT_TRUE(s.ehAutorizado()) << s.mensagem.toStdString();
+    EXPECT_EQ(s.chave, r.chave);
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+    EXPECT_EQ(sequencial(serie), 42);
+}
+
+TEST_F(Emissao, RecusasAntesDeSortearOuEnviar)
+{
+    // Origin 9 and CST 99: a communication failure with the code's message, nothing sent.
+    testsupport::ProdutoFiscal o;
+    o.origem = 9;
+    testsupport::ProdutoFiscal q;
+    q.cst = 99;
+    const struct {
+        int produto;
+        QString texto;
+    } casos[] = {{empresa->produto(o), QStringLiteral("Origem do Produto não cadastrado [9].")},
+                 {empresa->produto(q), QStringLiteral("CST/CSOSN do Produto não cadastrado [99].")}};
+    for (const auto &c : casos) {
+        VendaFechada::Venda v;
+        v.itens = {{c.produto, C("1"), C("10.00")}};
+        const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), empresa->grava(v), empresa->empresa(), false);
+        EXPECT_EQ(r.situacao, ResultadoFiscal::FalhaComunicacao);
+        EXPECT_EQ(r.mensagem, c.texto);
+    }
+    EXPECT_TRUE(sefaz->requests().isEmpty());
+
+    // A sale already holding a live NFC-e, and a series without its row: nothing drawn or sent.
+    const int antes = sequencial(serie);
+    const int viva = venda();
+    testsupport::db().exec(QStringLiteral("update venda set ven_038 = '35261211222333000181650010000000011000000010' "
+                                          "where ven_001 = :v and emp_001 = :e"),
+                           core::Params{{QStringLiteral("v"), viva}, {QStringLiteral("e"), empresa->empresa()}});
+    const ResultadoFiscal r1 = emissor.AutorizarNFCe(testsupport::db(), viva, empresa->empresa(), false);
+    EXPECT_EQ(r1.situacao, ResultadoFiscal::Recusado);
+    EXPECT_TRUE(r1.mensagem.contains(QStringLiteral("já possui documento fiscal"))) << r1.mensagem.toStdString();
+    ch::CODSERIENFCE.gravar(QStringLiteral("987"));
+    const int semSerie = venda();
+    const ResultadoFiscal r2 = emissor.AutorizarNFCe(testsupport::db(), semSerie, empresa->empresa(), false);
+    EXPECT_TRUE(r2.naoAutorizado());
+    EXPECT_TRUE(r2.mensagem.contains(QStringLiteral("987"))) << r2.mensagem.toStdString();
+    EXPECT_TRUE(venda(semSerie).field(0, QStringLiteral("nfce_numero")).isNull());
+    EXPECT_EQ(sequencial(serie), antes);
+    EXPECT_TRUE(sefaz->requests().isEmpty());
+}
+
+TEST_F(Emissao, FalhasDepoisDaAutorizacaoNaoDesfazemNada)
+{
+    // The classification write fails and the printer does not open: still authorised and recorded.
+    testsupport::db().execRaw(QStringLiteral(
+        "create or replace function tg_falha_classificacao() returns trigger as $$ begin "
+        "raise exception 'classificacao indisponivel'; end; $$ language plpgsql"));
+    testsupport::db().execRaw(QStringLiteral("drop trigger if exists tg_falha on vendaitem"));
+    testsupport::db().execRaw(QStringLiteral(
+        "create trigger tg_falha before update of cst_consumidor on vendaitem for each row "
+        "execute function tg_falha_classificacao()"));
+    impressora.setAtivoNaAtivacao(false);
+    const int id = venda();
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    testsupport::db().execRaw(QStringLiteral("drop trigger tg_falha on vendaitem"));
+    ASSERT_TRUE(r.ehAutorizado()) << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.startsWith(QStringLiteral("AtualizarDadosVendaCFe erro => "))) << r.mensagem.toStdString();
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("classificacao indisponivel")));
+    core::Result v = venda(id);
+    EXPECT_EQ(v.field(0, QStringLiteral("ven_038")).asString(), r.chave);
+    EXPECT_TRUE(v.field(0, QStringLiteral("crt_codigo")).isNull()); // the classification went back as one
+    EXPECT_TRUE(impressora.impressoes.isEmpty());
+    EXPECT_GE(impressora.ativacoes, 1);
+}
+
+TEST_F(Emissao, DuasConexoesNumerosSeguidos)
+{
+    const int a = venda(), b = venda();
+    auto outra = testsupport::TestDatabase::instance().connect();
+    ResultadoFiscal ra, rb;
+    std::thread t([&] { rb = emissor.AutorizarNFCe(*outra, b, empresa->empresa(), false); });
+    ra = emissor.AutorizarNFCe(testsupport::db(), a, empresa->empresa(), false);
+    t.join();
+    ASSERT_TRUE(ra.ehAutorizado()) << ra.mensagem.toStdString();
+    ASSERT_TRUE(rb.ehAutorizado()) << rb.mensagem.toStdString();
+    QList<int> numeros{ra.chave.mid(25, 9).toInt(), rb.chave.mid(25, 9).toInt()};
+    std::sort(numeros.begin(), numeros.end());
+    EXPECT_EQ(numeros, (QList<int>{42, 43}));
+    EXPECT_EQ(sefaz->autorizadas().size(), 2);
+
+    // While the authority holds its answer, another connection draws the next number.
+    sefaz->setFalha(FakeSefaz::Falha::Atraso, 1500);
+    const int c = venda();
+    ResultadoFiscal rc;
+    std::thread u([&] { rc = emissor.AutorizarNFCe(*outra, c, empresa->empresa(), false); });
+    // The key is on the sale before the document leaves.
+    while (venda(c).field(0, QStringLiteral("nfce_chave_pendente")).isNull())
+        QThread::msleep(10);
+    const int d = venda();
+    fiscal::GerarNFCe g(testsupport::db());
+    g.id_venda = d;
+    g.id_empresa = empresa->empresa();
+    EXPECT_EQ(g.reservarNumero(serie), 45);
+    u.join();
+    ASSERT_TRUE(rc.ehAutorizado()) << rc.mensagem.toStdString();
+    EXPECT_EQ(rc.chave.mid(25, 9).toInt(), 44);
+}
+
+TEST_F(Emissao, ModoDeImpressaoSemRenderizadorEmiteSemImprimir)
+{
+    ch::CXMODOIMPCAIXA.gravar(2);
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), venda(), empresa->empresa(), false);
+    ASSERT_TRUE(r.ehAutorizado()) << r.mensagem.toStdString();
+    EXPECT_TRUE(impressora.impressoes.isEmpty());
+}
+
+TEST(EmissorFiscal, OfereceNFCeEPassaOResto)
+{
+    fiscal::EmissorNFCe e;
+    EXPECT_TRUE(e.oferece(core::rota::NFCE));
+    EXPECT_TRUE(e.oferece(core::rota::IMP));
+    EXPECT_FALSE(e.oferece(core::rota::SAT));
+    EXPECT_EQ(e.escolheFiscal(nullptr), std::optional<QString>(core::rota::IMP));
+    EXPECT_TRUE(e.AutorizarSAT(testsupport::db(), 1, 1, false).naoAutorizado());
+}
+
+} // namespace
