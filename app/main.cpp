@@ -16,12 +16,14 @@
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
+#include "fiscal/CertificadoTerminal.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
 #include "tables/Telas.h"
 #include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "settings_print/ServicosConfiguracao.h"
 #include "settings_print/Telas.h"
 
 #include <QApplication>
@@ -85,6 +87,10 @@ int executa(QApplication &app)
     registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
+    // The terminal's certificate: the settings screen's buttons and the main form's expiry warning.
+    static fiscal::CertificadoTerminal certificadoTerminal;
+    core::servicosMenu().validadeCertificado = &certificadoTerminal;
+    settings_print::servicosConfiguracao().certificado = &certificadoTerminal;
     // Until the fiscal issuer is wired, closings print the non-fiscal receipt and the SAT queue waits.
     static core::EmissorSemFiscal emissorSemFiscal;
     core::servicosMenu().emissorFiscal = &emissorSemFiscal;
@@ -126,6 +132,7 @@ int executa(QApplication &app)
         core::setFrmMenu(nullptr);
     }
     core::servicosMenu() = {};
+    settings_print::servicosConfiguracao() = {};
     core::setConexao(nullptr);
     core::setDmPrincipal(nullptr);
     return resultado;
