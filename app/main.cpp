@@ -16,6 +16,7 @@
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
+#include "fiscal/CertificadoTerminal.h"
 #include "fiscal/EmissorNFCe.h"
 #include "fiscal/TNFCe.h"
 #include "fiscal/Telas.h"
@@ -24,6 +25,7 @@
 #include "tables/Telas.h"
 #include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "settings_print/ServicosConfiguracao.h"
 #include "settings_print/Telas.h"
 
 #include <QApplication>
@@ -97,6 +99,10 @@ int executa(QApplication &app)
         core::LeServidorNuvem(cfg);
         return cfg;
     };
+    // The terminal's certificate: the settings screen's buttons and the main form's expiry warning.
+    static fiscal::CertificadoTerminal certificadoTerminal;
+    core::servicosMenu().validadeCertificado = &certificadoTerminal;
+    settings_print::servicosConfiguracao().certificado = &certificadoTerminal;
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
@@ -135,6 +141,7 @@ int executa(QApplication &app)
         core::setFrmMenu(nullptr);
     }
     core::servicosMenu() = {};
+    settings_print::servicosConfiguracao() = {};
     core::setConexao(nullptr);
     core::setDmPrincipal(nullptr);
     return resultado;

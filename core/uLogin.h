@@ -34,6 +34,7 @@ struct ConfiguracaoInstalacao {
     QString dalvixHost, dalvixUsuario, dalvixSenha; // its mailbox (port 587)
     QString caCertificados;          // CA bundle for the maker's server (the system's when empty)
     QString programaAcessoRemoto;    // path of the remote-support program
+    QString nuvemHost, nuvemUsuario, nuvemSenha; // default cloud server of the settings screen's reset
 };
 ConfiguracaoInstalacao &instalacao();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The IBPT approximate-tax table: the list TfrmConsIBPT, the edit form TfrmDetalheIBPT, the import of a
 // state's published CSV (ImportaTabelaIBPT) and its screen TfrmImportarIBPTax.
+#include "core/ImportacaoIBPT.h"
 #include "core/RegistroTelas.h"
 #include "core/uModeloCadastroSimples.h"
 #include "core/uModeloConsulta.h"
@@ -49,15 +50,8 @@ public:
     void btAbrirRegistroClick();
 };
 
-struct ResultadoImportacaoIBPT {
-    qint64 inseridos = 0;
-    qint64 atualizados = 0;
-};
-
-// Writes the table's rows in one transaction, in file order: an NCM already present updates every row of
-// that NCM, a new one is inserted with the next key. Any failure leaves the table as it was.
-ResultadoImportacaoIBPT ImportaTabelaIBPT(core::Connection &c, const platform::TabelaIBPT &tabela,
-                                          const std::function<void(int linha, int total)> &progresso = {});
+using core::ImportaTabelaIBPT;
+using core::ResultadoImportacaoIBPT;
 
 // The importer: one tab per state, the download of the state's file and its import.
 class TfrmImportarIBPTax : public QDialog {

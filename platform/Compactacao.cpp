@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
 namespace platform {
 
@@ -95,7 +96,12 @@ QByteArray MembroZipLocal(const QByteArray &zip, qsizetype limite)
     return dadosMembro(zip, 0, le16(zip, 8), (flags & 0x08) ? -1 : qsizetype(tamanho), limite);
 }
 
-std::optional<QByteArray> MembroZip(const QByteArray &zip, const QString &nome, qsizetype limite)
+namespace {
+
+// Walks the archive's central directory; `visita` gets each entry's name, method, compressed size and the
+// offset of its local header, and returns false to stop.
+void percorreZip(const QByteArray &zip,
+                 const std::function<bool(const QByteArray &nome, quint16 metodo, qsizetype compactado, qsizetype local)> &visita)
 {
     // The end-of-central-directory record: within the last 22 + 65535 bytes.
     qsizetype fim = -1;
@@ -108,9 +114,8 @@ std::optional<QByteArray> MembroZip(const QByteArray &zip, const QString &nome, 
         falhaZip(QStringLiteral("arquivo ZIP inválido"));
     const int entradas = le16(zip, fim + 10);
     qsizetype p = le32(zip, fim + 16);
-    const QByteArray procurado = nome.toUtf8();
     for (int i = 0; i < entradas; ++i) {
-        if (le32(zip, p) != 0x02014b50)
+        if (p + 46 > zip.size() || le32(zip, p) != 0x02014b50)
             falhaZip(QStringLiteral("arquivo ZIP inválido"));
         const quint16 metodo = le16(zip, p + 10);
         const quint32 compactado = le32(zip, p + 20);
@@ -118,11 +123,43 @@ std::optional<QByteArray> MembroZip(const QByteArray &zip, const QString &nome, 
         const quint32 local = le32(zip, p + 42);
         if (p + 46 + n > zip.size())
             falhaZip(QStringLiteral("arquivo ZIP incompleto"));
-        if (zip.mid(p + 46, n) == procurado)
-            return dadosMembro(zip, qsizetype(local), metodo, qsizetype(compactado), limite);
+        if (!visita(zip.mid(p + 46, n), metodo, qsizetype(compactado), qsizetype(local)))
+            return;
         p += 46 + n + extra + comentario;
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> MembroZip(const QByteArray &zip, const QString &nome, qsizetype limite)
+{
+    const QByteArray procurado = nome.toUtf8();
+    std::optional<QByteArray> achado;
+    percorreZip(zip, [&](const QByteArray &n, quint16 metodo, qsizetype compactado, qsizetype local) {
+        if (n != procurado)
+            return true;
+        achado = dadosMembro(zip, local, metodo, compactado, limite);
+        return false;
+    });
+    return achado;
+}
+
+QList<MembroArquivoZip> MembrosZip(const QByteArray &zip, qsizetype limite)
+{
+    QList<MembroArquivoZip> membros;
+    qsizetype total = 0;
+    percorreZip(zip, [&](const QByteArray &n, quint16 metodo, qsizetype compactado, qsizetype local) {
+        MembroArquivoZip m;
+        m.nome = QString::fromUtf8(n);
+        m.pasta = n.endsWith('/');
+        if (!m.pasta) {
+            m.dados = dadosMembro(zip, local, metodo, compactado, limite - total);
+            total += m.dados.size();
+        }
+        membros << m;
+        return true;
+    });
+    return membros;
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <optional>
 
 namespace platform {
@@ -16,5 +18,13 @@ QByteArray MembroZipLocal(const QByteArray &zip, qsizetype limite);
 
 // The member of that name, found through the archive's central directory; nothing when there is none.
 std::optional<QByteArray> MembroZip(const QByteArray &zip, const QString &nome, qsizetype limite);
+
+struct MembroArquivoZip {
+    QString nome;     // as stored (forward slashes)
+    bool pasta = false;
+    QByteArray dados;
+};
+// Every member, in the central directory's order; more than `limite` bytes out in all is an error.
+QList<MembroArquivoZip> MembrosZip(const QByteArray &zip, qsizetype limite);
 
 } // namespace platform

@@ -262,8 +262,13 @@ struct ChaveReal {
     B(CHECKBOX5, false, "Cloud", C) \
     /* Mobile */ \
     B(CHSERVERMOBI, false, "Mobile", C) \
+    T(EDURLMODULOMOBILE, "", "Mobile", W) \
+    T(EDSHA256MODULOMOBILE, "", "Mobile", W) \
+    T(EDCOMANDOSERVIDORMOBILE, "", "Mobile", W) \
+    T(EDARGUMENTOSSERVIDORMOBILE, "", "Mobile", W) \
     /* InteDElivery */ \
     B(CKALERTAIFOOD, false, "InteDElivery", C) \
+    T(EDURLAPILUMERIO, "", "InteDElivery", W) \
     T(EDCLIENT_ID, "", "InteDElivery", C) \
     S(EDCLIENT_SECRET, "", "InteDElivery", C) \
     T(EDTVERIFICATIONURL, "", "InteDElivery", C) \

@@ -254,6 +254,7 @@ TfrmConfiguracao::TfrmConfiguracao(QWidget *Sender, int tab_visivel, const core:
     criaImpressao();
     criaExtrato();
     criaNavegacao();
+    criaFerramentas();
 
     auto *barra = new QHBoxLayout;
     barra->addStretch(1);
@@ -1072,6 +1073,7 @@ void TfrmConfiguracao::FormShow()
     if (!qrEmpresa.isEmpty())
         btAlterar->click();
     QMobile.open();
+    carregaTeclados();
     CNPJ_CPF();
     id_conta_padrao_cpagar_nfeChange();
     tipo_calculo_jurosChange();

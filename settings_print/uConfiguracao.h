@@ -5,6 +5,7 @@
 #include "core/RegistroTelas.h"
 #include "core/Registro.h"
 #include "core/uPadrao.h"
+#include "platform/HttpClient.h"
 
 #include <QHash>
 #include <QList>
@@ -15,12 +16,18 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace platform {
+class LeitorIdChamada;
+}
 
 namespace settings_print {
 
@@ -93,6 +100,25 @@ public:
     QComboBox *cbTipoCalculoJuros, *cbCampoDocCliente;
     QLineEdit *edUsuarioDropbox, *edSenhaDropbox, *edLojaIdIfood, *edUsuarioViviv, *edSenhaViviv, *edTokenViviv;
 
+    // ---- tools (act at once, outside the confirmation) ----
+    QPushButton *btImportarIBPT;
+    QProgressBar *pbIBPT;
+    QLabel *lbIBPT;
+    QComboBox *cbTeclado;
+    QLineEdit *edCodProduto, *edCliente, *edTecla, *edAcao;
+    QPushButton *btNovoTeclado, *btBuscaProdutoTecla, *btGravarTecla;
+    QLabel *lbLinkMobile, *imgQRCodeMobile;
+    QPushButton *btBaixarMobile, *btImprimirQRCode, *btIniciarServidor;
+    core::Vinculos *vMobile;
+    QPushButton *btVerificacaoIFood, *btAutorizacaoIFood;
+    QPushButton *btPegarToken, *btRedefinirNuvem, *btExcluirProduto, *btAplicarReducao, *btVincularMesas;
+    QSpinBox *edCodProdutoExcluir;
+    QPushButton *btTesteIdChamada, *bnPegaNome, *btLogo;
+    QPushButton *btSelecionarCertificado, *btDataValidade, *btNumSerie, *btSubjectName, *btCNPJCertificado, *btSha256;
+    QPlainTextEdit *meIdchamda;
+    // TLS of the tools' downloads and the delivery-app login (the system's CA store unless set).
+    platform::TlsOptions tlsFerramentas;
+
     // ---- operations ----
     void RecuperaValoresXML();
     void SalvaValoresXML();
@@ -127,6 +153,33 @@ public:
     void VerificaSuporteESCPOS();
     void btTestarGavetaClick();
     void TestaImpressoraLinha(const QString &nomeLogico);
+    void btImportarIBPTClick();
+    void btNovoTecladoClick();
+    void carregaTeclados();
+    void cbTecladoExit();
+    void edCodProdutoExit();
+    void btBuscaProdutoTeclaClick();
+    void edClienteExit();
+    void btGravarTeclaClick();
+    void mostraPaginaMobile();
+    void btBaixarMobileClick();
+    void btImprimirQRCodeClick();
+    void btIniciarServidorClick();
+    void btPegarTokenClick();
+    void btRedefinirNuvemClick();
+    void btVerificacaoIFoodClick();
+    void btAutorizacaoIFoodClick();
+    void btExcluirProdutoClick();
+    void btAplicarReducaoClick();
+    void btVincularMesasClick();
+    void btTesteIdChamadaClick();
+    void btLogoClick();
+    void habilitaCertificado();
+    void mostraDadoCertificado(QPushButton *botao);
+    void btSelecionarCertificadoClick();
+    void btSha256Click();
+    void cbNFCeTipoEmissaoSSLLibChange();
+    void habilitaTipoSSL();
 
 protected:
     void showEvent(QShowEvent *ev) override;
@@ -139,6 +192,7 @@ private:
     void criaImpressao();
     void criaExtrato();
     void criaNavegacao();
+    void criaFerramentas();
     void FormShow();
     // Checks of the confirmation, before anything is written; false after the refusal was shown.
     bool verificaConfirmacao(bool &tornaColetivo);
@@ -150,6 +204,8 @@ private:
 
     int m_tabVisivel;
     int m_idClientePadrao = 0;
+    int m_idProdutoTecla = 0;
+    platform::LeitorIdChamada *m_idChamada = nullptr;
     bool m_mostrado = false;
     QLabel *m_lbAtualizacao = nullptr;
     QList<QWidget *> m_paginas;

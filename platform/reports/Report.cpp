@@ -398,23 +398,53 @@ void Image::render(PageBuilder &out, const QRectF &r, const RenderContext &) con
     });
 }
 
-void QRCode::render(PageBuilder &out, const QRectF &r, const RenderContext &ctx) const
+QVector<bool> matrizQRCode(const QByteArray &data, QRCode::Level level, int &largura)
 {
-    renderFrame(out, r);
-    const QByteArray data = expandText(text, ctx).toUtf8();
+    largura = 0;
     if (data.isEmpty())
-        return;
+        return {};
     static QMutex lock; // libqrencode is not reentrant in every build
     QMutexLocker guard(&lock);
-    const QRecLevel lv = level == L ? QR_ECLEVEL_L : level == M ? QR_ECLEVEL_M : level == Q ? QR_ECLEVEL_Q : QR_ECLEVEL_H;
+    const QRecLevel lv = level == QRCode::L   ? QR_ECLEVEL_L
+                         : level == QRCode::M ? QR_ECLEVEL_M
+                         : level == QRCode::Q ? QR_ECLEVEL_Q
+                                              : QR_ECLEVEL_H;
     QRcode *code = QRcode_encodeString8bit(data.constData(), 0, lv);
     if (!code)
-        return;
+        return {};
     const int w = code->width;
     QVector<bool> dark(w * w);
     for (int i = 0; i < w * w; ++i)
         dark[i] = code->data[i] & 1;
     QRcode_free(code);
+    largura = w;
+    return dark;
+}
+
+QImage imagemQRCode(const QString &texto, int pixelsPorModulo, QRCode::Level level)
+{
+    int w = 0;
+    const QVector<bool> dark = matrizQRCode(texto.toUtf8(), level, w);
+    if (w == 0)
+        return {};
+    const int lado = (w + 2) * pixelsPorModulo; // one module of quiet zone on each side
+    QImage img(lado, lado, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x)
+            if (dark[y * w + x])
+                p.fillRect((x + 1) * pixelsPorModulo, (y + 1) * pixelsPorModulo, pixelsPorModulo, pixelsPorModulo, Qt::black);
+    return img;
+}
+
+void QRCode::render(PageBuilder &out, const QRectF &r, const RenderContext &ctx) const
+{
+    renderFrame(out, r);
+    int w = 0;
+    const QVector<bool> dark = matrizQRCode(expandText(text, ctx).toUtf8(), level, w);
+    if (w == 0)
+        return;
     out.add(name, r, [dark, w](QPainter &p, const QRectF &rr, int, int, double) {
         const double side = qMin(rr.width(), rr.height());
         const double module = side / (w + 2); // one module of quiet zone on each side

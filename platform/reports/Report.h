@@ -119,6 +119,11 @@ public:
     void render(PageBuilder &out, const QRectF &r, const RenderContext &ctx) const override;
 };
 
+// The QR code's modules (true = dark), `largura` modules a side (0 when the text cannot be encoded).
+QVector<bool> matrizQRCode(const QByteArray &data, QRCode::Level level, int &largura);
+// The QR code as a picture with one module of quiet zone.
+QImage imagemQRCode(const QString &texto, int pixelsPorModulo = 4, QRCode::Level level = QRCode::M);
+
 class Barcode128 : public Control {
 public:
     using Control::Control;
