@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 #include "core/RegistroTelas.h"
 #include "counter/uOrcamento.h"
+#include "counter/uVendaFiadoCrediario.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaItemFracionadoTouch.h"
 #include "counter/uVendaSelecaoPreco.h"
@@ -76,6 +77,7 @@ public:
 };
 
 ComposicaoDialogo g_composicao;
+PlanoFiadoDialogo g_plano;
 
 } // namespace
 
@@ -88,6 +90,7 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmOrcamento(a.owner, a.numero); });
     tables::instalaComposicaoFracionado(&g_composicao);
     tables::instalaComposicaoFracionadoTouch(&g_composicao);
+    tables::servicosFechamento().planoFiado = &g_plano;
 }
 
 } // namespace counter

@@ -6,6 +6,7 @@
 #include "core/RegistroTelas.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
+#include "counter/ControlesTela.h"
 
 #include <QDialog>
 #include <QFormLayout>
@@ -28,15 +29,6 @@ namespace {
 
 constexpr int TamanhoCpf = 20;   // venda.cpf_cliente
 constexpr int TamanhoNome = 100; // venda.nome_cliente
-
-QLineEdit *somenteLeitura(QWidget *parent, const char *nome)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(nome));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    return e;
-}
 
 } // namespace
 

@@ -1,0 +1,79 @@
+#pragma once
+// TfrmVendaFiadoCrediario: splits the credit part of a sale into instalments. It writes nothing: the
+// closing reads cdsParcelasFiado after a confirmation (Tag 1) and writes the receivables.
+#include "core/Currency.h"
+#include "core/uModelo.h"
+#include "tables/FechamentoVenda.h"
+#include "tables/ServicosFechamento.h"
+
+#include <QDate>
+#include <QList>
+
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QToolButton;
+
+namespace counter {
+
+class TfrmVendaFiadoCrediario : public core::TfrmModelo {
+    Q_OBJECT
+public:
+    TfrmVendaFiadoCrediario(QWidget *owner, int id_venda, int id_cliente, core::Currency valor_fiado);
+
+    int Tag = 0;
+    int id_venda = 0;
+    int id_cliente = 0;
+    core::Currency valor_fiado;
+    core::Currency valor_parcela_saldo;
+    QList<tables::ParcelaFiado> cdsParcelasFiado;
+    core::Currency total() const;
+
+    struct Condicao {
+        int id_condicaopagamento = 0;
+        QString descricao;
+        int periodicidade_inicio = 0;
+    };
+    QList<Condicao> cdsCondicaoPagamento;
+
+    QLineEdit *edCodCliente = nullptr;
+    QToolButton *btBuscaCliente = nullptr;
+    QLabel *lbCliente = nullptr;
+    QLineEdit *edLancamento = nullptr, *edVenda = nullptr, *edDocumento = nullptr;
+    QLineEdit *edValorCrediario = nullptr, *edValorParcelas = nullptr;
+    QComboBox *cbCondicaoPag = nullptr;
+    QLineEdit *edDiaVencimento = nullptr;
+    QPushButton *btGeraParcelas = nullptr;
+    QTableWidget *grParcelas = nullptr;
+    QPushButton *btConfirma = nullptr, *btCancela = nullptr;
+
+    void btGeraParcelasClick();
+    // The confirmation's checks; true when confirmed (Tag 1). Runs also on a form never shown.
+    bool btConfirmaClick();
+    void btCancelaClick();
+    void edCodClienteExit();
+    void btBuscaClienteClick();
+    void cbCondicaoPagChange();
+    void edDiaVencimentoExit();
+    // Posts the grid row's edit into the list; the balance row's value cannot be changed.
+    void postaLinha(int linha);
+    void insereLinha();
+    void excluiLinha();
+
+private:
+    void geraParcelaSaldo();
+    void mostraParcelas();
+    bool FormKeyDown(QWidget *alvo, QKeyEvent *ev);
+    int m_emp = 0;
+    bool m_mostrando = false;
+};
+
+// The plan as the closings call it (tables::PlanoFiado): shown modally, or confirmed at once unseen.
+class PlanoFiadoDialogo : public tables::PlanoFiado {
+public:
+    Resultado executa(QWidget *owner, int id_venda, int id_cliente, core::Currency valor_fiado, bool mostrar) override;
+};
+
+} // namespace counter
