@@ -128,6 +128,7 @@ QChartView *novoGrafico(QWidget *pai, const char *nome)
     v->setRenderHint(QPainter::Antialiasing);
     v->setMinimumSize(640, 420);
     v->chart()->legend()->setAlignment(Qt::AlignRight);
+    v->chart()->setAnimationOptions(QChart::NoAnimation);
     v->hide();
     return v;
 }
@@ -251,6 +252,17 @@ void TfrmGraficoVendas::cbRelatorioChange()
         rgFiltroTipo->button(1)->setChecked(true);
 }
 
+QStringList TfrmGraficoVendas::legenda(int grafico) const
+{
+    QStringList r;
+    const QPieSeries *s = serie(grafico);
+    const QChartView *v = grafico == 2 ? DBChart2 : DBChart1;
+    if (s)
+        for (const QLegendMarker *m : v->chart()->legend()->markers(const_cast<QPieSeries *>(s)))
+            r << m->label();
+    return r;
+}
+
 QPieSeries *TfrmGraficoVendas::serie(int grafico) const
 {
     const QChartView *v = grafico == 2 ? DBChart2 : DBChart1;
@@ -274,12 +286,15 @@ void TfrmGraficoVendas::desenha(QChartView *view, const Result &linhas, const QS
         fatia->setProperty("valorTexto", reports::formatNumber(QVariant::fromValue(valor), mascara));
     }
     chart->addSeries(serie);
-    // The legend lists the value (or the share) to the right of each label.
-    for (QPieSlice *fatia : serie->slices()) {
+    serie->setLabelsVisible(true);
+    // The legend lists the value (or the share) to the right of each slice's label.
+    const QList<QLegendMarker *> marcadores = chart->legend()->markers(serie);
+    for (int i = 0; i < marcadores.size() && i < serie->count(); ++i) {
+        const QPieSlice *fatia = serie->slices()[i];
         const QString extra = porcentagem ? reports::formatNumber(QVariant::fromValue(Currency::fromDouble(fatia->percentage() * 100)),
                                                                    QStringLiteral("0.##")) + QStringLiteral("%")
                                           : fatia->property("valorTexto").toString();
-        fatia->setLabel(fatia->label() + QStringLiteral("  ") + extra);
+        marcadores[i]->setLabel(fatia->label() + QStringLiteral("  ") + extra);
     }
     chart->legend()->setVisible(ckMostraLegenda->isChecked());
     view->show();

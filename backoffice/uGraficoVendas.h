@@ -60,6 +60,8 @@ public:
 
     // The series the visible chart shows (nullptr before the first drawing).
     QPieSeries *serie(int grafico) const;
+    // The legend's texts: the label with the value or the share to its right.
+    QStringList legenda(int grafico) const;
 
 protected:
     void showEvent(QShowEvent *e) override;

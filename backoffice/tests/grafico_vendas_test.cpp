@@ -6,6 +6,7 @@
 #include "backoffice/uGraficoVendas.h"
 #include "testsupport/report_helpers.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QSet>
 #include <QtCharts/QLegend>
@@ -37,13 +38,6 @@ protected:
                        .arg(k % 5 + 1);
         relatorios::exec(sql);
     }
-    static QStringList rotulos(const QPieSeries *s)
-    {
-        QStringList r;
-        for (const QPieSlice *f : s->slices())
-            r << f->label();
-        return r;
-    }
     testsupport::PastaAplicacao pasta;
     testsupport::ScriptedDialogs dialogos;
 };
@@ -59,7 +53,7 @@ TEST_F(GraficoVendas, LeastSoldTwentyByQuantityWithTiesByCode)
     const QPieSeries *s = t.serie(1);
     ASSERT_TRUE(s);
     ASSERT_EQ(s->count(), 20);
-    const QStringList r = rotulos(s);
+    const QStringList r = t.legenda(1);
     // The five 1s (105, 110, ...), then the 2s (101, 106, ...), the 3s and the 4s; the 5s and the fixture's
     // products (sold more) are out.
     EXPECT_EQ(r[0], QStringLiteral("PRODUTO 105  1"));
@@ -77,7 +71,7 @@ TEST_F(GraficoVendas, LeastSoldTwentyByQuantityWithTiesByCode)
     t.edNroRec->setValue(2);
     t.btAbrirRegistroClick();
     ASSERT_EQ(t.serie(1)->count(), 2);
-    EXPECT_EQ(rotulos(t.serie(1)), (QStringList{QStringLiteral("PRODUTO 105  50%"), QStringLiteral("PRODUTO 110  50%")}));
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("PRODUTO 105  50%"), QStringLiteral("PRODUTO 110  50%")}));
     EXPECT_FALSE(t.DBChart1->chart()->legend()->isVisible());
 }
 
@@ -97,10 +91,10 @@ TEST_F(GraficoVendas, ProfitForcesValueAndTheDayAfterTheEndAtMidnightCounts)
     t.dtpDataFinal->setDate(QDate(2026, 3, 31));
     t.btAbrirRegistroClick();
     ASSERT_EQ(t.serie(1)->count(), 2);
-    EXPECT_EQ(rotulos(t.serie(1)), (QStringList{QStringLiteral("REFRIGERANTE LATA  2"), QStringLiteral("X-BURGER  2")}));
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("REFRIGERANTE LATA  2"), QStringLiteral("X-BURGER  2")}));
     t.rgFiltroTipo->button(1)->setChecked(true);
     t.btAbrirRegistroClick();
-    EXPECT_EQ(rotulos(t.serie(1)), (QStringList{QStringLiteral("X-BURGER  R$ 119,00"), QStringLiteral("REFRIGERANTE LATA  R$ 10,00")}));
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("X-BURGER  R$ 119,00"), QStringLiteral("REFRIGERANTE LATA  R$ 10,00")}));
 
     // Nothing: the message, the empty chart shown.
     t.dtpDataInicial->setDate(QDate(2025, 1, 1));
@@ -131,7 +125,8 @@ TEST_F(GraficoVendas, MonthlyResultWithinThirteenMonths)
     ASSERT_TRUE(s);
     // March: closings 50 + 30 and a receivable of 50 equal to a day's closing, less payables 12 + 8.
     ASSERT_EQ(s->count(), 1);
-    EXPECT_EQ(s->slices()[0]->label(), QStringLiteral("03/2026  R$ 110,00"));
+    EXPECT_EQ(s->slices()[0]->label(), QStringLiteral("03/2026"));
+    EXPECT_EQ(t.legenda(2), QStringList{QStringLiteral("03/2026  R$ 110,00")});
 
     t.cbMesFinal->setCurrentIndex(2);
     t.btAbrirRegistroClick();
@@ -156,6 +151,8 @@ TEST_F(GraficoVendas, TheChartIsDrawnAndPrinted)
     dialogos.clear();
     t.btAbrirRegistro->click();
     ASSERT_EQ(t.serie(1)->count(), 6);
+    EXPECT_EQ(t.serie(1)->slices()[0]->label(), QStringLiteral("REFRIGERANTE LATA"));
+    QCoreApplication::processEvents();
     QImage imagem = t.DBChart1->grab().toImage();
     ASSERT_FALSE(imagem.isNull());
     QTemporaryDir dir;
