@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
+#include "core/Projeto.h"
 #include "core/QueryDataSource.h"
 #include "core/uBuscaRegistro.h"
 #include "platform/reports/Format.h"
@@ -88,6 +89,16 @@ bool buscaCodigo(QWidget *dono, QLineEdit *ed, const QString &sql, const QVector
         return false;
     ed->setText(b.valor_retorno.toString());
     return true;
+}
+
+bool buscaCliente(QWidget *dono, QLineEdit *ed)
+{
+    return buscaCodigo(dono, ed,
+                       QStringLiteral("select cli_001, cli_002, cli_012, cli_013, fn_situacoes(sit_001) as situacao from clientes"),
+                       {0, 1, 2, 3, 4},
+                       {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Telefone 1"),
+                        QStringLiteral("Telefone 2"), QStringLiteral("Status")},
+                       QStringLiteral("emp_001 = %1").arg(core::RecProj().iEmp));
 }
 
 QStringList nomesMeses()

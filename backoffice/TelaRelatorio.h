@@ -40,6 +40,9 @@ QLineEdit *novoEditCodigo(QWidget *pai, const char *nome, QToolButton *&botao, Q
 bool buscaCodigo(QWidget *dono, QLineEdit *ed, const QString &sql, const QVector<int> &visiveis, const QStringList &titulos,
                  const QString &where, int filtro = 1, int largura = 800, int altura = 500);
 
+// The lookup over the company's customers ("Código", "Cliente", "Telefone 1", "Telefone 2", "Status").
+bool buscaCliente(QWidget *dono, QLineEdit *ed);
+
 // The month names "Janeiro" ... "Dezembro".
 QStringList nomesMeses();
 

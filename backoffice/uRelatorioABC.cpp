@@ -114,32 +114,40 @@ ConsultaRelatorio MontaSqlAuditoria(const QDate &inicial, const QDate &final_, i
     return {sql, f.com({{QStringLiteral("ini"), inicial}, {QStringLiteral("fim"), final_}})};
 }
 
-// ---- ABC of products and categories ----
+// ---- the screens ----
 
-TfrmRelatorioABC::TfrmRelatorioABC(QWidget *owner) : TfrmModelo(owner)
+TfrmRelatorioFiltrado::TfrmRelatorioFiltrado(QWidget *owner, const QString &titulo) : TfrmModelo(owner)
 {
-    setWindowTitle(QStringLiteral("Relatório Curva ABC"));
+    setWindowTitle(titulo);
     auto *l = new QVBoxLayout(pnPrincipal);
     novoPeriodo(pnPrincipal, l, dtpDataInicial, dtpDataFinal);
-    gbAnalise = new QGroupBox(QStringLiteral("Análise por"), pnPrincipal);
-    rgTipoAnalise = novoGrupoRadio(gbAnalise, {QStringLiteral("Quantidade"), QStringLiteral("Lucro"), QStringLiteral("Valor de venda")});
-    gbGrupo = new QGroupBox(QStringLiteral("Agrupar"), pnPrincipal);
-    rgTipoGrupo = novoGrupoRadio(gbGrupo, {QStringLiteral("Produto"), QStringLiteral("Categoria")});
-    l->addWidget(gbAnalise);
-    l->addWidget(gbGrupo);
     grid = novaGrade(pnPrincipal);
     l->addWidget(grid);
     btPesquisar = novoBotao("btPesquisar", QStringLiteral("Filtrar"));
     btImprimir = novoBotao("btImprimir", QStringLiteral("Imprimir"));
     btSair = novoBotao("btSair", QStringLiteral("Sair"));
-    conecta(btPesquisar, this, &TfrmRelatorioABC::btPesquisarClick);
-    conecta(btImprimir, this, &TfrmRelatorioABC::btImprimirClick);
+    connect(btPesquisar, &QPushButton::clicked, this, [this] { guarded([this] { btPesquisarClick(); }); });
+    connect(btImprimir, &QPushButton::clicked, this, [this] { guarded([this] { btImprimirClick(); }); });
     connect(btSair, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfrmRelatorioABC::~TfrmRelatorioABC() = default;
+TfrmRelatorioFiltrado::~TfrmRelatorioFiltrado() = default;
 
-const reports::DataSource *TfrmRelatorioABC::linhas() const { return m_pronto ? m_pronto->dados.get() : nullptr; }
+void TfrmRelatorioFiltrado::acrescenta(QWidget *w)
+{
+    auto *l = static_cast<QVBoxLayout *>(pnPrincipal->layout());
+    l->insertWidget(l->indexOf(grid), w);
+}
+
+TfrmRelatorioABC::TfrmRelatorioABC(QWidget *owner) : TfrmRelatorioFiltrado(owner, QStringLiteral("Relatório Curva ABC"))
+{
+    gbAnalise = new QGroupBox(QStringLiteral("Análise por"), pnPrincipal);
+    rgTipoAnalise = novoGrupoRadio(gbAnalise, {QStringLiteral("Quantidade"), QStringLiteral("Lucro"), QStringLiteral("Valor de venda")});
+    gbGrupo = new QGroupBox(QStringLiteral("Agrupar"), pnPrincipal);
+    rgTipoGrupo = novoGrupoRadio(gbGrupo, {QStringLiteral("Produto"), QStringLiteral("Categoria")});
+    acrescenta(gbAnalise);
+    acrescenta(gbGrupo);
+}
 
 void TfrmRelatorioABC::btPesquisarClick()
 {
@@ -191,26 +199,10 @@ void TfrmRelatorioABC::btImprimirClick()
     mostraRelatorio(*m_pronto, windowTitle());
 }
 
-// ---- ABC of payment forms ----
-
-TfrmRelatorioABCPagamentos::TfrmRelatorioABCPagamentos(QWidget *owner) : TfrmModelo(owner)
+TfrmRelatorioABCPagamentos::TfrmRelatorioABCPagamentos(QWidget *owner)
+    : TfrmRelatorioFiltrado(owner, QStringLiteral("Relatório Curva ABC Pagamentos"))
 {
-    setWindowTitle(QStringLiteral("Relatório Curva ABC Pagamentos"));
-    auto *l = new QVBoxLayout(pnPrincipal);
-    novoPeriodo(pnPrincipal, l, dtpDataInicial, dtpDataFinal);
-    grid = novaGrade(pnPrincipal);
-    l->addWidget(grid);
-    btPesquisar = novoBotao("btPesquisar", QStringLiteral("Filtrar"));
-    btImprimir = novoBotao("btImprimir", QStringLiteral("Imprimir"));
-    btSair = novoBotao("btSair", QStringLiteral("Sair"));
-    conecta(btPesquisar, this, &TfrmRelatorioABCPagamentos::btPesquisarClick);
-    conecta(btImprimir, this, &TfrmRelatorioABCPagamentos::btImprimirClick);
-    connect(btSair, &QPushButton::clicked, this, &QDialog::reject);
 }
-
-TfrmRelatorioABCPagamentos::~TfrmRelatorioABCPagamentos() = default;
-
-const reports::DataSource *TfrmRelatorioABCPagamentos::linhas() const { return m_pronto ? m_pronto->dados.get() : nullptr; }
 
 void TfrmRelatorioABCPagamentos::btPesquisarClick()
 {

@@ -29,43 +29,49 @@ ConsultaRelatorio MontaSqlAuditoria(const QDate &inicial, const QDate &final_, i
 
 QString textoAnaliseABC(int analise);
 
-class TfrmRelatorioABC : public core::TfrmModelo {
+// The period, the grid of the rows and "Filtrar", "Imprimir", "Sair" of the ABC screens; "Imprimir" uses the
+// rows of the last "Filtrar".
+class TfrmRelatorioFiltrado : public core::TfrmModelo {
+    Q_OBJECT
+public:
+    TfrmRelatorioFiltrado(QWidget *owner, const QString &titulo);
+    ~TfrmRelatorioFiltrado() override;
+    QDateEdit *dtpDataInicial, *dtpDataFinal;
+    QTableWidget *grid;
+    QPushButton *btPesquisar, *btImprimir, *btSair;
+
+    virtual void btPesquisarClick() = 0;
+    virtual void btImprimirClick() = 0;
+    const RelatorioPronto *ultimoRelatorio() const { return m_pronto.get(); }
+    const reports::DataSource *linhas() const { return m_pronto ? m_pronto->dados.get() : nullptr; }
+
+protected:
+    // Adds a group box above the grid.
+    void acrescenta(QWidget *w);
+    std::unique_ptr<RelatorioPronto> m_pronto;
+};
+
+class TfrmRelatorioABC : public TfrmRelatorioFiltrado {
     Q_OBJECT
 public:
     explicit TfrmRelatorioABC(QWidget *owner);
-    ~TfrmRelatorioABC() override;
-    QDateEdit *dtpDataInicial, *dtpDataFinal;
     QGroupBox *gbAnalise, *gbGrupo;
     QButtonGroup *rgTipoAnalise, *rgTipoGrupo;
-    QTableWidget *grid;
-    QPushButton *btPesquisar, *btImprimir, *btSair;
-
-    void btPesquisarClick();
-    void btImprimirClick();
-    const RelatorioPronto *ultimoRelatorio() const { return m_pronto.get(); }
-    const reports::DataSource *linhas() const;
+    void btPesquisarClick() override;
+    void btImprimirClick() override;
 
 private:
-    std::unique_ptr<RelatorioPronto> m_pronto;
     FiltroABC m_filtrado;
 };
 
-class TfrmRelatorioABCPagamentos : public core::TfrmModelo {
+class TfrmRelatorioABCPagamentos : public TfrmRelatorioFiltrado {
     Q_OBJECT
 public:
     explicit TfrmRelatorioABCPagamentos(QWidget *owner);
-    ~TfrmRelatorioABCPagamentos() override;
-    QDateEdit *dtpDataInicial, *dtpDataFinal;
-    QTableWidget *grid;
-    QPushButton *btPesquisar, *btImprimir, *btSair;
-
-    void btPesquisarClick();
-    void btImprimirClick();
-    const RelatorioPronto *ultimoRelatorio() const { return m_pronto.get(); }
-    const reports::DataSource *linhas() const;
+    void btPesquisarClick() override;
+    void btImprimirClick() override;
 
 private:
-    std::unique_ptr<RelatorioPronto> m_pronto;
     QDate m_inicial, m_final;
 };
 

@@ -247,12 +247,7 @@ void TfrmRelatorioVendas::btCancelarClick() { reject(); }
 
 void TfrmRelatorioVendas::acBuscaClienteExecute()
 {
-    if (buscaCodigo(this, edCodCliente,
-              QStringLiteral("select cli_001, cli_002, cli_012, cli_013, fn_situacoes(sit_001) as situacao from clientes"),
-              {0, 1, 2, 3, 4},
-              {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Telefone 1"), QStringLiteral("Telefone 2"),
-               QStringLiteral("Status")},
-              QStringLiteral("emp_001 = %1").arg(RecProj().iEmp)))
+    if (buscaCliente(this, edCodCliente))
         edCodClienteExit();
 }
 

@@ -176,12 +176,7 @@ void CampoCliente::sai()
 
 void CampoCliente::busca(QWidget *tela)
 {
-    if (buscaCodigo(tela, edCodCliente,
-                    QStringLiteral("select cli_001, cli_002, cli_012, cli_013, fn_situacoes(sit_001) as situacao from clientes"),
-                    {0, 1, 2, 3, 4},
-                    {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Telefone 1"), QStringLiteral("Telefone 2"),
-                     QStringLiteral("Status")},
-                    QStringLiteral("emp_001 = %1").arg(RecProj().iEmp)))
+    if (buscaCliente(tela, edCodCliente))
         sai();
 }
 
