@@ -98,6 +98,12 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
         gh.autoSize = true;
         if (!m.rodapeGrupo.isEmpty())
             linhaSomas(g.footer, m, m.rodapeGrupo, QStringLiteral("lbSubTotal_"), largura);
+        for (int i = 0; i < m.linhasRodapeGrupo.size(); ++i) {
+            Label &l = g.footer.add<Label>(QStringLiteral("lbRodapeGrupo%1").arg(i), {0, g.footer.height + 2, largura, 14});
+            l.text = m.linhasRodapeGrupo[i];
+            l.font = negrito;
+            g.footer.height += 16;
+        }
         g.omitFooterForSingleRow = m.omiteRodapeUnico;
     }
     d.detail.height = m.bobina ? 13 : 15;

@@ -27,6 +27,7 @@ struct ModeloRelatorio {
     QString campoGrupo;      // one group per value, empty for none
     QString cabecalhoGrupo;  // header text of the group ([references])
     QString rodapeGrupo;     // label of the group's sums ("SUB TOTAL")
+    QStringList linhasRodapeGrupo; // more lines under the group's sums ([references], [COUNT])
     bool omiteRodapeUnico = false;
     QString rotuloTotal;     // label of the report's sums ("TOTAL:"); empty leaves the sums out
     QStringList linhasResumo; // more summary lines ([references])

@@ -1,6 +1,10 @@
 #include "backoffice/Telas.h"
 
+#include "backoffice/uGraficoVendas.h"
+#include "backoffice/uRelatorioABC.h"
+#include "backoffice/uRelatorioEstoque.h"
 #include "backoffice/uRelatorioVendas.h"
+#include "backoffice/uRelatoriosCliente.h"
 #include "backoffice/uRelatoriosAvulsos.h"
 #include "backoffice/uAjusteestoque.h"
 #include "backoffice/uMovimentoEstoque.h"
@@ -28,6 +32,17 @@ void registraTelas()
     registra<TFrmRelatorioVendasCanceladas>("TFrmRelatorioVendasCanceladas");
     registra<TFmRelatorioVendasCanceladasMesas>("TFmRelatorioVendasCanceladasMesas");
     registra<TFmRelTaxas>("TFmRelTaxas");
+    registra<TfrmRelatorioABC>("TfrmRelatorioABC");
+    registra<TfrmRelatorioABCPagamentos>("TfrmRelatorioABCPagamentos");
+    registra<TFmRelAuditoria>("TFmRelAuditoria");
+    registra<TfrmRelatorioHistoricoVendasCliente>("TfrmRelatorioHistoricoVendasCliente");
+    registra<TfrmRelatorioMovimentoContaCliente>("TfrmRelatorioMovimentoContaCliente");
+    registra<TfrmRelatorioAniversariantes>("TfrmRelatorioAniversariantes");
+    // The kind to preselect comes in `numero`.
+    core::registraTela(QStringLiteral("TfrmGraficoVendas"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmGraficoVendas(a.owner, a.numero); });
+    core::registraTela(QStringLiteral("TfrmRelatorioEstoque"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmRelatorioEstoque(a.owner, a.numero); });
     core::registraTela(QStringLiteral("TfrmResumodacasa"), [](const core::ArgumentosTela &a) -> QDialog * {
         auto *f = new TfrmResumodacasa(a.owner);
         f->FormShow();

@@ -1,5 +1,7 @@
 #include "backoffice/uRelatorioVendas.h"
 
+#include "backoffice/TelaRelatorio.h"
+
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/Funcoes_XE.h"
@@ -76,37 +78,6 @@ QButtonGroup *novoGrupoRadio(QGroupBox *caixa, const QStringList &opcoes)
     return g;
 }
 
-namespace {
-
-QLineEdit *editCodigo(QWidget *pai, const char *nome, QToolButton *&botao, QLabel *&rotulo, const char *nomeRotulo,
-                      QGridLayout *grade, int linha)
-{
-    auto *ed = new QLineEdit(pai);
-    ed->setObjectName(QLatin1String(nome));
-    ed->setMaxLength(10);
-    botao = new QToolButton(pai);
-    botao->setText(QStringLiteral("..."));
-    rotulo = new QLabel(pai);
-    rotulo->setObjectName(QLatin1String(nomeRotulo));
-    grade->addWidget(ed, linha, 0);
-    grade->addWidget(botao, linha, 1);
-    grade->addWidget(rotulo, linha, 2);
-    return ed;
-}
-
-// A lookup shown through the dialog service; the chosen code goes into the edit.
-bool busca(QWidget *dono, QLineEdit *ed, const QString &sql, const QVector<int> &visiveis, const QStringList &titulos,
-           int filtro, const QString &where, int largura, int altura)
-{
-    TfrmBuscaRegistro b(dono, sql, visiveis, titulos, filtro, 0, where, largura, altura);
-    dialogs().exec(&b);
-    if (b.Tag != 1)
-        return false;
-    ed->setText(b.valor_retorno.toString());
-    return true;
-}
-
-} // namespace
 
 TfrmRelatorioVendas::TfrmRelatorioVendas(QWidget *owner, int i_relatorio) : TfrmModelo(owner)
 {
@@ -139,16 +110,16 @@ TfrmRelatorioVendas::TfrmRelatorioVendas(QWidget *owner, int i_relatorio) : Tfrm
 
     gbFiltroNFe = new QGroupBox(QStringLiteral("Filtro NFe"), pnPrincipal);
     auto *gn = new QGridLayout(gbFiltroNFe);
-    edCodCliente = editCodigo(gbFiltroNFe, "edCodCliente", btBuscaCliente, lbCliente, "lbCliente", gn, 0);
-    edCFOP = editCodigo(gbFiltroNFe, "edCFOP", btBuscaCFOP, lbCFOP, "lbCFOP", gn, 1);
+    edCodCliente = novoEditCodigo(gbFiltroNFe, "edCodCliente", btBuscaCliente, lbCliente, "lbCliente", gn, 0);
+    edCFOP = novoEditCodigo(gbFiltroNFe, "edCFOP", btBuscaCFOP, lbCFOP, "lbCFOP", gn, 1);
     l->addWidget(gbFiltroNFe);
     gbFornecedor = new QGroupBox(QStringLiteral("Fornecedor"), pnPrincipal);
     auto *gf = new QGridLayout(gbFornecedor);
-    edCodigofornecedor = editCodigo(gbFornecedor, "edCodigofornecedor", btBuscafornecedor, lblFornecedor, "lblFornecedor", gf, 0);
+    edCodigofornecedor = novoEditCodigo(gbFornecedor, "edCodigofornecedor", btBuscafornecedor, lblFornecedor, "lblFornecedor", gf, 0);
     l->addWidget(gbFornecedor);
     gbCliente = new QGroupBox(QStringLiteral("Cliente"), pnPrincipal);
     auto *gc = new QGridLayout(gbCliente);
-    edCodigoCliente = editCodigo(gbCliente, "edCodigoCliente", btCliente, lblCliente, "lblCliente", gc, 0);
+    edCodigoCliente = novoEditCodigo(gbCliente, "edCodigoCliente", btCliente, lblCliente, "lblCliente", gc, 0);
     l->addWidget(gbCliente);
 
     btImprimir = novoBotao("btImprimir", QStringLiteral("Imprimir"));
@@ -276,35 +247,30 @@ void TfrmRelatorioVendas::btCancelarClick() { reject(); }
 
 void TfrmRelatorioVendas::acBuscaClienteExecute()
 {
-    if (busca(this, edCodCliente,
-              QStringLiteral("select cli_001, cli_002, cli_012, cli_013, fn_situacoes(sit_001) as situacao from clientes"),
-              {0, 1, 2, 3, 4},
-              {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Telefone 1"), QStringLiteral("Telefone 2"),
-               QStringLiteral("Status")},
-              1, QStringLiteral("emp_001 = %1").arg(RecProj().iEmp), 800, 500))
+    if (buscaCliente(this, edCodCliente))
         edCodClienteExit();
 }
 
 void TfrmRelatorioVendas::acBuscaCFOPExecute()
 {
-    if (busca(this, edCFOP, QStringLiteral("select cfop_codigo, cfop_descricao from cfop"), {0, 1},
-              {QStringLiteral("CFOP"), QStringLiteral("Descrição")}, 0, QString(), 0, 0))
+    if (buscaCodigo(this, edCFOP, QStringLiteral("select cfop_codigo, cfop_descricao from cfop"), {0, 1},
+              {QStringLiteral("CFOP"), QStringLiteral("Descrição")}, QString(), 0, 0, 0))
         edCFOPExit();
 }
 
 void TfrmRelatorioVendas::acBuscafornecedorExecute()
 {
-    if (busca(this, edCodigofornecedor, QStringLiteral("select id_fornecedor, nome_fantasia, razao_social from fornecedor"),
-              {0, 1, 2}, {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão Social")}, 1,
-              QStringLiteral("id_empresa = %1").arg(RecProj().iEmp), 800, 500))
+    if (buscaCodigo(this, edCodigofornecedor, QStringLiteral("select id_fornecedor, nome_fantasia, razao_social from fornecedor"),
+              {0, 1, 2}, {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão Social")},
+              QStringLiteral("id_empresa = %1").arg(RecProj().iEmp)))
         edCodigofornecedorExit();
 }
 
 void TfrmRelatorioVendas::acClienteExecute()
 {
-    if (busca(this, edCodigoCliente, QStringLiteral("select cli_001, cli_002, cep_003, cidade_desc from clientes"), {0, 1, 2},
-              {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Bairro"), QStringLiteral("Cidade")}, 1,
-              QStringLiteral("emp_001 = %1").arg(RecProj().iEmp), 800, 500))
+    if (buscaCodigo(this, edCodigoCliente, QStringLiteral("select cli_001, cli_002, cep_003, cidade_desc from clientes"), {0, 1, 2},
+              {QStringLiteral("Código"), QStringLiteral("Nome Fantasia"), QStringLiteral("Bairro"), QStringLiteral("Cidade")},
+              QStringLiteral("emp_001 = %1").arg(RecProj().iEmp)))
         edCodigoClienteExit();
 }
 

@@ -1,0 +1,172 @@
+// The sales charts: the first N products by quantity with ties by code, the forced "Valor", the period up
+// to 00:00 of the day after the end, the monthly result with its 13-month limit, the legend texts, a PNG
+// of the chart and the print preview.
+#include "backoffice/tests/apoio_relatorios.h"
+
+#include "backoffice/uGraficoVendas.h"
+#include "testsupport/report_helpers.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QSet>
+#include <QtCharts/QLegend>
+#include <QtCharts/QPieSlice>
+
+using namespace backoffice;
+
+namespace {
+
+class GraficoVendas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        relatorios::preparaMes();
+        // 25 products sold on 5 March with quantities 1 to 5 (five of each), sale 6 booked in a register too,
+        // and a received receivable equal to a day's closings.
+        QString sql = QStringLiteral(
+            "insert into venda (ven_001, emp_001, ven_004, ven_009, ven_024, sit_001, usu_001_1) values "
+            "  (50, 1, '2026-03-05 12:00', 100, 'M', 1, 10);"
+            "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_venda) values "
+            "  (1, 1, 10, 'E', 100, 'V', 50), (2, 1, 10, 'E', 99, 'V', 6);"
+            "delete from creceber; insert into creceber (id_empresa, data, valor, id_situacao) values (1, '2026-03-10 15:00', 50, 7);");
+        for (int k = 101; k <= 125; ++k)
+            sql += QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, cat_001) values "
+                                  "(%1, 1, 'PRODUTO %1', 'P%1', 1, 1);"
+                                  "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                  "values (1, 50, %1, %1, %2, 1, %2, 4);")
+                       .arg(k)
+                       .arg(k % 5 + 1);
+        relatorios::exec(sql);
+    }
+    testsupport::PastaAplicacao pasta;
+    testsupport::ScriptedDialogs dialogos;
+};
+
+} // namespace
+
+TEST_F(GraficoVendas, LeastSoldTwentyByQuantityWithTiesByCode)
+{
+    TfrmGraficoVendas t(nullptr, 1);
+    t.dtpDataInicial->setDate(QDate(2026, 3, 1));
+    t.dtpDataFinal->setDate(QDate(2026, 3, 31));
+    t.btAbrirRegistroClick();
+    const QPieSeries *s = t.serie(1);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->count(), 20);
+    const QStringList r = t.legenda(1);
+    // The five 1s (105, 110, ...), then the 2s (101, 106, ...), the 3s and the 4s; the 5s and the fixture's
+    // products (sold more) are out.
+    EXPECT_EQ(r[0], QStringLiteral("PRODUTO 105  1"));
+    EXPECT_EQ(r[4], QStringLiteral("PRODUTO 125  1"));
+    EXPECT_EQ(r[5], QStringLiteral("PRODUTO 101  2"));
+    EXPECT_EQ(r[19], QStringLiteral("PRODUTO 123  4"));
+    EXPECT_FALSE(r.join(QLatin1Char(',')).contains(QStringLiteral("PRODUTO 104")));
+    EXPECT_DOUBLE_EQ(s->slices()[19]->value(), 4);
+    EXPECT_TRUE(t.DBChart1->chart()->legend()->isVisible());
+    EXPECT_FALSE(t.DBChart2->isVisibleTo(&t));
+
+    // The legend as a percentage, hidden on request; N is bound as an integer.
+    t.rgFiltroGraficoTipoValor->button(0)->setChecked(true);
+    t.ckMostraLegenda->setChecked(false);
+    t.edNroRec->setValue(2);
+    t.btAbrirRegistroClick();
+    ASSERT_EQ(t.serie(1)->count(), 2);
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("PRODUTO 105  50%"), QStringLiteral("PRODUTO 110  50%")}));
+    EXPECT_FALSE(t.DBChart1->chart()->legend()->isVisible());
+}
+
+TEST_F(GraficoVendas, ProfitForcesValueAndTheDayAfterTheEndAtMidnightCounts)
+{
+    TfrmGraficoVendas t(nullptr, 0);
+    EXPECT_EQ(t.rgFiltroTipo->checkedId(), 0);
+    t.cbRelatorio->setCurrentIndex(3);
+    EXPECT_EQ(t.rgFiltroTipo->checkedId(), 1);
+    EXPECT_FALSE(t.grAnalisar->isEnabled());
+    t.cbRelatorio->setCurrentIndex(0);
+    EXPECT_TRUE(t.grAnalisar->isEnabled());
+    t.rgFiltroTipo->button(0)->setChecked(true);
+
+    // One day: sale 2 at 23:59:59 and sale 6 at 00:00 of the next day.
+    t.dtpDataInicial->setDate(QDate(2026, 3, 31));
+    t.dtpDataFinal->setDate(QDate(2026, 3, 31));
+    t.btAbrirRegistroClick();
+    ASSERT_EQ(t.serie(1)->count(), 2);
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("REFRIGERANTE LATA  2"), QStringLiteral("X-BURGER  2")}));
+    t.rgFiltroTipo->button(1)->setChecked(true);
+    t.btAbrirRegistroClick();
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("X-BURGER  R$ 119,00"), QStringLiteral("REFRIGERANTE LATA  R$ 10,00")}));
+
+    // Nothing: the message, the empty chart shown.
+    t.dtpDataInicial->setDate(QDate(2025, 1, 1));
+    t.dtpDataFinal->setDate(QDate(2025, 1, 1));
+    dialogos.clear();
+    t.btAbrirRegistroClick();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Sem dados para exibir com estes critérios de pesquisa!")});
+    EXPECT_EQ(t.serie(1)->count(), 0);
+    dialogos.clear();
+    t.btImprimirClick();
+    EXPECT_EQ(dialogos.count(), 0);
+}
+
+TEST_F(GraficoVendas, MonthlyResultWithinThirteenMonths)
+{
+    EXPECT_EQ(rotuloMes(QStringLiteral("3/2026")), QStringLiteral("03/2026"));
+    EXPECT_EQ(rotuloMes(QStringLiteral("11/2026")), QStringLiteral("11/2026"));
+    TfrmGraficoVendas t(nullptr, 5);
+    EXPECT_TRUE(t.grPeriodo->isVisibleTo(&t));
+    EXPECT_FALSE(t.grFiltrar->isVisibleTo(&t));
+    t.cbMesInicial->setCurrentIndex(0);
+    t.cbAnoInicial->setCurrentText(QStringLiteral("2026"));
+    t.cbMesFinal->setCurrentIndex(1);
+    t.cbAnoFinal->setCurrentText(QStringLiteral("2027"));
+    t.btAbrirRegistroClick();
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+    const QPieSeries *s = t.serie(2);
+    ASSERT_TRUE(s);
+    // March: closings 50 + 30 and a receivable of 50 equal to a day's closing, less payables 12 + 8.
+    ASSERT_EQ(s->count(), 1);
+    EXPECT_EQ(s->slices()[0]->label(), QStringLiteral("03/2026"));
+    EXPECT_EQ(t.legenda(2), QStringList{QStringLiteral("03/2026  R$ 110,00")});
+
+    t.cbMesFinal->setCurrentIndex(2);
+    t.btAbrirRegistroClick();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("ALERTA"));
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("INFORME UM PERÍODO MÁXIMO DE 13 MESES")});
+
+    t.cbAnoFinal->setCurrentText(QString());
+    dialogos.clear();
+    t.btAbrirRegistroClick();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("INFORME UM ANO VÁLIDO")});
+}
+
+TEST_F(GraficoVendas, TheChartIsDrawnAndPrinted)
+{
+    TfrmGraficoVendas t(nullptr, 0);
+    t.resize(1200, 700);
+    t.show();
+    t.dtpDataInicial->setDate(QDate(2026, 3, 1));
+    t.dtpDataFinal->setDate(QDate(2026, 3, 31));
+    t.edNroRec->setValue(6);
+    dialogos.clear();
+    t.btAbrirRegistro->click();
+    ASSERT_EQ(t.serie(1)->count(), 6);
+    EXPECT_EQ(t.serie(1)->slices()[0]->label(), QStringLiteral("REFRIGERANTE LATA"));
+    QCoreApplication::processEvents();
+    QImage imagem = t.DBChart1->grab().toImage();
+    ASSERT_FALSE(imagem.isNull());
+    QTemporaryDir dir;
+    const QString png = dir.path() + QStringLiteral("/grafico_vendas.png");
+    ASSERT_TRUE(imagem.save(png));
+    reptest::keep(png);
+    // The slices paint several colours.
+    QSet<QRgb> cores;
+    for (int y = 0; y < imagem.height(); y += 4)
+        for (int x = 0; x < imagem.width(); x += 4)
+            cores.insert(imagem.pixel(x, y));
+    EXPECT_GT(cores.size(), 6);
+
+    t.btImprimir->click();
+    EXPECT_EQ(dialogos.count(), 1); // the print preview
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+}
