@@ -4,29 +4,26 @@
 
 namespace dfe {
 
-namespace {
-// Plain printable ASCII with nothing to escape, no line breaks, no space at either end and (when
-// repeated spaces are squeezed) no two spaces in a row: the filter leaves such a text as it is.
-bool textoJaFiltrado(const QString &t, bool RetirarEspacos)
+bool TextoXMLSemFiltro(QStringView t, bool RetirarEspacos)
 {
-    const int n = t.size();
+    const qsizetype n = t.size();
     if (n == 0 || t[0].unicode() == u' ' || t[n - 1].unicode() == u' ')
         return false;
-    const char16_t *c = reinterpret_cast<const char16_t *>(t.constData());
-    for (int i = 0; i < n; ++i) {
+    const char16_t *c = t.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = c[i];
         if (u < 0x20 || u > 0x7E || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
             return false;
+        // The last character is no space, so c[i + 1] is inside the text.
         if (RetirarEspacos && u == u' ' && c[i + 1] == u' ')
             return false;
     }
     return true;
 }
-} // namespace
 
 QString FiltrarTextoXML(const QString &AText, bool RetirarEspacos, bool RetirarAcentos, const QString &QuebraLinha)
 {
-    if (textoJaFiltrado(AText, RetirarEspacos))
+    if (TextoXMLSemFiltro(AText, RetirarEspacos))
         return AText;
     QString t = RetirarAcentos ? platform::tiraAcentos(AText) : AText;
     t = platform::estreitaWindows1252(t);

@@ -3,6 +3,7 @@
 #include "dfe_base/DAZuDFeUtil.h" // key and tax-id checks shared with the older writers
 
 #include <QString>
+#include <QStringView>
 
 namespace dfe {
 
@@ -11,6 +12,9 @@ namespace dfe {
 // breaks turned into QuebraLinha, trimmed.
 QString FiltrarTextoXML(const QString &AText, bool RetirarEspacos = true, bool RetirarAcentos = true,
                         const QString &QuebraLinha = QString());
+// Plain printable ASCII with nothing to escape, no line breaks, no space at either end and (when
+// repeated spaces are squeezed) no two spaces in a row: the filter leaves such a text as it is.
+bool TextoXMLSemFiltro(QStringView t, bool RetirarEspacos);
 // Undoes the escaping of a text read from XML (or unwraps a CDATA section), trimmed.
 QString ReverterFiltroTextoXML(const QString &aTexto);
 

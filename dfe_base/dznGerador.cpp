@@ -8,6 +8,10 @@
 #include "platform/Excecao.h"
 
 #include <QFile>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <limits>
 
 namespace dfe {
 
@@ -37,124 +41,294 @@ QString zerosEsquerda(const QString &s, int tamanho)
     return s.size() >= tamanho ? s : QString(tamanho - s.size(), QLatin1Char('0')) + s;
 }
 
-// A scaled integer written as Decimal::formatar writes it (half away from zero, "-" only when not
-// zero; with `suprimir`, a whole number without decimals), without going through text.
-QString formatarFixo(int64_t escalado, int escala, int casas, bool suprimir, QChar separador)
-{
-    static constexpr __int128 kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                              1000000000, 10000000000LL, 100000000000LL};
-    const bool negativo = escalado < 0;
-    __int128 a = negativo ? -__int128(escalado) : __int128(escalado);
-    if (suprimir && a % kPotencias[escala] == 0) {
-        casas = 0;
-        a /= kPotencias[escala];
-    } else if (casas >= escala) {
-        a *= kPotencias[casas - escala];
-    } else {
-        const __int128 div = kPotencias[escala - casas];
-        const __int128 resto = a % div;
-        a /= div;
-        if (resto * 2 >= div)
-            ++a;
-    }
-    char buf[64];
-    char *fim = buf + sizeof buf;
-    char *p = fim;
-    __int128 q = a;
-    for (int k = 0; k < casas; ++k) {
-        *--p = char('0' + int(q % 10));
-        q /= 10;
-    }
-    if (casas > 0)
-        *--p = '.';
-    do {
-        *--p = char('0' + int(q % 10));
-        q /= 10;
-    } while (q > 0);
-    if (negativo && a != 0)
-        *--p = '-';
-    QString out = QString::fromLatin1(p, int(fim - p));
-    if (casas > 0 && separador != QLatin1Char('.'))
-        out[out.size() - casas - 1] = separador;
-    return out;
-}
-
 QString trim(const QString &s)
 {
     return platform::trimControle(s);
 }
-} // namespace
 
-QString TGerador::identacao() const
+// The same trim on a view: control characters and blanks off both ends.
+QStringView aparar(QStringView s)
 {
-    return QString(qMax(0, Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao), QLatin1Char(' '));
+    while (!s.isEmpty() && s.front().unicode() <= 0x20)
+        s = s.mid(1);
+    while (!s.isEmpty() && s.back().unicode() <= 0x20)
+        s.chop(1);
+    return s;
 }
 
-bool TGerador::comecaComEntrada(const QString &lista, const QString &texto)
-{
-    // True when an entry of the list starts the text, or starts a part of it after a '|'.
-    if (lista.isEmpty())
-        return false;
-    const QStringView entradas(lista);
-    for (qsizetype inicio = 0; inicio < entradas.size();) {
-        qsizetype fim = entradas.indexOf(QLatin1Char('|'), inicio);
-        if (fim < 0)
-            fim = entradas.size();
-        const QStringView e = entradas.mid(inicio, fim - inicio);
-        inicio = fim + 1;
-        if (e.isEmpty())
-            continue;
-        for (qsizetype p = 0;;) {
-            if (QStringView(texto).mid(p).startsWith(e))
-                return true;
-            const qsizetype barra = texto.indexOf(QLatin1Char('|'), p);
-            if (barra < 0)
-                break;
-            p = barra + 1;
-        }
-    }
-    return false;
-}
-
-void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
-{
-    const bool fecha = TAG.startsWith(QLatin1Char('/'));
-    const QString texto = Prefixo.isEmpty() ? TAG
-                          : fecha           ? QString(QLatin1Char('/') + Prefixo + TAG.mid(1))
-                                            : QString(Prefixo + TAG);
-
-    gtNivel(ID);
-
-    if (!comecaComEntrada(IgnorarTagNivel, texto)) {
-        if (!fecha) {
-            TagNivel += QLatin1Char('<') + texto + QLatin1Char('>');
-        } else {
-            const QString nome = texto.mid(1);
-            if (nome.startsWith(QLatin1String("det"))) {
-                const int p = TagNivel.indexOf(QLatin1String("<det"));
-                if (p >= 0)
-                    TagNivel = TagNivel.left(p);
+// Any string view as UTF-16 without a heap copy for short Latin-1 or ASCII text.
+class Texto16 {
+public:
+    explicit Texto16(QAnyStringView s)
+    {
+        s.visit([this](auto v) {
+            using V = decltype(v);
+            if constexpr (std::is_same_v<V, QStringView>) {
+                m_v = v;
+            } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
+                m_buf.resize(v.size());
+                for (qsizetype i = 0; i < v.size(); ++i)
+                    m_buf[i] = char16_t(uchar(v.data()[i]));
+                m_v = QStringView(m_buf.constData(), m_buf.size());
             } else {
-                // The first "<nome>" of the trail goes.
-                for (qsizetype p = TagNivel.indexOf(nome); p >= 0; p = TagNivel.indexOf(nome, p + 1)) {
-                    const qsizetype fim = p + nome.size();
-                    if (p > 0 && TagNivel[p - 1] == QLatin1Char('<') && fim < TagNivel.size()
-                        && TagNivel[fim] == QLatin1Char('>')) {
-                        TagNivel.remove(p - 1, nome.size() + 2);
-                        break;
-                    }
+                const char *d = reinterpret_cast<const char *>(v.data());
+                bool ascii = true;
+                for (qsizetype i = 0; i < v.size() && ascii; ++i)
+                    ascii = uchar(d[i]) < 0x80;
+                if (ascii) {
+                    m_buf.resize(v.size());
+                    for (qsizetype i = 0; i < v.size(); ++i)
+                        m_buf[i] = char16_t(d[i]);
+                    m_v = QStringView(m_buf.constData(), m_buf.size());
+                } else {
+                    m_s = QString::fromUtf8(d, v.size());
+                    m_v = m_s;
                 }
             }
+        });
+    }
+    QStringView view() const { return m_v; }
+
+private:
+    QVarLengthArray<char16_t, 96> m_buf;
+    QString m_s;
+    QStringView m_v;
+};
+
+// Field text built in place: digits, signs and separators of numbers and dates.
+class Campo {
+public:
+    void letra(char c) { m_buf.append(char16_t(uchar(c))); }
+    void digitos(unsigned v, int largura)
+    {
+        char16_t d[10];
+        int n = 0;
+        do {
+            d[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0 || n < largura);
+        while (n > 0)
+            m_buf.append(d[--n]);
+    }
+    void numero(qint64 v)
+    {
+        char tmp[24];
+        char *fim = tmp + sizeof tmp, *p = fim;
+        const bool negativo = v < 0;
+        quint64 a = negativo ? quint64(0) - quint64(v) : quint64(v);
+        do {
+            *--p = char('0' + a % 10);
+            a /= 10;
+        } while (a > 0);
+        if (negativo)
+            *--p = '-';
+        while (p < fim)
+            letra(*p++);
+    }
+    // A scaled integer written as Decimal::formatar writes it (half away from zero, "-" only when not
+    // zero; with `suprimir`, a whole number without decimals), without going through text.
+    void fixo(int64_t escalado, int escala, int casas, bool suprimir, QChar separador)
+    {
+        static constexpr quint64 kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                                 1000000000, 10000000000ULL, 100000000000ULL};
+        const bool negativo = escalado < 0;
+        // The magnitude fits 64 bits; only scaling it up may need 128.
+        const quint64 m = negativo ? quint64(0) - quint64(escalado) : quint64(escalado);
+        unsigned __int128 a = m;
+        if (suprimir && m % kPotencias[escala] == 0) {
+            casas = 0;
+            a = m / kPotencias[escala];
+        } else if (casas >= escala) {
+            a = static_cast<unsigned __int128>(m) * kPotencias[casas - escala];
+        } else {
+            const quint64 div = kPotencias[escala - casas];
+            const quint64 resto = m % div;
+            a = m / div + (resto >= div - resto ? 1 : 0);
+        }
+        char16_t buf[64];
+        char16_t *fim = buf + std::size(buf);
+        char16_t *p = fim;
+        const auto escrever = [&](auto q) {
+            for (int k = 0; k < casas; ++k) {
+                *--p = char16_t(u'0' + int(q % 10));
+                q /= 10;
+            }
+            if (casas > 0)
+                *--p = separador.unicode();
+            do {
+                *--p = char16_t(u'0' + int(q % 10));
+                q /= 10;
+            } while (q > 0);
+        };
+        // 64-bit division is much cheaper than 128-bit.
+        if (a <= std::numeric_limits<quint64>::max())
+            escrever(quint64(a));
+        else
+            escrever(a);
+        if (negativo && a != 0)
+            *--p = u'-';
+        m_buf.append(p, fim - p);
+    }
+    void texto(QStringView s) { m_buf.append(s.utf16(), s.size()); }
+    // Zeros in front up to `tamanho` characters.
+    void zerosEsquerda(int tamanho)
+    {
+        const qsizetype falta = tamanho - m_buf.size();
+        if (falta <= 0)
+            return;
+        m_buf.insert(m_buf.begin(), falta, u'0');
+    }
+    // yyyy, MM and dd (with `sep` between them when given) or dd/MM/yyyy; false outside years 0 to 9999.
+    bool data(const QDate &d, const char *sep, bool diaPrimeiro)
+    {
+        const int ano = d.year();
+        if (ano < 0 || ano > 9999)
+            return false;
+        if (diaPrimeiro) {
+            digitos(unsigned(d.day()), 2);
+            letra('/');
+            digitos(unsigned(d.month()), 2);
+            letra('/');
+            digitos(unsigned(ano), 4);
+            return true;
+        }
+        digitos(unsigned(ano), 4);
+        if (*sep)
+            letra(*sep);
+        digitos(unsigned(d.month()), 2);
+        if (*sep)
+            letra(*sep);
+        digitos(unsigned(d.day()), 2);
+        return true;
+    }
+    void hora(const QTime &t, bool separada)
+    {
+        digitos(unsigned(t.hour()), 2);
+        if (separada)
+            letra(':');
+        digitos(unsigned(t.minute()), 2);
+        if (separada)
+            letra(':');
+        digitos(unsigned(t.second()), 2);
+    }
+    QStringView view() const { return QStringView(m_buf.constData(), m_buf.size()); }
+    bool igual(const char *s) const { return view() == QLatin1String(s); }
+
+private:
+    QVarLengthArray<char16_t, 64> m_buf;
+};
+
+// An element name with the writer's prefix.
+void anexarNome(QString &xml, const QString &prefixo, QStringView nome)
+{
+    if (!prefixo.isEmpty())
+        xml += prefixo;
+    xml += nome;
+}
+} // namespace
+
+const std::vector<QStringView> &TGerador::ListaEntradas::de(const QString &lista)
+{
+    // The copy kept shares the list's text: the same data pointer means the same list.
+    if (lista.constData() == texto.constData() && lista.size() == texto.size())
+        return entradas;
+    texto = lista;
+    entradas.clear();
+    const QStringView t(texto);
+    for (qsizetype inicio = 0; inicio < t.size();) {
+        qsizetype fim = t.indexOf(QLatin1Char('|'), inicio);
+        if (fim < 0)
+            fim = t.size();
+        if (fim > inicio)
+            entradas.push_back(t.mid(inicio, fim - inicio));
+        inicio = fim + 1;
+    }
+    return entradas;
+}
+
+bool TGerador::comecaComEntrada(const std::vector<QStringView> &entradas, QStringView texto)
+{
+    // True when an entry of the list starts the text, or starts a part of it after a '|'.
+    if (entradas.empty())
+        return false;
+    for (qsizetype p = 0;;) {
+        const QStringView parte = texto.mid(p);
+        for (const QStringView e : entradas)
+            if (parte.startsWith(e))
+                return true;
+        const qsizetype barra = texto.indexOf(QLatin1Char('|'), p);
+        if (barra < 0)
+            return false;
+        p = barra + 1;
+    }
+}
+
+void TGerador::identar()
+{
+    const qsizetype n = qMax(0, Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao);
+    for (qsizetype i = 0; i < n; ++i)
+        ArquivoFormatoXML += QLatin1Char(' ');
+}
+
+void TGerador::fechaTrilha(QStringView nome)
+{
+    if (nome.startsWith(QLatin1String("det"))) {
+        const qsizetype p = TagNivel.indexOf(QLatin1String("<det"));
+        if (p >= 0)
+            TagNivel.truncate(p);
+        return;
+    }
+    // The first "<nome>" of the trail goes.
+    for (qsizetype p = TagNivel.indexOf(nome); p >= 0; p = TagNivel.indexOf(nome, p + 1)) {
+        const qsizetype fim = p + nome.size();
+        if (p > 0 && TagNivel[p - 1] == QLatin1Char('<') && fim < TagNivel.size() && TagNivel[fim] == QLatin1Char('>')) {
+            TagNivel.remove(p - 1, nome.size() + 2);
+            break;
+        }
+    }
+}
+
+void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
+{
+    const Texto16 tag(TAG);
+    const bool fecha = tag.view().startsWith(QLatin1Char('/'));
+    QString comPrefixo;
+    if (!Prefixo.isEmpty())
+        comPrefixo = fecha ? QString(QLatin1Char('/') + Prefixo + tag.view().mid(1)) : QString(Prefixo + tag.view());
+    const QStringView texto = Prefixo.isEmpty() ? tag.view() : QStringView(comPrefixo);
+
+    // IDNivel keeps its buffer from group to group.
+    const Texto16 id(ID);
+    const QStringView idv = id.view();
+    if (std::all_of(idv.begin(), idv.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        IDNivel.resize(idv.size());
+        for (qsizetype i = 0; i < idv.size(); ++i) {
+            const char16_t c = idv[i].unicode();
+            IDNivel[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+        }
+    } else {
+        gtNivel(idv.toString());
+    }
+
+    if (!comecaComEntrada(m_ignorarNivel.de(IgnorarTagNivel), texto)) {
+        if (!fecha) {
+            TagNivel += QLatin1Char('<');
+            TagNivel += texto;
+            TagNivel += QLatin1Char('>');
+        } else {
+            fechaTrilha(texto.mid(1));
         }
     }
 
     if (Identar && fecha)
         --Opcoes.NivelIdentacao;
-    if (comecaComEntrada(IgnorarTagIdentacao, texto))
+    if (comecaComEntrada(m_ignorarIdentacao.de(IgnorarTagIdentacao), texto))
         --Opcoes.NivelIdentacao;
 
+    if (ArquivoFormatoXML.isEmpty())
+        ArquivoFormatoXML.reserve(4096);
     if (Opcoes.IdentarXML)
-        ArquivoFormatoXML += identacao();
+        identar();
     ArquivoFormatoXML += QLatin1Char('<');
     ArquivoFormatoXML += texto;
     ArquivoFormatoXML += Opcoes.IdentarXML ? QLatin1String(">\r\n") : QLatin1String(">");
@@ -163,40 +337,55 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
         ++Opcoes.NivelIdentacao;
 }
 
-void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG, qint16 min, qint16 max,
-                      qint16 ocorrencias, const Valor &valor, const QString &Descricao, bool ParseTextoXML,
-                      const QString &Atributo)
+void TGerador::wCampo(TdznTipoCampo Tipo, QAnyStringView ID, QAnyStringView TAG, qint16 min, qint16 max,
+                      qint16 ocorrencias, const Valor &valor, QAnyStringView Descricao, bool ParseTextoXML,
+                      QAnyStringView Atributo)
 {
     if (ocorrencias < 0)
         return;
-    const QString id = trim(ID);
-    const QString atributo = trim(Atributo);
-    const QString nome = Prefixo.isEmpty() ? trim(TAG) : Prefixo + trim(TAG);
+    const Texto16 tag(TAG);
+    const QStringView nomeSemPrefixo = aparar(tag.view());
+    // Name and id as text only for an alert line.
+    const auto nome = [&] { return Prefixo + nomeSemPrefixo; };
+    const auto id = [&] { return aparar(Texto16(ID).view()).toString(); };
+    const auto descricao = [&] { return Descricao.toString(); };
 
-    QString conteudo;
+    // The content is a view on the value's own text or on `campo`.
+    Campo campo;
+    QString texto; // a value that is not text, as text
+    QStringView conteudo;
     bool vazio = false;
     bool sempreVazio = false;
     int vmin = min, vmax = max;
+    const auto textoDoValor = [&]() -> QStringView {
+        if (const QString *s = std::get_if<QString>(&valor.variante()))
+            return *s;
+        texto = valor.toString();
+        return texto;
+    };
 
     switch (Tipo) {
     case TC::tcStr:
-        conteudo = trim(valor.toString());
+        conteudo = aparar(textoDoValor());
         vazio = conteudo.isEmpty();
         break;
     case TC::tcStrOrig:
-        conteudo = valor.toString();
+        conteudo = textoDoValor();
         vazio = conteudo.isEmpty();
         break;
     case TC::tcNumStr:
-        conteudo = trim(valor.toString());
+        conteudo = aparar(textoDoValor());
         vazio = conteudo.isEmpty();
-        if (!vazio)
-            conteudo = zerosEsquerda(conteudo, vmin);
+        if (!vazio && conteudo.size() < vmin) {
+            campo.texto(conteudo);
+            campo.zerosEsquerda(vmin);
+            conteudo = campo.view();
+        }
         break;
     case TC::tcEsp:
-        conteudo = trim(valor.toString());
-        if (!ValidarNumeros(conteudo))
-            wAlerta(id, nome, Descricao, QStringLiteral("Conteúdo inválido"));
+        conteudo = aparar(textoDoValor());
+        if (!ValidarNumeros(conteudo.toString()))
+            wAlerta(id(), nome(), descricao(), QStringLiteral("Conteúdo inválido"));
         vazio = conteudo.isEmpty();
         break;
     case TC::tcInt:
@@ -204,9 +393,10 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         std::optional<qint64> v = valor.toInteger();
         if (v && Tipo == TC::tcInt && (*v < INT32_MIN || *v > INT32_MAX))
             v.reset();
-        conteudo = QString::number(v.value_or(0));
-        vazio = conteudo == QLatin1String("0") && ocorrencias == 0;
-        conteudo = zerosEsquerda(conteudo, vmin);
+        campo.numero(v.value_or(0));
+        vazio = campo.igual("0") && ocorrencias == 0;
+        campo.zerosEsquerda(vmin);
+        conteudo = campo.view();
         break;
     }
     case TC::tcDe1: case TC::tcDe2: case TC::tcDe3: case TC::tcDe4: case TC::tcDe5:
@@ -221,23 +411,22 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         bool zero = true;
         if (valor.fixo(escalado, escala)) {
             zero = escalado == 0;
-            conteudo = formatarFixo(escalado, escala, casas, Opcoes.SuprimirDecimais, Opcoes.DecimalChar);
-            vazio = zero && ocorrencias == 0;
-            conteudo = zerosEsquerda(conteudo, vmin);
-            break;
-        }
-        const std::optional<Decimal> d = valor.toDecimal();
-        if (!d) {
-            conteudo = QStringLiteral("0.00");
+            campo.fixo(escalado, escala, casas, Opcoes.SuprimirDecimais, Opcoes.DecimalChar);
         } else {
-            zero = d->zero();
-            if (Opcoes.SuprimirDecimais && d->inteiroSemFracao())
-                conteudo = d->formatar(0);
-            else
-                conteudo = d->formatar(casas, Opcoes.DecimalChar);
+            const std::optional<Decimal> d = valor.toDecimal();
+            if (!d) {
+                campo.texto(u"0.00");
+            } else {
+                zero = d->zero();
+                if (Opcoes.SuprimirDecimais && d->inteiroSemFracao())
+                    campo.texto(d->formatar(0));
+                else
+                    campo.texto(d->formatar(casas, Opcoes.DecimalChar));
+            }
         }
         vazio = zero && ocorrencias == 0;
-        conteudo = zerosEsquerda(conteudo, vmin);
+        campo.zerosEsquerda(vmin);
+        conteudo = campo.view();
         break;
     }
     case TC::tcDat: case TC::tcDatCFe: case TC::tcDatVcto: case TC::tcDatHor: case TC::tcDatHorCFe: {
@@ -246,16 +435,36 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         if (!vazio) {
             const QDate d = dt.date();
             const QTime t = dt.time();
+            bool feito = false;
             switch (Tipo) {
-            case TC::tcDat: conteudo = d.toString(QStringLiteral("yyyy-MM-dd")); break;
-            case TC::tcDatCFe: conteudo = d.toString(QStringLiteral("yyyyMMdd")); break;
-            case TC::tcDatVcto: conteudo = d.toString(QStringLiteral("dd/MM/yyyy")); break;
+            case TC::tcDat: feito = campo.data(d, "-", false); break;
+            case TC::tcDatCFe: feito = campo.data(d, "", false); break;
+            case TC::tcDatVcto: feito = campo.data(d, "", true); break;
             case TC::tcDatHor:
-                conteudo = d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss"));
+                if ((feito = campo.data(d, "-", false))) {
+                    campo.letra('T');
+                    campo.hora(t, true);
+                }
                 break;
             default:
-                conteudo = d.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss"));
+                if ((feito = campo.data(d, "", false)))
+                    campo.hora(t, false);
                 break;
+            }
+            if (!feito) {
+                // Years outside 0 to 9999, as the calendar writes them.
+                switch (Tipo) {
+                case TC::tcDat: texto = d.toString(QStringLiteral("yyyy-MM-dd")); break;
+                case TC::tcDatCFe: texto = d.toString(QStringLiteral("yyyyMMdd")); break;
+                case TC::tcDatVcto: texto = d.toString(QStringLiteral("dd/MM/yyyy")); break;
+                case TC::tcDatHor:
+                    texto = d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss"));
+                    break;
+                default: texto = d.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss")); break;
+                }
+                conteudo = texto;
+            } else {
+                conteudo = campo.view();
             }
         }
         break;
@@ -264,12 +473,14 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         const QDateTime dt = valor.dataHoraEscrita();
         const QTime t = dt.isValid() ? dt.time() : QTime(0, 0);
         vazio = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
-        if (!vazio)
-            conteudo = t.toString(Tipo == TC::tcHor ? QStringLiteral("HH:mm:ss") : QStringLiteral("HHmmss"));
+        if (!vazio) {
+            campo.hora(t, Tipo == TC::tcHor);
+            conteudo = campo.view();
+        }
         break;
     }
     case TC::tcBoolStr:
-        conteudo = valor.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        conteudo = valor.toBool() ? QStringView(u"true") : QStringView(u"false");
         break;
     case TC::tcDatBol:
         vazio = true;
@@ -288,36 +499,44 @@ void TGerador::wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG,
         const QString valorTexto = valor.toString();
         if (!alerta.contains(QLatin1String("Nenhum valor informado")) && !valorTexto.isEmpty())
             alerta += QStringLiteral(" [") + valorTexto + QLatin1Char(']');
-        wAlerta(id, nome, Descricao, alerta);
+        wAlerta(id(), nome(), descricao(), alerta);
     }
 
     if (Opcoes.SomenteValidar)
         return;
-
-    gtCampo(nome, vazio ? QString() : conteudo);
 
     const bool vazioEscrito = (ocorrencias >= 1 || sempreVazio) && vazio;
     if (!vazioEscrito && ocorrencias < 1 && vazio)
         return;
     // Written straight into the document.
     QString &xml = ArquivoFormatoXML;
+    if (xml.isEmpty())
+        xml.reserve(4096);
     if (Opcoes.IdentarXML)
-        xml += identacao();
+        identar();
     xml += QLatin1Char('<');
-    xml += nome;
-    if (!atributo.isEmpty()) {
-        xml += QLatin1Char(' ');
-        xml += atributo;
+    anexarNome(xml, Prefixo, nomeSemPrefixo);
+    if (!Atributo.isEmpty()) {
+        const Texto16 atributo(Atributo);
+        const QStringView a = aparar(atributo.view());
+        if (!a.isEmpty()) {
+            xml += QLatin1Char(' ');
+            xml += a;
+        }
     }
     if (vazioEscrito && Opcoes.TagVaziaNoFormatoResumido) {
         xml += QLatin1String("/>");
     } else {
         xml += QLatin1Char('>');
-        if (!vazioEscrito)
-            xml += ParseTextoXML ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
-                                 : conteudo;
+        if (!vazioEscrito) {
+            if (!ParseTextoXML || TextoXMLSemFiltro(conteudo, Opcoes.RetirarEspacos))
+                xml += conteudo;
+            else
+                xml += FiltrarTextoXML(conteudo.toString(), Opcoes.RetirarEspacos, Opcoes.RetirarAcentos,
+                                       Opcoes.QuebraLinha);
+        }
         xml += QLatin1String("</");
-        xml += nome;
+        anexarNome(xml, Prefixo, nomeSemPrefixo);
         xml += QLatin1Char('>');
     }
     if (Opcoes.IdentarXML)

@@ -5,8 +5,11 @@
 #include "dfe_base/Valor.h"
 #include "dfe_base/dznConversao.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <vector>
 
 namespace dfe {
 
@@ -41,11 +44,12 @@ public:
 
     // One group tag; a TAG beginning with "/" closes a group. Attributes after the name are
     // written unchanged.
-    void wGrupo(const QString &TAG, const QString &ID = QString(), bool Identar = true);
+    void wGrupo(QAnyStringView TAG, QAnyStringView ID = {}, bool Identar = true);
     // One field. ocorrencias: 1 required, 0 optional, negative not written at all.
-    void wCampo(TdznTipoCampo Tipo, const QString &ID, const QString &TAG, qint16 min, qint16 max,
-                qint16 ocorrencias, const Valor &valor, const QString &Descricao = QString(),
-                bool ParseTextoXML = true, const QString &Atributo = QString());
+    // Names, ids and descriptions are views: literals cost no copy.
+    void wCampo(TdznTipoCampo Tipo, QAnyStringView ID, QAnyStringView TAG, qint16 min, qint16 max,
+                qint16 ocorrencias, const Valor &valor, QAnyStringView Descricao = {},
+                bool ParseTextoXML = true, QAnyStringView Atributo = {});
     // "CNPJ" (id ID1) or "CPF" (id ID2) from one tax-id text: the tag given ("CNPJ" or "CPF", as
     // the value was read), otherwise chosen by the length of the value.
     void wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF,
@@ -63,8 +67,17 @@ public:
     void gtAjustarRegistros(const QString &ID);
 
 private:
-    QString identacao() const;
-    static bool comecaComEntrada(const QString &lista, const QString &texto);
+    // The entries of one "|entry|entry|" list, parsed again only when the list text changes.
+    struct ListaEntradas {
+        QString texto;
+        std::vector<QStringView> entradas;
+        const std::vector<QStringView> &de(const QString &lista);
+    };
+    ListaEntradas m_ignorarNivel, m_ignorarIdentacao;
+
+    void identar();
+    void fechaTrilha(QStringView nome);
+    static bool comecaComEntrada(const std::vector<QStringView> &entradas, QStringView texto);
 };
 
 } // namespace dfe

@@ -5,13 +5,16 @@
 #include "dfe_base/dznAuxiliar.h"
 #include "nfe_model/dznNFeWAux.h"
 
+#include <QHash>
+
 namespace nfe {
 
 using namespace escrita;
 
 // ---- Time stamps ------------------------------------------------------------------------------
 
-QTimeZone FusoHorarioUF(int cUF)
+namespace {
+QTimeZone criarFusoHorarioUF(int cUF)
 {
     const char *id = "America/Sao_Paulo";
     switch (cUF) {
@@ -33,6 +36,17 @@ QTimeZone FusoHorarioUF(int cUF)
     if (!tz.isValid())
         tz = QTimeZone(-3 * 3600);
     return tz;
+}
+} // namespace
+
+QTimeZone FusoHorarioUF(int cUF)
+{
+    // Loading a zone reads the system's zone files: once per state and thread.
+    thread_local QHash<int, QTimeZone> fusos;
+    auto it = fusos.constFind(cUF);
+    if (it == fusos.cend())
+        it = fusos.insert(cUF, criarFusoHorarioUF(cUF));
+    return *it;
 }
 
 QString DateTimeTodh(const QDateTime &dataHora)

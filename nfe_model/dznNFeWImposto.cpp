@@ -73,7 +73,7 @@ void TNFeW::GerarDetImpostoICMS(int i)
     const bool v31 = versao(3.1);
     const auto c = [this](TC t, const char *id, const char *tag, int mn, int mx, int oc, const dfe::Valor &v,
                           const QString &desc) {
-        Gerador.wCampo(t, QString::fromLatin1(id), QString::fromLatin1(tag), qint16(mn), qint16(mx), qint16(oc), v, desc);
+        Gerador.wCampo(t, QLatin1String(id), QLatin1String(tag), qint16(mn), qint16(mx), qint16(oc), v, desc);
     };
     const int p = P();
     const TC F = FormatoValor4ou2;

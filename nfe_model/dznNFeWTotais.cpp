@@ -23,7 +23,7 @@ void TNFeW::GerarTotalICMSTotal()
     const TICMSTot &t = NFe->Total.ICMSTot;
     const bool v31 = versao(3.1), v4 = versao(4.0);
     const auto c = [this](const char *id, const char *tag, int oc, core::Currency v, const QString &desc) {
-        Gerador.wCampo(TC::tcDe2, QString::fromLatin1(id), QString::fromLatin1(tag), 1, 15, qint16(oc), v, desc);
+        Gerador.wCampo(TC::tcDe2, QLatin1String(id), QLatin1String(tag), 1, 15, qint16(oc), v, desc);
     };
     Gerador.wGrupo(QStringLiteral("ICMSTot"), QStringLiteral("W02"));
     c("W03", "vBC", 1, t.vBC, QStringLiteral("Valor da BC do ICMS"));
@@ -70,7 +70,7 @@ void TNFeW::GerarTotalISSQNtot()
     if (!(positivo(t.vServ) || positivo(t.vBC) || positivo(t.vISS) || positivo(t.vPIS) || positivo(t.vCOFINS)))
         return;
     const auto c = [this](const char *id, const char *tag, core::Currency v, const QString &desc) {
-        Gerador.wCampo(TC::tcDe2, QString::fromLatin1(id), QString::fromLatin1(tag), 1, 15, 0, v, desc);
+        Gerador.wCampo(TC::tcDe2, QLatin1String(id), QLatin1String(tag), 1, 15, 0, v, desc);
     };
     Gerador.wGrupo(QStringLiteral("ISSQNtot"), QStringLiteral("W17"));
     c("W18", "vServ", t.vServ,
@@ -101,7 +101,7 @@ void TNFeW::GerarTotalretTrib()
           positivo(t.vIRRF) || positivo(t.vBCRetPrev) || positivo(t.vRetPrev)))
         return;
     const auto c = [this](const char *id, const char *tag, core::Currency v, const QString &desc) {
-        Gerador.wCampo(TC::tcDe2, QString::fromLatin1(id), QString::fromLatin1(tag), 1, 15, 0, v, desc);
+        Gerador.wCampo(TC::tcDe2, QLatin1String(id), QLatin1String(tag), 1, 15, 0, v, desc);
     };
     Gerador.wGrupo(QStringLiteral("retTrib"), QStringLiteral("W23"));
     c("W24", "vRetPIS", t.vRetPIS, QStringLiteral("Valor Retido do PIS"));

@@ -103,6 +103,8 @@ TEST(Gerador, CampoPorTipo)
         {"zero date optional", TC::tcDat, 10, 10, 0, QDate(), QString(), {}},
         {"zero date required", TC::tcDat, 10, 10, 1, QDate(1899, 12, 30), QStringLiteral("<f/>"), {kNenhum}},
         {"date of CF-e", TC::tcDatCFe, 8, 8, 1, QDate(2025, 3, 14), QStringLiteral("<f>20250314</f>"), {}},
+        {"year below 1000 keeps four digits", TC::tcDat, 10, 10, 1, QDate(999, 1, 2), QStringLiteral("<f>0999-01-02</f>"), {}},
+        {"year past 9999", TC::tcDatVcto, 10, 11, 1, QDate(12000, 1, 2), QStringLiteral("<f>02/01/12000</f>"), {}},
         {"due date", TC::tcDatVcto, 10, 10, 1, QStringLiteral("2025-03-14"), QStringLiteral("<f>14/03/2025</f>"), {}},
         {"date and time", TC::tcDatHor, 19, 19, 1, QDateTime(QDate(2025, 3, 14), QTime(9, 5, 7)),
          QStringLiteral("<f>2025-03-14T09:05:07</f>"), {}},
@@ -241,6 +243,24 @@ TEST(Gerador, GruposTrilhaEIdentacao)
     p.wTexto(QStringLiteral("<raw/>"));
     EXPECT_EQ(p.ArquivoFormatoXML,
               QStringLiteral("<nfe:consStatServ versao=\"4.00\"><nfe:tpAmb>2</nfe:tpAmb></nfe:consStatServ><raw/>"));
+}
+
+TEST(Gerador, ListaIgnoradaTrocadaENomesDeQualquerTexto)
+{
+    TGerador g;
+    g.IgnorarTagNivel = QStringLiteral("|a|");
+    g.wGrupo(QStringLiteral("a"));
+    EXPECT_EQ(g.TagNivel, QString());
+    // A list changed after use holds from the next group on.
+    g.IgnorarTagNivel = QStringLiteral("|b|");
+    g.wGrupo(QStringLiteral("a"));
+    g.wGrupo("b", "x1");
+    EXPECT_EQ(g.TagNivel, QStringLiteral("<a>"));
+    EXPECT_EQ(g.IDNivel, QStringLiteral("X1"));
+    // Names given as UTF-8 or Latin-1 text.
+    g.wCampo(TC::tcStr, "X02", "ação", 1, 9, 1, QStringLiteral("v"));
+    g.wCampo(TC::tcStr, QLatin1String("X03"), QLatin1String("n\xe3o"), 1, 9, 1, QStringLiteral("w"));
+    EXPECT_EQ(g.ArquivoFormatoXML, QStringLiteral("<a><a><b><ação>v</ação><não>w</não>"));
 }
 
 TEST(Gerador, CampoComAtributoVazioIdentado)
