@@ -1,7 +1,11 @@
 #include "invoices/Telas.h"
 
+#include "core/Dialogs.h"
 #include "core/RegistroTelas.h"
+#include "invoices/uControleNotaFiscalSaida.h"
 #include "invoices/uFmSped.h"
+
+#include <QProgressBar>
 
 namespace invoices {
 
@@ -9,6 +13,21 @@ void registraTelas()
 {
     core::registraTela(QStringLiteral("TFMsped"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TFMsped(a.owner); });
+    // With extras "RegistrosSelecionados" (the ticked sales' ids) and "ProgressBar1" (a QProgressBar), as the
+    // coupon reprint screen's "Gerar Nfe" opens it: the invoice is built from those sales first.
+    core::registraTela(QStringLiteral("TfrmControleNotaFiscalSaida"), [](const core::ArgumentosTela &a) -> QDialog * {
+        if (!a.extras.contains(QStringLiteral("RegistrosSelecionados")))
+            return new TfrmControleNotaFiscalSaida(a.owner, a);
+        QList<int> vendas;
+        for (const QVariant &v : a.extras.value(QStringLiteral("RegistrosSelecionados")).toList())
+            vendas << v.toInt();
+        auto *barra = qobject_cast<QProgressBar *>(a.extras.value(QStringLiteral("ProgressBar1")).value<QObject *>());
+        if (!geraNotaDeVendas(a.owner, vendas, barra))
+            throw core::Abort();
+        core::ArgumentosTela lista;
+        lista.owner = a.owner;
+        return new TfrmControleNotaFiscalSaida(a.owner, lista);
+    });
 }
 
 } // namespace invoices
