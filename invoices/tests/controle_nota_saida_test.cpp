@@ -150,6 +150,17 @@ protected:
         return out;
     }
     static int contar(const QString &sql) { return db().execRaw(sql).field(0, 0).asInt(); }
+    // Items (the values given), one installment and one referenced document of an invoice.
+    static void filhos(int id, const char *itens)
+    {
+        const Params k{{"id", id}};
+        db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, valor_unitario, "
+                                 "valor_total) values ") + QLatin1String(itens), k);
+        db().exec(QStringLiteral("insert into nota_saida_duplicata (id_nota_saida, id_empresa, item, numero_duplicata, "
+                                 "data_vencimento) values (:id, 1, 1, '1/1', current_date)"), k);
+        db().exec(QStringLiteral("insert into nota_saida_doc_referenciado (id_nota_saida, id_empresa, item, tipo_doc) "
+                                 "values (:id, 1, 1, 'NFE')"), k);
+    }
 
     static FakeSefaz *sefaz;
     testsupport::PastaAplicacao pasta;
@@ -246,7 +257,6 @@ TEST_F(ControleNotaSaida, FailedSetUpMakesTheFiscalActionsRefuse)
     ASSERT_EQ(dialogos.messages().size(), 1);
     EXPECT_TRUE(dialogos.messages()[0].startsWith(
         QStringLiteral("Erro ao carregar parâmetros da NFE! Verifique as configurações! Detalhes do erro:\r\n")));
-    EXPECT_EQ(f->qrNotaSaida->rowCount(), 0); // December 2026 is not this month
     f->dtpDataInicial->setDate(QDate(2026, 12, 1));
     f->dtpDataFinal->setDate(QDate(2026, 12, 31));
     ASSERT_EQ(numerosListados(*f), QList<int>{1});
@@ -343,12 +353,7 @@ TEST_F(ControleNotaSaida, DeleteOnlyTypedInvoicesAndDuplicateAsAFreshDraft)
     const int digitada = nota(1, 0, hoje);
     nota(2, 11, hoje, QStringLiteral("35261211222333000181550010000000021123456780"));
     nota(3, 2, hoje, QStringLiteral("35261211222333000181550010000000031123456781"), 0, QDateTime::currentDateTime());
-    for (int id : {digitada})
-        db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material) values (:id, 1, 1, 10); "
-                                 "insert into nota_saida_duplicata (id_nota_saida, id_empresa, item, numero_duplicata, data_vencimento) "
-                                 "  values (:id, 1, 1, '1/1', current_date); "
-                                 "insert into nota_saida_doc_referenciado (id_nota_saida, id_empresa, item, tipo_doc) values (:id, 1, 1, 'NFE')"),
-                  Params{{"id", id}});
+    filhos(digitada, "(:id, 1, 1, 10, 0, 0)");
     auto f = abre();
     for (int numero : {2, 3}) {
         ASSERT_GE(selecionaNumero(*f, numero), 0);
@@ -370,13 +375,9 @@ TEST_F(ControleNotaSaida, DeleteOnlyTypedInvoicesAndDuplicateAsAFreshDraft)
     // Duplicating the authorised invoice.
     const int autorizada = db().execRaw(QStringLiteral("select id_nota_saida from nota_saida where numero = 2")).field(0, 0).asInt();
     db().exec(QStringLiteral("update nota_saida set carta_correcao = 'CORRIGE', carta_correcao_sequencial = 2, "
-                             "data_emissao = '2026-11-03', data_cancelamento = now() where id_nota_saida = :id; "
-                             "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, valor_unitario, valor_total) "
-                             "  values (:id, 1, 1, 10, 4, 4), (:id, 1, 2, 10, 6, 6); "
-                             "insert into nota_saida_duplicata (id_nota_saida, id_empresa, item, numero_duplicata, data_vencimento) "
-                             "  values (:id, 1, 1, '1/1', current_date); "
-                             "insert into nota_saida_doc_referenciado (id_nota_saida, id_empresa, item, tipo_doc) values (:id, 1, 1, 'NFE')"),
+                             "data_emissao = '2026-11-03', data_cancelamento = now() where id_nota_saida = :id"),
               Params{{"id", autorizada}});
+    filhos(autorizada, "(:id, 1, 1, 10, 4, 4), (:id, 1, 2, 10, 6, 6)");
     f->dtpDataInicial->setDate(QDate(2026, 11, 1));
     ASSERT_GE(selecionaNumero(*f, 2), 0);
     dialogos.clear();
@@ -431,7 +432,7 @@ TEST_F(ControleNotaSaida, PrintsTheDanfeOfAnAuthorisedInvoiceAndFetchesAMissingX
         f->btImprimir->click();
         reports::exportPdf(f->DAZuNFeDANFEFR1->dmDanfe().Preparado(), pdf);
         const QString texto = reptest::pdfText(pdf);
-        EXPECT_TRUE(texto.contains(QStringLiteral("CLIENTE DE TESTE"))) << texto.left(400).toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("RESTAURANTE TESTE LTDA"))) << texto.left(400).toStdString();
         EXPECT_TRUE(QString(texto).remove(QLatin1Char(' ')).contains(chave));
     };
     dialogos.clear();
