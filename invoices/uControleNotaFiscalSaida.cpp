@@ -575,17 +575,27 @@ void TfrmControleNotaFiscalSaida::EditarCliente1Click()
     btPesquisarClick();
 }
 
-void TfrmControleNotaFiscalSaida::btRelatorioClick()
+namespace {
+
+// Shows a screen of another subsystem modally through the registry; a screen this build lacks is told.
+void abreTelaRegistrada(const QString &classe, const ArgumentosTela &a)
 {
-    ArgumentosTela a;
-    a.owner = this;
-    a.numero = 15; // "Notas fiscais de saida (NFe)"
-    std::unique_ptr<QDialog> f(criaTela(QStringLiteral("TfrmRelatorioVendas"), a));
+    std::unique_ptr<QDialog> f(criaTela(classe, a));
     if (!f) {
         informacao(textoTelaIndisponivel());
         return;
     }
     dialogs().exec(f.get());
+}
+
+} // namespace
+
+void TfrmControleNotaFiscalSaida::btRelatorioClick()
+{
+    ArgumentosTela a;
+    a.owner = this;
+    a.numero = 15; // "Notas fiscais de saida (NFe)"
+    abreTelaRegistrada(QStringLiteral("TfrmRelatorioVendas"), a);
 }
 
 QString TfrmControleNotaFiscalSaida::caminhoXml(int linha, const QString &chave) const
@@ -772,12 +782,7 @@ void TfrmControleNotaFiscalSaida::Inutilizao1Click()
     ArgumentosTela a;
     a.owner = this;
     a.texto = QStringLiteral("NFE");
-    std::unique_ptr<QDialog> f(criaTela(QStringLiteral("TfrmInutilizacaoNFCe"), a));
-    if (!f) {
-        informacao(textoTelaIndisponivel());
-        return;
-    }
-    dialogs().exec(f.get());
+    abreTelaRegistrada(QStringLiteral("TfrmInutilizacaoNFCe"), a);
 }
 
 void TfrmControleNotaFiscalSaida::S1Click()
@@ -810,26 +815,18 @@ void TfrmControleNotaFiscalSaida::ImportarOramento1Click()
     btPesquisarClick();
 }
 
-void TfrmControleNotaFiscalSaida::btEnviarNFEClick()
+// Sending, cancelling and the correction letter are not part of this build: past the set-up check they are
+// told unavailable.
+void TfrmControleNotaFiscalSaida::acaoFiscalIndisponivel()
 {
     exigeConfiguracao();
     exigeSelecao();
     informacao(textoTelaIndisponivel());
 }
 
-void TfrmControleNotaFiscalSaida::btCancelarNFClick()
-{
-    exigeConfiguracao();
-    exigeSelecao();
-    informacao(textoTelaIndisponivel());
-}
-
-void TfrmControleNotaFiscalSaida::Cartadecorreo1Click()
-{
-    exigeConfiguracao();
-    exigeSelecao();
-    informacao(textoTelaIndisponivel());
-}
+void TfrmControleNotaFiscalSaida::btEnviarNFEClick() { acaoFiscalIndisponivel(); }
+void TfrmControleNotaFiscalSaida::btCancelarNFClick() { acaoFiscalIndisponivel(); }
+void TfrmControleNotaFiscalSaida::Cartadecorreo1Click() { acaoFiscalIndisponivel(); }
 
 bool geraNotaDeVendas(QWidget *owner, const QList<int> &vendas, QProgressBar *progresso)
 {
@@ -839,6 +836,10 @@ bool geraNotaDeVendas(QWidget *owner, const QList<int> &vendas, QProgressBar *pr
     }
     try {
         VendasParaNota v = leVendasParaNota(conexao(), vendas, RecProj().iEmp);
+        if (v.origem.itens.isEmpty()) {
+            informacao(QStringLiteral("As vendas selecionadas não têm itens ativos para a nota!"));
+            return false;
+        }
         for (int id : v.vendasEmContingencia)
             informacao(QStringLiteral("Documento da venda ") + QString::number(id) +
                        QStringLiteral(" não foi referenciado, a venda está em contingência."));

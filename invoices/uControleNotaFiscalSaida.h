@@ -101,6 +101,7 @@ private:
     void statusMudou();
     // The refusal of the fiscal actions after a failed set-up.
     void exigeConfiguracao() const;
+    void acaoFiscalIndisponivel();
     // The selected row, or the refusal "Nenhuma nota selecionada!".
     int exigeSelecao() const;
     QString caminhoXml(int linha, const QString &chave) const;

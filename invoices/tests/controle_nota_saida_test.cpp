@@ -1,6 +1,8 @@
 // The outgoing invoice list: the NF-e component set-up and its warnings, the search, delete, duplicate, the
 // DANFE and event print, the missing XML fetched by key and the e-mail, against the fake tax authority.
 #include "core/AppContext.h"
+#include "core/DmPrincipal.h"
+#include "core/RegistroTelas.h"
 #include "core/Projeto.h"
 #include "core/uEnvioEmail.h"
 #include "dfe_base/DAZuDFeConfiguracoes.h"
@@ -549,4 +551,78 @@ TEST_F(ControleNotaSaida, EmailHandsPdfAndXmlToTheComposerAndDropsThePdf)
     EXPECT_EQ(destinatario, QStringLiteral("cliente@example.com"));
     EXPECT_TRUE(corpo.startsWith(QStringLiteral("RESTAURANTE TESTE LTDA")));
     EXPECT_TRUE(corpo.contains(QStringLiteral("Segue anexo o arquivo Danfe da nota fiscal  140")));
+}
+
+TEST_F(ControleNotaSaida, KeyQueryTakesATypedKeyForThatQueryAlone)
+{
+    auto f = abre();
+    const QString chave = autoriza(*f, 150);
+    const int id = nota(150, 11, QDate(2026, 12, 10));
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+    ASSERT_GE(selecionaNumero(*f, 150), 0);
+    const auto consultas = [] {
+        const auto reqs = sefaz->requests();
+        return std::count_if(reqs.begin(), reqs.end(), [](const auto &r) { return r.path().endsWith("NFeConsultaProtocolo4"); });
+    };
+    const auto consultasAntes = consultas();
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Ok); // the certificate's expiry, set up again
+    dialogos.answer(core::MsgResult::Yes);
+    dialogos.answerPrompt(chave);
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    f->C1->trigger();
+    const QStringList msgs = dialogos.messages();
+    ASSERT_EQ(msgs.size(), 2) << msgs.join('|').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("O certificado expira em ")));
+    EXPECT_EQ(msgs[1], QStringLiteral("Nota fiscal sem chave de autorização!\n\nDeseja informa a chave agora?"));
+    EXPECT_EQ(dialogos.shown().last().kind, testsupport::ShownDialog::Modal); // the DANFE preview
+    EXPECT_GT(consultas(), consultasAntes);
+    EXPECT_TRUE(db().exec(QStringLiteral("select chave_autorizacao from nota_saida where id_nota_saida = :id"),
+                          Params{{"id", id}}).field(0, 0).isNull());
+    // A key with no file of its own.
+    const QString outra = QStringLiteral("35261211222333000181550010000009991123456789");
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Ok);
+    dialogos.answer(core::MsgResult::Yes);
+    dialogos.answerPrompt(outra);
+    f->C1->trigger();
+    EXPECT_EQ(dialogos.messages().value(2),
+              QStringLiteral("Não foi possível carregar o xml no caminho ") +
+                  caminhoXmlNFe(core::appPath(QStringLiteral("NFe/NFeVenda")), QDate(2026, 12, 10), outra));
+}
+
+TEST_F(ControleNotaSaida, ProgressReachesTheStatusWindowAndRegistryScreensGetTheirArguments)
+{
+    struct Ouvinte : core::StatusNFeListener {
+        QList<core::StatusNFe> s;
+        void statusNFeMudou(core::StatusNFe x) override { s << x; }
+    } ouvinte;
+    auto f = abre();
+    f->statusNFe = &ouvinte;
+    f->S1Click();
+    ASSERT_FALSE(ouvinte.s.isEmpty());
+    EXPECT_EQ(ouvinte.s.first(), core::StatusNFe::StatusServico);
+    EXPECT_EQ(ouvinte.s.last(), core::StatusNFe::Ocioso);
+
+    core::ArgumentosTela relatorio, inutilizacao;
+    core::registraTela(QStringLiteral("TfrmRelatorioVendas"), [&](const core::ArgumentosTela &a) -> QDialog * {
+        relatorio = a;
+        return new QDialog;
+    });
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"), [&](const core::ArgumentosTela &a) -> QDialog * {
+        inutilizacao = a;
+        return new QDialog;
+    });
+    dialogos.clear();
+    f->btRelatorio->click();
+    f->Inutilizao1->trigger();
+    EXPECT_EQ(relatorio.numero, 15);
+    EXPECT_EQ(inutilizacao.texto, QStringLiteral("NFE"));
+    EXPECT_EQ(dialogos.shown().size(), 2);
+    core::registraTela(QStringLiteral("TfrmRelatorioVendas"), {});
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"), {});
+    dialogos.clear();
+    f->Inutilizao1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList{core::textoTelaIndisponivel()});
 }

@@ -51,7 +51,14 @@ protected:
         core::RecProj().iUsuario = 7;
         settings_print::chaves::EDNFECFOPSAIDAPADRAO.gravar(QString());
     }
-    void TearDown() override { db().execRaw(QStringLiteral("drop trigger if exists tg_falha_item on nota_saida_item")); }
+    // Sales and quotes hold the customer: the other fixtures of this program delete customers.
+    void TearDown() override
+    {
+        db().execRaw(QStringLiteral("drop trigger if exists tg_falha_item on nota_saida_item; delete from nota_saida_item; "
+                                    "delete from nota_saida_doc_referenciado; delete from nota_saida; "
+                                    "delete from orcamento_item; delete from orcamento; delete from vendaitem; "
+                                    "delete from venda"));
+    }
 
     // A concluded quote for invoicing with items (product, quantity, unit value) and its own total.
     static void orcamento(int id, Currency total, const QVector<std::tuple<int, const char *, const char *>> &itens)
@@ -312,4 +319,13 @@ TEST_F(GeraNota, TwoConnectionsBuildingAtOnceGetTheirOwnIdsAndNumbers)
                       .asInt(),
                   1);
     EXPECT_EQ(contar(QStringLiteral("select numero_nfe from empresas where emp_001 = 1")), 43);
+}
+
+TEST_F(GeraNota, SalesWithNoActiveItemGiveNoInvoice)
+{
+    venda(7, "10", 1);
+    itemVenda(7, 1, 10, "1", "10", 2);
+    EXPECT_FALSE(geraNotaDeVendas(nullptr, {7}, nullptr));
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("As vendas selecionadas não têm itens ativos para a nota!")});
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from nota_saida")), 0);
 }
