@@ -373,6 +373,7 @@ struct ChaveReal {
     N(RGNFCETIPOAMB, 0, "NFE / NFCe", C) \
     T(EDNFCETIMEOUT, "", "NFE / NFCe", C) \
     N(CBSSLTYPE, 1, "NFE / NFCe", C) \
+    T(EDNFCEARQUIVOCA, "", "NFE / NFCe", W) \
     T(EDNFCEPROXYHOST, "", "NFE / NFCe", C) \
     T(EDNFCEPROXYPORTA, "", "NFE / NFCe", C) \
     T(EDNFCEPROXYUSER, "", "NFE / NFCe", C) \

@@ -209,6 +209,7 @@ void FakeSefaz::reset()
     m_cenario = Cenario();
     m_autorizadas.clear();
     m_ordemAutorizadas.clear();
+    m_documentos.clear();
     m_lotes.clear();
     m_inutilizadas.clear();
     m_eventos.clear();
@@ -459,6 +460,10 @@ FakeHttpResponse FakeSefaz::autorizacao(const FakeHttpRequest &req)
         if (!verificarAssinatura(doc, QStringLiteral("infNFe")))
             ok = false;
         docs.append({chave, QString::fromLatin1(valorTag(nfe, "DigestValue"))});
+        {
+            QMutexLocker lock(&m_mutex);
+            m_documentos.insert(chave, doc.mid(doc.indexOf("<NFe")));
+        }
     }
     if (!ok)
         return soap(500, falhaSoap());
@@ -717,9 +722,35 @@ FakeHttpResponse FakeSefaz::distribuicao(const FakeHttpRequest &req)
         QMutexLocker lock(&m_mutex);
         c = m_cenario;
     }
+    const QByteArray agora = agoraBrasilia();
+    // A query by key: the processed document authorised here under that key, or 137.
+    const QByteArray chaveConsultada = valorTag(msg, "chNFe");
+    if (msg.contains("consChNFe")) {
+        QByteArray nfe, prot;
+        {
+            QMutexLocker lock(&m_mutex);
+            const QString k = QString::fromLatin1(chaveConsultada);
+            if (m_autorizadas.contains(k) && m_documentos.contains(k)) {
+                nfe = m_documentos.value(k);
+                prot = m_autorizadas.value(k).protNFe;
+            }
+        }
+        QByteArray ret = "<retDistDFeInt xmlns=\"" + kNsNFe + "\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>" +
+                         kVerAplic + "</verAplic>";
+        if (nfe.isEmpty()) {
+            ret += "<cStat>137</cStat><xMotivo>Nenhum documento localizado</xMotivo><dhResp>" + agora +
+                   "</dhResp><ultNSU>000000000000000</ultNSU><maxNSU>000000000000000</maxNSU></retDistDFeInt>";
+            return soap(200, envelopeDistribuicao(ret));
+        }
+        const QByteArray proc = "<nfeProc xmlns=\"" + kNsNFe + "\" versao=\"4.00\">" + nfe + prot + "</nfeProc>";
+        ret += "<cStat>138</cStat><xMotivo>Documento localizado</xMotivo><dhResp>" + agora +
+               "</dhResp><ultNSU>000000000000000</ultNSU><maxNSU>000000000000000</maxNSU><loteDistDFeInt>"
+               "<docZip NSU=\"000000000000001\" schema=\"procNFe_v4.00.xsd\">" + gzipBase64(proc) +
+               "</docZip></loteDistDFeInt></retDistDFeInt>";
+        return soap(200, envelopeDistribuicao(ret));
+    }
     const QByteArray chave = chaveDistribuida().toLatin1();
     const QByteArray cnpj = cnpjEmitenteDistribuido().toLatin1();
-    const QByteArray agora = agoraBrasilia();
     const bool caminho = c.distribuicao == Cenario::Distribuicao::NomesComCaminho;
     const QByteArray chaveDoc = caminho ? QByteArray("../../x") : chave;
     const QByteArray nome = caminho ? QByteArray("../../x") : QByteArray("Padaria S&#227;o Jo&#227;o Ltda");

@@ -10,7 +10,8 @@
 // (synchronous with the protocol, asynchronous with a receipt answered 105 for a number of rounds
 // and then 104 with one protocol per document), receipt query, protocol query of the keys it
 // authorised, number-range voiding, events (each signed event registered on its key), the
-// national distribution (documents packed by the gzip program), the register query and the CSC
+// national distribution (documents packed by the gzip program; a query by key answers the processed
+// document authorised here under that key, or 137), the register query and the CSC
 // administration (which alone keeps its SOAP header). Each request is checked first: the SOAP 1.2 envelope (no
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
@@ -158,6 +159,7 @@ private:
     };
     Cenario m_cenario;
     QHash<QString, Autorizada> m_autorizadas;
+    QHash<QString, QByteArray> m_documentos; // the signed NFe element of each key sent
     QStringList m_ordemAutorizadas;
     QHash<QString, Lote> m_lotes;
     QStringList m_inutilizadas;

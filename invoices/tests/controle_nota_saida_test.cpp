@@ -1,0 +1,628 @@
+// The outgoing invoice list: the NF-e component set-up and its warnings, the search, delete, duplicate, the
+// DANFE and event print, the missing XML fetched by key and the e-mail, against the fake tax authority.
+#include "core/AppContext.h"
+#include "core/DmPrincipal.h"
+#include "core/RegistroTelas.h"
+#include "core/Projeto.h"
+#include "core/uEnvioEmail.h"
+#include "dfe_base/DAZuDFeConfiguracoes.h"
+#include "fiscal_print/DAZuNFeDANFEFR.h"
+#include "invoices/ConfiguraNFeSaida.h"
+#include "invoices/uControleNotaFiscalSaida.h"
+#include "nfe_services/DAZuNFe.h"
+#include "nfe_services/DAZuNFeNotasFiscais.h"
+#include "platform/reports/Output.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/FakeSefaz.h"
+#include "testsupport/PastaAplicacao.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/nfe_Documentos.h"
+#include "testsupport/report_helpers.h"
+#include "testsupport/ssl_TestCertificados.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace invoices;
+using core::Params;
+using testsupport::db;
+using testsupport::FakeSefaz;
+namespace chaves = settings_print::chaves;
+
+namespace {
+
+const QString kConfiguracaoIncorreta = QStringLiteral(
+    "As configurações da NFE não estão corretas, confira a parametrização nas configurações do sistema antes de "
+    "continuar!");
+
+class ControleNotaSaida : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        nfe::InicializarConversaoNFe();
+        sefaz = new FakeSefaz();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sefaz;
+        sefaz = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.valida());
+        sefaz->reset();
+        db().execRaw(QStringLiteral(
+            "delete from nota_saida_item; delete from nota_saida_doc_referenciado; delete from nota_saida_duplicata; "
+            "delete from nota_saida; delete from materiais where emp_001 = 1; delete from clientes where emp_001 = 1; "
+            "delete from cfop where cfop_codigo in ('5102'); "
+            "insert into cfop (cfop_codigo, cfop_descricao) values ('5102','VENDA'); "
+            "update empresas set emp_004 = '11.222.333/0001-81', numero_nfe = 41, serie_nfe = 1 where emp_001 = 1; "
+            "insert into clientes (cli_001, emp_001, cli_002, email, sit_001) values "
+            "  (1, 1, 'CLIENTE DE TESTE', 'cliente@example.com', 4), (2, 1, 'BRUNO', null, 4); "
+            "insert into materiais (mat_001, emp_001, mat_003, sit_001) values (10, 1, 'CADEIRA', 4)"));
+        core::RecProj() = core::Projeto{};
+        core::RecProj().iEmp = 1;
+        core::RecProj().iUsuario = 7;
+        core::RecProj().sEmp = QStringLiteral("RESTAURANTE TESTE LTDA");
+        QFile ini(core::appPath(QStringLiteral("DAZuNFeServicos.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(sefaz->tabelaServicos(QStringLiteral("SP")).toUtf8());
+        ini.close();
+        QDir().mkpath(core::appPath(QStringLiteral("NFe")));
+        QString schemas = FakeSefaz::pastaSchemas();
+        schemas.chop(1);
+        ASSERT_TRUE(QFile::link(schemas, core::appPath(QStringLiteral("NFe/Schemas"))));
+        chaves::EDNFCECAMINHOCERTIFICADO.gravar(FakeSefaz::clientP12());
+        chaves::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(FakeSefaz::clientP12Senha()));
+        chaves::CBNFCEUF.gravar(QStringLiteral("SP"));
+        chaves::RGNFCETIPOAMB.gravar(1);
+        chaves::EDNFCEARQUIVOCA.gravar(FakeSefaz::caBundle());
+        chaves::CBNFETIPODANFE.gravar(1);
+        chaves::EDNFCETIMEOUT.gravar(QStringLiteral("30"));
+    }
+    std::unique_ptr<TfrmControleNotaFiscalSaida> abre()
+    {
+        core::ArgumentosTela a;
+        a.permissaoVerificada = QStringLiteral("b_acesso_nfe");
+        a.usuarioPermissao = 7;
+        auto f = std::make_unique<TfrmControleNotaFiscalSaida>(nullptr, a);
+        f->show();
+        return f;
+    }
+    static int nota(int numero, int situacao, const QDate &emissao, const QString &chave = {}, int finalidade = 0,
+                    const QVariant &cancelamento = {})
+    {
+        return db().exec(QStringLiteral("insert into nota_saida (id_empresa, id_usuario, id_cliente, numero, cfop, "
+                                        "id_situacao, data_emissao, finalidade, chave_autorizacao, chave_cancelamento, "
+                                        "data_cancelamento, valor_total) values (1, 7, 1, :n, '5102', :s, :e, :f, :c, "
+                                        ":cc, :dc, 10) returning id_nota_saida"),
+                         Params{{"n", numero},
+                                {"s", situacao},
+                                {"e", emissao},
+                                {"f", finalidade},
+                                {"c", chave.isEmpty() ? QVariant() : QVariant(chave)},
+                                {"cc", chave.isEmpty() ? QVariant() : QVariant(QStringLiteral("ID110111") + chave + "01")},
+                                {"dc", cancelamento}})
+            .field(0, 0)
+            .asInt();
+    }
+    // Authorises a document of 10/12/2026 at the fake through the screen's component; its key.
+    QString autoriza(TfrmControleNotaFiscalSaida &f, int numero)
+    {
+        nfe::TNotasFiscais &notas = f.DAZuNFe1->NotasFiscais();
+        notas.Clear();
+        nfe::TNFe &n = notas.Add().NFe();
+        nfe_test::preencherBase(n, 55);
+        n.Ide.nNF = numero;
+        nfe_test::adicionarItem(n);
+        n.Total.ICMSTot.vBC = nfe_test::C("10");
+        n.Total.ICMSTot.vICMS = nfe_test::C("1.80");
+        f.DAZuNFe1->Enviar(1, false, true);
+        const QString chave = notas.Items(0).NFe().infNFe.ID.mid(3);
+        notas.Clear();
+        return chave;
+    }
+    int selecionaNumero(TfrmControleNotaFiscalSaida &f, int numero)
+    {
+        f.btPesquisarClick();
+        for (int i = 0; i < f.qrNotaSaida->rowCount(); ++i)
+            if (f.qrNotaSaida->field(i, QStringLiteral("numero")).asInt() == numero) {
+                f.cxGrid1->setCurrentIndex(f.qrNotaSaida->index(i, 0));
+                return i;
+            }
+        return -1;
+    }
+    QList<int> numerosListados(TfrmControleNotaFiscalSaida &f)
+    {
+        f.btPesquisarClick();
+        QList<int> out;
+        for (int i = 0; i < f.qrNotaSaida->rowCount(); ++i)
+            out << f.qrNotaSaida->field(i, QStringLiteral("numero")).asInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static int contar(const QString &sql) { return db().execRaw(sql).field(0, 0).asInt(); }
+    // Items (the values given), one installment and one referenced document of an invoice.
+    static void filhos(int id, const char *itens)
+    {
+        const Params k{{"id", id}};
+        db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, valor_unitario, "
+                                 "valor_total) values ") + QLatin1String(itens), k);
+        db().exec(QStringLiteral("insert into nota_saida_duplicata (id_nota_saida, id_empresa, item, numero_duplicata, "
+                                 "data_vencimento) values (:id, 1, 1, '1/1', current_date)"), k);
+        db().exec(QStringLiteral("insert into nota_saida_doc_referenciado (id_nota_saida, id_empresa, item, tipo_doc) "
+                                 "values (:id, 1, 1, 'NFE')"), k);
+    }
+
+    static FakeSefaz *sefaz;
+    testsupport::PastaAplicacao pasta;
+    testsupport::ScriptedDialogs dialogos;
+};
+
+FakeSefaz *ControleNotaSaida::sefaz = nullptr;
+
+} // namespace
+
+TEST(ConfiguracaoNFe, TimingsBelowAThousandCountAsSeconds)
+{
+    struct Caso {
+        const char *texto, *padrao;
+        int ms;
+    } casos[] = {{"20", "20000", 20000}, {"20000", "20000", 20000}, {"2", "1000", 2000},
+                 {"", "1000", 1000},     {" 999 ", "1000", 999000}, {"1000", "1000", 1000}};
+    for (const Caso &c : casos)
+        EXPECT_EQ(milissegundosConfiguracao(QString::fromLatin1(c.texto), QString::fromLatin1(c.padrao)), c.ms) << c.texto;
+    EXPECT_EQ(tentativasConfiguracao(QString()), 5);
+    EXPECT_EQ(tentativasConfiguracao(QStringLiteral("3")), 3);
+    EXPECT_THROW(milissegundosConfiguracao(QStringLiteral("vinte"), QStringLiteral("1000")), std::runtime_error);
+}
+
+TEST(ConfiguracaoNFe, ExpiryWarningsFromTenDaysOn)
+{
+    const QDate hoje(2026, 12, 18);
+    EXPECT_EQ(avisoValidadeCertificado(hoje.addDays(10), hoje), QStringLiteral("O certificado expira em 10 dia(s)!"));
+    EXPECT_EQ(avisoValidadeCertificado(hoje, hoje), QStringLiteral("O certificado expira em 0 dia(s)!"));
+    EXPECT_EQ(avisoValidadeCertificado(hoje.addDays(11), hoje), QString());
+    EXPECT_EQ(avisoValidadeCertificado(hoje.addDays(-1), hoje), QStringLiteral("O certificado da empresa expirou!"));
+}
+
+TEST_F(ControleNotaSaida, SetUpFollowsTheSettingsAndCreatesTheFolders)
+{
+    chaves::EDNFCETIMEOUT.gravar(QStringLiteral("20"));
+    chaves::EDNFCEINTERVALO.gravar(QStringLiteral("2"));
+    chaves::EDNFCETENTATIVAS.gravar(QString());
+    chaves::CBNFCEVERSAODF.gravar(0);
+    auto f = abre();
+    EXPECT_TRUE(f->b_config_nfe_ok) << dialogos.messages().join('|').toStdString();
+    const auto &ws = f->DAZuNFe1->Configuracoes().WebServices();
+    EXPECT_EQ(ws.TimeOut(), 20000);
+    EXPECT_EQ(ws.IntervaloTentativas(), 2000u);
+    EXPECT_EQ(ws.Tentativas(), 5);
+    EXPECT_EQ(ws.Ambiente, dfe::TdznTipoAmbiente::taHomologacao);
+    EXPECT_EQ(f->iAmbiente, 1);
+    EXPECT_EQ(f->DAZuNFe1->Configuracoes().Geral().VersaoDF(), nfe::TdznVersaoDF::ve400);
+    for (const char *p : {"NFeVenda", "NFeInutilizacao", "NFeEvento", "NFeLogs", "NFeCancelamento", "NFeCorrecao"})
+        EXPECT_TRUE(QFileInfo(core::appPath(QStringLiteral("NFe/") + QLatin1String(p))).isDir()) << p;
+    EXPECT_EQ(f->path_cancelamento, core::appPath(QStringLiteral("NFe/NFeCancelamento")));
+    // The test certificate is valid for three days.
+    EXPECT_TRUE(dialogos.messages().value(0).startsWith(QStringLiteral("O certificado expira em ")));
+    // Status 107 shown with the information icon.
+    dialogos.clear();
+    f->S1Click();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("<cStat>107</cStat>")));
+    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Information);
+}
+
+TEST_F(ControleNotaSaida, CertificateExpiryWarnsAtTenDaysNotAtEleven)
+{
+    dfe_test::TestCertificados certs;
+    ASSERT_TRUE(certs.ok()) << certs.erro().toStdString();
+    const QString ontem = QDateTime::currentDateTimeUtc().addDays(-1).toString(QStringLiteral("yyMMddHHmmss")) + 'Z';
+    const QString inicio = QDateTime::currentDateTimeUtc().addDays(-60).toString(QStringLiteral("yyMMddHHmmss")) + 'Z';
+    ASSERT_TRUE(certs.emitir({QStringLiteral("dez"), QStringLiteral("/C=BR/O=Teste/CN=EMPRESA DEZ:11222333000181"), {}, {}, 10}));
+    ASSERT_TRUE(certs.emitir({QStringLiteral("onze"), QStringLiteral("/C=BR/O=Teste/CN=EMPRESA ONZE:11222333000181"), {}, {}, 11}));
+    ASSERT_TRUE(certs.emitir({QStringLiteral("vencido"), QStringLiteral("/C=BR/O=Teste/CN=EMPRESA VENCIDA:11222333000181"), {},
+                              {}, 365, inicio, ontem}));
+    struct Caso {
+        const char *nome;
+        QStringList avisos;
+    } casos[] = {{"dez", {QStringLiteral("O certificado expira em 10 dia(s)!")}},
+                 {"onze", {}},
+                 {"vencido", {QStringLiteral("O certificado da empresa expirou!")}}};
+    chaves::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(dfe_test::TestCertificados::senha));
+    for (const Caso &c : casos) {
+        chaves::EDNFCECAMINHOCERTIFICADO.gravar(certs.pfx(QLatin1String(c.nome)));
+        dialogos.clear();
+        auto f = abre();
+        EXPECT_TRUE(f->b_config_nfe_ok);
+        EXPECT_EQ(dialogos.messages(), c.avisos) << c.nome;
+    }
+}
+
+TEST_F(ControleNotaSaida, FailedSetUpMakesTheFiscalActionsRefuse)
+{
+    chaves::EDNFCETIMEOUT.gravar(QStringLiteral("vinte"));
+    nota(1, 11, QDate(2026, 12, 10));
+    auto f = abre();
+    EXPECT_FALSE(f->b_config_nfe_ok);
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(
+        QStringLiteral("Erro ao carregar parâmetros da NFE! Verifique as configurações! Detalhes do erro:\r\n")));
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+    ASSERT_EQ(numerosListados(*f), QList<int>{1});
+    for (QPushButton *b : {f->btImprimir, f->btEnviarNFE, f->btCancelarNF}) {
+        dialogos.clear();
+        b->click();
+        EXPECT_EQ(dialogos.messages(), QStringList{kConfiguracaoIncorreta}) << b->text().toStdString();
+    }
+    dialogos.clear();
+    f->Cartadecorreo1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList{kConfiguracaoIncorreta});
+}
+
+TEST_F(ControleNotaSaida, PasswordsAreNeverWrittenOut)
+{
+    dfe_test::TestCertificados certs;
+    ASSERT_TRUE(certs.ok());
+    ASSERT_TRUE(certs.emitir({QStringLiteral("outro"), QStringLiteral("/C=BR/O=Teste/CN=OUTRA:11222333000181")}));
+    const QByteArray senhaProxy = "Pr0xy-S3gr3d0";
+    chaves::EDNFCECAMINHOCERTIFICADO.gravar(certs.pfx(QStringLiteral("outro")));
+    chaves::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(dfe_test::TestCertificados::senha));
+    chaves::EDNFCEPROXYSENHA.gravar(QString::fromUtf8(senhaProxy));
+    chaves::CKNFCESALVAR.gravar(true);
+    chaves::CKNCFESALVARSOAP.gravar(true);
+    auto f = abre();
+    ASSERT_TRUE(f->b_config_nfe_ok);
+    f->S1Click(); // the fake refuses this certificate: an error, maybe saved files
+    for (const QString &t : dialogos.texts()) {
+        EXPECT_FALSE(t.contains(QString::fromUtf8(senhaProxy)));
+        EXPECT_FALSE(t.contains(QString::fromUtf8(dfe_test::TestCertificados::senha)));
+    }
+    QDirIterator it(pasta.caminho(), QDir::Files, QDirIterator::Subdirectories);
+    int arquivos = 0;
+    while (it.hasNext()) {
+        QFile arq(it.next());
+        ASSERT_TRUE(arq.open(QIODevice::ReadOnly)) << arq.fileName().toStdString();
+        const QByteArray conteudo = arq.readAll();
+        ++arquivos;
+        EXPECT_FALSE(conteudo.contains(senhaProxy)) << arq.fileName().toStdString();
+        EXPECT_FALSE(conteudo.contains(dfe_test::TestCertificados::senha)) << arq.fileName().toStdString();
+    }
+    EXPECT_GT(arquivos, 1); // the settings file at least
+}
+
+TEST_F(ControleNotaSaida, SearchFiltersAreBoundAndNeverPileUp)
+{
+    const QDate dia(2026, 12, 10);
+    nota(1, 0, dia, {}, 0);
+    nota(2, 11, dia, QStringLiteral("35261211222333000181550010000000021123456780"), 7);
+    nota(3, 2, dia.addDays(-1), QStringLiteral("35261211222333000181550010000000031123456781"), 0,
+         QDateTime(QDate(2027, 1, 5), QTime(18, 30)));
+    auto f = abre();
+    f->dtpDataInicial->setDate(dia);
+    f->dtpDataFinal->setDate(dia);
+    EXPECT_EQ(numerosListados(*f), (QList<int>{1, 2}));
+    f->cbFiltroFinalidade->setCurrentIndex(3); // "Devolução (Entrada)"
+    EXPECT_EQ(f->cbFiltroFinalidade->currentText(), QStringLiteral("Devolução (Entrada)"));
+    EXPECT_EQ(numerosListados(*f), QList<int>{2});
+    f->cbFiltroFinalidade->setCurrentIndex(0);
+    f->cbFiltroSituacao->setCurrentIndex(1); // "Em digitação"
+    EXPECT_EQ(numerosListados(*f), QList<int>{1});
+    f->cbFiltroSituacao->setCurrentIndex(0);
+    EXPECT_EQ(numerosListados(*f), (QList<int>{1, 2}));
+    // The cancellation date is a moment: a day's search takes the whole day.
+    f->cbFiltroData->setCurrentIndex(2);
+    f->dtpDataInicial->setDate(QDate(2027, 1, 5));
+    f->dtpDataFinal->setDate(QDate(2027, 1, 5));
+    EXPECT_EQ(numerosListados(*f), QList<int>{3});
+    f->cbFiltroData->setCurrentIndex(0);
+    f->dtpDataInicial->setDate(dia.addDays(-1));
+    f->dtpDataFinal->setDate(dia);
+    f->edCFOP->setText(QStringLiteral("5102' or '1'='1"));
+    dialogos.clear();
+    EXPECT_EQ(numerosListados(*f), QList<int>{});
+    EXPECT_EQ(dialogos.count(), 0);
+    f->edCFOP->setText(QStringLiteral("5102"));
+    emit f->edCFOP->editingFinished();
+    EXPECT_EQ(f->lbCFOP->text(), QStringLiteral("VENDA"));
+    EXPECT_EQ(numerosListados(*f), (QList<int>{1, 2, 3}));
+    f->edCodCliente->setText(QStringLiteral("2"));
+    emit f->edCodCliente->editingFinished();
+    EXPECT_EQ(f->lbCliente->text(), QStringLiteral("BRUNO"));
+    EXPECT_EQ(numerosListados(*f), QList<int>{});
+    f->edCodCliente->setText(QStringLiteral("99"));
+    emit f->edCodCliente->editingFinished();
+    EXPECT_EQ(f->edCodCliente->text(), QString());
+    EXPECT_EQ(f->cod_cliente, 0);
+    EXPECT_EQ(numerosListados(*f), (QList<int>{1, 2, 3}));
+}
+
+TEST_F(ControleNotaSaida, DeleteOnlyTypedInvoicesAndDuplicateAsAFreshDraft)
+{
+    const QDate hoje = QDate::currentDate();
+    const int digitada = nota(1, 0, hoje);
+    nota(2, 11, hoje, QStringLiteral("35261211222333000181550010000000021123456780"));
+    nota(3, 2, hoje, QStringLiteral("35261211222333000181550010000000031123456781"), 0, QDateTime::currentDateTime());
+    filhos(digitada, "(:id, 1, 1, 10, 0, 0)");
+    auto f = abre();
+    for (int numero : {2, 3}) {
+        ASSERT_GE(selecionaNumero(*f, numero), 0);
+        dialogos.clear();
+        f->btExcluir->click();
+        EXPECT_EQ(dialogos.messages(),
+                  QStringList{QStringLiteral("Esta nota já foi enviada à SEFAZ, não será possível sua exclusão!")});
+    }
+    ASSERT_GE(selecionaNumero(*f, 1), 0);
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    f->btExcluir->click();
+    EXPECT_EQ(dialogos.messages(), (QStringList{QStringLiteral("Confirma a exclusão da nota 1?"),
+                                                QStringLiteral("Nota excluída com sucesso!")}));
+    for (const char *t : {"nota_saida_item", "nota_saida_duplicata", "nota_saida_doc_referenciado"})
+        EXPECT_EQ(contar(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))), 0) << t;
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from nota_saida")), 2);
+
+    // Duplicating the authorised invoice.
+    const int autorizada = db().execRaw(QStringLiteral("select id_nota_saida from nota_saida where numero = 2")).field(0, 0).asInt();
+    db().exec(QStringLiteral("update nota_saida set carta_correcao = 'CORRIGE', carta_correcao_sequencial = 2, "
+                             "data_emissao = '2026-11-03', data_cancelamento = now() where id_nota_saida = :id"),
+              Params{{"id", autorizada}});
+    filhos(autorizada, "(:id, 1, 1, 10, 4, 4), (:id, 1, 2, 10, 6, 6)");
+    f->dtpDataInicial->setDate(QDate(2026, 11, 1));
+    ASSERT_GE(selecionaNumero(*f, 2), 0);
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    f->DuplicarNotaSelecionada1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Deseja duplicar a nota selecionada?")});
+    EXPECT_EQ(dialogos.shown().value(0).title, QStringLiteral("Confirmação"));
+    const core::Result n = db().execRaw(QStringLiteral(
+        "select id_nota_saida, id_situacao, chave_autorizacao, chave_cancelamento, data_cancelamento, carta_correcao, "
+        "carta_correcao_sequencial, data_emissao, valor_total, cfop from nota_saida where numero = 42"));
+    ASSERT_EQ(n.rowCount(), 1);
+    const int nova = n.field(0, 0).asInt();
+    EXPECT_EQ(n.field(0, 1).asInt(), 0);
+    for (int c = 2; c <= 6; ++c)
+        EXPECT_TRUE(n.field(0, c).isNull()) << c;
+    EXPECT_EQ(n.field(0, 7).asDate(), hoje);
+    EXPECT_EQ(n.field(0, 8).asCurrency(), core::Currency::fromInt(10));
+    EXPECT_EQ(n.field(0, 9).asString(), QStringLiteral("5102"));
+    EXPECT_EQ(db().exec(QStringLiteral("select count(*), sum(valor_total) from nota_saida_item where id_nota_saida = :id"),
+                        Params{{"id", nova}}).field(0, 0).asInt(),
+              2);
+    for (const char *t : {"nota_saida_duplicata", "nota_saida_doc_referenciado"})
+        EXPECT_EQ(db().exec(QStringLiteral("select count(*) from %1 where id_nota_saida = :id").arg(QLatin1String(t)),
+                            Params{{"id", nova}}).field(0, 0).asInt(),
+                  0) << t;
+    EXPECT_EQ(contar(QStringLiteral("select numero_nfe from empresas where emp_001 = 1")), 42);
+    EXPECT_GE(selecionaNumero(*f, 42), 0);
+}
+
+TEST_F(ControleNotaSaida, PrintsTheDanfeOfAnAuthorisedInvoiceAndFetchesAMissingXml)
+{
+    auto f = abre();
+    ASSERT_TRUE(f->b_config_nfe_ok);
+    const QString chave = autoriza(*f, 123);
+    ASSERT_EQ(sefaz->problemas(), QStringList());
+    const QString xml = caminhoXmlNFe(core::appPath(QStringLiteral("NFe/NFeVenda")), QDate(2026, 12, 10), chave);
+    ASSERT_TRUE(QFileInfo::exists(xml)) << xml.toStdString();
+    nota(123, 11, QDate(2026, 12, 10), chave);
+    nota(124, 0, QDate(2026, 12, 10));
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+
+    ASSERT_GE(selecionaNumero(*f, 124), 0);
+    dialogos.clear();
+    f->btImprimir->click();
+    EXPECT_EQ(dialogos.messages(),
+              QStringList{QStringLiteral("Não é possível imprimir esta nota pois a mesma não foi enviada à SEFAZ!")});
+
+    auto imprime = [&](const QString &pdf) {
+        ASSERT_GE(selecionaNumero(*f, 123), 0);
+        dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // the preview
+        f->btImprimir->click();
+        reports::exportPdf(f->DAZuNFeDANFEFR1->dmDanfe().Preparado(), pdf);
+        const QString texto = reptest::pdfText(pdf);
+        EXPECT_TRUE(texto.contains(QStringLiteral("RESTAURANTE TESTE LTDA"))) << texto.left(400).toStdString();
+        EXPECT_TRUE(QString(texto).remove(QLatin1Char(' ')).contains(chave));
+    };
+    dialogos.clear();
+    imprime(pasta.caminho() + QStringLiteral("/danfe.pdf"));
+    EXPECT_EQ(dialogos.messages(), QStringList());
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+
+    // The XML is gone from this computer: fetched by its key from the authority.
+    ASSERT_TRUE(QFile::remove(xml));
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    imprime(pasta.caminho() + QStringLiteral("/danfe-baixado.pdf"));
+    EXPECT_EQ(dialogos.messages(),
+              QStringList{QStringLiteral("O arquivo XML desta nota não foi encontrado salvo neste computador, gostaria de "
+                                         "tentar baixar o XML a partir dos servidores da SEFAZ?")});
+    EXPECT_TRUE(QFileInfo::exists(xml));
+    QFile baixado(xml);
+    ASSERT_TRUE(baixado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(baixado.readAll().count("<protNFe"), 1);
+
+    // A key the authority does not know: the print stops with a message.
+    const QString desconhecida = QStringLiteral("35261211222333000181550010000009991123456789");
+    nota(125, 11, QDate(2026, 12, 10), desconhecida);
+    ASSERT_GE(selecionaNumero(*f, 125), 0);
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    f->btImprimir->click();
+    ASSERT_EQ(dialogos.messages().size(), 2);
+    EXPECT_TRUE(dialogos.messages()[1].startsWith(QStringLiteral("Erro ao imprimir! Detalhes do erro:\r\n")));
+    EXPECT_EQ(dialogos.shown().size(), 2); // no preview
+}
+
+TEST_F(ControleNotaSaida, CancelledInvoicePrintsItsEventFromTheMonthOfTheCancellation)
+{
+    auto f = abre();
+    const QString chave = autoriza(*f, 130);
+    const int id = nota(130, 2, QDate(2026, 12, 10), chave, 0, QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    const QString idEvento = QStringLiteral("ID110111") + chave + QStringLiteral("01");
+    db().exec(QStringLiteral("update nota_saida set chave_cancelamento = :c where id_nota_saida = :id"),
+              Params{{"c", idEvento}, {"id", id}});
+    const QString evento =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                       "versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"%1\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+                       "<CNPJ>11222333000181</CNPJ><chNFe>%2</chNFe><dhEvento>2027-01-05T09:00:00-03:00</dhEvento>"
+                       "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+                       "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>135260000000001</nProt>"
+                       "<xJust>Pedido cancelado pelo cliente</xJust></detEvento></infEvento></evento>"
+                       "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao>"
+                       "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>%2</chNFe>"
+                       "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2027-01-05T09:00:05-03:00"
+                       "</dhRegEvento><nProt>135270000000009</nProt></infEvento></retEvento></procEventoNFe>")
+            .arg(idEvento, chave);
+    const QString pastaJaneiro = f->path_cancelamento + QStringLiteral("/202701");
+    QDir().mkpath(pastaJaneiro);
+    QFile arq(pastaJaneiro + QLatin1Char('/') + idEvento + QStringLiteral("-procEventoNFe.xml"));
+    ASSERT_TRUE(arq.open(QIODevice::WriteOnly));
+    arq.write(evento.toUtf8());
+    arq.close();
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+    ASSERT_GE(selecionaNumero(*f, 130), 0);
+    dialogos.clear();
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    f->btImprimir->click();
+    EXPECT_EQ(dialogos.messages(), QStringList());
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    const QString pdf = pasta.caminho() + QStringLiteral("/evento.pdf");
+    reports::exportPdf(f->DAZuNFeDANFEFR1->dmDanfe().Preparado(), pdf);
+    EXPECT_TRUE(reptest::pdfText(pdf).contains(QStringLiteral("Pedido cancelado pelo cliente")));
+}
+
+TEST_F(ControleNotaSaida, EmailHandsPdfAndXmlToTheComposerAndDropsThePdf)
+{
+    auto f = abre();
+    const QString chave = autoriza(*f, 140);
+    nota(140, 11, QDate(2026, 12, 10), chave);
+    nota(141, 0, QDate(2026, 12, 10));
+    nota(142, 2, QDate(2026, 12, 10), QStringLiteral("35261211222333000181550010000001421123456780"));
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+    for (int numero : {141, 142}) {
+        ASSERT_GE(selecionaNumero(*f, numero), 0);
+        dialogos.clear();
+        f->Enviarporemail1->trigger();
+        EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Essa nota não foi autorizada, não será possível o envio!")});
+    }
+    ASSERT_GE(selecionaNumero(*f, 140), 0);
+    dialogos.clear();
+    QStringList anexos;
+    bool pdfExistia = false;
+    QString destinatario, corpo;
+    dialogos.answerDialog([&](QDialog *d) {
+        auto *e = qobject_cast<core::TfrmEnvioEmail *>(d);
+        EXPECT_NE(e, nullptr);
+        if (e) {
+            for (const core::AnexoEmail &a : e->cdsAnexos())
+                anexos << a.caminho;
+            pdfExistia = !anexos.isEmpty() && QFileInfo::exists(anexos[0]);
+            destinatario = e->edDestinatario->text();
+            corpo = e->meMensagem->toPlainText();
+            EXPECT_FALSE(e->btAdicionarAnexo->isEnabled() && e->btAdicionarAnexo->isVisible());
+        }
+        return int(QDialog::Rejected);
+    });
+    f->Enviarporemail1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList());
+    ASSERT_EQ(anexos.size(), 2);
+    EXPECT_TRUE(pdfExistia);
+    EXPECT_TRUE(anexos[0].endsWith(chave + QStringLiteral("-nfe.pdf"))) << anexos[0].toStdString();
+    EXPECT_TRUE(anexos[0].startsWith(core::appPath(QStringLiteral("tmp"))));
+    EXPECT_TRUE(anexos[1].endsWith(chave + QStringLiteral("-nfe.xml")));
+    EXPECT_FALSE(QFileInfo::exists(anexos[0]));
+    EXPECT_EQ(destinatario, QStringLiteral("cliente@example.com"));
+    EXPECT_TRUE(corpo.startsWith(QStringLiteral("RESTAURANTE TESTE LTDA")));
+    EXPECT_TRUE(corpo.contains(QStringLiteral("Segue anexo o arquivo Danfe da nota fiscal  140")));
+}
+
+TEST_F(ControleNotaSaida, KeyQueryTakesATypedKeyForThatQueryAlone)
+{
+    auto f = abre();
+    const QString chave = autoriza(*f, 150);
+    const int id = nota(150, 11, QDate(2026, 12, 10));
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+    ASSERT_GE(selecionaNumero(*f, 150), 0);
+    const auto consultas = [] {
+        const auto reqs = sefaz->requests();
+        return std::count_if(reqs.begin(), reqs.end(), [](const auto &r) { return r.path().endsWith("NFeConsultaProtocolo4"); });
+    };
+    const auto consultasAntes = consultas();
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Ok); // the certificate's expiry, set up again
+    dialogos.answer(core::MsgResult::Yes);
+    dialogos.answerPrompt(chave);
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    f->C1->trigger();
+    const QStringList msgs = dialogos.messages();
+    ASSERT_EQ(msgs.size(), 2) << msgs.join('|').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("O certificado expira em ")));
+    EXPECT_EQ(msgs[1], QStringLiteral("Nota fiscal sem chave de autorização!\n\nDeseja informa a chave agora?"));
+    EXPECT_EQ(dialogos.shown().last().kind, testsupport::ShownDialog::Modal); // the DANFE preview
+    EXPECT_GT(consultas(), consultasAntes);
+    EXPECT_TRUE(db().exec(QStringLiteral("select chave_autorizacao from nota_saida where id_nota_saida = :id"),
+                          Params{{"id", id}}).field(0, 0).isNull());
+    // A key with no file of its own.
+    const QString outra = QStringLiteral("35261211222333000181550010000009991123456789");
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Ok);
+    dialogos.answer(core::MsgResult::Yes);
+    dialogos.answerPrompt(outra);
+    f->C1->trigger();
+    EXPECT_EQ(dialogos.messages().value(2),
+              QStringLiteral("Não foi possível carregar o xml no caminho ") +
+                  caminhoXmlNFe(core::appPath(QStringLiteral("NFe/NFeVenda")), QDate(2026, 12, 10), outra));
+}
+
+TEST_F(ControleNotaSaida, ProgressReachesTheStatusWindowAndRegistryScreensGetTheirArguments)
+{
+    struct Ouvinte : core::StatusNFeListener {
+        QList<core::StatusNFe> s;
+        void statusNFeMudou(core::StatusNFe x) override { s << x; }
+    } ouvinte;
+    auto f = abre();
+    f->statusNFe = &ouvinte;
+    f->S1Click();
+    ASSERT_FALSE(ouvinte.s.isEmpty());
+    EXPECT_EQ(ouvinte.s.first(), core::StatusNFe::StatusServico);
+    EXPECT_EQ(ouvinte.s.last(), core::StatusNFe::Ocioso);
+
+    core::ArgumentosTela relatorio, inutilizacao;
+    core::registraTela(QStringLiteral("TfrmRelatorioVendas"), [&](const core::ArgumentosTela &a) -> QDialog * {
+        relatorio = a;
+        return new QDialog;
+    });
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"), [&](const core::ArgumentosTela &a) -> QDialog * {
+        inutilizacao = a;
+        return new QDialog;
+    });
+    dialogos.clear();
+    f->btRelatorio->click();
+    f->Inutilizao1->trigger();
+    EXPECT_EQ(relatorio.numero, 15);
+    EXPECT_EQ(inutilizacao.texto, QStringLiteral("NFE"));
+    EXPECT_EQ(dialogos.shown().size(), 2);
+    core::registraTela(QStringLiteral("TfrmRelatorioVendas"), {});
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"), {});
+    dialogos.clear();
+    f->Inutilizao1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList{core::textoTelaIndisponivel()});
+}

@@ -1,0 +1,118 @@
+#pragma once
+// TfrmControleNotaFiscalSaida: the list of the company's outgoing NF-e invoices with its filters, its own NF-e
+// component and DANFE, and the actions on the selected invoice (new, edit, delete, duplicate, customer, report,
+// print, e-mail, key query, number voiding, invoice from a quote).
+#include "core/RegistroTelas.h"
+#include "core/ResultModel.h"
+#include "core/uModelo.h"
+
+#include <QDate>
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QTableView;
+class QToolButton;
+
+namespace core {
+class StatusNFeListener;
+}
+namespace nfe {
+class TDAZuNFe;
+}
+namespace fiscal_print {
+class TDAZuNFeDANFEFR;
+}
+
+namespace invoices {
+
+// The path of an authorised invoice's XML: the invoice folder, the emission month, the key + "-nfe.xml".
+QString caminhoXmlNFe(const QString &pastaVenda, const QDate &emissao, const QString &chave);
+
+class TfrmControleNotaFiscalSaida : public core::TfrmModelo {
+    Q_OBJECT
+public:
+    // Asks the supervisor confirmation of b_acesso_nfe unless the menu already did (args); a refusal throws
+    // core::Abort.
+    explicit TfrmControleNotaFiscalSaida(QWidget *owner, const core::ArgumentosTela &args = {});
+    ~TfrmControleNotaFiscalSaida() override;
+
+    int id_usuario_nota = 0;
+    int cod_cliente = 0;
+    int iAmbiente = 0, iFormaEmissao = 0;
+    QString path_cancelamento, path_correcao;
+    bool b_config_nfe_ok = false;
+
+    std::unique_ptr<fiscal_print::TDAZuNFeDANFEFR> DAZuNFeDANFEFR1;
+    std::unique_ptr<nfe::TDAZuNFe> DAZuNFe1;
+    // Receives the component's status changes (the data module's status window by default).
+    core::StatusNFeListener *statusNFe = nullptr;
+
+    QComboBox *cbFiltroData, *cbFiltroFinalidade, *cbFiltroSituacao;
+    QDateEdit *dtpDataInicial, *dtpDataFinal;
+    QLineEdit *edCodCliente, *edCFOP;
+    QToolButton *btBuscaCliente, *btBuscaCFOP;
+    QLabel *lbCliente, *lbCFOP;
+    QPushButton *btPesquisar;
+    QTableView *cxGrid1;
+    core::ResultModel *qrNotaSaida;
+    QPushButton *btOpcoes, *btRelatorio, *btImprimir, *btEnviarNFE, *btAlterar, *btExcluir, *btCancelarNF, *btIncluir,
+        *btSair;
+    QMenu *pmOpcoes;
+    QAction *S1, *Inutilizao1, *Enviarporemail1, *Cartadecorreo1, *C1, *EditarCliente1, *ImportarOramento1,
+        *DuplicarNotaSelecionada1;
+
+    bool ConfiguraDAZUNFE();
+    void FormShow();
+    void btPesquisarClick();
+    void btIncluirClick();
+    void btAlterarClick();
+    void btExcluirClick();
+    void DuplicarNotaSelecionada1Click();
+    void EditarCliente1Click();
+    void btRelatorioClick();
+    void btImprimirClick();
+    void Enviarporemail1Click();
+    void C1Click();
+    void Inutilizao1Click();
+    void S1Click();
+    void ImportarOramento1Click();
+    void btEnviarNFEClick();
+    void btCancelarNFClick();
+    void Cartadecorreo1Click();
+    void edCodClienteExit();
+    void edCFOPExit();
+    void btBuscaClienteClick();
+    void btBuscaCFOPClick();
+
+    // The row of the selected invoice, or -1 when the list is empty.
+    int linhaSelecionada() const;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void montaTela();
+    void statusMudou();
+    // The refusal of the fiscal actions after a failed set-up.
+    void exigeConfiguracao() const;
+    void acaoFiscalIndisponivel();
+    // The selected row, or the refusal "Nenhuma nota selecionada!".
+    int exigeSelecao() const;
+    QString caminhoXml(int linha, const QString &chave) const;
+    // Fetches the authorised document of the key through the distribution service into `destino`.
+    void baixaXml(const QString &chave, const QString &destino);
+    bool m_mostrada = false;
+};
+
+// The invoice from the ticked sales of the coupon reprint screen: the contingency messages, the customer
+// choice when none of the sales has one, the build with the progress bar; the refusal and error messages
+// are shown here. True when the invoice was written.
+bool geraNotaDeVendas(QWidget *owner, const QList<int> &vendas, QProgressBar *progresso);
+
+} // namespace invoices
