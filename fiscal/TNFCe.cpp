@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
+#include "fiscal/CertificadoTerminal.h"
 #include "fiscal_print/DAZuDANFCeFortesFr.h"
 #include "fiscal_print/TDAZuNFeDANFeESCPOS.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -114,9 +115,18 @@ TNFCe::TNFCe()
 
     // Certificate.
     TConfiguracoesNFe &cfg = Configuracoes();
-    cfg.Certificados().SetArquivoPFX(ch::EDNFCECAMINHOCERTIFICADO.ler());
-    cfg.Certificados().SetSenha(ch::EDNFCESENHACERTIFICADO.ler().toUtf8());
-    cfg.Certificados().SetNumeroSerie(ch::EDNFCENUMSERIECERTIFICADO.ler());
+    // The file the settings name, or for a serial number alone the file of Certificados/ that carries it (the
+    // sources are exclusive: a serial number set after the file would drop the file).
+    const QByteArray senhaCertificado = ch::EDNFCESENHACERTIFICADO.ler().toUtf8();
+    QString arquivoCertificado = ch::EDNFCECAMINHOCERTIFICADO.ler().trimmed();
+    const QString serieCertificado = ch::EDNFCENUMSERIECERTIFICADO.ler().trimmed();
+    if (arquivoCertificado.isEmpty() && !serieCertificado.isEmpty())
+        arquivoCertificado = ArquivoCertificadoPorSerie(PastaCertificados(), serieCertificado, senhaCertificado);
+    if (!arquivoCertificado.isEmpty())
+        cfg.Certificados().SetArquivoPFX(arquivoCertificado);
+    else
+        cfg.Certificados().SetNumeroSerie(serieCertificado);
+    cfg.Certificados().SetSenha(senhaCertificado);
 
     // General.
     cfg.Geral().ExibirErroSchema = ch::CKNFCEEXIBIRERROSCHEMA.ler();

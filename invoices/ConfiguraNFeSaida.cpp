@@ -4,6 +4,7 @@
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
 #include "dfe_base/DAZuDFeSSL.h"
+#include "fiscal/CertificadoTerminal.h"
 #include "fiscal_print/DAZuNFeDANFEFR.h"
 #include "nfe_services/DAZuNFe.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -46,13 +47,6 @@ int tentativasConfiguracao(const QString &texto)
 
 namespace {
 
-QString semBrancos(const QString &s)
-{
-    QString r = s;
-    r.remove(QLatin1Char(' '));
-    return r.trimmed().toUpper();
-}
-
 template <typename E>
 E indice(int valor, int ultimo)
 {
@@ -62,29 +56,6 @@ E indice(int valor, int ultimo)
 }
 
 } // namespace
-
-QString arquivoCertificadoPorSerie(const QString &numeroSerie, const QByteArray &senha)
-{
-    const QString procurado = semBrancos(numeroSerie);
-    const QDir pasta(core::appPath(QStringLiteral("Certificados")));
-    const QStringList arquivos =
-        pasta.entryList({QStringLiteral("*.pfx"), QStringLiteral("*.p12"), QStringLiteral("*.PFX"), QStringLiteral("*.P12")},
-                        QDir::Files, QDir::Name);
-    for (const QString &nome : arquivos) {
-        dfe::TDFeSSL ssl;
-        try {
-            ssl.SetSSLCryptLib(dfe::TSSLCryptLib::cryOpenSSL);
-            ssl.SetArquivoPFX(pasta.filePath(nome));
-            ssl.SetSenha(senha);
-            ssl.CarregarCertificado();
-            if (semBrancos(ssl.CertNumeroSerie()) == procurado)
-                return pasta.filePath(nome);
-        } catch (const std::exception &) {
-            // another password or not a certificate: not the one
-        }
-    }
-    return {};
-}
 
 ConfiguracaoNFeSaida configuraComponenteNFe(nfe::TDAZuNFe &nfe, fiscal_print::TDAZuNFeDANFEFR &danfe)
 {
@@ -111,7 +82,7 @@ ConfiguracaoNFeSaida configuraComponenteNFe(nfe::TDAZuNFe &nfe, fiscal_print::TD
     QString arquivo = chaves::EDNFCECAMINHOCERTIFICADO.ler().trimmed();
     const QString serie = chaves::EDNFCENUMSERIECERTIFICADO.ler().trimmed();
     if (arquivo.isEmpty() && !serie.isEmpty()) {
-        arquivo = arquivoCertificadoPorSerie(serie, senha);
+        arquivo = fiscal::ArquivoCertificadoPorSerie(fiscal::PastaCertificados(), serie, senha);
         if (arquivo.isEmpty())
             throw std::runtime_error(
                 QStringLiteral("Certificado de número de série %1 não encontrado na pasta Certificados.").arg(serie).toStdString());

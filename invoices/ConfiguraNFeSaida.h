@@ -35,10 +35,6 @@ struct ConfiguracaoNFeSaida {
 // Sets the component and its DANFE up from the settings (creating the folders); throws on any failure.
 ConfiguracaoNFeSaida configuraComponenteNFe(nfe::TDAZuNFe &nfe, fiscal_print::TDAZuNFeDANFEFR &danfe);
 
-// The PKCS#12 file of the application's Certificados/ folder whose certificate has that serial number
-// (compared without blanks and case); empty when none opens with the password and matches.
-QString arquivoCertificadoPorSerie(const QString &numeroSerie, const QByteArray &senha);
-
 // The warning for a certificate valid until `validade`, seen on `hoje`: expired, or 10 days or fewer
 // left; empty otherwise.
 QString avisoValidadeCertificado(const QDate &validade, const QDate &hoje);
