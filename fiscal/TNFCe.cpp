@@ -168,8 +168,10 @@ TNFCe::TNFCe()
     cfg.WebServices().SetProxyPort(ch::EDNFCEPROXYPORTA.ler());
     cfg.WebServices().SetProxyUser(ch::EDNFCEPROXYUSER.ler());
     cfg.WebServices().SetProxyPass(ch::EDNFCEPROXYSENHA.ler());
-    if (!amb.arquivoCA.isEmpty())
-        cfg.WebServices().SetArquivoCA(amb.arquivoCA);
+    // The CA bundle of the terminal settings (the one the NF-e screens use), unless the environment names one.
+    const QString arquivoCA = amb.arquivoCA.isEmpty() ? ch::EDNFCEARQUIVOCA.ler().trimmed() : amb.arquivoCA;
+    if (!arquivoCA.isEmpty())
+        cfg.WebServices().SetArquivoCA(arquivoCA);
     if (!amb.tabelaServicos.isEmpty())
         cfg.WebServices().Params = amb.tabelaServicos;
 

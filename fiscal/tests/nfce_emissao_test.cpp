@@ -546,3 +546,14 @@ TEST(EmissorFiscal, OfereceNFCeEPassaOResto)
 }
 
 } // namespace
+
+// With no CA bundle from the environment, the terminal setting's bundle verifies the authority.
+TEST_F(Emissao, CertificadoraDaConfiguracaoDoTerminal)
+{
+    fiscal::ambienteNFCe().arquivoCA.clear();
+    settings_print::chaves::EDNFCEARQUIVOCA.gravar(FakeSefaz::caBundle());
+    const int id = venda();
+    const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), id, empresa->empresa(), false);
+    ASSERT_TRUE(r.ehAutorizado()) << r.mensagem.toStdString();
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+}
