@@ -1,5 +1,6 @@
 // Vantora: the point-of-sale and back-office program of one terminal.
 #include "core/AppContext.h"
+#include "core/AvisoLogin.h"
 #include "core/ConexaoBanco.h"
 #include "core/DialogosRelatorio.h"
 #include "core/Dialogs.h"
@@ -157,6 +158,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     // Qt's own buttons and dialogs in Portuguese (Debian package qt6-translations-l10n).
     core::instalaTraducoes(app);
+    // The start-up benchmark's probe (VANTORA_AVISA_LOGIN=1); nothing without it.
+    core::instalaAvisoLogin();
     int r = 1;
     core::guarded([&] { r = executa(app); });
     return r;

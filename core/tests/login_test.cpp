@@ -1,5 +1,6 @@
 // The login form and the user check: company list rules, refusals, password digests (and clear legacy
 // passwords), brand texts, the mail account and the session's open cash register.
+#include "core/AvisoLogin.h"
 #include "core/PasswordDigest.h"
 #include "core/uLogin.h"
 #include "testsupport/forms_apoio.h"
@@ -305,4 +306,50 @@ TEST_F(login, SessionReloadAfterUsersRegisterAndLoginThroughTheService)
         return d->result();
     });
     EXPECT_FALSE(Chama_Login());
+}
+
+// The start-up probe: one line when the login form is first shown, then the form closes as cancelled.
+TEST_F(login, StartupProbeWritesOnceWhenTheLoginIsShownAndClosesIt)
+{
+    QStringList linhas;
+    AvisoLogin aviso([&](const char *linha) { linhas << QString::fromLatin1(linha); });
+    qApp->installEventFilter(&aviso);
+
+    QDialog outro;
+    outro.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(linhas.isEmpty());
+    EXPECT_TRUE(outro.isVisible());
+
+    TfrmLogin f;
+    f.show();
+    EXPECT_EQ(f.menu.sSoftHouse, QStringLiteral("GASTREL")); // the form's own show handling ran
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 5000));
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_EQ(linhas, QStringList{QString::fromLatin1(kLinhaLoginMostrado)});
+
+    TfrmLogin outroLogin;
+    outroLogin.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(outroLogin.isVisible());
+    EXPECT_EQ(linhas.size(), 1);
+    qApp->removeEventFilter(&aviso);
+}
+
+TEST_F(login, StartupProbeIsInstalledOnlyWhenAskedFor)
+{
+    for (const char *valor : {"", "0", "sim", "/tmp/x"}) {
+        qputenv("VANTORA_AVISA_LOGIN", valor);
+        EXPECT_FALSE(instalaAvisoLogin()) << valor;
+    }
+    qunsetenv("VANTORA_AVISA_LOGIN");
+    EXPECT_FALSE(instalaAvisoLogin());
+    EXPECT_EQ(qApp->findChild<AvisoLogin *>(), nullptr);
+
+    qputenv("VANTORA_AVISA_LOGIN", "1");
+    EXPECT_TRUE(instalaAvisoLogin());
+    qunsetenv("VANTORA_AVISA_LOGIN");
+    auto *instalado = qApp->findChild<AvisoLogin *>();
+    ASSERT_NE(instalado, nullptr);
+    delete instalado; // the filter goes with it
 }
