@@ -26,9 +26,34 @@ void ConfiguraBalanca(platform::TDAZuBAL &bal, const QDate &hoje)
     if (ok)
         bal.Serial.baud = baud;
     bal.Serial.porta = chaves::CBBALANCAPORTASERIAL.ler().trimmed();
+    bal.ArqLog = ArquivoLogBalanca(hoje);
+}
+
+QString ArquivoLogBalanca(const QDate &hoje)
+{
     const QString pasta = core::appDir() + QStringLiteral("/Log/Balanca");
     QDir().mkpath(pasta);
-    bal.ArqLog = pasta + QStringLiteral("/Balanca_") + hoje.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".log");
+    return pasta + QStringLiteral("/Balanca_") + hoje.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".log");
+}
+
+int TimeOutTesteBalanca(const QString &texto)
+{
+    bool ok = false;
+    const int ms = texto.trimmed().toInt(&ok);
+    return ok ? ms : 2000;
+}
+
+QString StatusTesteBalanca(Quantity peso, Quantity ultimoPeso, const QString &atual)
+{
+    if (peso > Quantity())
+        return QStringLiteral("Leitura OK !");
+    switch (int(ultimoPeso.raw() / Quantity::Scale)) {
+    case platform::peso_balanca::Sobrepeso: return QStringLiteral("Sobrepeso !");
+    case platform::peso_balanca::Negativo: return QStringLiteral("Peso Negativo !");
+    case platform::peso_balanca::Instavel: return QStringLiteral("Peso Instavel ! \r\nTente Nova Leitura");
+    case platform::peso_balanca::TimeOut: return QStringLiteral("TimeOut !\r\nColoque o produto sobre a Balança!");
+    default: return atual;
+    }
 }
 
 QString MotivoPesoBalanca(int codigo)

@@ -14,6 +14,7 @@
 #include "core/uMD5.h"
 #include "core/uMenu.h"
 #include "core/DataPacket.h"
+#include "platform/DAZuBAL.h"
 #include "platform/SecretBox.h"
 #include "platform/DAZuEscPos.h"
 #include "settings_print/ChavesConfiguracao.h"

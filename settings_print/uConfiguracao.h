@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -27,6 +29,7 @@ class QTreeWidgetItem;
 
 namespace platform {
 class LeitorIdChamada;
+class TDAZuBAL;
 }
 
 namespace settings_print {
@@ -116,6 +119,10 @@ public:
     QPushButton *btTesteIdChamada, *bnPegaNome, *btLogo;
     QPushButton *btSelecionarCertificado, *btDataValidade, *btNumSerie, *btSubjectName, *btCNPJCertificado, *btSha256;
     QPlainTextEdit *meIdchamda;
+    // Scale reading test: the weight, the raw answer and the status.
+    QPushButton *btBalancaLerPeso;
+    QLabel *sttPeso, *sttResposta;
+    QPlainTextEdit *meBalancaStatus;
     // TLS of the tools' downloads and the delivery-app login (the system's CA store unless set).
     platform::TlsOptions tlsFerramentas;
 
@@ -173,6 +180,7 @@ public:
     void btAplicarReducaoClick();
     void btVincularMesasClick();
     void btTesteIdChamadaClick();
+    void btBalancaLerPesoClick();
     void btLogoClick();
     void habilitaCertificado();
     void mostraDadoCertificado(QPushButton *botao);
@@ -206,6 +214,7 @@ private:
     int m_idClientePadrao = 0;
     int m_idProdutoTecla = 0;
     platform::LeitorIdChamada *m_idChamada = nullptr;
+    std::unique_ptr<platform::TDAZuBAL> m_balanca;
     bool m_mostrado = false;
     QLabel *m_lbAtualizacao = nullptr;
     QList<QWidget *> m_paginas;

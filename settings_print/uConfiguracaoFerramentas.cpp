@@ -6,13 +6,16 @@
 #include "core/Dialogs.h"
 #include "core/ImportacaoIBPT.h"
 #include "core/Projeto.h"
+#include "core/uBalanca.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
 #include "core/uMenu.h"
 #include "platform/ClienteLumerio.h"
+#include "platform/DAZuBAL.h"
 #include "platform/LeitorIBPT.h"
 #include "platform/LeitorIdChamada.h"
 #include "platform/reports/Report.h"
+#include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/FerramentasConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
@@ -277,6 +280,29 @@ void TfrmConfiguracao::criaFerramentas()
         meIdchamda->setPlainText(QStringLiteral("Chamada identificada\r\n") + numero);
     });
     core::conecta(btTesteIdChamada, this, &TfrmConfiguracao::btTesteIdChamadaClick);
+
+    // Balança: the reading test with the page's serial settings.
+    auto *bal = static_cast<QFormLayout *>(grBalanca->layout());
+    btBalancaLerPeso = botao(grBalanca, QStringLiteral("Testar Leitura de Peso"), "btBalancaLerPeso");
+    sttPeso = new QLabel(grBalanca);
+    sttPeso->setObjectName(QStringLiteral("sttPeso"));
+    sttResposta = new QLabel(grBalanca);
+    sttResposta->setObjectName(QStringLiteral("sttResposta"));
+    meBalancaStatus = new QPlainTextEdit(grBalanca);
+    meBalancaStatus->setObjectName(QStringLiteral("meBalancaStatus"));
+    meBalancaStatus->setReadOnly(true);
+    meBalancaStatus->setMaximumHeight(60);
+    bal->addRow(btBalancaLerPeso);
+    bal->addRow(QStringLiteral("Peso"), sttPeso);
+    bal->addRow(QStringLiteral("Resposta"), sttResposta);
+    bal->addRow(meBalancaStatus);
+    m_balanca = std::make_unique<platform::TDAZuBAL>();
+    m_balanca->OnLePeso = [this](core::Quantity peso, const QByteArray &resposta) {
+        sttPeso->setText(peso.toBr(3));
+        sttResposta->setText(core::ConverteRespostaBalanca(resposta));
+        meBalancaStatus->setPlainText(StatusTesteBalanca(peso, m_balanca->UltimoPesoLido(), meBalancaStatus->toPlainText()));
+    };
+    core::conecta(btBalancaLerPeso, this, &TfrmConfiguracao::btBalancaLerPesoClick);
 
     // SAT / MFE: this computer's name for the SAT queue terminal.
     bnPegaNome = botao(sat->parentWidget(), QStringLiteral("Pegar nome"), "bnPegaNome");
@@ -645,6 +671,38 @@ void TfrmConfiguracao::btTesteIdChamadaClick()
         return;
     }
     meIdchamda->setPlainText(QStringLiteral("Configuração OK!\r\nAguardando chamada"));
+}
+
+void TfrmConfiguracao::btBalancaLerPesoClick()
+{
+    btBalancaLerPeso->setEnabled(false);
+    platform::TDAZuBAL &bal = *m_balanca;
+    try {
+        if (bal.Ativo())
+            bal.Desativar();
+        bal.Modelo = cbBalancaModelo->currentIndex();
+        bal.Serial.handShaking = cbBalancaHandShaking->currentIndex();
+        bal.Serial.paridade = cbBalancaParity->currentIndex();
+        bal.Serial.stopBits = cbBalancaStopBits->currentIndex();
+        bool ok = false;
+        const int dataBits = controle<QComboBox>(QStringLiteral("cbBalancaDataBits"))->currentText().trimmed().toInt(&ok);
+        if (ok)
+            bal.Serial.dataBits = dataBits;
+        const int baud = controle<QComboBox>(QStringLiteral("cbBalancaBaud"))->currentText().trimmed().toInt(&ok);
+        if (ok)
+            bal.Serial.baud = baud;
+        bal.Serial.porta = controle<QComboBox>(QStringLiteral("cbBalancaPortaSerial"))->currentText().trimmed();
+        bal.ArqLog = ArquivoLogBalanca(QDate::currentDate());
+        bal.Ativar();
+        bal.LePeso(TimeOutTesteBalanca(controle<QSpinBox>(QStringLiteral("edBalancaTimeOut"))->text()));
+        bal.Desativar();
+    } catch (const std::exception &e) {
+        bal.Desativar();
+        core::erro(QStringLiteral("Erro ao executar o teste, verifique as configurações! Detalhes do erro:\r\n")
+                       + QString::fromUtf8(e.what()),
+                   QStringLiteral("Atenção"));
+    }
+    btBalancaLerPeso->setEnabled(true);
 }
 
 void TfrmConfiguracao::btLogoClick()

@@ -11,10 +11,12 @@
 #include "core/uMD5.h"
 #include "platform/ClienteLumerio.h"
 #include "platform/LeitorIdChamada.h"
+#include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/ServicosConfiguracao.h"
 #include "testsupport/CapturePrinter.h"
+#include "testsupport/FakeBalanca.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/PeerIdChamada.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -598,4 +600,76 @@ TEST_F(Ferramentas, ListasDaBibliotecaSSL)
     EXPECT_TRUE(m->item(4)->text().startsWith(QStringLiteral("libWinCrypt")));
     EXPECT_FALSE(m->item(4)->isEnabled());
     EXPECT_TRUE(m->item(1)->isEnabled());
+}
+
+// The scale test on the page's serial settings: the weight, the raw answer and each status from the fake scale; a
+// time-out text that is no number reads with 2000 ms; a port that does not open shows the error and the button
+// comes back.
+TEST_F(Ferramentas, TesteDeLeituraDaBalanca)
+{
+    using Modo = testsupport::FakeBalanca::Modo;
+    testsupport::FakeBalanca balanca;
+    auto f = abre();
+    auto *utiliza = f->controle<QCheckBox>(QStringLiteral("CKUTILIZABALANCA"));
+    if (!utiliza->isChecked())
+        utiliza->click();
+    ASSERT_TRUE(f->btBalancaLerPeso->isEnabled());
+    f->cbBalancaModelo->setCurrentIndex(1);
+    auto *porta = f->controle<QComboBox>(QStringLiteral("cbBalancaPortaSerial"));
+    porta->setEditText(balanca.porta());
+    auto *timeOut = f->controle<QSpinBox>(QStringLiteral("edBalancaTimeOut"));
+    timeOut->setValue(300);
+    const struct {
+        Modo modo;
+        int gramas;
+        const char *peso, *resposta, *status;
+    } casos[] = {
+        {Modo::Peso, 1452, "1,452", "#2 0 1 4 5 2 #3 ", "Leitura OK !"},
+        {Modo::Sobrepeso, 0, "-10,000", "#2 S S S S S #3 ", "Sobrepeso !"},
+        {Modo::Negativo, 0, "-2,000", "#2 N N N N N #3 ", "Peso Negativo !"},
+        {Modo::Instavel, 0, "-1,000", "#2 I I I I I #3 ", "Peso Instavel ! \nTente Nova Leitura"},
+        {Modo::Silencio, 0, "0,000", "", "TimeOut !\nColoque o produto sobre a Balança!"},
+        // An answer that is no frame keeps the status of the reading before.
+        {Modo::Lixo, 0, "-9,000", "#21 ? x # #3 ", "TimeOut !\nColoque o produto sobre a Balança!"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.status);
+        balanca.responde(c.modo, c.gramas);
+        f->btBalancaLerPeso->click();
+        EXPECT_EQ(dialogos.count(), 0) << (dialogos.messages().isEmpty() ? std::string() : dialogos.messages().last().toStdString());
+        EXPECT_EQ(f->sttPeso->text(), QString::fromLatin1(c.peso));
+        EXPECT_EQ(f->sttResposta->text(), QString::fromLatin1(c.resposta));
+        EXPECT_EQ(f->meBalancaStatus->toPlainText(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(f->btBalancaLerPeso->isEnabled());
+    }
+    const QString log = dir.filePath(QStringLiteral("Log/Balanca/Balanca_%1.log").arg(QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))));
+    ASSERT_TRUE(QFile::exists(log));
+
+    // "abc" as the time-out: the reading waits 2000 ms.
+    timeOut->findChild<QLineEdit *>()->setText(QStringLiteral("abc"));
+    ASSERT_EQ(timeOut->text(), QStringLiteral("abc"));
+    balanca.responde(Modo::Peso, 250);
+    f->btBalancaLerPeso->click();
+    EXPECT_EQ(f->sttPeso->text(), QStringLiteral("0,250"));
+    QFile arq(log);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = arq.readAll().split('\n');
+    QByteArrayList envios;
+    for (const QByteArray &l : linhas)
+        if (l.contains("TX: "))
+            envios.append(l.mid(l.indexOf("TX: ")));
+    ASSERT_EQ(envios.size(), int(std::size(casos)) + 1);
+    EXPECT_EQ(envios.first(), QByteArray("TX: #5 (time-out 300 ms)"));
+    EXPECT_EQ(envios.last(), QByteArray("TX: #5 (time-out 2000 ms)"));
+    EXPECT_EQ(settings_print::TimeOutTesteBalanca(QStringLiteral(" 1500 ")), 1500);
+
+    // A port that does not open.
+    porta->setEditText(dir.filePath(QStringLiteral("nao-existe")));
+    f->btBalancaLerPeso->click();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
+    EXPECT_TRUE(dialogos.shown()[0].text.startsWith(
+        QStringLiteral("Erro ao executar o teste, verifique as configurações! Detalhes do erro:\r\n")));
+    EXPECT_TRUE(f->btBalancaLerPeso->isEnabled());
 }
