@@ -14,19 +14,27 @@ using core::Quantity;
 
 void ConfiguraBalanca(platform::TDAZuBAL &bal, const QDate &hoje)
 {
-    bal.Modelo = chaves::CBBALANCAMODELO.ler();
-    bal.Serial.handShaking = chaves::CBBALANCAHANDSHAKING.ler();
-    bal.Serial.paridade = chaves::CBBALANCAPARITY.ler();
-    bal.Serial.stopBits = chaves::CBBALANCASTOPBITS.ler();
-    bool ok = false;
-    const int dataBits = chaves::CBBALANCADATABITS.ler().trimmed().toInt(&ok);
-    if (ok)
-        bal.Serial.dataBits = dataBits;
-    const int baud = chaves::CBBALANCABAUD.ler().trimmed().toInt(&ok);
-    if (ok)
-        bal.Serial.baud = baud;
-    bal.Serial.porta = chaves::CBBALANCAPORTASERIAL.ler().trimmed();
+    AjustaBalanca(bal, chaves::CBBALANCAMODELO.ler(), chaves::CBBALANCAHANDSHAKING.ler(), chaves::CBBALANCAPARITY.ler(),
+                  chaves::CBBALANCASTOPBITS.ler(), chaves::CBBALANCADATABITS.ler(), chaves::CBBALANCABAUD.ler(),
+                  chaves::CBBALANCAPORTASERIAL.ler());
     bal.ArqLog = ArquivoLogBalanca(hoje);
+}
+
+void AjustaBalanca(platform::TDAZuBAL &bal, int modelo, int handShaking, int paridade, int stopBits, const QString &dataBits,
+                   const QString &baud, const QString &porta)
+{
+    bal.Modelo = modelo;
+    bal.Serial.handShaking = handShaking;
+    bal.Serial.paridade = paridade;
+    bal.Serial.stopBits = stopBits;
+    bool ok = false;
+    const int bits = dataBits.trimmed().toInt(&ok);
+    if (ok)
+        bal.Serial.dataBits = bits;
+    const int velocidade = baud.trimmed().toInt(&ok);
+    if (ok)
+        bal.Serial.baud = velocidade;
+    bal.Serial.porta = porta.trimmed();
 }
 
 QString ArquivoLogBalanca(const QDate &hoje)

@@ -22,6 +22,10 @@ namespace settings_print {
 // the application folder, the folder created when missing.
 void ConfiguraBalanca(platform::TDAZuBAL &bal, const QDate &hoje = QDate::currentDate());
 
+// The same from the values the settings screen shows.
+void AjustaBalanca(platform::TDAZuBAL &bal, int modelo, int handShaking, int paridade, int stopBits, const QString &dataBits,
+                   const QString &baud, const QString &porta);
+
 // Log/Balanca/Balanca_<ddmmyyyy>.log under the application folder; the folder is created when missing.
 QString ArquivoLogBalanca(const QDate &hoje);
 
