@@ -105,7 +105,7 @@ Quantity TDAZuBAL::LePeso(int timeOutMs)
     } catch (const EDAZuException &e) {
         throw EDAZuBALException(e.message());
     }
-    log(QStringLiteral("TX: #5"));
+    log(QStringLiteral("TX: #5 (time-out %1 ms)").arg(timeOutMs));
     // Up to the end of a frame, or what came until the time-out.
     const QByteArray r = m_porta->Ler(64, qMax(0, timeOutMs), ETX);
     m_ultimaResposta = r;

@@ -14,21 +14,54 @@ using core::Quantity;
 
 void ConfiguraBalanca(platform::TDAZuBAL &bal, const QDate &hoje)
 {
-    bal.Modelo = chaves::CBBALANCAMODELO.ler();
-    bal.Serial.handShaking = chaves::CBBALANCAHANDSHAKING.ler();
-    bal.Serial.paridade = chaves::CBBALANCAPARITY.ler();
-    bal.Serial.stopBits = chaves::CBBALANCASTOPBITS.ler();
+    AjustaBalanca(bal, chaves::CBBALANCAMODELO.ler(), chaves::CBBALANCAHANDSHAKING.ler(), chaves::CBBALANCAPARITY.ler(),
+                  chaves::CBBALANCASTOPBITS.ler(), chaves::CBBALANCADATABITS.ler(), chaves::CBBALANCABAUD.ler(),
+                  chaves::CBBALANCAPORTASERIAL.ler());
+    bal.ArqLog = ArquivoLogBalanca(hoje);
+}
+
+void AjustaBalanca(platform::TDAZuBAL &bal, int modelo, int handShaking, int paridade, int stopBits, const QString &dataBits,
+                   const QString &baud, const QString &porta)
+{
+    bal.Modelo = modelo;
+    bal.Serial.handShaking = handShaking;
+    bal.Serial.paridade = paridade;
+    bal.Serial.stopBits = stopBits;
     bool ok = false;
-    const int dataBits = chaves::CBBALANCADATABITS.ler().trimmed().toInt(&ok);
+    const int bits = dataBits.trimmed().toInt(&ok);
     if (ok)
-        bal.Serial.dataBits = dataBits;
-    const int baud = chaves::CBBALANCABAUD.ler().trimmed().toInt(&ok);
+        bal.Serial.dataBits = bits;
+    const int velocidade = baud.trimmed().toInt(&ok);
     if (ok)
-        bal.Serial.baud = baud;
-    bal.Serial.porta = chaves::CBBALANCAPORTASERIAL.ler().trimmed();
+        bal.Serial.baud = velocidade;
+    bal.Serial.porta = porta.trimmed();
+}
+
+QString ArquivoLogBalanca(const QDate &hoje)
+{
     const QString pasta = core::appDir() + QStringLiteral("/Log/Balanca");
     QDir().mkpath(pasta);
-    bal.ArqLog = pasta + QStringLiteral("/Balanca_") + hoje.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".log");
+    return pasta + QStringLiteral("/Balanca_") + hoje.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".log");
+}
+
+int TimeOutTesteBalanca(const QString &texto)
+{
+    bool ok = false;
+    const int ms = texto.trimmed().toInt(&ok);
+    return ok ? ms : 2000;
+}
+
+QString StatusTesteBalanca(Quantity peso, Quantity ultimoPeso, const QString &atual)
+{
+    if (peso > Quantity())
+        return QStringLiteral("Leitura OK !");
+    switch (int(ultimoPeso.raw() / Quantity::Scale)) {
+    case platform::peso_balanca::Sobrepeso: return QStringLiteral("Sobrepeso !");
+    case platform::peso_balanca::Negativo: return QStringLiteral("Peso Negativo !");
+    case platform::peso_balanca::Instavel: return QStringLiteral("Peso Instavel ! \r\nTente Nova Leitura");
+    case platform::peso_balanca::TimeOut: return QStringLiteral("TimeOut !\r\nColoque o produto sobre a Balança!");
+    default: return atual;
+    }
 }
 
 QString MotivoPesoBalanca(int codigo)

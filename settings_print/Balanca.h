@@ -22,6 +22,20 @@ namespace settings_print {
 // the application folder, the folder created when missing.
 void ConfiguraBalanca(platform::TDAZuBAL &bal, const QDate &hoje = QDate::currentDate());
 
+// The same from the values the settings screen shows.
+void AjustaBalanca(platform::TDAZuBAL &bal, int modelo, int handShaking, int paridade, int stopBits, const QString &dataBits,
+                   const QString &baud, const QString &porta);
+
+// Log/Balanca/Balanca_<ddmmyyyy>.log under the application folder; the folder is created when missing.
+QString ArquivoLogBalanca(const QDate &hoje);
+
+// The read time-out of the settings screen's test: the text as milliseconds, 2000 when it is no number.
+int TimeOutTesteBalanca(const QString &texto);
+
+// The status the settings screen's test shows for a reading: "Leitura OK !" for a weight above 0, else the text
+// of the last-weight code (overload, negative, unstable, time-out); any other code keeps the current status.
+QString StatusTesteBalanca(core::Quantity peso, core::Quantity ultimoPeso, const QString &atual);
+
 // The reason shown for a last-weight code.
 QString MotivoPesoBalanca(int codigo);
 

@@ -469,6 +469,7 @@ struct ChaveReal {
     F(EDTEFVALORMAXSAQUE, 0, "TEF", W) \
     B(CKTEFSUPORTASAQUE, true, "TEF", W) \
     B(CKTEFSUPORTADESCONTO, true, "TEF", W) \
+    T(EDTEFBIBLIOTECA, "", "TEF", W) \
     /* addresses of the tax reference tables' servers */ \
     T(EDURLTABELAIBPT, "", "NFE / NFCe", W) \
     T(EDURLNOMENCLATURANCM, "https://portalunico.siscomex.gov.br", "NFE / NFCe", W) \

@@ -1,5 +1,7 @@
 #include "settings_print/ControlesConfiguracao.h"
 
+#include "platform/TefClient.h"
+
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -438,6 +440,11 @@ QStringList NomesTipoImpressao()
 }
 QStringList NomesModelosBalanca() { return numerados(QStringLiteral("balNenhum"), QStringLiteral("balModelo"), 37); }
 QStringList NomesModelosECF() { return numerados(QStringLiteral("Procurar"), QStringLiteral("ecfModelo"), 18); }
-QStringList NomesTiposTEF() { return numerados(QStringLiteral("Todos"), QStringLiteral("gpCliente"), 23); }
+QStringList NomesTiposTEF()
+{
+    QStringList nomes = platform::NomesTiposTEF();
+    nomes[0] = QStringLiteral("Todos");
+    return nomes;
+}
 
 } // namespace settings_print

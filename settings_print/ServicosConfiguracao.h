@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace platform {
+class TefClient;
+}
+
 namespace settings_print {
 
 // The iFood orders screen's component (one per process): the two steps of its authorisation.
@@ -50,6 +54,8 @@ struct ServicosConfiguracao {
     AutorizacaoIFood *ifood = nullptr;
     CertificadoConfiguracao *certificado = nullptr;
     SeletorCertificado *seletorCertificado = nullptr;
+    // The card-terminal client the TEF page drives.
+    platform::TefClient *tef = nullptr;
 };
 // The installed services (tests fill their own and reset with `= {}`).
 ServicosConfiguracao &servicosConfiguracao();

@@ -14,9 +14,12 @@
 #include "core/uMD5.h"
 #include "core/uMenu.h"
 #include "core/DataPacket.h"
+#include "platform/DAZuBAL.h"
 #include "platform/SecretBox.h"
 #include "platform/DAZuEscPos.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/ServicosConfiguracao.h"
+#include "settings_print/SimuladorECFTef.h"
 #include "settings_print/ControlesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/TFrmPosPrinterConfig.h"
@@ -280,7 +283,11 @@ TfrmConfiguracao::TfrmConfiguracao(QWidget *Sender, int tab_visivel, const core:
     pnCabecalho->setText(QStringLiteral("Geral"));
 }
 
-TfrmConfiguracao::~TfrmConfiguracao() = default;
+TfrmConfiguracao::~TfrmConfiguracao()
+{
+    if (m_tefLigado && servicosConfiguracao().tef == m_tefLigado)
+        m_tefLigado->eventos = {};
+}
 
 // ---- construction ----
 

@@ -6,13 +6,18 @@
 #include "core/Registro.h"
 #include "core/uPadrao.h"
 #include "platform/HttpClient.h"
+#include "platform/TefClient.h"
 
 #include <QHash>
 #include <QList>
 
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -27,11 +32,13 @@ class QTreeWidgetItem;
 
 namespace platform {
 class LeitorIdChamada;
+class TDAZuBAL;
 }
 
 namespace settings_print {
 
 class TRadioGrupo;
+class SimuladorECFTef;
 class LoteCFG;
 
 class TfrmConfiguracao : public core::TfrmPadrao {
@@ -116,6 +123,20 @@ public:
     QPushButton *btTesteIdChamada, *bnPegaNome, *btLogo;
     QPushButton *btSelecionarCertificado, *btDataValidade, *btNumSerie, *btSubjectName, *btCNPJCertificado, *btSha256;
     QPlainTextEdit *meIdchamda;
+    // Scale reading test: the weight, the raw answer and the status.
+    QPushButton *btBalancaLerPeso;
+    QLabel *sttPeso, *sttResposta;
+    QPlainTextEdit *meBalancaStatus;
+    // TEF test panel: the client's buttons, the simulated fiscal printer's log, the message panels and the status
+    // shapes of six client kinds.
+    QPushButton *btADM, *btAtivarGP, *btInicializar;
+    QPlainTextEdit *MemoCupomTEF;
+    QFrame *pMensagem, *pMensagemOperador, *pMensagemCliente;
+    QLabel *lMensagemOperador, *lMensagemCliente;
+    QList<QLabel *> shTEF;
+    QList<QCheckBox *> ckTEF;
+    // The waits of the TEF message handling and of the simulated printer, in milliseconds (events keep running).
+    std::function<void(int ms)> esperaTef;
     // TLS of the tools' downloads and the delivery-app login (the system's CA store unless set).
     platform::TlsOptions tlsFerramentas;
 
@@ -173,6 +194,13 @@ public:
     void btAplicarReducaoClick();
     void btVincularMesasClick();
     void btTesteIdChamadaClick();
+    void btBalancaLerPesoClick();
+    void btADMClick();
+    void btAtivarGPClick();
+    void btInicializarClick();
+    void cbxGPChange();
+    void atualizaStatusTef();
+    bool exibeMensagemTef(platform::TDAZuTEFDOperacaoMensagem op, const QString &texto);
     void btLogoClick();
     void habilitaCertificado();
     void mostraDadoCertificado(QPushButton *botao);
@@ -206,6 +234,11 @@ private:
     int m_idClientePadrao = 0;
     int m_idProdutoTecla = 0;
     platform::LeitorIdChamada *m_idChamada = nullptr;
+    std::unique_ptr<platform::TDAZuBAL> m_balanca;
+    std::unique_ptr<SimuladorECFTef> m_simuladorTef;
+    platform::TefClient *m_tefLigado = nullptr; // the client whose events this screen answers
+    // The installed client with its events answered here; nullptr (and the notice shown) when none is installed.
+    platform::TefClient *clienteTef();
     bool m_mostrado = false;
     QLabel *m_lbAtualizacao = nullptr;
     QList<QWidget *> m_paginas;

@@ -6,17 +6,22 @@
 #include "core/Dialogs.h"
 #include "core/ImportacaoIBPT.h"
 #include "core/Projeto.h"
+#include "core/uBalanca.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
 #include "core/uMenu.h"
 #include "platform/ClienteLumerio.h"
+#include "platform/DAZuBAL.h"
+#include "platform/Excecao.h"
 #include "platform/LeitorIBPT.h"
 #include "platform/LeitorIdChamada.h"
 #include "platform/reports/Report.h"
+#include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/FerramentasConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/ServicosConfiguracao.h"
+#include "settings_print/SimuladorECFTef.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +29,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QEventLoop>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -40,7 +47,9 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace settings_print {
 
@@ -92,6 +101,12 @@ std::optional<QDate> perguntaData(QWidget *pai, const QString &rotulo)
     }
     return d;
 }
+
+// The six client kinds of the TEF page's status shapes.
+constexpr std::pair<int, const char *> kTiposStatusTef[] = {
+    {platform::gpTefDial, "TEF_DIAL"},   {platform::gpTefDisc, "TEF_DISC"},  {platform::gpHiperTef, "HIPER_TEF"},
+    {platform::gpCliSiTef, "CliSiTef"}, {platform::gpVeSPague, "VeSPague"}, {platform::gpTefAuttar, "Auttar"},
+};
 
 } // namespace
 
@@ -277,6 +292,91 @@ void TfrmConfiguracao::criaFerramentas()
         meIdchamda->setPlainText(QStringLiteral("Chamada identificada\r\n") + numero);
     });
     core::conecta(btTesteIdChamada, this, &TfrmConfiguracao::btTesteIdChamadaClick);
+
+    // Balança: the reading test with the page's serial settings.
+    auto *bal = static_cast<QFormLayout *>(grBalanca->layout());
+    btBalancaLerPeso = botao(grBalanca, QStringLiteral("Testar Leitura de Peso"), "btBalancaLerPeso");
+    sttPeso = new QLabel(grBalanca);
+    sttPeso->setObjectName(QStringLiteral("sttPeso"));
+    sttResposta = new QLabel(grBalanca);
+    sttResposta->setObjectName(QStringLiteral("sttResposta"));
+    meBalancaStatus = new QPlainTextEdit(grBalanca);
+    meBalancaStatus->setObjectName(QStringLiteral("meBalancaStatus"));
+    meBalancaStatus->setReadOnly(true);
+    meBalancaStatus->setMaximumHeight(60);
+    bal->addRow(btBalancaLerPeso);
+    bal->addRow(QStringLiteral("Peso"), sttPeso);
+    bal->addRow(QStringLiteral("Resposta"), sttResposta);
+    bal->addRow(meBalancaStatus);
+    m_balanca = std::make_unique<platform::TDAZuBAL>();
+    m_balanca->OnLePeso = [this](core::Quantity peso, const QByteArray &resposta) {
+        sttPeso->setText(peso.toBr(3));
+        sttResposta->setText(core::ConverteRespostaBalanca(resposta));
+        meBalancaStatus->setPlainText(StatusTesteBalanca(peso, m_balanca->UltimoPesoLido(), meBalancaStatus->toPlainText()));
+    };
+    core::conecta(btBalancaLerPeso, this, &TfrmConfiguracao::btBalancaLerPesoClick);
+
+    // TEF: the test panel against the simulated fiscal printer.
+    QFormLayout *tef = formDaPagina(*this, QStringLiteral("TEF"));
+    QWidget *pTef = tef->parentWidget();
+    btADM = botao(pTef, QStringLiteral("Administrativo TEF (ADM)"), "btADM");
+    btAtivarGP = botao(pTef, QStringLiteral("Ativar GP"), "btAtivarGP");
+    btInicializar = botao(pTef, QStringLiteral("Inicializar"), "btInicializar");
+    auto *linhaTef = new QHBoxLayout;
+    for (QPushButton *b : {btADM, btAtivarGP, btInicializar})
+        linhaTef->addWidget(b);
+    tef->addRow(linhaTef);
+    auto *linhaStatus = new QHBoxLayout;
+    for (const auto &[tipo, nome] : kTiposStatusTef) {
+        auto *sh = new QLabel(pTef);
+        sh->setObjectName(QStringLiteral("sh") + QString::fromLatin1(nome));
+        sh->setFixedSize(12, 12);
+        sh->setStyleSheet(QStringLiteral("background-color: red"));
+        auto *ck = new QCheckBox(QString::fromLatin1(nome), pTef);
+        ck->setObjectName(QStringLiteral("ck") + QString::fromLatin1(nome));
+        ck->setEnabled(false);
+        linhaStatus->addWidget(sh);
+        linhaStatus->addWidget(ck);
+        shTEF.append(sh);
+        ckTEF.append(ck);
+    }
+    tef->addRow(linhaStatus);
+    pMensagem = new QFrame(pTef);
+    pMensagem->setObjectName(QStringLiteral("pMensagem"));
+    auto *lm = new QVBoxLayout(pMensagem);
+    const auto painel = [&](const char *nomePainel, const char *nomeRotulo, QLabel *&rotulo) {
+        auto *p = new QFrame(pMensagem);
+        p->setObjectName(QString::fromLatin1(nomePainel));
+        p->setFrameShape(QFrame::Box);
+        rotulo = new QLabel(p);
+        rotulo->setObjectName(QString::fromLatin1(nomeRotulo));
+        rotulo->setAlignment(Qt::AlignCenter);
+        (new QVBoxLayout(p))->addWidget(rotulo);
+        lm->addWidget(p);
+        p->hide();
+        return p;
+    };
+    pMensagemOperador = painel("pMensagemOperador", "lMensagemOperador", lMensagemOperador);
+    pMensagemCliente = painel("pMensagemCliente", "lMensagemCliente", lMensagemCliente);
+    pMensagem->hide();
+    tef->addRow(pMensagem);
+    MemoCupomTEF = new QPlainTextEdit(pTef);
+    MemoCupomTEF->setObjectName(QStringLiteral("MemoCupomTEF"));
+    MemoCupomTEF->setReadOnly(true);
+    tef->addRow(MemoCupomTEF);
+    esperaTef = [](int ms) {
+        QEventLoop laco;
+        QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+        laco.exec();
+    };
+    m_simuladorTef = std::make_unique<SimuladorECFTef>();
+    m_simuladorTef->log = [this](const QString &linha) { MemoCupomTEF->appendPlainText(linha); };
+    m_simuladorTef->espera = [this](int ms) { esperaTef(ms); };
+    core::conecta(btADM, this, &TfrmConfiguracao::btADMClick);
+    core::conecta(btAtivarGP, this, &TfrmConfiguracao::btAtivarGPClick);
+    core::conecta(btInicializar, this, &TfrmConfiguracao::btInicializarClick);
+    connect(controle<QComboBox>(QStringLiteral("cbxGP")), &QComboBox::activated, this,
+            [this] { core::guarded([this] { cbxGPChange(); }); });
 
     // SAT / MFE: this computer's name for the SAT queue terminal.
     bnPegaNome = botao(sat->parentWidget(), QStringLiteral("Pegar nome"), "bnPegaNome");
@@ -645,6 +745,146 @@ void TfrmConfiguracao::btTesteIdChamadaClick()
         return;
     }
     meIdchamda->setPlainText(QStringLiteral("Configuração OK!\r\nAguardando chamada"));
+}
+
+void TfrmConfiguracao::btBalancaLerPesoClick()
+{
+    btBalancaLerPeso->setEnabled(false);
+    platform::TDAZuBAL &bal = *m_balanca;
+    try {
+        if (bal.Ativo())
+            bal.Desativar();
+        AjustaBalanca(bal, cbBalancaModelo->currentIndex(), cbBalancaHandShaking->currentIndex(), cbBalancaParity->currentIndex(),
+                      cbBalancaStopBits->currentIndex(), controle<QComboBox>(QStringLiteral("cbBalancaDataBits"))->currentText(),
+                      controle<QComboBox>(QStringLiteral("cbBalancaBaud"))->currentText(),
+                      controle<QComboBox>(QStringLiteral("cbBalancaPortaSerial"))->currentText());
+        bal.ArqLog = ArquivoLogBalanca(QDate::currentDate());
+        bal.Ativar();
+        bal.LePeso(TimeOutTesteBalanca(controle<QSpinBox>(QStringLiteral("edBalancaTimeOut"))->text()));
+        bal.Desativar();
+    } catch (const std::exception &e) {
+        bal.Desativar();
+        core::erro(QStringLiteral("Erro ao executar o teste, verifique as configurações! Detalhes do erro:\r\n")
+                       + QString::fromUtf8(e.what()),
+                   QStringLiteral("Atenção"));
+    }
+    btBalancaLerPeso->setEnabled(true);
+}
+
+// ---- TEF ----
+
+platform::TefClient *TfrmConfiguracao::clienteTef()
+{
+    platform::TefClient *c = servicosConfiguracao().tef;
+    if (!c) {
+        core::aviso(core::textoTelaIndisponivel());
+        return nullptr;
+    }
+    if (m_tefLigado != c) {
+        m_simuladorTef->atende(c->eventos);
+        c->eventos.exibeMensagem = [this](platform::TDAZuTEFDOperacaoMensagem op, const QString &texto) {
+            return exibeMensagemTef(op, texto);
+        };
+        m_tefLigado = c;
+    }
+    return c;
+}
+
+void TfrmConfiguracao::btADMClick()
+{
+    platform::TefClient *c = clienteTef();
+    if (!c)
+        return;
+    if (SimuladorECFTef::estado() != SimuladorECFTef::Livre)
+        throw platform::EDAZuException(QStringLiteral("Estado do Simulador ECF deve ser Livre"));
+    c->ADM(controle<QComboBox>(QStringLiteral("cbxGP"))->currentIndex());
+}
+
+void TfrmConfiguracao::btAtivarGPClick()
+{
+    platform::TefClient *c = clienteTef();
+    if (!c)
+        return;
+    c->AtivarGP(controle<QComboBox>(QStringLiteral("cbxGP"))->currentIndex());
+    atualizaStatusTef();
+    MemoCupomTEF->appendPlainText(QStringLiteral("AtivarGP"));
+}
+
+void TfrmConfiguracao::btInicializarClick()
+{
+    platform::TefClient *c = clienteTef();
+    if (!c)
+        return;
+    const int tipo = controle<QComboBox>(QStringLiteral("cbxGP"))->currentIndex();
+    try {
+        if (btInicializar->text() == QLatin1String("Inicializar")) {
+            SimuladorECFTef::estado() = SimuladorECFTef::Livre;
+            c->Inicializar(tipo);
+            MemoCupomTEF->appendPlainText(QStringLiteral("Inicializar"));
+            btInicializar->setText(QStringLiteral("DesInicializar"));
+        } else {
+            c->DesInicializar(tipo);
+            MemoCupomTEF->appendPlainText(QStringLiteral("DAZuTEFD.DesInicializar Executado"));
+            btInicializar->setText(QStringLiteral("Inicializar"));
+        }
+    } catch (...) {
+        atualizaStatusTef();
+        throw;
+    }
+    atualizaStatusTef();
+}
+
+void TfrmConfiguracao::cbxGPChange()
+{
+    platform::TefClient *c = clienteTef();
+    if (!c)
+        return;
+    c->setGPAtual(controle<QComboBox>(QStringLiteral("cbxGP"))->currentIndex());
+    atualizaStatusTef();
+}
+
+void TfrmConfiguracao::atualizaStatusTef()
+{
+    platform::TefClient *c = servicosConfiguracao().tef;
+    if (!c)
+        return;
+    for (int i = 0; i < shTEF.size(); ++i) {
+        const int tipo = kTiposStatusTef[i].first;
+        shTEF[i]->setStyleSheet(c->Inicializado(tipo) ? QStringLiteral("background-color: green")
+                                                       : QStringLiteral("background-color: red"));
+        ckTEF[i]->setChecked(c->Habilitado(tipo));
+    }
+    controle<QComboBox>(QStringLiteral("cbxGP"))->setCurrentIndex(c->GPAtual());
+}
+
+bool TfrmConfiguracao::exibeMensagemTef(platform::TDAZuTEFDOperacaoMensagem op, const QString &texto)
+{
+    using Op = platform::TDAZuTEFDOperacaoMensagem;
+    bool resposta = true;
+    switch (op) {
+    case Op::opmOK: core::informacao(texto); break;
+    case Op::opmYesNo: resposta = core::pergunta(texto); break;
+    case Op::opmExibirMsgCliente:
+    case Op::opmRemoverMsgCliente: lMensagemCliente->setText(texto); break;
+    case Op::opmExibirMsgOperador:
+    case Op::opmRemoverMsgOperador: lMensagemOperador->setText(texto); break;
+    case Op::opmDestaqueVia: {
+        // The text with the seconds left, refreshed every 200 ms for 3 seconds; then the label's text before.
+        const QString anterior = lMensagemOperador->text();
+        pMensagemOperador->setVisible(true);
+        pMensagem->setVisible(true);
+        for (int decorrido = 0; decorrido < 3000; decorrido += 200) {
+            lMensagemOperador->setText(QStringLiteral("%1 %2").arg(texto).arg((3000 - decorrido + 999) / 1000));
+            esperaTef(200);
+        }
+        lMensagemOperador->setText(anterior);
+        break;
+    }
+    }
+    pMensagemOperador->setVisible(!lMensagemOperador->text().isEmpty());
+    pMensagemCliente->setVisible(!lMensagemCliente->text().isEmpty());
+    pMensagem->setVisible(pMensagemOperador->isVisibleTo(pMensagem) || pMensagemCliente->isVisibleTo(pMensagem));
+    return resposta;
 }
 
 void TfrmConfiguracao::btLogoClick()

@@ -11,13 +11,17 @@
 #include "core/uMD5.h"
 #include "platform/ClienteLumerio.h"
 #include "platform/LeitorIdChamada.h"
+#include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/ServicosConfiguracao.h"
+#include "settings_print/SimuladorECFTef.h"
 #include "testsupport/CapturePrinter.h"
+#include "testsupport/FakeBalanca.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/PeerIdChamada.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TefRoteirizado.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/forms_apoio.h"
 
@@ -598,4 +602,290 @@ TEST_F(Ferramentas, ListasDaBibliotecaSSL)
     EXPECT_TRUE(m->item(4)->text().startsWith(QStringLiteral("libWinCrypt")));
     EXPECT_FALSE(m->item(4)->isEnabled());
     EXPECT_TRUE(m->item(1)->isEnabled());
+}
+
+// The scale test on the page's serial settings: the weight, the raw answer and each status from the fake scale; a
+// time-out text that is no number reads with 2000 ms; a port that does not open shows the error and the button
+// comes back.
+TEST_F(Ferramentas, TesteDeLeituraDaBalanca)
+{
+    using Modo = testsupport::FakeBalanca::Modo;
+    testsupport::FakeBalanca balanca;
+    auto f = abre();
+    auto *utiliza = f->controle<QCheckBox>(QStringLiteral("CKUTILIZABALANCA"));
+    if (!utiliza->isChecked())
+        utiliza->click();
+    ASSERT_TRUE(f->btBalancaLerPeso->isEnabled());
+    f->cbBalancaModelo->setCurrentIndex(1);
+    auto *porta = f->controle<QComboBox>(QStringLiteral("cbBalancaPortaSerial"));
+    porta->setEditText(balanca.porta());
+    auto *timeOut = f->controle<QSpinBox>(QStringLiteral("edBalancaTimeOut"));
+    timeOut->setValue(300);
+    const struct {
+        Modo modo;
+        int gramas;
+        const char *peso, *resposta, *status;
+    } casos[] = {
+        {Modo::Peso, 1452, "1,452", "#2 0 1 4 5 2 #3 ", "Leitura OK !"},
+        {Modo::Sobrepeso, 0, "-10,000", "#2 S S S S S #3 ", "Sobrepeso !"},
+        {Modo::Negativo, 0, "-2,000", "#2 N N N N N #3 ", "Peso Negativo !"},
+        {Modo::Instavel, 0, "-1,000", "#2 I I I I I #3 ", "Peso Instavel ! \nTente Nova Leitura"},
+        {Modo::Silencio, 0, "0,000", "", "TimeOut !\nColoque o produto sobre a Balança!"},
+        // An answer that is no frame keeps the status of the reading before.
+        {Modo::Lixo, 0, "-9,000", "#21 ? x # #3 ", "TimeOut !\nColoque o produto sobre a Balança!"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.status);
+        balanca.responde(c.modo, c.gramas);
+        f->btBalancaLerPeso->click();
+        EXPECT_EQ(dialogos.count(), 0) << (dialogos.messages().isEmpty() ? std::string() : dialogos.messages().last().toStdString());
+        EXPECT_EQ(f->sttPeso->text(), QString::fromLatin1(c.peso));
+        EXPECT_EQ(f->sttResposta->text(), QString::fromLatin1(c.resposta));
+        EXPECT_EQ(f->meBalancaStatus->toPlainText(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(f->btBalancaLerPeso->isEnabled());
+    }
+    const QString log = dir.filePath(QStringLiteral("Log/Balanca/Balanca_%1.log").arg(QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))));
+    ASSERT_TRUE(QFile::exists(log));
+
+    // "abc" as the time-out: the reading waits 2000 ms.
+    timeOut->findChild<QLineEdit *>()->setText(QStringLiteral("abc"));
+    ASSERT_EQ(timeOut->text(), QStringLiteral("abc"));
+    balanca.responde(Modo::Peso, 250);
+    f->btBalancaLerPeso->click();
+    EXPECT_EQ(f->sttPeso->text(), QStringLiteral("0,250"));
+    QFile arq(log);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = arq.readAll().split('\n');
+    QByteArrayList envios;
+    for (const QByteArray &l : linhas)
+        if (l.contains("TX: "))
+            envios.append(l.mid(l.indexOf("TX: ")));
+    ASSERT_EQ(envios.size(), int(std::size(casos)) + 1);
+    EXPECT_EQ(envios.first(), QByteArray("TX: #5 (time-out 300 ms)"));
+    EXPECT_EQ(envios.last(), QByteArray("TX: #5 (time-out 2000 ms)"));
+    EXPECT_EQ(settings_print::TimeOutTesteBalanca(QStringLiteral(" 1500 ")), 1500);
+
+    // A port that does not open.
+    porta->setEditText(dir.filePath(QStringLiteral("nao-existe")));
+    f->btBalancaLerPeso->click();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
+    EXPECT_TRUE(dialogos.shown()[0].text.startsWith(
+        QStringLiteral("Erro ao executar o teste, verifique as configurações! Detalhes do erro:\r\n")));
+    EXPECT_TRUE(f->btBalancaLerPeso->isEnabled());
+}
+
+namespace {
+
+// The TEF page with the scripted client installed; the waits of the page are only recorded.
+class PaginaTef : public Ferramentas {
+protected:
+    void SetUp() override
+    {
+        Ferramentas::SetUp();
+        servicosConfiguracao().tef = &tef;
+        SimuladorECFTef::estado() = SimuladorECFTef::Livre;
+        f = abre();
+        f->esperaTef = [this](int ms) {
+            esperas.append(ms);
+            textosOperador.append(f->lMensagemOperador->text());
+        };
+    }
+    void TearDown() override
+    {
+        f.reset();
+        servicosConfiguracao() = {};
+        Ferramentas::TearDown();
+    }
+    QStringList memo() const { return f->MemoCupomTEF->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    // Shown on the TEF page (the page itself need not be the current one).
+    bool visivel(QWidget *w) const { return w->isVisibleTo(f->pagina(QStringLiteral("TEF"))); }
+    QString cor(const char *tipo) const { return f->findChild<QLabel *>(QStringLiteral("sh") + QString::fromLatin1(tipo))->styleSheet(); }
+    void escolhe(int tipo)
+    {
+        auto *cb = f->controle<QComboBox>(QStringLiteral("cbxGP"));
+        cb->setCurrentIndex(tipo);
+        Q_EMIT cb->activated(tipo);
+    }
+
+    testsupport::TefRoteirizado tef;
+    std::unique_ptr<TfrmConfiguracao> f;
+    QList<int> esperas;
+    QStringList textosOperador;
+};
+
+} // namespace
+
+// The simulated fiscal printer's answers to the client's requests, in the order of a card sale: the answer, the
+// log line it writes and the state letter after it.
+TEST_F(PaginaTef, RespostasDoSimuladorECF)
+{
+    using Op = platform::TDAZuTEFDOperacaoECF;
+    using Rel = platform::TDAZuTEFDTipoRelatorio;
+    using Info = platform::TDAZuTEFDInfoECF;
+    f->btInicializar->click(); // the state is set free and the page answers the client's events
+    ASSERT_EQ(tef.chamadas, QStringList{QStringLiteral("Inicializar 0")});
+    const struct {
+        const char *passo;
+        std::function<int()> pedido;
+        const char *log; // nullptr: nothing written
+        const char *estado;
+    } casos[] = {
+        {"abre gerencial", [&] { return tef.comando(Op::opeAbreGerencial); }, "Abre Gerencial", "L"},
+        {"via gerencial", [&] { return tef.imprimeVia(Rel::trGerencial, QStringLiteral("COMPROVANTE ADM")); },
+         "GERENCIAL:COMPROVANTE ADM", "L"},
+        {"fecha gerencial", [&] { return tef.comando(Op::opeFechaGerencial); }, nullptr, "R"},
+        {"pula linhas", [&] { return tef.comando(Op::opePulaLinhas); }, "PulaLinhas", "R"},
+        {"subtotal", [&] { return tef.subTotal(core::Currency::fromString(QStringLiteral("1.50"))); }, nullptr, "P"},
+        {"subtotaliza", [&] { return tef.comando(Op::opeSubTotalizaCupom); }, "Sub Totaliza", "P"},
+        {"pagamentos", [&] { return tef.comando(Op::opeImprimePagamentos); }, "ImprimePagamentos", "P"},
+        {"abre vinculado", [&] { return tef.abreVinculado(); }, nullptr, "P"},
+        {"via vinculada", [&] { return tef.imprimeVia(Rel::trVinculado, QStringLiteral("VIA CLIENTE")); },
+         "VINCULADO:VIA CLIENTE", "P"},
+        {"fecha vinculado", [&] { return tef.comando(Op::opeFechaVinculado); }, nullptr, "R"},
+        {"fecha cupom", [&] { return tef.comando(Op::opeFechaCupom); }, nullptr, "L"},
+        {"cancela cupom", [&] { return tef.comando(Op::opeCancelaCupom); }, nullptr, "L"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.passo);
+        const QStringList antes = memo();
+        EXPECT_EQ(c.pedido(), 1);
+        const QStringList depois = memo();
+        if (c.log) {
+            ASSERT_EQ(depois.size(), antes.size() + 1);
+            EXPECT_EQ(depois.last(), QString::fromUtf8(c.log));
+        } else {
+            EXPECT_EQ(depois, antes);
+        }
+        EXPECT_EQ(tef.informacao(Info::ineEstadoECF), QString::fromLatin1(c.estado));
+    }
+    EXPECT_EQ(esperas, QList<int>{200}); // only the line feed waits
+    EXPECT_EQ(tef.informacao(Info::ineTotalAPagar), QStringLiteral("0"));
+    EXPECT_EQ(tef.informacao(Info::ineSubTotal), QStringLiteral("0"));
+    SimuladorECFTef::estado() = SimuladorECFTef::Venda;
+    EXPECT_EQ(tef.informacao(Info::ineEstadoECF), QStringLiteral("V"));
+    SimuladorECFTef::estado() = 2;
+    EXPECT_EQ(tef.informacao(Info::ineEstadoECF), QStringLiteral("O"));
+    // The state outlives the screen.
+    f.reset();
+    EXPECT_EQ(SimuladorECFTef::estado(), 2);
+    EXPECT_FALSE(tef.eventos.comandaECF); // a closed screen answers no more events
+}
+
+// "Administrativo TEF (ADM)" runs the chosen client's function only while the simulated printer is free.
+TEST_F(PaginaTef, AdministrativoSoComEstadoLivre)
+{
+    escolhe(platform::gpCliSiTef);
+    SimuladorECFTef::estado() = SimuladorECFTef::Pagamento;
+    f->btADM->click();
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Estado do Simulador ECF deve ser Livre"));
+    EXPECT_FALSE(tef.chamadas.contains(QStringLiteral("ADM 4")));
+
+    SimuladorECFTef::estado() = SimuladorECFTef::Livre;
+    tef.aoADM = [](testsupport::TefRoteirizado &t) {
+        t.comando(platform::TDAZuTEFDOperacaoECF::opeAbreGerencial);
+        t.imprimeVia(platform::TDAZuTEFDTipoRelatorio::trGerencial, QStringLiteral("ADM OK"));
+        t.comando(platform::TDAZuTEFDOperacaoECF::opeFechaGerencial);
+    };
+    f->btADM->click();
+    EXPECT_EQ(tef.chamadas, (QStringList{QStringLiteral("GPAtual 4"), QStringLiteral("ADM 4")}));
+    EXPECT_EQ(memo(), (QStringList{QStringLiteral("Abre Gerencial"), QStringLiteral("GERENCIAL:ADM OK")}));
+    EXPECT_EQ(SimuladorECFTef::estado(), SimuladorECFTef::Relatorio);
+    EXPECT_EQ(dialogos.messages().size(), 1);
+
+    // An error of the client reaches the error dialog.
+    SimuladorECFTef::estado() = SimuladorECFTef::Livre;
+    tef.falhas.insert(QStringLiteral("ADM 4"));
+    f->btADM->click();
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Falha: ADM 4"));
+}
+
+// The one button toggles between "Inicializar" and "DesInicializar"; the shapes and boxes follow the client.
+TEST_F(PaginaTef, InicializarDesInicializarEStatus)
+{
+    escolhe(platform::gpCliSiTef);
+    tef.habilitados.insert(platform::gpTefDial);
+    f->btInicializar->click();
+    EXPECT_EQ(f->btInicializar->text(), QStringLiteral("DesInicializar"));
+    EXPECT_EQ(memo(), QStringList{QStringLiteral("Inicializar")});
+    EXPECT_EQ(cor("CliSiTef"), QStringLiteral("background-color: green"));
+    for (const char *outro : {"TEF_DIAL", "TEF_DISC", "HIPER_TEF", "VeSPague", "Auttar"})
+        EXPECT_EQ(cor(outro), QStringLiteral("background-color: red")) << outro;
+    EXPECT_TRUE(f->findChild<QCheckBox *>(QStringLiteral("ckTEF_DIAL"))->isChecked());
+    EXPECT_FALSE(f->findChild<QCheckBox *>(QStringLiteral("ckCliSiTef"))->isChecked());
+
+    escolhe(platform::gpVeSPague);
+    f->btAtivarGP->click();
+    EXPECT_TRUE(f->findChild<QCheckBox *>(QStringLiteral("ckVeSPague"))->isChecked());
+    EXPECT_EQ(memo().last(), QStringLiteral("AtivarGP"));
+
+    // The client's current client is selected back in the list.
+    tef.setGPAtual(platform::gpCliSiTef);
+    f->btInicializar->click();
+    EXPECT_EQ(f->btInicializar->text(), QStringLiteral("Inicializar"));
+    EXPECT_EQ(memo().last(), QStringLiteral("DAZuTEFD.DesInicializar Executado"));
+    EXPECT_EQ(cor("CliSiTef"), QStringLiteral("background-color: green"));
+    EXPECT_EQ(f->controle<QComboBox>(QStringLiteral("cbxGP"))->currentIndex(), platform::gpCliSiTef);
+    EXPECT_EQ(tef.chamadas.last(), QStringLiteral("DesInicializar 5"));
+
+    // Initialising sets the simulated printer free; a failure keeps the caption.
+    SimuladorECFTef::estado() = SimuladorECFTef::Relatorio;
+    tef.falhas.insert(QStringLiteral("Inicializar 4"));
+    f->btInicializar->click();
+    EXPECT_EQ(SimuladorECFTef::estado(), SimuladorECFTef::Livre);
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Falha: Inicializar 4"));
+    EXPECT_EQ(f->btInicializar->text(), QStringLiteral("Inicializar"));
+    EXPECT_EQ(f->controle<QComboBox>(QStringLiteral("cbxGP"))->itemText(0), QStringLiteral("Todos"));
+    EXPECT_EQ(f->controle<QComboBox>(QStringLiteral("cbxGP"))->count(), 23);
+}
+
+// The client's messages: the boxes through the dialog service, the operator and customer labels with their
+// panels, and the highlighted copy counting down its seconds on the page's timer.
+TEST_F(PaginaTef, MensagensDoCliente)
+{
+    using Msg = platform::TDAZuTEFDOperacaoMensagem;
+    f->btAtivarGP->click(); // the page answers the client's events from now on
+    EXPECT_FALSE(visivel(f->pMensagem));
+    tef.mensagem(Msg::opmExibirMsgOperador, QStringLiteral("AGUARDE"));
+    EXPECT_EQ(f->lMensagemOperador->text(), QStringLiteral("AGUARDE"));
+    EXPECT_TRUE(visivel(f->pMensagemOperador));
+    EXPECT_FALSE(visivel(f->pMensagemCliente));
+    tef.mensagem(Msg::opmExibirMsgCliente, QStringLiteral("PASSE O CARTÃO"));
+    EXPECT_EQ(f->lMensagemCliente->text(), QStringLiteral("PASSE O CARTÃO"));
+    EXPECT_TRUE(visivel(f->pMensagemCliente));
+
+    tef.mensagem(Msg::opmDestaqueVia, QStringLiteral("Destaque a 1a via"));
+    EXPECT_EQ(esperas, QList<int>(15, 200));
+    QStringList contagem;
+    for (const char *s : {"3", "3", "3", "3", "3", "2", "2", "2", "2", "2", "1", "1", "1", "1", "1"})
+        contagem.append(QStringLiteral("Destaque a 1a via ") + QString::fromLatin1(s));
+    EXPECT_EQ(textosOperador, contagem);
+    EXPECT_EQ(f->lMensagemOperador->text(), QStringLiteral("AGUARDE"));
+
+    tef.mensagem(Msg::opmRemoverMsgOperador, QString());
+    EXPECT_FALSE(visivel(f->pMensagemOperador));
+    EXPECT_TRUE(visivel(f->pMensagem));
+    tef.mensagem(Msg::opmRemoverMsgCliente, QString());
+    EXPECT_FALSE(visivel(f->pMensagem));
+
+    dialogos.clear();
+    EXPECT_TRUE(tef.mensagem(Msg::opmOK, QStringLiteral("Transação aprovada")));
+    dialogos.answer(MsgResult::No);
+    EXPECT_FALSE(tef.mensagem(Msg::opmYesNo, QStringLiteral("Imprimir segunda via?")));
+    dialogos.answer(MsgResult::Yes);
+    EXPECT_TRUE(tef.mensagem(Msg::opmYesNo, QStringLiteral("Imprimir segunda via?")));
+    EXPECT_EQ(dialogos.messages(), (QStringList{QStringLiteral("Transação aprovada"), QStringLiteral("Imprimir segunda via?"),
+                                                QStringLiteral("Imprimir segunda via?")}));
+    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Information);
+}
+
+// Without an installed client the buttons say the function is not available.
+TEST_F(Ferramentas, PaginaTefSemCliente)
+{
+    auto f = abre();
+    f->btADM->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{core::textoTelaIndisponivel()});
+    EXPECT_EQ(f->btInicializar->text(), QStringLiteral("Inicializar"));
 }
