@@ -5,6 +5,11 @@
 
 namespace core {
 
+TfrmModelo::~TfrmModelo()
+{
+    silenciaControles(this);
+}
+
 TfrmModelo::TfrmModelo(QWidget *owner) : QDialog(owner), m_teclas(new TeclasFormulario(this))
 {
     m_teclas->enterComoTab = false;

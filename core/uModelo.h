@@ -13,6 +13,7 @@ class TfrmModelo : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmModelo(QWidget *owner = nullptr);
+    ~TfrmModelo() override;
 
     QWidget *pnPrincipal = nullptr;
     QWidget *pnBotoes = nullptr;

@@ -288,6 +288,17 @@ bool TeclasFormulario::eventFilter(QObject *obj, QEvent *ev)
 
 // ---- TfrmPadrao ----
 
+void silenciaControles(QWidget *form)
+{
+    for (QObject *o : form->findChildren<QObject *>())
+        o->blockSignals(true);
+}
+
+TfrmPadrao::~TfrmPadrao()
+{
+    silenciaControles(this);
+}
+
 TfrmPadrao::TfrmPadrao(QWidget *owner) : QDialog(owner), m_teclas(new TeclasFormulario(this))
 {
     m_teclas->escapeVolta = true;

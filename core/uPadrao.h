@@ -101,10 +101,15 @@ private:
 // Moves the focus to the next (or previous) control of the form in tab order.
 void focaProximo(QWidget *form, bool proximo = true);
 
+// Silences the form's controls while it is destroyed: hiding the dialog moves the focus, and an edit's
+// editingFinished must not reach a handler of the half-destroyed form.
+void silenciaControles(QWidget *form);
+
 class TfrmPadrao : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmPadrao(QWidget *owner = nullptr);
+    ~TfrmPadrao() override;
 
     // Form-layer settings of CONF/<sufixo>.XML: the key is located as written.
     QString LerString(const QString &sNome, const QString &Default);
