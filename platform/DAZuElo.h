@@ -2,11 +2,19 @@
 // A weak link to an object that is not owned: the target clears every link to itself when it is
 // destroyed, so a link never dangles.
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace platform {
 
 class TDAZuEloBase;
+
+// A target's list of links is changed from any thread (two issuers may link to one printer at once).
+inline std::mutex &mutexElos()
+{
+    static std::mutex m;
+    return m;
+}
 
 // Base of the objects that links may point at.
 class TDAZuAlvoElo {
@@ -31,6 +39,7 @@ public:
 protected:
     void ligar(TDAZuAlvoElo *alvo)
     {
+        std::lock_guard<std::mutex> trava(mutexElos());
         if (alvo == m_alvo)
             return;
         if (m_alvo)
@@ -48,6 +57,7 @@ private:
 
 inline TDAZuAlvoElo::~TDAZuAlvoElo()
 {
+    std::lock_guard<std::mutex> trava(mutexElos());
     for (TDAZuEloBase *e : m_elos)
         e->m_alvo = nullptr;
 }

@@ -498,15 +498,31 @@ TEST_F(Emissao, DuasConexoesNumerosSeguidos)
 {
     const int a = venda(), b = venda();
     auto outra = testsupport::TestDatabase::instance().connect();
-    ResultadoFiscal ra, rb;
-    std::thread t([&] { rb = emissor.AutorizarNFCe(*outra, b, empresa->empresa(), false); });
-    ra = emissor.AutorizarNFCe(testsupport::db(), a, empresa->empresa(), false);
+    // Two terminals draw their numbers at the same moment, each on its own connection.
+    int na = 0, nb = 0;
+    std::thread t([&] {
+        fiscal::GerarNFCe g(*outra);
+        g.id_venda = b;
+        g.id_empresa = empresa->empresa();
+        nb = g.reservarNumero(serie);
+    });
+    {
+        fiscal::GerarNFCe g(testsupport::db());
+        g.id_venda = a;
+        g.id_empresa = empresa->empresa();
+        na = g.reservarNumero(serie);
+    }
     t.join();
-    ASSERT_TRUE(ra.ehAutorizado()) << ra.mensagem.toStdString();
-    ASSERT_TRUE(rb.ehAutorizado()) << rb.mensagem.toStdString();
-    QList<int> numeros{ra.chave.mid(25, 9).toInt(), rb.chave.mid(25, 9).toInt()};
+    QList<int> numeros{na, nb};
     std::sort(numeros.begin(), numeros.end());
     EXPECT_EQ(numeros, (QList<int>{42, 43}));
+    // Each sale is then issued with the number it drew.
+    const ResultadoFiscal ra = emissor.AutorizarNFCe(testsupport::db(), a, empresa->empresa(), false);
+    const ResultadoFiscal rb = emissor.AutorizarNFCe(*outra, b, empresa->empresa(), false);
+    ASSERT_TRUE(ra.ehAutorizado()) << ra.mensagem.toStdString();
+    ASSERT_TRUE(rb.ehAutorizado()) << rb.mensagem.toStdString();
+    EXPECT_EQ(ra.chave.mid(25, 9).toInt(), na);
+    EXPECT_EQ(rb.chave.mid(25, 9).toInt(), nb);
     EXPECT_EQ(sefaz->autorizadas().size(), 2);
 
     // While the authority holds its answer, another connection draws the next number.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -138,4 +140,30 @@ TEST(DAZuElo, AlvoDestruidoLimpaOsElos)
     a.set(&outro);
     a.set(nullptr);
     EXPECT_FALSE(a);
+}
+
+// Links made and dropped on several threads at once keep the target's list whole: when the target goes, every
+// link still set is cleared and none is lost.
+TEST(DAZuElo, ElosDeVariasThreadsNoMesmoAlvo)
+{
+    auto alvo = std::make_unique<Alvo>();
+    constexpr int kThreads = 8, kElos = 500;
+    std::vector<std::vector<std::unique_ptr<TDAZuElo<Alvo>>>> guardados(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kElos; ++i) {
+                auto e = std::make_unique<TDAZuElo<Alvo>>();
+                e->set(alvo.get());
+                if (i % 2)
+                    guardados[t].push_back(std::move(e)); // kept: still linked
+                // else: dropped at once, unlinking itself
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    alvo.reset();
+    for (const auto &lista : guardados)
+        for (const auto &e : lista)
+            EXPECT_EQ(e->get(), nullptr);
 }
