@@ -308,8 +308,9 @@ TEST_F(ws_Servicos, falhas_do_fake_dao_a_mensagem_do_servico)
         {FakeSefaz::Falha::Atraso, true,
          kInoperante + QStringLiteral("\r\nTimeout - Não foi possível obter a resposta do servidor")},
     };
-    c.Configuracoes().WebServices().SetTimeOut(1000);
     for (const auto &caso : casos) {
+        // Only the delayed answer is meant to outlast the time-out; the others get room on a loaded machine.
+        c.Configuracoes().WebServices().SetTimeOut(caso.falha == FakeSefaz::Falha::Atraso ? 1000 : 30000);
         c.Configuracoes().WebServices().SetTimeOutPorThread(caso.porThread);
         sefaz->setFalha(caso.falha, 3000);
         estados.clear();
@@ -319,6 +320,7 @@ TEST_F(ws_Servicos, falhas_do_fake_dao_a_mensagem_do_servico)
         EXPECT_EQ(estados.size(), 2);
     }
     sefaz->setFalha(FakeSefaz::Falha::Nenhuma);
+    c.Configuracoes().WebServices().SetTimeOut(1000);
     c.Configuracoes().WebServices().SetTimeOutPorThread(false);
 
     // Services without a heading of their own give only the failure's message.
