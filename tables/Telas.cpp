@@ -4,6 +4,7 @@
 #include "tables/uControleMesaFechamento.h"
 #include "tables/uControleMesaPagamentoAntecipado.h"
 #include "tables/uControleMesaRelatorios.h"
+#include "tables/uControlemesalancamento.h"
 #include "tables/uMonitorPreparo.h"
 
 namespace tables {
@@ -34,6 +35,11 @@ void registraTelas()
     // The closing of the sale in `numero`; the touch screens pass extras "modo_touch" true.
     core::registraTela(QStringLiteral("TfrmControleMesaFechamento"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmControleMesaFechamento(a.owner, a.numero, a.extras.value(QStringLiteral("modo_touch")).toBool());
+    });
+    // The items of the table (texto "M") or comanda (texto "C") numbered `numero`; the map passes extras
+    // "id_garcom" with the waiter whose password it took at entry.
+    core::registraTela(QStringLiteral("TfrmControlemesalancamento"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmControlemesalancamento(a.owner, a.numero, a.texto, a.extras.value(QStringLiteral("id_garcom")).toInt());
     });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);

@@ -1,0 +1,390 @@
+#include "tables/LancamentoItem.h"
+
+#include "core/Database.h"
+#include "core/uFuncoesPreco.h"
+
+namespace tables {
+
+using core::Params;
+using core::Result;
+
+namespace {
+
+QVariant v(Currency c) { return QVariant::fromValue(c); }
+QVariant v(Quantity q) { return QVariant::fromValue(q); }
+QVariant garcomOuNulo(int id) { return id > 0 ? QVariant(id) : QVariant(); }
+
+Params pv(int id_empresa, int id_venda)
+{
+    return Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("venda"), id_venda}};
+}
+
+QString nomeComTamanho(const QString &nome, const QString &tamanho)
+{
+    return nome + QStringLiteral(" (") + tamanho + QStringLiteral(")");
+}
+
+ProdutoLancamento produtoDe(const Result &r, const TamanhosEmpresa &t)
+{
+    ProdutoLancamento p;
+    p.id_material = r.field(0, QStringLiteral("mat_001")).asInt();
+    p.descricao_old = r.field(0, QStringLiteral("mat_003")).asString();
+    p.descricao = p.descricao_old;
+    p.descricao_p = nomeComTamanho(p.descricao_old, t.p);
+    p.descricao_m = nomeComTamanho(p.descricao_old, t.m);
+    p.descricao_g = nomeComTamanho(p.descricao_old, t.g);
+    p.descricao_gg = nomeComTamanho(p.descricao_old, t.gg);
+    p.descricao_extra = nomeComTamanho(p.descricao_old, t.extra);
+    p.situacao = r.field(0, QStringLiteral("sit_001")).asInt();
+    p.unidade = r.field(0, QStringLiteral("unidade")).asString();
+    p.valor_unit_old = r.field(0, QStringLiteral("mat_008")).asCurrency();
+    p.cod_ref = r.field(0, QStringLiteral("mat_004")).asString();
+    p.cod_impressora = r.field(0, QStringLiteral("mat_021")).asInt();
+    p.tamanho_padrao = r.field(0, QStringLiteral("tamanho_padrao")).asString().trimmed().toUpper();
+    p.b_venda_tamanho = r.field(0, QStringLiteral("b_venda_tamanho")).asBool();
+    p.valor_tam_p = r.field(0, QStringLiteral("valor_tam_p")).asCurrency();
+    p.valor_tam_m = r.field(0, QStringLiteral("valor_tam_m")).asCurrency();
+    p.valor_tam_g = r.field(0, QStringLiteral("valor_tam_g")).asCurrency();
+    p.valor_tam_gg = r.field(0, QStringLiteral("valor_tam_gg")).asCurrency();
+    p.valor_tam_extra = r.field(0, QStringLiteral("valor_tam_extra")).asCurrency();
+    p.b_peso_balanca = r.field(0, QStringLiteral("b_peso_balanca")).asBool();
+    p.id_categoria = r.field(0, QStringLiteral("cat_001")).asInt();
+    p.b_exige_alterar_preco_venda = r.field(0, QStringLiteral("b_exige_alterar_preco_venda")).asBool();
+    p.tara_balanca = r.field(0, QStringLiteral("tara_balanca")).asQuantity();
+    p.b_exige_70pc_valor_unit = r.field(0, QStringLiteral("b_exige_70pc_valor_unit")).asBool();
+    p.estoque = r.field(0, QStringLiteral("estoque")).asQuantity();
+    p.valor_unit = p.valor_unit_old;
+    if (p.b_venda_tamanho) {
+        const QString padrao = p.tamanho_padrao;
+        p.aplicaTamanho(padrao);
+        p.descricao = p.descricao_old; // the default size prices the line; its name waits for a choice
+    }
+    return p;
+}
+
+} // namespace
+
+void ProdutoLancamento::aplicaTamanho(const QString &letra)
+{
+    const QString l = letra.trimmed().toUpper();
+    tamanho_padrao = l;
+    if (l == QLatin1String("P")) {
+        descricao = descricao_p;
+        valor_unit = valor_tam_p;
+    } else if (l == QLatin1String("M")) {
+        descricao = descricao_m;
+        valor_unit = valor_tam_m;
+    } else if (l == QLatin1String("G")) {
+        descricao = descricao_g;
+        valor_unit = valor_tam_g;
+    } else if (l == QLatin1String("GG")) {
+        descricao = descricao_gg;
+        valor_unit = valor_tam_gg;
+    } else if (l == QLatin1String("E")) {
+        descricao = descricao_extra;
+        valor_unit = valor_tam_extra;
+    } else {
+        descricao = descricao_old;
+    }
+}
+
+GarcomProposto garcomProposto(core::Connection &c, int id_empresa, int id_venda)
+{
+    const Result r = c.exec(
+        QStringLiteral("select u.usu_001, u.usu_002 from vendaitem vi join usuarios u on u.usu_001 = vi.gar_001 "
+                       "where vi.emp_001 = :emp and vi.ven_001 = :venda "
+                       "and vi.ite_001 = (select max(x.ite_001) from vendaitem x where x.emp_001 = :emp and x.ven_001 = :venda)"),
+        pv(id_empresa, id_venda));
+    if (!r.isEmpty())
+        return {r.field(0, 0).asInt(), r.field(0, 1).asString()};
+    const Result g = c.exec(QStringLiteral("select usu_001, usu_002 from usuarios where sit_001 = 4 and b_funcao_garcom "
+                                           "order by usu_001 limit 1"));
+    if (g.isEmpty())
+        return {};
+    return {g.field(0, 0).asInt(), g.field(0, 1).asString()};
+}
+
+std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int id_empresa, int id_venda,
+                                                        const QString &codigo, bool porId)
+{
+    const QString base = QStringLiteral(
+        "select m.mat_001, m.mat_003, m.sit_001, m.mat_008, m.mat_004, coalesce(m.mat_021, 0) as mat_021, m.tamanho_padrao, "
+        " m.b_venda_tamanho, coalesce(m.valor_tam_p, 0) as valor_tam_p, coalesce(m.valor_tam_m, 0) as valor_tam_m, "
+        " coalesce(m.valor_tam_g, 0) as valor_tam_g, coalesce(m.valor_tam_gg, 0) as valor_tam_gg, "
+        " coalesce(m.valor_tam_extra, 0) as valor_tam_extra, m.b_peso_balanca, coalesce(m.cat_001, 0) as cat_001, "
+        " m.b_exige_alterar_preco_venda, coalesce(m.tara_balanca, 0) as tara_balanca, m.b_exige_70pc_valor_unit, "
+        " coalesce((select s.quantidade from setor_estoque_material s where s.id_material = m.mat_001 "
+        "   and s.id_empresa = m.emp_001 order by s.id_setor limit 1), 0) as estoque, "
+        " u.uni_003 as unidade "
+        "from materiais m left join unidades u on u.emp_001 = m.emp_001 and u.uni_001 = m.uni_001 "
+        "where m.emp_001 = :emp and m.sit_001 in (3, 4) and ");
+    Result r;
+    if (!porId)
+        r = c.exec(base + QStringLiteral("m.mat_004 = :cod order by m.mat_001 limit 1"),
+                   Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("cod"), codigo.trimmed()}});
+    if (r.isEmpty()) {
+        bool ok = false;
+        const int id = codigo.trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        r = c.exec(base + QStringLiteral("m.mat_001 = :id"), Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("id"), id}});
+        if (r.isEmpty())
+            return std::nullopt;
+    }
+    ProdutoLancamento p = produtoDe(r, lerTamanhos(c, id_empresa));
+    const Result u = c.exec(QStringLiteral("select coalesce(max(ite_001), 0) from vendaitem where emp_001 = :emp and ven_001 = :venda"),
+                            pv(id_empresa, id_venda));
+    p.ultimo_item = u.field(0, 0).asInt();
+    const GarcomProposto g = garcomProposto(c, id_empresa, id_venda);
+    p.id_garcom = g.id;
+    p.nome_garcom = g.nome;
+    return p;
+}
+
+std::optional<QString> nomeGarcom(core::Connection &c, int id_garcom)
+{
+    const Result r = c.exec(QStringLiteral("select usu_002 from usuarios where usu_001 =:id_garcom and b_funcao_garcom "),
+                            Params{{QStringLiteral("id_garcom"), id_garcom}});
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.field(0, 0).asString();
+}
+
+bool aplicaSetentaPorCento(bool configuracao, bool produto, Quantity quantidade)
+{
+    return configuracao && produto && quantidade > Quantity() && quantidade < Quantity::fromRaw(700);
+}
+
+Currency precoSetentaPorCento(Currency base, Quantity quantidade)
+{
+    if (quantidade <= Quantity())
+        return base;
+    // base x 7/10 / (q / 1000), kept to four decimals
+    const __int128 num = __int128(base.raw()) * 7 * Quantity::Scale;
+    const __int128 den = __int128(10) * quantidade.raw();
+    return Currency::fromRaw(platform::divRound(num, den, platform::RoundMode::HalfAwayFromZero));
+}
+
+Currency totalLinha(Quantity quantidade, Currency valorUnitario)
+{
+    return (quantidade * valorUnitario).round2();
+}
+
+QList<ItemLancamento> lerItensLancamento(core::Connection &c, int id_empresa, int id_venda, bool taxa)
+{
+    const Result r = c.exec(
+        QStringLiteral(
+            "select m.mat_004, vi.ite_001, vi.ite_002, coalesce(vi.ite_003, 0) as ite_003, m.mat_003, vi.b_venda_tamanho, vi.tamanho, "
+            " vi.ite_006, vi.data_hora_lancamento, vi.sit_001, fn_situacoes(vi.sit_001) as status, coalesce(vi.desconto, 0) as desconto, "
+            " coalesce(vi.ite_005, 0) as ite_005, vi.mat_001, coalesce(vi.item_fracionado, 0) as item_fracionado, "
+            " coalesce(vi.gar_001, 0) as gar_001, coalesce(vi.ite_013, 0) as ite_013, coalesce(vi.quantidade_impressao, 0) as qi, "
+            " coalesce(vi.acrescimo, 0) as acrescimo, vi.b_70pc_valor_unit, u.usu_002 "
+            "from vendaitem vi join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
+            "left join usuarios u on u.usu_001 = vi.gar_001 "
+            "where vi.ven_001 = :venda and vi.emp_001 = :emp and vi.sit_001 not in (0, 1, 2, 3) order by vi.ite_001"),
+        pv(id_empresa, id_venda));
+    const TamanhosEmpresa t = lerTamanhos(c, id_empresa);
+    QList<ItemLancamento> out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        ItemLancamento it;
+        it.referencia = r.field(i, 0).asString();
+        it.nro_item = r.field(i, 1).asInt();
+        it.qtdevenda = r.field(i, 2).asQuantity();
+        it.vlrvenda = r.field(i, 3).asCurrency();
+        it.b_venda_tamanho = r.field(i, 5).asBool();
+        it.tamanho = r.field(i, 6).asString().trimmed();
+        it.descricao_item = descricaoItem(r.field(i, 4).asString(), it.b_venda_tamanho, it.tamanho, t);
+        it.observacao = r.field(i, 7).asString();
+        it.data_hora_lancamento = r.field(i, 8).asDateTime();
+        it.cod_status = r.field(i, 9).asInt();
+        it.status = r.field(i, 10).asString();
+        it.desconto = r.field(i, 11).asCurrency();
+        it.valor_total = r.field(i, 12).asCurrency();
+        it.id_material = r.field(i, 13).asInt();
+        it.item_fracionado = r.field(i, 14).asInt();
+        it.gar_001 = r.field(i, 15).asInt();
+        it.ite_013 = r.field(i, 16).asInt();
+        it.quantidade_impressao = r.field(i, 17).asQuantity();
+        it.acrescimo = r.field(i, 18).asCurrency();
+        it.b_70pc_valor_unit = r.field(i, 19).asBool();
+        it.nome_garcom = r.field(i, 20).asString();
+        it.ordem_item = i + 1;
+        it.desconto_perc = percentualDesconto(it.desconto, it.qtdevenda, it.vlrvenda, it.acrescimo);
+        it.valor_taxa10 = taxaServicoItem(it.valor_total, taxa);
+        it.valor_total_taxa10 = totalComTaxaItem(it.valor_total, taxa);
+        it.fracionado = it.item_fracionado > 0 ? QStringLiteral("SIM") : QString();
+        out << it;
+    }
+    return out;
+}
+
+QList<DetalheItem> lerDetalhesItens(core::Connection &c, int id_empresa, int id_venda)
+{
+    const Result r = c.exec(
+        QStringLiteral("select ite_001, 0 as ordem, 'Obs: ' || ite_006 as texto from vendaitem "
+                       " where ven_001 = :venda and emp_001 = :emp and coalesce(trim(ite_006), '') <> '' "
+                       "union all "
+                       "select vio.id_vendaitem, 1, 'Opc: ' || o.descricao from vendaitemopcional vio "
+                       " join opcional o on o.id_opcional = vio.id_opcional and o.id_empresa = vio.id_empresa "
+                       " where vio.id_venda = :venda and vio.id_empresa = :emp "
+                       "order by 1, 2, 3"),
+        pv(id_empresa, id_venda));
+    QList<DetalheItem> out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << DetalheItem{r.field(i, 0).asInt(), r.field(i, 1).asInt(), r.field(i, 2).asString()};
+    return out;
+}
+
+QList<ItemCancelado> lerItensCancelados(core::Connection &c, int id_empresa, int id_venda)
+{
+    const Result r = c.exec(
+        QStringLiteral("select vi.ite_001, m.mat_004, m.mat_003, coalesce(vi.ite_003, 0), vi.ite_002, coalesce(vi.ite_005, 0), "
+                       " vi.data_hora_cancelamento, uc.usu_002 as cancelado_por, ug.usu_002 as garcom, vi.justificativa_cancelamento "
+                       "from vendaitem vi join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
+                       "left join usuarios uc on uc.usu_001 = vi.id_usuario_cancelamento "
+                       "left join usuarios ug on ug.usu_001 = vi.gar_001 "
+                       "where vi.ven_001 = :venda and vi.emp_001 = :emp and vi.sit_001 = 2 "
+                       "order by vi.data_hora_cancelamento, vi.ite_001"),
+        pv(id_empresa, id_venda));
+    QList<ItemCancelado> out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        ItemCancelado it;
+        it.nro_item = r.field(i, 0).asInt();
+        it.referencia = r.field(i, 1).asString();
+        it.produto = r.field(i, 2).asString();
+        it.valor_unit = r.field(i, 3).asCurrency();
+        it.quantidade = r.field(i, 4).asQuantity();
+        it.valor_total = r.field(i, 5).asCurrency();
+        it.data_hora_cancelamento = r.field(i, 6).asDateTime();
+        it.cancelado_por = r.field(i, 7).asString();
+        it.garcom = r.field(i, 8).asString();
+        it.justificativa = r.field(i, 9).asString();
+        out << it;
+    }
+    return out;
+}
+
+TotaisLancamento totaisLancamento(const QList<ItemLancamento> &itens)
+{
+    TotaisLancamento t;
+    for (const ItemLancamento &i : itens) {
+        t.total_itens += i.qtdevenda;
+        t.total_desconto += i.desconto;
+    }
+    return t;
+}
+
+namespace {
+
+// The promotion of the product for its size and the sale's kind: the discount and the total replace the
+// row's; false when none applies.
+bool aplicaPromocao(core::Connection &c, const core::Sessao &s, bool venda_tamanho, const QString &tamanho,
+                    const QString &tipo_venda, int id_material, Quantity q, Currency unit, Currency &desconto,
+                    Currency &total)
+{
+    Currency valor;
+    int tipo = 0;
+    if (!core::BuscaPromocao(c, s, venda_tamanho, tamanho, tipo_venda, id_material, valor, tipo))
+        return false;
+    core::CalculaDescontoItem(tipo, valor, q, unit, Currency(), desconto, total);
+    return true;
+}
+
+const QString kInsereItem = QStringLiteral(
+    "insert into vendaitem (emp_001, ven_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_001, gar_001, ite_013, "
+    " ite_012, sit_001, ite_011, ite_008, tamanho, b_venda_tamanho, item_fracionado, quantidade_impressao, desconto, "
+    " b_70pc_valor_unit, data_hora_lancamento) "
+    "values (:emp, :venda, :mat, :qtd, :unit, :total, :obs, :item, :garcom, :impressora, 'N', 4, 'N', 'N', :tamanho, "
+    " :b_tamanho, :fracao, :qtd, :desconto, :b70, localtimestamp)");
+
+} // namespace
+
+ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
+{
+    if (agrupar) {
+        // Whole items only: a part of a fraction group never takes another item's quantity.
+        const QString igual = QStringLiteral(
+            " emp_001 = :emp and ven_001 = :venda and sit_001 not in (0, 1, 2, 3) and mat_001 = :mat and ite_003 = :unit "
+            " and coalesce(desconto, 0) = 0 and coalesce(tamanho, '') = :tamanho and coalesce(item_fracionado, 0) = 0 ");
+        const Result r = c.exec(
+            QStringLiteral("update vendaitem set ite_002 = ite_002 + :qtd, "
+                           " quantidade_impressao = coalesce(quantidade_impressao, 0) + :qtd, ite_011 = 'N', ite_008 = 'N', "
+                           " ite_005 = coalesce(ite_005, 0) + :total "
+                           "where ") + igual +
+                QStringLiteral(" and ite_001 = (select min(ite_001) from vendaitem where ") + igual +
+                QStringLiteral(") returning ite_001"),
+            Params{{QStringLiteral("emp"), s.iEmp},
+                   {QStringLiteral("venda"), n.id_venda},
+                   {QStringLiteral("mat"), n.id_material},
+                   {QStringLiteral("unit"), v(n.valor_unit)},
+                   {QStringLiteral("tamanho"), n.tamanho.trimmed()},
+                   {QStringLiteral("qtd"), v(n.quantidade)},
+                   {QStringLiteral("total"), v(n.valor_total)}});
+        if (!r.isEmpty())
+            return {r.field(0, 0).asInt(), true};
+    }
+    Currency desconto;
+    Currency total = n.valor_total;
+    aplicaPromocao(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit, desconto,
+                   total);
+    const int item = proximoItem(c, s.iEmp, n.id_venda);
+    c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
+                               {QStringLiteral("venda"), n.id_venda},
+                               {QStringLiteral("mat"), n.id_material},
+                               {QStringLiteral("qtd"), v(n.quantidade)},
+                               {QStringLiteral("unit"), v(n.valor_unit)},
+                               {QStringLiteral("total"), v(total)},
+                               {QStringLiteral("obs"), n.observacao},
+                               {QStringLiteral("item"), item},
+                               {QStringLiteral("garcom"), garcomOuNulo(n.id_garcom)},
+                               {QStringLiteral("impressora"), n.impressora},
+                               {QStringLiteral("tamanho"), n.tamanho.isEmpty() ? QVariant() : QVariant(n.tamanho)},
+                               {QStringLiteral("b_tamanho"), n.b_venda_tamanho},
+                               {QStringLiteral("fracao"), QVariant()},
+                               {QStringLiteral("desconto"), v(desconto)},
+                               {QStringLiteral("b70"), n.b_70pc_valor_unit}});
+    return {item, false};
+}
+
+QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
+                                const QVector<ItemFracionado> &itens, int id_garcom)
+{
+    QList<int> numeros;
+    if (itens.isEmpty())
+        return numeros;
+    core::Transaction t(c);
+    const int fracao = proximoFracionado(c, s.iEmp, id_venda);
+    for (const ItemFracionado &f : itens) {
+        const bool tamanho = !f.tamanho.trimmed().isEmpty();
+        Currency desconto;
+        Currency total = f.valor_fracionado;
+        aplicaPromocao(c, s, tamanho, f.tamanho, tipo_venda, f.id_material, f.quantidade, f.valor_unit, desconto, total);
+        const int item = proximoItem(c, s.iEmp, id_venda);
+        c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
+                                   {QStringLiteral("venda"), id_venda},
+                                   {QStringLiteral("mat"), f.id_material},
+                                   {QStringLiteral("qtd"), v(f.quantidade)},
+                                   {QStringLiteral("unit"), v(f.valor_unit)},
+                                   {QStringLiteral("total"), v(total)},
+                                   {QStringLiteral("obs"), f.observacao},
+                                   {QStringLiteral("item"), item},
+                                   {QStringLiteral("garcom"), garcomOuNulo(id_garcom)},
+                                   {QStringLiteral("impressora"), f.cod_impressora},
+                                   {QStringLiteral("tamanho"), tamanho ? QVariant(f.tamanho.trimmed()) : QVariant()},
+                                   {QStringLiteral("b_tamanho"), tamanho},
+                                   {QStringLiteral("fracao"), fracao},
+                                   {QStringLiteral("desconto"), v(desconto)},
+                                   {QStringLiteral("b70"), f.b_70pc_valor_unit}});
+        numeros << item;
+    }
+    t.commit();
+    return numeros;
+}
+
+void trocaGarcomItens(core::Connection &c, int id_empresa, int id_venda, int id_garcom)
+{
+    c.exec(QStringLiteral("update vendaitem set gar_001 = :garcom where ven_001 = :venda and emp_001 = :emp"),
+           Params{{QStringLiteral("garcom"), id_garcom}, {QStringLiteral("venda"), id_venda}, {QStringLiteral("emp"), id_empresa}});
+}
+
+} // namespace tables
