@@ -304,6 +304,8 @@ void TfrmControlemesalancamento::criaTela()
         if (linhaAberta())
             PesquisaGarcom();
     });
+    // A code typed again is read again.
+    connect(edCodProduto, &QLineEdit::textEdited, this, [this] { m_codigoLido.clear(); });
     conecta(edQuantidade, &QLineEdit::textEdited, this, [this] { edQuantidadeChange(); });
     conecta(edValor, &QLineEdit::textEdited, this, [this] { edValorChange(); });
     conecta(cbImpressora, &QComboBox::editTextChanged, this, [this] { cbImpressoraChange(); });

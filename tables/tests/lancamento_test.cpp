@@ -54,8 +54,11 @@ protected:
         core::RecProj().iUsuario = OPERADOR;
     }
 
+    // The code typed in the product field, which is then left (an earlier code is erased first).
     static void digita(TfrmControlemesalancamento &f, const QString &codigo)
     {
+        f.edCodProduto->clear();
+        core::guarded([&] { f.edCodProdutoExit(); });
         f.edCodProduto->setText(codigo);
         core::guarded([&] { f.edCodProdutoExit(); });
     }
@@ -313,7 +316,7 @@ TEST_F(Lancamento, AgrupamentoSomaQuantidadeETotalEMarcaParaImprimir)
     f.btInserir->click();
     EXPECT_EQ(linhas(QStringLiteral("select ite_001, ite_002, ite_005, quantidade_impressao, ite_011, ite_008 from vendaitem")),
               QStringLiteral("1|3.000|15.00|3.000|N|N"));
-    EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = 400")).toString(), QStringLiteral("15.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = 400")), QStringLiteral("15.00"));
 
     // A discounted item, another price and a part of a fraction group each get a row of their own.
     db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, "
@@ -338,7 +341,7 @@ TEST_F(Lancamento, PizzaMeioAMeioEmUmNovoGrupoDepoisDoMaiorItem)
 {
     insereItem(400, 1, QStringLiteral("10.00"));
     insereItem(400, 3, QStringLiteral("10.00"), 2); // cancelled: still counts for the numbers
-    db().execRaw(QStringLiteral("update vendaitem set item_fracionado = 4, gar_001 = 3 where ite_001 = 1"));
+    db().execRaw(QStringLiteral("update vendaitem set item_fracionado = 4, mat_001 = 101 where ite_001 = 1; update vendaitem set gar_001 = 3 where ite_001 = 3"));
     testsupport::ComposicaoFracionadoRoteirizada composicao;
     auto metade = [](int id, const char *preco, const char *fracao) {
         tables::ItemFracionado i;
@@ -363,7 +366,7 @@ TEST_F(Lancamento, PizzaMeioAMeioEmUmNovoGrupoDepoisDoMaiorItem)
     EXPECT_EQ(linhas(QStringLiteral("select ite_001, mat_001, ite_002, ite_005, item_fracionado, gar_001, tamanho, b_venda_tamanho, "
                                     "ite_013 from vendaitem where ite_001 > 3 order by 1")),
               QStringLiteral("4|107|0.500|20.00|5|3|G|t|2;5|108|0.500|18.00|5|3|G|t|2"));
-    EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = 400")).toString(), QStringLiteral("48.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = 400")), QStringLiteral("48.00"));
     EXPECT_EQ(f.qrVendaItem.size(), 3);
     EXPECT_EQ(f.qrVendaItem[1].fracionado, QStringLiteral("SIM"));
 
@@ -385,7 +388,7 @@ TEST_F(Lancamento, FracionadoQueFalhaNaoGravaNenhumaParte)
     a.valor_unit = c("40.00");
     a.valor_fracionado = c("20.00");
     tables::ItemFracionado b = a;
-    b.observacao = QString(600, QLatin1Char('x')); // longer than the note column: the second insert fails
+    b.quantidade = Quantity::fromInt(10000000000000LL); // beyond the quantity column: the second insert fails
     composicao.confirma({a, b});
     TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
     f.acInsereProdutoFracionado->trigger();
@@ -444,7 +447,7 @@ TEST_F(Lancamento, CodigoQuantidadeEnterEInserirGravaOItemEOTotal)
     EXPECT_EQ(linhas(QStringLiteral("select ite_006, ite_013, ite_011, ite_008, ite_012, sit_001, quantidade_impressao, desconto "
                                     "from vendaitem")),
               QStringLiteral("|3|N|N|N|4|3.000|0.00"));
-    EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = 400")).toString(), QStringLiteral("15.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = 400")), QStringLiteral("15.00"));
     EXPECT_EQ(f.lbValorVenda->text(), QStringLiteral("15,00"));
     EXPECT_EQ(f.lbTotalItens->text(), QStringLiteral("3,000"));
     EXPECT_FALSE(f.linhaAberta());
