@@ -299,6 +299,37 @@ const QString kInsereItem = QStringLiteral(
 
 } // namespace
 
+namespace {
+
+// One new row under the next item number: the promotion of the product, size and kind replaces the
+// discount and the total when one applies.
+int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, const QVariant &fracao)
+{
+    Currency desconto;
+    Currency total = n.valor_total;
+    aplicaPromocao(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit, desconto,
+                   total);
+    const int item = proximoItem(c, s.iEmp, n.id_venda);
+    c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
+                               {QStringLiteral("venda"), n.id_venda},
+                               {QStringLiteral("mat"), n.id_material},
+                               {QStringLiteral("qtd"), v(n.quantidade)},
+                               {QStringLiteral("unit"), v(n.valor_unit)},
+                               {QStringLiteral("total"), v(total)},
+                               {QStringLiteral("obs"), n.observacao},
+                               {QStringLiteral("item"), item},
+                               {QStringLiteral("garcom"), garcomOuNulo(n.id_garcom)},
+                               {QStringLiteral("impressora"), n.impressora},
+                               {QStringLiteral("tamanho"), n.tamanho.isEmpty() ? QVariant() : QVariant(n.tamanho)},
+                               {QStringLiteral("b_tamanho"), n.b_venda_tamanho},
+                               {QStringLiteral("fracao"), fracao},
+                               {QStringLiteral("desconto"), v(desconto)},
+                               {QStringLiteral("b70"), n.b_70pc_valor_unit}});
+    return item;
+}
+
+} // namespace
+
 ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
 {
     if (agrupar) {
@@ -323,27 +354,7 @@ ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, con
         if (!r.isEmpty())
             return {r.field(0, 0).asInt(), true};
     }
-    Currency desconto;
-    Currency total = n.valor_total;
-    aplicaPromocao(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit, desconto,
-                   total);
-    const int item = proximoItem(c, s.iEmp, n.id_venda);
-    c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
-                               {QStringLiteral("venda"), n.id_venda},
-                               {QStringLiteral("mat"), n.id_material},
-                               {QStringLiteral("qtd"), v(n.quantidade)},
-                               {QStringLiteral("unit"), v(n.valor_unit)},
-                               {QStringLiteral("total"), v(total)},
-                               {QStringLiteral("obs"), n.observacao},
-                               {QStringLiteral("item"), item},
-                               {QStringLiteral("garcom"), garcomOuNulo(n.id_garcom)},
-                               {QStringLiteral("impressora"), n.impressora},
-                               {QStringLiteral("tamanho"), n.tamanho.isEmpty() ? QVariant() : QVariant(n.tamanho)},
-                               {QStringLiteral("b_tamanho"), n.b_venda_tamanho},
-                               {QStringLiteral("fracao"), QVariant()},
-                               {QStringLiteral("desconto"), v(desconto)},
-                               {QStringLiteral("b70"), n.b_70pc_valor_unit}});
-    return {item, false};
+    return {insereLinha(c, s, n, QVariant()), false};
 }
 
 QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
@@ -355,27 +366,20 @@ QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int 
     core::Transaction t(c);
     const int fracao = proximoFracionado(c, s.iEmp, id_venda);
     for (const ItemFracionado &f : itens) {
-        const bool tamanho = !f.tamanho.trimmed().isEmpty();
-        Currency desconto;
-        Currency total = f.valor_fracionado;
-        aplicaPromocao(c, s, tamanho, f.tamanho, tipo_venda, f.id_material, f.quantidade, f.valor_unit, desconto, total);
-        const int item = proximoItem(c, s.iEmp, id_venda);
-        c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
-                                   {QStringLiteral("venda"), id_venda},
-                                   {QStringLiteral("mat"), f.id_material},
-                                   {QStringLiteral("qtd"), v(f.quantidade)},
-                                   {QStringLiteral("unit"), v(f.valor_unit)},
-                                   {QStringLiteral("total"), v(total)},
-                                   {QStringLiteral("obs"), f.observacao},
-                                   {QStringLiteral("item"), item},
-                                   {QStringLiteral("garcom"), garcomOuNulo(id_garcom)},
-                                   {QStringLiteral("impressora"), f.cod_impressora},
-                                   {QStringLiteral("tamanho"), tamanho ? QVariant(f.tamanho.trimmed()) : QVariant()},
-                                   {QStringLiteral("b_tamanho"), tamanho},
-                                   {QStringLiteral("fracao"), fracao},
-                                   {QStringLiteral("desconto"), v(desconto)},
-                                   {QStringLiteral("b70"), f.b_70pc_valor_unit}});
-        numeros << item;
+        NovoItemMesa n;
+        n.id_venda = id_venda;
+        n.tipo_venda = tipo_venda;
+        n.id_material = f.id_material;
+        n.quantidade = f.quantidade;
+        n.valor_unit = f.valor_unit;
+        n.valor_total = f.valor_fracionado;
+        n.observacao = f.observacao;
+        n.id_garcom = id_garcom;
+        n.impressora = f.cod_impressora;
+        n.tamanho = f.tamanho.trimmed();
+        n.b_venda_tamanho = !n.tamanho.isEmpty();
+        n.b_70pc_valor_unit = f.b_70pc_valor_unit;
+        numeros << insereLinha(c, s, n, fracao);
     }
     t.commit();
     return numeros;

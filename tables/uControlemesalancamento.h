@@ -175,6 +175,9 @@ private:
     int buscaGarcom();
     Quantity lePesoBalanca();
     void aplicaRegra70();
+    // The pre-closing dialog on the screen's number and kind: the sale it returns (0: none).
+    int dialogoPreFechamento();
+    // Prints the account and only then marks the sale 21.
     void imprimeContaEMarca(int id_venda);
     void fechaTela();
 

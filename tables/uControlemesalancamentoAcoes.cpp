@@ -75,6 +75,13 @@ void TfrmControlemesalancamento::fechaTela()
     accept();
 }
 
+int TfrmControlemesalancamento::dialogoPreFechamento()
+{
+    TfrmFechamentoMesaComanda f(this, numero, tipo_venda, kFimComanda);
+    dialogs().exec(&f);
+    return f.venda_retorno;
+}
+
 void TfrmControlemesalancamento::imprimeContaEMarca(int id_venda)
 {
     TfrmControleMesaRelatorios relatorios;
@@ -139,12 +146,7 @@ void TfrmControlemesalancamento::acPreFechamentoImprimirExecute()
     }
     if (!senha(exigeSenha(bSenhaPreFechamentoMesa, bSenhaPreFechamentoComanda), "b_permite_prefechamento_mesa_comanda"))
         throw Abort();
-    int venda = 0;
-    {
-        TfrmFechamentoMesaComanda f(this, numero, tipo_venda, kFimComanda);
-        dialogs().exec(&f);
-        venda = f.venda_retorno;
-    }
+    const int venda = dialogoPreFechamento();
     if (venda > 0)
         imprimeContaEMarca(venda);
     AtualizaVenda(false);
@@ -160,12 +162,7 @@ void TfrmControlemesalancamento::acFecharMesaExecute()
     }
     if (!senha(exigeSenha(bSenhaFechamentoMesa, bSenhaFechamentoComanda), "b_permite_fechamento_mesa_comanda"))
         throw Abort();
-    int venda = 0;
-    {
-        TfrmFechamentoMesaComanda f(this, numero, tipo_venda, kFimComanda);
-        dialogs().exec(&f);
-        venda = f.venda_retorno;
-    }
+    const int venda = dialogoPreFechamento();
     if (venda == 0)
         return;
     const int emp = RecProj().iEmp;
