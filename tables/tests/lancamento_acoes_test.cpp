@@ -5,10 +5,12 @@
 #include "core/uBuscaRegistro.h"
 #include "mesa_apoio.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "tables/Telas.h"
 #include "tables/uControleMesaItensAcoes.h"
 #include "tables/uFechamentoMesaComanda.h"
 #include "tables/uTransferenciaiten.h"
 #include "testsupport/RecordingPrintTarget.h"
+#include "testsupport/SeletoresItemRoteirizados.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -303,4 +305,55 @@ TEST_F(LancamentoAcoes, ListaComDetalhesCanceladosECores)
     TfrmControlemesalancamento g(nullptr, 1, QStringLiteral("M"));
     g.show();
     EXPECT_FALSE(g.lbValorVenda->isVisible());
+}
+
+TEST_F(LancamentoAcoes, TelaRegistradaComAComandaEOGarcomDaEntrada)
+{
+    testsupport::SeletoresItemRoteirizados seletores;
+    tables::registraTelas();
+    insereVenda(410, QStringLiteral("C"), 7, 8);
+    core::ArgumentosTela a;
+    a.numero = 7;
+    a.texto = QStringLiteral("C");
+    a.extras.insert(QStringLiteral("id_garcom"), GARCOM);
+    std::unique_ptr<QDialog> d(core::criaTela(QStringLiteral("TfrmControlemesalancamento"), a));
+    auto *f = qobject_cast<TfrmControlemesalancamento *>(d.get());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Lançamento de produtos"));
+    EXPECT_EQ(f->vendaSelecionada, 410);
+    EXPECT_EQ(f->lblNomeMesa->text(), QStringLiteral("COMANDA 7"));
+    EXPECT_FALSE(f->edCodGarcom->isEnabled()); // the map took the waiter
+    f->edCodProduto->setText(QStringLiteral("1"));
+    f->edCodProdutoExit();
+    EXPECT_EQ(f->edCodGarcom->text(), QStringLiteral("2"));
+    EXPECT_EQ(f->lbNomeGarcom->text(), QStringLiteral("Pedro"));
+}
+
+TEST_F(LancamentoAcoes, SalvarEFecharMarcaParaAProducaoEFecha)
+{
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    f.show();
+    f.acSalvarFechar->trigger();
+    EXPECT_EQ(linhas(QStringLiteral("select ite_011 from vendaitem")), QStringLiteral("S"));
+    EXPECT_FALSE(f.isVisible());
+    // Closed by its window button it sends nothing.
+    db().execRaw(QStringLiteral("update vendaitem set ite_011 = 'N'"));
+    TfrmControlemesalancamento g(nullptr, 1, QStringLiteral("M"));
+    g.show();
+    g.close();
+    EXPECT_EQ(linhas(QStringLiteral("select ite_011 from vendaitem")), QStringLiteral("N"));
+}
+
+TEST_F(LancamentoAcoes, CancelarMesaComItensCancelaEFecha)
+{
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    f.show();
+    dialogos.answer(core::MsgResult::Yes);
+    respondeSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("sup")); // the operator lacks the right
+    respondeJustificativa(dialogos, QStringLiteral("cliente desistiu"));
+    f.acCancelaMesa->trigger();
+    EXPECT_EQ(mensagens(dialogos),
+              (QStringList{QStringLiteral("Deseja cancelar esta mesa?"), QStringLiteral("Venda cancelada com sucesso!")}));
+    EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 400")).toInt(), 2);
+    EXPECT_FALSE(f.isVisible());
 }
