@@ -309,10 +309,6 @@ void TfrmControlemesalancamento::criaTela()
     conecta(edQuantidade, &QLineEdit::textEdited, this, [this] { edQuantidadeChange(); });
     conecta(edValor, &QLineEdit::textEdited, this, [this] { edValorChange(); });
     conecta(cbImpressora, &QComboBox::editTextChanged, this, [this] { cbImpressoraChange(); });
-    conecta(cbImpressora, &QComboBox::activated, this, [this] {
-        if (qrBuscaItem)
-            qrBuscaItem->cod_impressora = cbImpressora->currentIndex();
-    });
 }
 
 QAction *TfrmControlemesalancamento::novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla,
@@ -780,12 +776,13 @@ void TfrmControlemesalancamento::edCodProdutoExit()
         qrBuscaItem->quantidade = peso;
     }
     mostraLinha();
-    if (edQuantidade->isEnabled())
+    if (edQuantidade->isEnabled()) {
         edQuantidade->setFocus();
-    else if (edValor->isEnabled())
+    } else if (edValor->isEnabled()) {
         edValor->setFocus();
-    else
+    } else {
         edObservacaoItem->setFocus();
+    }
 
     // Price.
     Currency happy;
@@ -804,6 +801,7 @@ void TfrmControlemesalancamento::edCodProdutoExit()
         qrBuscaItem->quantidade = quantidade;
     aplicaRegra70();
     mostraLinha();
+    edQuantidade->selectAll(); // typing replaces the proposed quantity
 }
 
 void TfrmControlemesalancamento::edQuantidadeChange()
@@ -912,8 +910,6 @@ void TfrmControlemesalancamento::cbImpressoraChange()
         if (exato >= 0 && exato != cbImpressora->currentIndex())
             cbImpressora->setCurrentIndex(exato);
     }
-    if (qrBuscaItem && cbImpressora->currentIndex() >= 0)
-        qrBuscaItem->cod_impressora = cbImpressora->currentIndex();
 }
 
 void TfrmControlemesalancamento::cbImpressoraExit()

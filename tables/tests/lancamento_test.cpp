@@ -436,8 +436,7 @@ TEST_F(Lancamento, CodigoQuantidadeEnterEInserirGravaOItemEOTotal)
     ASSERT_TRUE(f.linhaAberta());
     EXPECT_EQ(f.lbDescricaoProduto->text(), QStringLiteral("REFRIGERANTE"));
     EXPECT_EQ(QApplication::focusWidget(), f.edQuantidade);
-    f.edQuantidade->selectAll();
-    QTest::keyClicks(f.edQuantidade, QStringLiteral("3"));
+    QTest::keyClicks(f.edQuantidade, QStringLiteral("3")); // the proposed 1 is selected: typing replaces it
     QTest::keyClick(f.edQuantidade, Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), f.edQuantidade); // Enter moves on like Tab
     EXPECT_EQ(f.lbTotalLinha->text(), QStringLiteral("15,00"));
@@ -456,4 +455,36 @@ TEST_F(Lancamento, CodigoQuantidadeEnterEInserirGravaOItemEOTotal)
     // Enter on the empty product field stays there.
     QTest::keyClick(f.edCodProduto, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f.edCodProduto);
+}
+
+TEST_F(Lancamento, GarcomEImpressoraDaLinha)
+{
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    digita(f, QStringLiteral("101"));
+    // A waiter code is checked when the field is left.
+    f.edCodGarcom->setText(QStringLiteral("99"));
+    core::guarded([&] { f.edCodGarcomExit(); });
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Garçom não encontrado!")});
+    EXPECT_TRUE(f.edCodGarcom->text().isEmpty());
+    f.edCodGarcom->setText(QStringLiteral("2"));
+    f.edCodGarcomExit();
+    EXPECT_EQ(f.lbNomeGarcom->text(), QStringLiteral("Pedro"));
+    // Typing 1 to 5 picks that printer; text that is no printer's is cleared; left empty, "Nenhum".
+    struct {
+        const char *digitado;
+        int indice;
+        const char *texto;
+    } casos[] = {{"2", 2, nullptr}, {"5", 5, nullptr}, {"Ba", -1, "Ba"}, {"xyz", -1, ""}};
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.digitado);
+        f.cbImpressora->setCurrentIndex(-1);
+        f.cbImpressora->setEditText(QLatin1String(k.digitado));
+        EXPECT_EQ(f.cbImpressora->currentIndex(), k.indice);
+        EXPECT_EQ(f.cbImpressora->currentText(), k.texto ? QString::fromUtf8(k.texto) : f.cbImpressora->itemText(k.indice));
+    }
+    f.cbImpressoraExit();
+    EXPECT_EQ(f.cbImpressora->currentIndex(), 0);
+    EXPECT_EQ(f.cbImpressora->currentText(), QStringLiteral("Nenhum"));
+    f.btInserir->click();
+    EXPECT_EQ(linhas(QStringLiteral("select ite_013, gar_001 from vendaitem")), QStringLiteral("0|2"));
 }
