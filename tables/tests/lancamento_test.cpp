@@ -488,3 +488,43 @@ TEST_F(Lancamento, GarcomEImpressoraDaLinha)
     f.btInserir->click();
     EXPECT_EQ(linhas(QStringLiteral("select ite_013, gar_001 from vendaitem")), QStringLiteral("0|2"));
 }
+
+TEST_F(Lancamento, TamanhoListaDePrecosEHappyHour)
+{
+    db().execRaw(QStringLiteral(
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, sit_001, b_venda_tamanho, tamanho_padrao, valor_tam_m, "
+        " valor_tam_g) values (110, 10, 'PIZZA', '40', 35, 4, true, 'M', 30, 45);"
+        "update materiais set hh_ativar = true, hh_valor = 3, hh_tipo_mesa = true, hh_dia_seg = true, hh_dia_ter = true, "
+        " hh_dia_qua = true, hh_dia_qui = true, hh_dia_sex = true, hh_dia_sab = true, hh_dia_dom = true, hh_inicial = '00:00', "
+        " hh_final = '23:59:59' where mat_001 = 101;"));
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    // A confirmed size gives its name and price; the price list is still offered.
+    seletores.escolheTamanho(QStringLiteral("G"));
+    digita(f, QStringLiteral("40"));
+    EXPECT_EQ(f.lbDescricaoProduto->text(), QStringLiteral("PIZZA (GRANDE)"));
+    EXPECT_EQ(f.qrBuscaItem->valor_unit, c("45.00"));
+    EXPECT_EQ(seletores.produtosPreco, QVector<int>{110});
+    f.btInserir->click();
+    EXPECT_EQ(linhas(QStringLiteral("select tamanho, b_venda_tamanho, ite_003 from vendaitem")), QStringLiteral("G|t|45.0000"));
+    EXPECT_EQ(f.qrVendaItem[0].descricao_item, QStringLiteral("PIZZA (GRANDE)"));
+    // A size left keeps the default size's price; a price chosen from the list replaces it.
+    seletores.deixaTamanho();
+    seletores.escolhePreco(c("33.00"));
+    digita(f, QStringLiteral("40"));
+    EXPECT_EQ(f.lbDescricaoProduto->text(), QStringLiteral("PIZZA"));
+    EXPECT_EQ(f.qrBuscaItem->valor_unit, c("33.00"));
+    // The happy hour of the kind wins over the price list, which is not offered.
+    seletores.produtosPreco.clear();
+    digita(f, QStringLiteral("500"));
+    EXPECT_EQ(f.qrBuscaItem->valor_unit, c("3.00"));
+    EXPECT_TRUE(seletores.produtosPreco.isEmpty());
+
+    // With the setting, a picked size skips the price list.
+    chaves::CKUTILIZAR_SELECAO_PRECOS.gravar(true);
+    TfrmControlemesalancamento g(nullptr, 1, QStringLiteral("M"));
+    seletores.escolheTamanho(QStringLiteral("G"));
+    digita(g, QStringLiteral("40"));
+    EXPECT_EQ(g.qrBuscaItem->valor_unit, c("45.00"));
+    EXPECT_TRUE(seletores.produtosPreco.isEmpty());
+    EXPECT_FALSE(g.tamanhoSelecionado);
+}
