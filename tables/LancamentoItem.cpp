@@ -301,6 +301,17 @@ const QString kInsereItem = QStringLiteral(
 
 namespace {
 
+// Holds the sale until the transaction ends, so that a closing at another terminal waits for the insert;
+// false when the sale is no longer open.
+bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda)
+{
+    const Result r = c.exec(QStringLiteral("select sit_001 from venda where ven_001 = :venda and emp_001 = :emp for share"),
+                            pv(id_empresa, id_venda));
+    return !r.isEmpty() && r.field(0, 0).asInt() == situacao::Aberta;
+}
+
+ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
+
 // One new row under the next item number: the promotion of the product, size and kind replaces the
 // discount and the total when one applies.
 int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, const QVariant &fracao)
@@ -332,6 +343,18 @@ int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &
 
 ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
 {
+    core::Transaction t(c);
+    if (!travaVendaAberta(c, s.iEmp, n.id_venda))
+        return {};
+    const ResultadoInsercao r = gravaItemMesa(c, s, n, agrupar);
+    t.commit();
+    return r;
+}
+
+namespace {
+
+ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
+{
     if (agrupar) {
         // Whole items only: a part of a fraction group never takes another item's quantity.
         const QString igual = QStringLiteral(
@@ -357,6 +380,8 @@ ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, con
     return {insereLinha(c, s, n, QVariant()), false};
 }
 
+} // namespace
+
 QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
                                 const QVector<ItemFracionado> &itens, int id_garcom)
 {
@@ -364,6 +389,8 @@ QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int 
     if (itens.isEmpty())
         return numeros;
     core::Transaction t(c);
+    if (!travaVendaAberta(c, s.iEmp, id_venda))
+        return numeros;
     const int fracao = proximoFracionado(c, s.iEmp, id_venda);
     for (const ItemFracionado &f : itens) {
         NovoItemMesa n;

@@ -144,16 +144,16 @@ struct NovoItemMesa {
     bool b_70pc_valor_unit = false;
 };
 struct ResultadoInsercao {
-    int nro_item = 0;
+    int nro_item = 0;        // 0: the sale is no longer open and nothing was written
     bool agrupado = false;
 };
-// Grouping on: an active whole item of the same product, unit price and size without discount takes the
+// The sale must still be open (8); it is held until the insert ends. Grouping on: an active whole item of the same product, unit price and size without discount takes the
 // quantity and the total and is marked to print again. Otherwise a new row under the next item number,
 // with the promotion of the product, size and kind when one applies.
 ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
 
-// The rows of a fractional item under the next item numbers and one new fraction group, in one transaction.
-// Returns the item numbers.
+// The rows of a fractional item under the next item numbers and one new fraction group, in one transaction,
+// while the sale is still open. Returns the item numbers (none when the sale is no longer open).
 QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
                                 const QVector<ItemFracionado> &itens, int id_garcom);
 

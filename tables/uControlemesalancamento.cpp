@@ -932,6 +932,13 @@ void TfrmControlemesalancamento::edObservacaoItemExit()
         cbImpressora->setFocus();
 }
 
+void TfrmControlemesalancamento::vendaFechada()
+{
+    aviso(QStringLiteral("Esta venda não está mais aberta para lançamentos!"));
+    AtualizaVenda(false);
+    throw Abort();
+}
+
 void TfrmControlemesalancamento::btInserirClick()
 {
     if (!linhaAberta()) {
@@ -973,7 +980,8 @@ void TfrmControlemesalancamento::btInserirClick()
     n.tamanho = qrBuscaItem->tamanho_padrao;
     n.b_venda_tamanho = qrBuscaItem->b_venda_tamanho;
     n.b_70pc_valor_unit = aplicaSetentaPorCento(setentaPorCento(), qrBuscaItem->b_exige_70pc_valor_unit, *q);
-    insereItemMesa(conexao(), sessaoAtual(), n, bAgruparItensIguais);
+    if (insereItemMesa(conexao(), sessaoAtual(), n, bAgruparItensIguais).nro_item == 0)
+        vendaFechada();
     if (TfrmMenu *menu = frmMenu())
         menu->AvisaEsoqueMinimo(n.id_material, tipo_venda, q->toDouble());
 

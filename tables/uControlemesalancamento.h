@@ -180,6 +180,8 @@ private:
     // Prints the account and only then marks the sale 21.
     void imprimeContaEMarca(int id_venda);
     void fechaTela();
+    // The sale was closed elsewhere meanwhile: told, the screen refreshed, the action stopped.
+    [[noreturn]] void vendaFechada();
 
     QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmControlemesalancamento::*h)());
     std::unique_ptr<platform::TDAZuBAL> m_balanca;

@@ -273,7 +273,8 @@ void TfrmControlemesalancamento::acInsereProdutoFracionadoExecute()
         this, alteraValorUnitario(), mesa() ? bFracionadoMaiorValorMesa : bFracionadoMaiorValorComanda,
         mesa() ? bExige70pcFracionadoCatDiffMesa : bExige70pcFracionadoCatDiffComanda, ContextoPreco::mapa(tipo_venda));
     if (r.Tag == 1 && !r.cdsItens.isEmpty()) {
-        insereItemFracionado(c, sessaoAtual(), idVenda(), tipo_venda, r.cdsItens, garcom);
+        if (insereItemFracionado(c, sessaoAtual(), idVenda(), tipo_venda, r.cdsItens, garcom).isEmpty())
+            vendaFechada();
         if (TfrmMenu *menu = frmMenu())
             menu->AvisaEsoqueMinimo(r.cdsItens.last().id_material, tipo_venda, r.cdsItens.last().quantidade.toDouble());
     }

@@ -528,3 +528,25 @@ TEST_F(Lancamento, TamanhoListaDePrecosEHappyHour)
     EXPECT_TRUE(seletores.produtosPreco.isEmpty());
     EXPECT_FALSE(g.tamanhoSelecionado);
 }
+
+TEST_F(Lancamento, VendaFechadaEmOutroTerminalNaoRecebeItens)
+{
+    testsupport::ComposicaoFracionadoRoteirizada composicao;
+    tables::ItemFracionado metade;
+    metade.id_material = 107;
+    metade.quantidade = q("0.5");
+    metade.valor_unit = c("40.00");
+    metade.valor_fracionado = c("20.00");
+    composicao.confirma({metade, metade});
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M")), g(nullptr, 1, QStringLiteral("M"));
+    digita(f, QStringLiteral("101"));
+    db().execRaw(QStringLiteral("update venda set sit_001 = 1 where ven_001 = 400")); // closed at another terminal
+    f.btInserir->click();
+    const QString aviso = QStringLiteral("Esta venda não está mais aberta para lançamentos!");
+    EXPECT_EQ(mensagens(dialogos), QStringList{aviso});
+    g.acInsereProdutoFracionado->trigger();
+    EXPECT_EQ(composicao.pedidos.size(), 1);
+    EXPECT_EQ(mensagens(dialogos), (QStringList{aviso, aviso}));
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from vendaitem")).toInt(), 0);
+    EXPECT_FALSE(f.qrVendaMesa); // refreshed: the table has no open sale any more
+}
