@@ -606,8 +606,9 @@ bool TfrmControlemesalancamento::teclaAntes(QWidget *alvo, QKeyEvent *k)
 
 bool TfrmControlemesalancamento::eventFilter(QObject *obj, QEvent *ev)
 {
+    const bool impressora = cbImpressora && (obj == cbImpressora || obj == cbImpressora->lineEdit());
     if (ev->type() == QEvent::FocusIn && !linhaAberta() && !m_buscando &&
-        (obj == edCodGarcom || obj == cbImpressora || obj == cbImpressora->lineEdit() || obj == edObservacaoItem)) {
+        (obj == edCodGarcom || impressora || obj == edObservacaoItem)) {
         QMetaObject::invokeMethod(edCodProduto, [this] { edCodProduto->setFocus(); }, Qt::QueuedConnection);
         return false;
     }
@@ -619,7 +620,7 @@ bool TfrmControlemesalancamento::eventFilter(QObject *obj, QEvent *ev)
             guarded([this] { edCodProdutoExit(); });
         else if (obj == edCodGarcom)
             guarded([this] { edCodGarcomExit(); });
-        else if (obj == cbImpressora->lineEdit() || obj == cbImpressora)
+        else if (impressora)
             guarded([this] { cbImpressoraExit(); });
     }
     return TfrmModelo::eventFilter(obj, ev);
