@@ -32,6 +32,19 @@ namespace {
 Currency c(const char *s) { return Currency::fromString(QLatin1String(s)); }
 Quantity q(const char *s) { return Quantity::fromString(QLatin1String(s)); }
 
+// One half of a pizza as the composer hands it back.
+tables::ItemFracionado metade(int id, const char *preco, const char *fracao)
+{
+    tables::ItemFracionado i;
+    i.id_material = id;
+    i.quantidade = q("0.5");
+    i.valor_unit = c(preco);
+    i.valor_fracionado = c(fracao);
+    i.cod_impressora = 2;
+    i.tamanho = QStringLiteral("G");
+    return i;
+}
+
 class Lancamento : public Fixture {
 protected:
     void SetUp() override
@@ -343,16 +356,6 @@ TEST_F(Lancamento, PizzaMeioAMeioEmUmNovoGrupoDepoisDoMaiorItem)
     insereItem(400, 3, QStringLiteral("10.00"), 2); // cancelled: still counts for the numbers
     db().execRaw(QStringLiteral("update vendaitem set item_fracionado = 4, mat_001 = 101 where ite_001 = 1; update vendaitem set gar_001 = 3 where ite_001 = 3"));
     testsupport::ComposicaoFracionadoRoteirizada composicao;
-    auto metade = [](int id, const char *preco, const char *fracao) {
-        tables::ItemFracionado i;
-        i.id_material = id;
-        i.quantidade = q("0.5");
-        i.valor_unit = c(preco);
-        i.valor_fracionado = c(fracao);
-        i.cod_impressora = 2;
-        i.tamanho = QStringLiteral("G");
-        return i;
-    };
     composicao.confirma({metade(107, "40.00", "20.00"), metade(108, "36.00", "18.00")});
     chaves::CKFACIONADOMAIORVALORMESA.gravar(true);
     TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
@@ -382,11 +385,7 @@ TEST_F(Lancamento, PizzaMeioAMeioEmUmNovoGrupoDepoisDoMaiorItem)
 TEST_F(Lancamento, FracionadoQueFalhaNaoGravaNenhumaParte)
 {
     testsupport::ComposicaoFracionadoRoteirizada composicao;
-    tables::ItemFracionado a;
-    a.id_material = 107;
-    a.quantidade = q("0.5");
-    a.valor_unit = c("40.00");
-    a.valor_fracionado = c("20.00");
+    const tables::ItemFracionado a = metade(107, "40.00", "20.00");
     tables::ItemFracionado b = a;
     b.quantidade = Quantity::fromInt(10000000000000LL); // beyond the quantity column: the second insert fails
     composicao.confirma({a, b});
@@ -532,12 +531,7 @@ TEST_F(Lancamento, TamanhoListaDePrecosEHappyHour)
 TEST_F(Lancamento, VendaFechadaEmOutroTerminalNaoRecebeItens)
 {
     testsupport::ComposicaoFracionadoRoteirizada composicao;
-    tables::ItemFracionado metade;
-    metade.id_material = 107;
-    metade.quantidade = q("0.5");
-    metade.valor_unit = c("40.00");
-    metade.valor_fracionado = c("20.00");
-    composicao.confirma({metade, metade});
+    composicao.confirma({metade(107, "40.00", "20.00"), metade(108, "36.00", "18.00")});
     TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M")), g(nullptr, 1, QStringLiteral("M"));
     digita(f, QStringLiteral("101"));
     db().execRaw(QStringLiteral("update venda set sit_001 = 1 where ven_001 = 400")); // closed at another terminal
