@@ -544,3 +544,26 @@ TEST_F(Lancamento, VendaFechadaEmOutroTerminalNaoRecebeItens)
     EXPECT_EQ(valor(QStringLiteral("select count(*) from vendaitem")).toInt(), 0);
     EXPECT_FALSE(f.qrVendaMesa); // refreshed: the table has no open sale any more
 }
+
+TEST_F(Lancamento, PromocaoDoProdutoDaDescontoNaInsercao)
+{
+    QStringList dias;
+    for (const char *d : {"seg", "ter", "qua", "qui", "sex", "sab", "dom"})
+        dias << QStringLiteral("dia_%1 = true, desconto_%1_padrao = 10").arg(QLatin1String(d));
+    db().execRaw(QStringLiteral("insert into promocao (id_empresa, id_material, tipo_desconto, tipo_mesa) values (10, 101, 0, true);"
+                                "update promocao set ") + dias.join(QStringLiteral(", ")));
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    digita(f, QStringLiteral("101"));
+    quantidade(f, QStringLiteral("2"));
+    f.btInserir->click();
+    EXPECT_EQ(linhas(QStringLiteral("select ite_002, ite_003, desconto, ite_005 from vendaitem")),
+              QStringLiteral("2.000|5.0000|1.00|9.00"));
+    EXPECT_EQ(f.grdItens->topLevelItem(0)->background(0).color(), TfrmControlemesalancamento::corDesconto());
+    EXPECT_EQ(f.lbTotalDesconto->text(), QStringLiteral("1,00"));
+    // A comanda is not in the promotion.
+    insereVenda(401, QStringLiteral("C"), 5, 8);
+    TfrmControlemesalancamento g(nullptr, 5, QStringLiteral("C"));
+    digita(g, QStringLiteral("101"));
+    g.btInserir->click();
+    EXPECT_EQ(linhas(QStringLiteral("select desconto, ite_005 from vendaitem where ven_001 = 401")), QStringLiteral("0.00|5.00"));
+}
