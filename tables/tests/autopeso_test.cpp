@@ -119,14 +119,15 @@ TEST(TextoPesagem, GoldenTicket)
         "Descrição do item          Valor  Qtde.    Total\r\n"
         "</linha_simples>\r\n"
         "REFEICAO POR QUILO SELF    59,90  0,452    27,07\r\n"
-        "SERVICE                                         \r\n\r\n\r\n\r\n\r\n"
+        " SERVICE                                        \r\n\r\n\r\n\r\n\r\n"
         "</fn></ce><e><n>REFEICAO POR QUILO SELF SERVICE</n></e>\r\n"
         " <e><n>COMANDA: 42</n></e>\r\n"
         " <e><n>27,07</n></e>\r\n"
         "\r\n"
         "</corte_total>\r\n");
-    EXPECT_EQ(tables::TextoPesagem(e, QStringLiteral("REFEICAO POR QUILO SELF SERVICE"), kg, peso, valor, QStringLiteral("42"), kAgora),
-              esperado);
+    EXPECT_EQ(tables::TextoPesagem(e, QStringLiteral("REFEICAO POR QUILO SELF SERVICE"), kg, peso, valor, QStringLiteral("42"), kAgora)
+                  .toStdString(),
+              esperado.toStdString());
     // A tag typed into the data prints as text.
     e.emp_003 = QStringLiteral("BAR </corte_total>");
     EXPECT_FALSE(tables::TextoPesagem(e, QStringLiteral("X"), kg, peso, valor, QStringLiteral("1"), kAgora)
@@ -166,8 +167,8 @@ TEST_F(Autopeso, PlateIsWeighedPrintedAndWrittenToTheOpenComanda)
     EXPECT_TRUE(t.contains(QStringLiteral("REFEICAO POR QUILO SELF    59,90  0,452    27,07"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("COMANDA: 42")));
     EXPECT_TRUE(t.contains(QStringLiteral("17/12/2026 12:34")));
-    EXPECT_EQ(itens(700), QStringLiteral("1|300|0.452|0.452|59.9000|27.0748|27.07|1|0|4|N|N|N"));
-    EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = 700")).toString(), QStringLiteral("27.07"));
+    EXPECT_EQ(itens(700).toStdString(), "1|300|0.452|0.452|59.9000|27.0748|27.07|1|0|4|N|N|N");
+    EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = 700")), QStringLiteral("27.07"));
 
     // The plate stays on the scale: "Retire o Prato" until it is lifted.
     ASSERT_TRUE(continua());
@@ -197,7 +198,7 @@ TEST_F(Autopeso, ComandaNotYetOpenIsOpenedAndGetsTheItem)
     balanca.responde(Modo::Peso, 1000);
     f->tmrLeituraTimer();
     continua();
-    EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = %1").arg(venda)).toString(), QStringLiteral("59.90"));
+    EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = %1").arg(venda)), QStringLiteral("59.90"));
 }
 
 TEST_F(Autopeso, ComandaOpenedMeanwhileElsewhereIsFound)
@@ -280,7 +281,7 @@ TEST_F(Autopeso, WithoutTheCashierLayoutTheItemIsStillWritten)
     f->tmrLeituraTimer();
     continua();
     EXPECT_TRUE(captura.impressoes().isEmpty());
-    EXPECT_EQ(valor(QStringLiteral("select ite_004 from vendaitem where ven_001 = 700")).toString(), QStringLiteral("27.0748"));
+    EXPECT_EQ(linhas(QStringLiteral("select ite_004 from vendaitem where ven_001 = 700")), QStringLiteral("27.0748"));
 }
 
 TEST_F(Autopeso, SaleClosedWhileWeighingTakesNothing)

@@ -7,6 +7,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "tables/Telas.h"
+#include "tables/VendaMesa.h"
 #include "tables/uFechamentoMesaComanda.h"
 #include "testsupport/CapturePrinter.h"
 
@@ -42,6 +43,7 @@ protected:
         insereVenda(501, QStringLiteral("M"), 12, 1, 1);
         insereVenda(502, QStringLiteral("C"), 42, 8);
         insereItem(502, 1, QStringLiteral("10.00"));
+        tables::AtualizaTotalVenda(db(), EMP, 500);
         core::setRelogio([] { return kAgora; });
         settings_print::setImpressorasPOS(&impressoras);
         captura.observa(impressoras.DAZuPosPrinter1);
@@ -202,7 +204,7 @@ TEST_F(Mapa, RightsAndCashRegister)
         auto f = abre();
         EXPECT_FALSE(f->rbComanda->isEnabled());
         f->rbComanda->setChecked(true);
-        f->rbComandaClick();
+        core::guarded([&] { f->rbComandaClick(); });
         EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Acesso negado para o usuário Ana!")});
         EXPECT_TRUE(f->rbMesa->isChecked());
         EXPECT_EQ(f->sTipoConsumo, QStringLiteral("M"));
@@ -241,8 +243,9 @@ TEST_F(Mapa, PreClosingWithTheFailingPrinterKeepsTheStatus)
     auto f = abre();
     f->DBCtrlGrid1Click(linhaDe(*f, 1));
     confirmaFechamento();
-    f->acPrefechamentoExecute();
+    core::guarded([&] { f->acPrefechamentoExecute(); });
     EXPECT_TRUE(captura.impressoes().isEmpty());
+    EXPECT_TRUE(mensagens(dialogos).value(0).contains(QStringLiteral("Erro ao enviar dados")));
     EXPECT_EQ(situacao(500), 8);
 }
 

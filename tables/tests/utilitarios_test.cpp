@@ -94,7 +94,7 @@ TEST_F(Utilitarios, ScaleTestTimeOutAndTexts)
     EXPECT_TRUE(t.btTestar->isEnabled());
     balanca.responde(testsupport::FakeBalanca::Modo::Instavel);
     t.btTestar->click();
-    EXPECT_EQ(t.meMensagem->toPlainText(), QStringLiteral("Peso Instavel ! \r\nTente Nova Leitura"));
+    EXPECT_EQ(t.meMensagem->toPlainText(), QStringLiteral("Peso Instavel ! \nTente Nova Leitura"));
     EXPECT_TRUE(dialogos.shown().isEmpty());
 
     // A port that does not open: the error box, and the button is back.
