@@ -491,11 +491,7 @@ void TfrmControleMesa::entra(const QString &texto, const QString &tipo)
     args.extras.insert(QStringLiteral("nro_mesa"), res->numero);
     nroMesaSelecionada = res->numero;
     tipoVendaSelecionada = res->tipo;
-    std::unique_ptr<QDialog> tela(criaTela(QStringLiteral("TfrmControlemesalancamento"), args));
-    if (!tela)
-        aviso(textoTelaIndisponivel());
-    else
-        dialogs().exec(tela.get());
+    exibeTela(QStringLiteral("TfrmControlemesalancamento"), args);
     atualiza();
 }
 
@@ -719,12 +715,7 @@ void TfrmControleMesa::abreTela(const QString &classe, int numero, const QString
     args.owner = this;
     args.numero = numero;
     args.texto = texto;
-    std::unique_ptr<QDialog> tela(criaTela(classe, args));
-    if (!tela) {
-        aviso(textoTelaIndisponivel());
-        return;
-    }
-    dialogs().exec(tela.get());
+    exibeTela(classe, args);
 }
 
 void TfrmControleMesa::acBalcaoExecute()
@@ -749,7 +740,7 @@ void TfrmControleMesa::acDeliveryExecute()
         ArgumentosTela args;
         QDialog *tela = criaTela(QStringLiteral("TfrmControleDelivery"), args);
         if (!tela) {
-            aviso(textoTelaIndisponivel());
+            informacao(textoTelaIndisponivel());
             return;
         }
         dialogs().exec(tela);

@@ -61,18 +61,13 @@ void TfrmControleMesaUtilitarios::abreTela(const QString &classe, const QString 
     ArgumentosTela args;
     args.owner = this;
     args.texto = texto;
-    std::unique_ptr<QDialog> tela(criaTela(classe, args));
-    if (!tela) {
-        aviso(textoTelaIndisponivel());
-        return;
-    }
-    dialogs().exec(tela.get());
+    exibeTela(classe, args);
 }
 
 void TfrmControleMesaUtilitarios::acConsultarSatExecute()
 {
     if (!m_sat) {
-        aviso(textoTelaIndisponivel());
+        informacao(textoTelaIndisponivel());
         return;
     }
     const settings_print::RespostaSAT r = m_sat->consulta();
