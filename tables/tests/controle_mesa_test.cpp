@@ -354,3 +354,28 @@ TEST_F(Mapa, RegisteredForTheRibbon)
     tela.reset();
     EXPECT_EQ(tables::frmControleMesa(), nullptr);
 }
+
+// The cancellation receipt is a report shown in the preview.
+TEST_F(Mapa, CancellationShowsItsReceiptWhenTheSettingAsks)
+{
+    db().execRaw(QStringLiteral("update usuarios set b_cancelamento_mesa = true where usu_001 = 1"));
+    for (const bool imprime : {false, true}) {
+        chaves::CKIMPRIMIRCUPOMCANCELAMENTOCOMANDA.gravar(imprime);
+        const int venda = imprime ? 510 : 509;
+        insereVenda(venda, QStringLiteral("M"), 15, 8);
+        insereItem(venda, 1, QStringLiteral("12.00"));
+        dialogos.clear();
+        auto f = abre();
+        f->DBCtrlGrid1Click(linhaDe(*f, 5));
+        ASSERT_EQ(f->vendaSelecionada, venda);
+        dialogos.answer(core::MsgResult::Yes);
+        respondeJustificativa(dialogos, QStringLiteral("CLIENTE DESISTIU"));
+        f->acCancelaMesaExecute();
+        EXPECT_EQ(situacao(venda), 2);
+        int modais = 0;
+        for (const auto &d : dialogos.shown())
+            modais += d.kind == testsupport::ShownDialog::Modal ? 1 : 0;
+        EXPECT_EQ(modais, imprime ? 2 : 1); // the reason, then the receipt
+        EXPECT_EQ(linhaDe(*f, 5), -1);
+    }
+}

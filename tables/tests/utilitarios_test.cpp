@@ -133,6 +133,15 @@ TEST_F(Utilitarios, SatQueryShowsTheDevicesMessageAndSendsTheConfiguredActivatio
     fake.pushAnswer("{S}|08098|SAT em processamento. Tente novamente.|||");
     f.btConsultarSat->click();
     EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("SAT em processamento. Tente novamente.")});
+
+    // A library that cannot be loaded: the platform's error, and the panel stays open.
+    dialogos.clear();
+    chaves::EDCAMINHODLLSAT.gravar(dir.filePath(QStringLiteral("nao-existe/libsat.so")));
+    tables::TfrmControleMesaUtilitarios outro;
+    outro.btConsultarSat->click();
+    ASSERT_EQ(mensagens(dialogos).size(), 1);
+    EXPECT_FALSE(mensagens(dialogos)[0].isEmpty());
+    EXPECT_NE(mensagens(dialogos)[0], QStringLiteral("SAT em operação"));
 }
 
 TEST_F(Utilitarios, WithoutTheSatServiceTheQuerySaysSo)
