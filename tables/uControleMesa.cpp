@@ -363,7 +363,13 @@ void TfrmControleMesa::atualiza()
 
 void TfrmControleMesa::desenha()
 {
-    qDeleteAll(m_celulas);
+    // A refresh may come while a cell's own click handler is still running (a dialog opened from it): the old
+    // cells go when the event loop next gets control.
+    for (CelulaMesa *c : std::as_const(m_celulas)) {
+        m_conteudo->layout()->removeWidget(c);
+        c->hide();
+        c->deleteLater();
+    }
     m_celulas.clear();
     const bool ocultar = ehComanda(sTipoConsumo) ? chaves::CKOCULTARVALORESCOMANDA.ler() : chaves::CKOCULTARVALORESMESA.ler();
     for (int i = 0; i < m_linhas.size(); ++i) {
@@ -489,9 +495,10 @@ void TfrmControleMesa::entra(const QString &texto, const QString &tipo)
     args.extras.insert(QStringLiteral("id_garcom"), res->id_garcom);
     args.extras.insert(QStringLiteral("garcom_na_entrada"), res->garcomNaEntrada);
     args.extras.insert(QStringLiteral("nro_mesa"), res->numero);
+    exibeTela(QStringLiteral("TfrmControlemesalancamento"), args);
+    // Back on the map, the row entered is the one selected (a refresh meanwhile kept the previous one).
     nroMesaSelecionada = res->numero;
     tipoVendaSelecionada = res->tipo;
-    exibeTela(QStringLiteral("TfrmControlemesalancamento"), args);
     atualiza();
 }
 

@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QPointer>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <memory>
@@ -299,12 +302,16 @@ TEST_F(Mapa, EntryOpensTheSaleAndTheItemScreen)
 {
     core::ArgumentosTela recebidos;
     int aberturas = 0;
+    tables::TfrmControleMesa *mapa = nullptr;
     core::registraTela(QStringLiteral("TfrmControlemesalancamento"), [&](const core::ArgumentosTela &a) -> QDialog * {
         recebidos = a;
         ++aberturas;
+        // The map's refresh runs while the item screen is open.
+        mapa->Timer1Timer();
         return new QDialog;
     });
     auto f = abre();
+    mapa = f.get();
     f->edMesa->setText(QStringLiteral("5"));
     f->edMesaReturn();
     ASSERT_EQ(aberturas, 1);
@@ -316,8 +323,14 @@ TEST_F(Mapa, EntryOpensTheSaleAndTheItemScreen)
     // Back on the map the new sale is listed and selected.
     EXPECT_EQ(f->linhas()[f->linhaAtual()].nro_mesa, 5);
 
-    // A double click on a cell enters it the same way.
-    f->celulas()[linhaDe(*f, 1)]->aoDuploClique();
+    // A double click on a cell enters it the same way; the cell clicked outlives the refresh made meanwhile.
+    QPointer<tables::CelulaMesa> celula = f->celulas()[linhaDe(*f, 1)];
+    QMouseEvent duplo(QEvent::MouseButtonDblClick, QPointF(5, 5), celula->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(celula, &duplo);
+    EXPECT_FALSE(celula.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(celula.isNull());
     ASSERT_EQ(aberturas, 2);
     EXPECT_EQ(recebidos.numero, 500);
 }
