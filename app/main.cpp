@@ -17,6 +17,7 @@
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
+#include "fiscal_print/DispositivoSATDAZu.h"
 #include "fiscal/CertificadoTerminal.h"
 #include "fiscal/EmissorNFCe.h"
 #include "fiscal/TNFCe.h"
@@ -27,9 +28,11 @@
 #include "settings_print/ImpressaoProducao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/ServicosConfiguracao.h"
+#include "settings_print/ServicosSAT.h"
 #include "settings_print/Telas.h"
 
 #include <QApplication>
+#include <memory>
 #include <QFile>
 
 namespace {
@@ -104,6 +107,10 @@ int executa(QApplication &app)
     static fiscal::CertificadoTerminal certificadoTerminal;
     core::servicosMenu().validadeCertificado = &certificadoTerminal;
     settings_print::servicosConfiguracao().certificado = &certificadoTerminal;
+    // The SAT settings (the catalogue keys) and the SAT device of the table utilities and the settings screen.
+    static settings_print::ConfiguracaoSATChaves configuracaoSAT;
+    settings_print::setConfiguracaoSAT(&configuracaoSAT);
+    settings_print::setFabricaDispositivoSAT([] { return std::make_unique<fiscal_print::DispositivoSATDAZu>(); });
 
     // The version check asks the maker's server of the installation, when one is configured.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
@@ -143,6 +150,8 @@ int executa(QApplication &app)
     }
     core::servicosMenu() = {};
     settings_print::servicosConfiguracao() = {};
+    settings_print::setFabricaDispositivoSAT({});
+    settings_print::setConfiguracaoSAT(nullptr);
     core::setConexao(nullptr);
     core::setDmPrincipal(nullptr);
     return resultado;

@@ -1,6 +1,11 @@
 #include "core/RegistroTelas.h"
 
+#include "core/Dialogs.h"
+
+#include <QDialog>
 #include <QHash>
+
+#include <memory>
 
 namespace core {
 
@@ -48,6 +53,17 @@ QDialog *criaTela(const QString &classe, const ArgumentosTela &args)
 QString textoTelaIndisponivel()
 {
     return QStringLiteral("Esta opção ainda não está disponível nesta versão do sistema.");
+}
+
+bool exibeTela(const QString &classe, const ArgumentosTela &args)
+{
+    std::unique_ptr<QDialog> tela(criaTela(classe, args));
+    if (!tela) {
+        informacao(textoTelaIndisponivel());
+        return false;
+    }
+    dialogs().exec(tela.get());
+    return true;
 }
 
 } // namespace core

@@ -59,6 +59,10 @@ void limpaRegistroTelas();
 // Creates a registered screen; nullptr when the class has no factory.
 QDialog *criaTela(const QString &classe, const ArgumentosTela &args);
 
+// Creates a registered screen, shows it modally through the dialog service and frees it; a class with no factory
+// is told with textoTelaIndisponivel() and gives false. A refusal during creation throws core::Abort.
+bool exibeTela(const QString &classe, const ArgumentosTela &args);
+
 // The message shown when a menu entry's screen is not available in this build.
 QString textoTelaIndisponivel();
 

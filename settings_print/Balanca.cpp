@@ -64,6 +64,17 @@ QString StatusTesteBalanca(Quantity peso, Quantity ultimoPeso, const QString &at
     }
 }
 
+TextosTesteBalanca TextosLeituraBalanca(Quantity peso, const QByteArray &resposta, Quantity ultimoPeso,
+                                        const QString &mensagemAtual)
+{
+    return {peso.toBr(3), core::ConverteRespostaBalanca(resposta), StatusTesteBalanca(peso, ultimoPeso, mensagemAtual)};
+}
+
+int TimeOutTesteUtilitarios(int timeOutMs)
+{
+    return timeOutMs <= 1000 ? 2000 : timeOutMs;
+}
+
 QString MotivoPesoBalanca(int codigo)
 {
     switch (codigo) {

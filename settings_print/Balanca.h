@@ -6,6 +6,7 @@
 #include "platform/DAZuBAL.h"
 #include "platform/DAZuInStore.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -35,6 +36,17 @@ int TimeOutTesteBalanca(const QString &texto);
 // The status the settings screen's test shows for a reading: "Leitura OK !" for a weight above 0, else the text
 // of the last-weight code (overload, negative, unstable, time-out); any other code keeps the current status.
 QString StatusTesteBalanca(core::Quantity peso, core::Quantity ultimoPeso, const QString &atual);
+
+// The three texts of a scale test's reading, as both scale tests show them: the weight ("0,000"), the scale's
+// answer as readable text and the reading's outcome (StatusTesteBalanca over the current one).
+struct TextosTesteBalanca {
+    QString peso, resposta, mensagem;
+};
+TextosTesteBalanca TextosLeituraBalanca(core::Quantity peso, const QByteArray &resposta, core::Quantity ultimoPeso,
+                                        const QString &mensagemAtual);
+
+// The read time-out of the table utilities' test: 1000 ms or less reads with 2000.
+int TimeOutTesteUtilitarios(int timeOutMs);
 
 // The reason shown for a last-weight code.
 QString MotivoPesoBalanca(int codigo);

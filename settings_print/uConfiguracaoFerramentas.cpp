@@ -310,9 +310,10 @@ void TfrmConfiguracao::criaFerramentas()
     bal->addRow(meBalancaStatus);
     m_balanca = std::make_unique<platform::TDAZuBAL>();
     m_balanca->OnLePeso = [this](core::Quantity peso, const QByteArray &resposta) {
-        sttPeso->setText(peso.toBr(3));
-        sttResposta->setText(core::ConverteRespostaBalanca(resposta));
-        meBalancaStatus->setPlainText(StatusTesteBalanca(peso, m_balanca->UltimoPesoLido(), meBalancaStatus->toPlainText()));
+        const TextosTesteBalanca t = TextosLeituraBalanca(peso, resposta, m_balanca->UltimoPesoLido(), meBalancaStatus->toPlainText());
+        sttPeso->setText(t.peso);
+        sttResposta->setText(t.resposta);
+        meBalancaStatus->setPlainText(t.mensagem);
     };
     core::conecta(btBalancaLerPeso, this, &TfrmConfiguracao::btBalancaLerPesoClick);
 

@@ -1,11 +1,16 @@
 #include "tables/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "tables/uAutopeso.h"
+#include "tables/uControleMesa.h"
 #include "tables/uControleMesaFechamento.h"
 #include "tables/uControleMesaPagamentoAntecipado.h"
 #include "tables/uControleMesaRelatorios.h"
 #include "tables/uControlemesalancamento.h"
+#include "tables/uControleMesaUtilitarios.h"
+#include "tables/uDetalhemesa.h"
 #include "tables/uMonitorPreparo.h"
+#include "tables/uVinculacaomesaeambiente.h"
 
 namespace tables {
 
@@ -41,6 +46,15 @@ void registraTelas()
     core::registraTela(QStringLiteral("TfrmControlemesalancamento"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmControlemesalancamento(a.owner, a.numero, a.texto, a.extras.value(QStringLiteral("id_garcom")).toInt());
     });
+    core::registraTela(QStringLiteral("TfrmDetalhemesa"), [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmDetalhemesa(a.owner); });
+    core::registraTela(QStringLiteral("TfrmVinculacaomesaeambiente"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVinculacaomesaeambiente(a.owner); });
+    core::registraTela(QStringLiteral("TFmAutopeso"), [](const core::ArgumentosTela &a) -> QDialog * { return new TFmAutopeso(a.owner); });
+    // The newer map, by the ribbon's "MESA" ('M') and "COMANDA" ('C') in `texto`.
+    core::registraTela(QStringLiteral("TfrmControleMesa"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesa(a.owner, a.texto); });
+    core::registraTela(QStringLiteral("TfrmControleMesaUtilitarios"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaUtilitarios(a.owner); });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);
 }
