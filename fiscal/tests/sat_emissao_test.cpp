@@ -302,7 +302,11 @@ TEST_F(Sat, AutorizaVendaGravaArquivoEColunasAntesDeImprimir)
     QFile arq(pasta.caminho() + QStringLiteral("/CFeVenda/") + emissao.toString(QStringLiteral("yyyy/MM/")) + QStringLiteral("CFe") +
               chave + QStringLiteral(".xml"));
     ASSERT_TRUE(arq.open(QIODevice::ReadOnly)) << arq.fileName().toStdString();
-    EXPECT_EQ(arq.readAll(), devolvido);
+    // Byte for byte, after the declaration the component puts before a returned document that has none.
+    QByteArray gravado = arq.readAll();
+    if (!devolvido.startsWith("<?xml"))
+        gravado.remove(0, gravado.indexOf("?>") + 2);
+    EXPECT_EQ(gravado, devolvido);
 
     // The write-back columns.
     sat::dznCFe::TCFe cfe;
@@ -321,18 +325,22 @@ TEST_F(Sat, AutorizaVendaGravaArquivoEColunasAntesDeImprimir)
                        "order by ite_001"),
         core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
     ASSERT_EQ(itens.rowCount(), 3);
-    const char *cst[] = {"00", "20", "40"};
-    const char *pis[] = {"01", "01", "07"};
+    // Each item gets its own classification, as the authorised CF-e carries it.
+    ASSERT_EQ(cfe.Det.Count(), 3);
+    const int cst[] = {0, 20, 40};
+    const int pis[] = {1, 1, 7};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(itens.field(i, 1).asString(), QString::fromLatin1(cst[i])) << i;
+        EXPECT_EQ(itens.field(i, 1).asInt(), cst[i]) << i;
         EXPECT_TRUE(itens.field(i, 2).isNull()) << i;
-        EXPECT_EQ(itens.field(i, 6).asString(), QString::fromLatin1(pis[i])) << i;
+        EXPECT_EQ(itens.field(i, 6).asInt(), pis[i]) << i;
+        EXPECT_EQ(itens.field(i, 7).asInt(), pis[i]) << i;
+        EXPECT_EQ(itens.field(i, 5).asCurrency(), cfe.Det[i].Imposto.ICMS.vICMS) << i;
     }
-    EXPECT_EQ(itens.field(1, 3).asString(), QStringLiteral("2"));
+    EXPECT_EQ(itens.field(1, 3).asInt(), 2);
     EXPECT_EQ(itens.field(1, 4).asCurrency(), C("12"));
-    EXPECT_EQ(itens.field(1, 5).asCurrency(), C("0.80"));
     EXPECT_EQ(itens.field(1, 8).asString(), QStringLiteral("5405"));
     EXPECT_EQ(itens.field(1, 9).asCurrency(), C("33.33"));
+    EXPECT_EQ(itens.field(0, 9).asCurrency(), Currency());
     EXPECT_EQ(itens.field(0, 5).asCurrency(), C("7.20"));
     const core::Result pags = testsupport::db().exec(
         QStringLiteral("select p.sfi_codigo, f.sfi_codigo from encerravendaitem p join formapgto f on f.for_001 = p.id_formapgto "
@@ -464,6 +472,7 @@ struct CasoPedido {
     std::function<void(VendaFechada::Venda &, int p1, int p2, int p3)> ajusta;
     std::function<void(const QJsonObject &pedido)> confere;
 };
+void PrintTo(const CasoPedido &c, std::ostream *os) { *os << c.nome; }
 
 class SatPedido : public Sat, public ::testing::WithParamInterface<CasoPedido> {};
 
