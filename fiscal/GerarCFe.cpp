@@ -32,26 +32,15 @@ select 'P' as "Ambiente", 1 as "NumCaixa",
  order by ev.enc_001 desc
  limit 1)");
 
-const QString kSqlProdutos = QStringLiteral(R"(
-select m.mat_001 as codigo, i.ite_001 as "nItem", null as "EAN", m.mat_003 as descricao,
+const QString kSqlProdutos = SqlItensFiscaisVenda(QStringLiteral(R"(
+       m.mat_001 as codigo, i.ite_001 as "nItem", null as "EAN", m.mat_003 as descricao,
        m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP", u.uni_003 as "Unidade",
        i.ite_002 as "Quant", i.ite_003 as "Unitario", 'A' as "ArrendTrunc",
        coalesce(i.desconto, 0.00) as "Descto", coalesce(i.acrescimo, 0.00) as "Acresc", '' as "InfAdic",
        m.orm_codigo as "ICMS_Origem", m.cst_consumidor as "ICMS_CST", m.cso_codigo as "ICMS_CSOSN",
        m.icms as "ICMS_Perc", m.pis_codigo_saida as "PIS_CST", m.pis as "PIS_Perc", 0 as "PISST_Perc",
        m.cof_codigo_saida as "COFINS_CST", m.cofins as "COFINS_Perc", 0 as "COFINSST_Perc", 0 as "Modalidade",
-       m.redbasecalcicms as "RedBc", m.redbasecalcst as "RedBcSt", m.codigo_anp,
-       case when t.ncm is not null then coalesce(t.aliqmunicipal, 0) else coalesce(e.aliqmunicipalpadrao, 0) end as "ALIQMUNICIPAL",
-       case when t.ncm is not null then coalesce(t.aliqestadual, 0) else coalesce(e.aliqestadualpadrao, 0) end as "ALIQESTADUAL",
-       case when t.ncm is not null then coalesce(t.aliqfednacional, 0) else coalesce(e.aliqfednacionalpadrao, 0) end as "ALIQFEDERAL"
-  from vendaitem i
-  join empresas e on e.emp_001 = i.emp_001
-  join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001
-  join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001
-  left join lateral (select b.ncm, b.aliqmunicipal, b.aliqestadual, b.aliqfednacional
-                       from ibpt b where b.ncm = m.ncm order by b.ibpt_001 limit 1) t on true
- where i.ven_001 = :VENDA and i.emp_001 = :EMPRESA and i.sit_001 not in (0, 1, 2, 3)
- order by i.ite_001)");
+       m.redbasecalcicms as "RedBc", m.redbasecalcst as "RedBcSt", m.codigo_anp)"));
 
 // The payments of the closing being issued; the amount tendered, change included.
 const QString kSqlPagamentos = QStringLiteral(R"(
@@ -342,12 +331,7 @@ bool GerarCFe::Autorizar(int Ven_001, int Emp_001, bool viaMonitor)
         return false;
     }
     registrarAutorizacao(r, viaMonitor);
-    try {
-        req.imprimir();
-    } catch (const std::exception &e) {
-        core::aviso(QStringLiteral("O CF-e %1 foi autorizado e registrado na venda, mas o extrato não foi impresso:\n%2")
-                        .arg(chave, QString::fromUtf8(e.what())));
-    }
+    imprimirExtrato(req);
     return true;
 }
 
@@ -376,13 +360,19 @@ bool GerarCFe::resolverPendente(int sessao, bool viaMonitor)
         return false;
     }
     registrarAutorizacao(r, viaMonitor);
+    imprimirExtrato(req);
+    return true;
+}
+
+void GerarCFe::imprimirExtrato(AutorizarCFe &req)
+{
+    // The CF-e is recorded already: a printer that fails now is a warning, never a failed issue.
     try {
         req.imprimir();
     } catch (const std::exception &e) {
         core::aviso(QStringLiteral("O CF-e %1 foi autorizado e registrado na venda, mas o extrato não foi impresso:\n%2")
                         .arg(chave, QString::fromUtf8(e.what())));
     }
-    return true;
 }
 
 void GerarCFe::registrarAutorizacao(const RetornoCFe &r, bool viaMonitor)
@@ -458,24 +448,7 @@ bool GerarCFe::AtualizarDadosVendaCFe(const QString &xml, const QString &tipoFis
             for (int i = 0; i < cfe.Det.Count(); ++i) {
                 const sat::dznCFe::TDetCollectionItem &d = cfe.Det[i];
                 const LinhaProduto &l = m_produtos[size_t(i)];
-                TributosItemVenda t;
-                t.nItem = l.nItem;
-                t.cst = normal ? QVariant(dfe::CSTICMSToStr(d.Imposto.ICMS.CST)) : QVariant();
-                t.csosn = normal ? QVariant() : QVariant(dfe::CSOSNIcmsToStr(d.Imposto.ICMS.CSOSN));
-                t.origem = dfe::OrigToStr(d.Imposto.ICMS.orig);
-                t.pICMS = d.Imposto.ICMS.pICMS;
-                t.vICMS = d.Imposto.ICMS.vICMS;
-                t.pisCst = dfe::CSTPISToStr(d.Imposto.PIS.CST);
-                t.pPIS = d.Imposto.PIS.pPIS;
-                t.vPIS = d.Imposto.PIS.vPIS;
-                t.cofinsCst = dfe::CSTCOFINSToStr(d.Imposto.COFINS.CST);
-                t.pCOFINS = d.Imposto.COFINS.pCOFINS;
-                t.vCOFINS = d.Imposto.COFINS.vCOFINS;
-                t.modalidade = l.Modalidade;
-                t.cfop = d.Prod.CFOP;
-                t.redBc = l.RedBc;
-                t.redBcSt = l.RedBcSt;
-                GravarTributosItem(m_c, iVen_001, iEmp_001, t);
+                GravarTributosItem(m_c, iVen_001, iEmp_001, TributosDoItem(d, normal, l.nItem, l.Modalidade, l.RedBc, l.RedBcSt));
             }
             for (int i = 0; i < cfe.Pagto.Count() && i < int(m_pagamentos.size()); ++i)
                 GravarCodigoFiscalPagamento(m_c, m_cab.ENC_001, iEmp_001, m_pagamentos[size_t(i)].nPagto,

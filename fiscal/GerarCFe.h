@@ -87,6 +87,7 @@ private:
     std::optional<bool> jaEmitida(bool viaMonitor);
     bool resolverPendente(int sessao, bool viaMonitor);
     void registrarAutorizacao(const RetornoCFe &r, bool viaMonitor);
+    void imprimirExtrato(AutorizarCFe &req);
     bool AtualizarSituacaoCFe(const QString &sessao, const QString &serie, const QString &Chave, const QDateTime &emissao,
                               int numeroCupom, const QString &ChaveCanc);
     bool AtualizarDadosVendaCFe(const QString &xml, const QString &tipoFiscal);

@@ -6,6 +6,22 @@
 
 namespace fiscal {
 
+QString SqlItensFiscaisVenda(const QString &colunas)
+{
+    return QStringLiteral("\nselect") + colunas + QStringLiteral(R"(,
+       case when t.ncm is not null then coalesce(t.aliqmunicipal, 0) else coalesce(e.aliqmunicipalpadrao, 0) end as "ALIQMUNICIPAL",
+       case when t.ncm is not null then coalesce(t.aliqestadual, 0) else coalesce(e.aliqestadualpadrao, 0) end as "ALIQESTADUAL",
+       case when t.ncm is not null then coalesce(t.aliqfednacional, 0) else coalesce(e.aliqfednacionalpadrao, 0) end as "ALIQFEDERAL"
+  from vendaitem i
+  join empresas e on e.emp_001 = i.emp_001
+  join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001
+  join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001
+  left join lateral (select b.ncm, b.aliqmunicipal, b.aliqestadual, b.aliqfednacional
+                       from ibpt b where b.ncm = m.ncm order by b.ibpt_001 limit 1) t on true
+ where i.ven_001 = :VENDA and i.sit_001 not in (0, 1, 2, 3) and i.emp_001 = :EMPRESA
+ order by i.ite_001)");
+}
+
 void GravarTributosItem(core::Connection &c, int venda, int empresa, const TributosItemVenda &t)
 {
     const core::Params p = {{QStringLiteral("VENDA"), venda},

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -238,15 +239,10 @@ QJsonObject TNotaFiscal::UltimaSessaoFiscal()
         nf.FDAZuSat->ConsultarUltimaSessaoFiscal();
         if (nf.FDAZuSat->Resposta().codigoDeRetorno() == 6000) {
             sat::dznCFe::TCFe &cfe = nf.FDAZuSat->CFe();
-            const QString pasta = constSAT().PATH_CFE_VENDA + cfe.ide.dEmi().toString(QStringLiteral("yyyy/MM/"));
-            const QString arquivo = pasta + QStringLiteral("CFe") + cfe.infCFe.ID + QStringLiteral(".xml");
-            try {
-                core::criarDiretorio(pasta);
-                if (!cfe.SaveToFile(arquivo))
-                    nf.erroGravacao = QStringLiteral("Não foi possível gravar o arquivo %1").arg(arquivo);
-            } catch (const std::exception &e) {
-                nf.erroGravacao = QString::fromUtf8(e.what());
-            }
+            nf.gravar(QStringLiteral("UltimaSessaoFiscal"),
+                      constSAT().PATH_CFE_VENDA + cfe.ide.dEmi().toString(QStringLiteral("yyyy/MM/")) + QStringLiteral("CFe") +
+                          cfe.infCFe.ID + QStringLiteral(".xml"),
+                      [&](const QString &arquivo) { return cfe.SaveToFile(arquivo); });
         }
         resposta = nf.GerarJsonRetorno(Enum_TipoRetorno::trRetornoTransmissao);
     } catch (const std::exception &e) {
@@ -356,10 +352,7 @@ void TNotaFiscal::lerPagamento(const QJsonObject &p)
 
 QJsonObject TNotaFiscal::autorizarSAT(const QJsonObject &pedido)
 {
-    QJsonObject resposta;
-    bool semResposta = false;
-    try {
-        log(QStringLiteral("autorizarSAT   ") + json(pedido));
+    return guardado(QStringLiteral("autorizarSAT"), pedido, [&] {
         sat::TDAZuSATConfig &cfg = FDAZuSat->Config();
         cfg.ide_numeroCaixa = inteiro(CampoObrigatorio(pedido, QStringLiteral("NumeroCaixa")));
         cfg.ide_tpAmb = ObterValorCampo(pedido, QStringLiteral("Ambiente")) == QLatin1String("P") ? dfe::TdznTipoAmbiente::taProducao
@@ -423,43 +416,19 @@ QJsonObject TNotaFiscal::autorizarSAT(const QJsonObject &pedido)
             lerPagamento(p.toObject());
 
         log(QStringLiteral("autorizarSAT    ENVIANDO..."));
-        try {
-            FDAZuSat->EnviarDadosVenda();
-        } catch (...) {
-            semResposta = enviado;
-            throw;
-        }
+        enviar([&] { FDAZuSat->EnviarDadosVenda(); });
         const QString chave = FDAZuSat->CFe().infCFe.ID;
-        const QString arquivo = FDAZuSat->Resposta().codigoDeRetorno() == 6000
-                                    ? QString(caminhoAut + QStringLiteral("CFe") + chave + QStringLiteral(".xml"))
-                                    : QString(constSAT().PATH_LOG_DAZU + QStringLiteral("CFe") + chave + QStringLiteral("_autorizacao.xml"));
-        try {
-            if (!FDAZuSat->CFe().SaveToFile(arquivo))
-                erroGravacao = QStringLiteral("Não foi possível gravar o arquivo %1").arg(arquivo);
-        } catch (const std::exception &e) {
-            erroGravacao = QString::fromUtf8(e.what());
-        }
-        if (!erroGravacao.isEmpty())
-            log(QStringLiteral("autorizarSAT   ") + erroGravacao);
-        resposta = GerarJsonRetorno(Enum_TipoRetorno::trRetornoTransmissao);
-    } catch (const std::exception &e) {
-        mensagemErro = QString::fromUtf8(e.what());
-        resposta = GerarJsonRetorno(Enum_TipoRetorno::trErro);
-        if (semResposta) {
-            resposta.insert(QStringLiteral("SemResposta"), true);
-            resposta.insert(QStringLiteral("numeroSessao"), FDAZuSat->numeroSessao());
-        }
-    }
-    log(QStringLiteral("autorizarSAT    JSON RETORNO = ") + json(resposta));
-    return resposta;
+        gravar(QStringLiteral("autorizarSAT"), FDAZuSat->Resposta().codigoDeRetorno() == 6000
+                                                   ? QString(caminhoAut + QStringLiteral("CFe") + chave + QStringLiteral(".xml"))
+                                                   : QString(constSAT().PATH_LOG_DAZU + QStringLiteral("CFe") + chave +
+                                                             QStringLiteral("_autorizacao.xml")),
+               [&](const QString &arquivo) { return FDAZuSat->CFe().SaveToFile(arquivo); });
+    });
 }
 
 QJsonObject TNotaFiscal::cancelarSAT(const QJsonObject &pedido)
 {
-    QJsonObject resposta;
-    bool semResposta = false;
-    try {
-        log(QStringLiteral("cancelarSAT   ") + json(pedido));
+    return guardado(QStringLiteral("cancelarSAT"), pedido, [&] {
         sat::dznCFeCanc::TCFeCanc &canc = FDAZuSat->CFeCanc();
         canc.Clear();
         FDAZuSat->Config().ide_tpAmb = ObterValorCampo(pedido, QStringLiteral("Ambiente")) == QLatin1String("P")
@@ -482,23 +451,21 @@ QJsonObject TNotaFiscal::cancelarSAT(const QJsonObject &pedido)
         // The sale's file is in the folder of its own issue month.
         pastaVendaCancelada = constSAT().PATH_CFE_VENDA + emissao.date().toString(QStringLiteral("yyyy/MM/"));
         log(QStringLiteral("cancelarSAT   CANCELANDO..."));
-        try {
-            FDAZuSat->CancelarUltimaVenda(chCanc.toLatin1(), canc.GerarXML(true));
-        } catch (...) {
-            semResposta = enviado;
-            throw;
-        }
-        const QString arquivo = FDAZuSat->Resposta().codigoDeRetorno() == 7000
-                                    ? QString(caminhoCanc + QStringLiteral("CANC_") + chCanc + QStringLiteral(".xml"))
-                                    : QString(constSAT().PATH_LOG_DAZU + chCanc + QStringLiteral("_cancelamento.xml"));
-        try {
-            if (!canc.SaveToFile(arquivo))
-                erroGravacao = QStringLiteral("Não foi possível gravar o arquivo %1").arg(arquivo);
-        } catch (const std::exception &e) {
-            erroGravacao = QString::fromUtf8(e.what());
-        }
-        if (!erroGravacao.isEmpty())
-            log(QStringLiteral("cancelarSAT   ") + erroGravacao);
+        enviar([&] { FDAZuSat->CancelarUltimaVenda(chCanc.toLatin1(), canc.GerarXML(true)); });
+        gravar(QStringLiteral("cancelarSAT"), FDAZuSat->Resposta().codigoDeRetorno() == 7000
+                                                  ? QString(caminhoCanc + QStringLiteral("CANC_") + chCanc + QStringLiteral(".xml"))
+                                                  : QString(constSAT().PATH_LOG_DAZU + chCanc + QStringLiteral("_cancelamento.xml")),
+               [&](const QString &arquivo) { return canc.SaveToFile(arquivo); });
+    });
+}
+
+QJsonObject TNotaFiscal::guardado(const QString &nome, const QJsonObject &pedido, const std::function<void()> &passo)
+{
+    QJsonObject resposta;
+    semResposta = false;
+    try {
+        log(nome + QStringLiteral("   ") + json(pedido));
+        passo();
         resposta = GerarJsonRetorno(Enum_TipoRetorno::trRetornoTransmissao);
     } catch (const std::exception &e) {
         mensagemErro = QString::fromUtf8(e.what());
@@ -508,8 +475,32 @@ QJsonObject TNotaFiscal::cancelarSAT(const QJsonObject &pedido)
             resposta.insert(QStringLiteral("numeroSessao"), FDAZuSat->numeroSessao());
         }
     }
-    log(QStringLiteral("cancelarSAT    JSON RETORNO = ") + json(resposta));
+    log(nome + QStringLiteral("    JSON RETORNO = ") + json(resposta));
     return resposta;
+}
+
+void TNotaFiscal::enviar(const std::function<void()> &comando)
+{
+    try {
+        comando();
+    } catch (...) {
+        // Once the library was called, a failure leaves the outcome unknown.
+        semResposta = enviado;
+        throw;
+    }
+}
+
+void TNotaFiscal::gravar(const QString &nome, const QString &arquivo, const std::function<bool(const QString &)> &salvar)
+{
+    try {
+        core::criarDiretorio(QFileInfo(arquivo).absolutePath());
+        if (!salvar(arquivo))
+            erroGravacao = QStringLiteral("Não foi possível gravar o arquivo %1").arg(arquivo);
+    } catch (const std::exception &e) {
+        erroGravacao = QString::fromUtf8(e.what());
+    }
+    if (!erroGravacao.isEmpty())
+        log(nome + QStringLiteral("   ") + erroGravacao);
 }
 
 QJsonObject TNotaFiscal::GerarJsonRetorno(Enum_TipoRetorno tipo)

@@ -58,6 +58,12 @@ private:
     QJsonObject autorizarSAT(const QJsonObject &pedido);
     QJsonObject cancelarSAT(const QJsonObject &pedido);
     QJsonObject GerarJsonRetorno(Enum_TipoRetorno tipo);
+    // One request inside the guard: any error becomes an error reply; both are logged.
+    QJsonObject guardado(const QString &nome, const QJsonObject &pedido, const std::function<void()> &passo);
+    // Runs the device command; a failure after the library was called marks the answer as lost.
+    void enviar(const std::function<void()> &comando);
+    // Files the device's document; a failure is kept in erroGravacao, never raised.
+    void gravar(const QString &nome, const QString &arquivo, const std::function<bool(const QString &)> &salvar);
     void lerProduto(const QJsonObject &p, int nItem);
     void lerPagamento(const QJsonObject &p);
 
@@ -68,6 +74,7 @@ private:
     QDate dataSAT;
     double versaoLayout = 0;
     bool enviado = false;      // the request reached the device library
+    bool semResposta = false;  // it did, and no usable answer came back
     QString erroGravacao;      // filing the device's document failed
     QString pastaVendaCancelada; // month folder of the sale being cancelled
 };
