@@ -52,12 +52,6 @@ select f.sfi_codigo as "formaPagto", p.ite_003 + coalesce(p.troco_dinheiro, 0.00
  where ev.ven_001 = :VENDA and ev.emp_001 = :EMPRESA and ev.enc_001 = :ENC
  order by p.ite_001)");
 
-const QString kSqlReceber = QStringLiteral(R"(
-select documento, data_vencimento, valor
-  from creceber
- where id_empresa = :EMPRESA and id_venda = :VENDA
- order by data_vencimento, id_creceber)");
-
 const QString kSqlDadosCFe = QStringLiteral(R"(
 select 'P' as "Ambiente", v.ven_033 as "Sessao", v.ven_034 as "Chave", 1 as "numCaixa", e.emp_004 as "EmitCNPJ",
        v.ven_037 as "DataHoraEmissao", v.ven_038 as "ChaveAut", ev.ven_cpfconsum as "DestCNPJCPF"
@@ -256,7 +250,7 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
     req.addTotais(desc, acresc, totTributos, h.total_venda);
 
     QString inf;
-    const core::Result rec = m_c.exec(kSqlReceber, ids(iVen_001, iEmp_001));
+    const core::Result rec = m_c.exec(SqlParcelasVenda(), ids(iVen_001, iEmp_001));
     if (!rec.isEmpty()) {
         inf = QStringLiteral("Documento    Vencimento    Valor;");
         for (int i = 0; i < rec.rowCount(); ++i)

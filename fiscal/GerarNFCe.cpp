@@ -63,12 +63,6 @@ select f.sfi_codigo as "formaPagto", p.ite_003 as "Valor", 999 as "admCartao", p
  where p.enc_001 = :ENC and p.emp_001 = :EMPRESA
  order by p.ite_001)");
 
-const QString kSqlReceber = QStringLiteral(R"(
-select documento, data_vencimento, valor
-  from creceber
- where id_empresa = :EMPRESA and id_venda = :VENDA
- order by data_vencimento, id_creceber)");
-
 // The service-charge product of the sale's own company, lowest id first.
 const QString kSqlTaxaServico = QStringLiteral(R"(
 select m.mat_001 as codigo, m.mat_003 as descricao, m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP",
@@ -288,7 +282,7 @@ void GerarNFCe::montar(AutorizarNFCe &s)
 
     // Additional information: the receivables, then the approximate taxes.
     QString receber;
-    core::Result rec = m_c.exec(kSqlReceber, p);
+    core::Result rec = m_c.exec(SqlParcelasVenda(), p);
     if (!rec.isEmpty()) {
         receber = QStringLiteral("Documento    Vencimento    Valor;");
         for (int r = 0; r < rec.rowCount(); ++r) {

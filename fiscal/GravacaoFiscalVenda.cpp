@@ -22,6 +22,15 @@ QString SqlItensFiscaisVenda(const QString &colunas)
  order by i.ite_001)");
 }
 
+QString SqlParcelasVenda()
+{
+    return QStringLiteral(R"(
+select documento, data_vencimento, valor
+  from creceber
+ where id_empresa = :EMPRESA and id_venda = :VENDA
+ order by data_vencimento, id_creceber)");
+}
+
 void GravarTributosItem(core::Connection &c, int venda, int empresa, const TributosItemVenda &t)
 {
     const core::Params p = {{QStringLiteral("VENDA"), venda},

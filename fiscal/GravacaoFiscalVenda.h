@@ -56,6 +56,9 @@ TributosItemVenda TributosDoItem(const Det &d, bool regimeNormal, int nItem, int
 // one): ALIQMUNICIPAL, ALIQESTADUAL, ALIQFEDERAL.
 QString SqlItensFiscaisVenda(const QString &colunas);
 
+// The sale's receivables (documento, data_vencimento, valor) by due date (parameters VENDA, EMPRESA).
+QString SqlParcelasVenda();
+
 // The sale item `nItem` of the sale; raises when the item does not exist.
 void GravarTributosItem(core::Connection &c, int venda, int empresa, const TributosItemVenda &t);
 // The payment row `item` of the closing; raises when it does not exist.
