@@ -373,6 +373,31 @@ TEST_F(Sat, ImpressoraQueFalhaDepoisDaAutorizacaoNaoDesfazAVenda)
     EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("Não está Ativo")));
 }
 
+TEST_F(Sat, ArquivoQueNaoPodeSerGravadoNaoImpedeORegistro)
+{
+    // The device answers; a folder already stands where the CF-e's file would go.
+    const QString pastaVenda = fiscal::constSAT().PATH_CFE_VENDA;
+    fiscal::ambienteSAT().enviarDadosVenda = [pastaVenda](sat::TDAZuSAT &componente, const QByteArray &dados) -> QByteArray {
+        void *h = dlopen(FAKESAT_PATH, RTLD_NOW);
+        auto enviar = reinterpret_cast<char *(*)(int, const char *, const char *)>(dlsym(h, "EnviarDadosVenda"));
+        const QByteArray resposta(enviar(componente.numeroSessao(), kAtivacao, dados.constData()));
+        dlclose(h);
+        const QString chave = QString::fromLatin1(resposta.split('|').value(8)).mid(3);
+        QDir().mkpath(pastaVenda + QDate::currentDate().toString(QStringLiteral("yyyy/MM/")) + QStringLiteral("CFe") + chave +
+                      QStringLiteral(".xml"));
+        return resposta;
+    };
+    const int id = empresa->grava(vendaPadrao());
+    const ResultadoFiscal r = autoriza(id);
+    ASSERT_TRUE(r.ehAutorizado()) << r.mensagem.toStdString();
+    const core::Result v = venda(id);
+    EXPECT_EQ(v.field(0, QStringLiteral("ven_038")).asString(), r.chave);
+    EXPECT_EQ(v.field(0, QStringLiteral("ven_satstatus")).asInt(), 23);
+    EXPECT_EQ(impressora.impressoes.size(), 1);
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("arquivo do cupom não foi gravado"))) << dialogos.shown()[0].text.toStdString();
+}
+
 TEST_F(Sat, ImpressoraQueNaoIniciaRecusaAntesDoSat)
 {
     const int id = empresa->grava(vendaPadrao());
