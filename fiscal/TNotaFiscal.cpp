@@ -23,8 +23,28 @@ using sat::EDAZuSATErro;
 
 namespace {
 
-// Session of the command some engine of this process is waiting on (0: none).
-std::atomic<int> g_sessaoAguardando{0};
+// One engine at a time in the process: the device takes one command at a time, and a closing waiting on
+// it lets timers (the SAT queue) run meanwhile. The session is the last command of the engine in use.
+std::atomic<bool> g_emUso{false};
+std::atomic<int> g_sessao{0};
+
+class UsoDoSat {
+public:
+    UsoDoSat() : m_obtido(!g_emUso.exchange(true)) {}
+    ~UsoDoSat()
+    {
+        if (m_obtido) {
+            g_sessao = 0;
+            g_emUso = false;
+        }
+    }
+    UsoDoSat(const UsoDoSat &) = delete;
+    UsoDoSat &operator=(const UsoDoSat &) = delete;
+    bool obtido() const { return m_obtido; }
+
+private:
+    bool m_obtido;
+};
 
 void log(const QString &texto)
 {
@@ -150,11 +170,9 @@ void TNotaFiscal::ConfigurarDAZuSAT()
     c.OnGetsignAC = [](QString &chave) { chave = constSAT().ASSINATURA_AC_SAT; };
     c.OnAguardandoRespostaChange = [this] {
         if (FDAZuSat->AguardandoResposta()) {
-            g_sessaoAguardando = FDAZuSat->numeroSessao();
+            g_sessao = FDAZuSat->numeroSessao();
             if (ambienteSAT().aoAguardar)
                 ambienteSAT().aoAguardar();
-        } else {
-            g_sessaoAguardando = 0;
         }
     };
     c.OnEnviarDadosVenda = [this](const QByteArray &dados, QByteArray &retorno) {
@@ -204,8 +222,9 @@ void TNotaFiscal::ConfigurarRedeSat()
 QJsonObject TNotaFiscal::Transmitir(Enum_Operacao operacao, const QJsonObject &pedido)
 {
     log(QStringLiteral("Transmitir"));
-    if (const int sessao = g_sessaoAguardando.load())
-        return respostaErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(sessao));
+    const UsoDoSat uso;
+    if (!uso.obtido())
+        return respostaErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(g_sessao.load()));
     TNotaFiscal nf;
     const QDate hoje = core::agora().date();
     if (hoje != nf.dataSAT) {
@@ -229,8 +248,9 @@ QJsonObject TNotaFiscal::Transmitir(Enum_Operacao operacao, const QJsonObject &p
 QJsonObject TNotaFiscal::UltimaSessaoFiscal()
 {
     log(QStringLiteral("UltimaSessaoFiscal"));
-    if (const int sessao = g_sessaoAguardando.load())
-        return respostaErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(sessao));
+    const UsoDoSat uso;
+    if (!uso.obtido())
+        return respostaErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(g_sessao.load()));
     TNotaFiscal nf;
     QJsonObject resposta;
     try {
