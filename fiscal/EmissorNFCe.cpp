@@ -2,6 +2,7 @@
 
 #include "fiscal/GerarCFe.h"
 #include "fiscal/GerarNFCe.h"
+#include "fiscal/TNotaFiscal.h"
 
 namespace fiscal {
 
@@ -57,7 +58,10 @@ core::ResultadoFiscal resultadoSAT(const std::function<bool(GerarCFe &)> &passo,
 QStringList EmissorNFCe::rotas() const
 {
     QStringList r = m_semFiscal.rotas();
-    r << core::rota::SAT << core::rota::NFCE;
+    // While the device runs a request (a closing waiting on it lets timers run), the SAT queue waits.
+    if (!SATEmUso())
+        r << core::rota::SAT;
+    r << core::rota::NFCE;
     return r;
 }
 

@@ -127,6 +127,8 @@ QJsonObject respostaErro(const QString &mensagem)
 
 } // namespace
 
+bool SATEmUso() { return g_emUso.load(); }
+
 AmbienteSAT &ambienteSAT()
 {
     static AmbienteSAT a;

@@ -35,6 +35,9 @@ struct AmbienteSAT {
 };
 AmbienteSAT &ambienteSAT();
 
+// True while an engine of this process is running a request.
+bool SATEmUso();
+
 // The device's message: the fourth field of its answer, or every field on its own line when fewer.
 QString CopiaMensagem(const QStringList &campos);
 

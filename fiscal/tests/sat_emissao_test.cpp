@@ -878,6 +878,28 @@ TEST_F(SatFila, VendaDeOutraEmpresaEEmitidaComoDelaERespondeAFila)
     EXPECT_TRUE(entrada(QStringLiteral("EnviarDadosVenda")).value(3).contains(QStringLiteral("<vMP>25.00</vMP>")));
 }
 
+TEST_F(SatFila, FilaEsperaEnquantoOSatAtendeOutraVenda)
+{
+    const int id = empresa->grava(vendaPadrao());
+    const int j = enfileira(id);
+    core::ResultadoFilaSAT durante;
+    bool feito = false;
+    fiscal::ambienteSAT().aoAguardar = [&] {
+        if (feito)
+            return;
+        feito = true;
+        durante = core::ProcessaFilaSAT(testsupport::db(), emissor);
+    };
+    ASSERT_TRUE(autoriza(empresa->grava(vendaPadrao())).ehAutorizado());
+    fiscal::ambienteSAT().aoAguardar = {};
+    EXPECT_TRUE(feito);
+    EXPECT_EQ(durante.emitidos + durante.falhas + durante.aguardando, 0);
+    EXPECT_EQ(job(j).field(0, 0).asString(), QStringLiteral("N"));
+    // Afterwards the queue is served.
+    EXPECT_EQ(core::ProcessaFilaSAT(testsupport::db(), emissor).emitidos, 1);
+    EXPECT_FALSE(venda(id).field(0, QStringLiteral("ven_038")).isNull());
+}
+
 TEST_F(SatFila, RecusaDeixaCodigoEMensagemNaResposta)
 {
     fiscal::constSAT().NUM_SERIE_EQUIP = QStringLiteral("900004019");
