@@ -20,6 +20,7 @@
 #include "fiscal_print/DispositivoSATDAZu.h"
 #include "fiscal/CertificadoTerminal.h"
 #include "fiscal/EmissorNFCe.h"
+#include "fiscal/untConstSAT.h"
 #include "fiscal/TNFCe.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
@@ -93,9 +94,11 @@ int executa(QApplication &app)
     registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
-    // The fiscal issuer of the closings: the NFC-e, and the non-fiscal routes of the stand-in for the rest.
+    // The fiscal issuer of the closings: the NFC-e and the SAT, and the non-fiscal routes of the stand-in for the rest.
+    // The SAT settings are loaded at start-up (and again after the settings screen saves).
     static fiscal::EmissorNFCe emissorFiscal;
     core::servicosMenu().emissorFiscal = &emissorFiscal;
+    core::servicosMenu().inicializaSAT = [] { fiscal::untConstSAT::Inicializar(); };
     // Authorised NFC-e files are copied to the cloud server of the terminal settings (eHost, ePort).
     fiscal::ambienteNFCe().servidorNuvem = [] {
         core::ServicosFabricante cfg;

@@ -1,6 +1,8 @@
 #include "fiscal/EmissorNFCe.h"
 
+#include "fiscal/GerarCFe.h"
 #include "fiscal/GerarNFCe.h"
+#include "fiscal/TNotaFiscal.h"
 
 namespace fiscal {
 
@@ -33,11 +35,32 @@ core::ResultadoFiscal resultado(const std::function<bool(GerarNFCe &)> &passo, c
     });
 }
 
+// The SAT generator's outcome: false is the device's (or the engine's) refusal with its code; a sale sent
+// without an answer is pending under the session it was sent in; anything raised is a communication failure.
+core::ResultadoFiscal resultadoSAT(const std::function<bool(GerarCFe &)> &passo, core::Connection &c)
+{
+    return core::semExcecao([&] {
+        GerarCFe g(c);
+        try {
+            if (!passo(g))
+                return core::ResultadoFiscal::recusado(g.codigoRet, g.mensagem);
+        } catch (const SemRespostaSAT &s) {
+            core::ResultadoFiscal r = core::ResultadoFiscal::pendente(chavePendenteSAT(s.sessao));
+            r.mensagem = s.texto;
+            return r;
+        }
+        return core::ResultadoFiscal::autorizado(g.chave);
+    });
+}
+
 } // namespace
 
 QStringList EmissorNFCe::rotas() const
 {
     QStringList r = m_semFiscal.rotas();
+    // While the device runs a request (a closing waiting on it lets timers run), the SAT queue waits.
+    if (!SATEmUso())
+        r << core::rota::SAT;
     r << core::rota::NFCE;
     return r;
 }
@@ -49,7 +72,7 @@ std::optional<QString> EmissorNFCe::escolheFiscal(QWidget *owner)
 
 core::ResultadoFiscal EmissorNFCe::AutorizarSAT(core::Connection &c, int id_venda, int id_empresa, bool viaMonitor)
 {
-    return m_semFiscal.AutorizarSAT(c, id_venda, id_empresa, viaMonitor);
+    return resultadoSAT([&](GerarCFe &g) { return g.Autorizar(id_venda, id_empresa, viaMonitor); }, c);
 }
 
 core::ResultadoFiscal EmissorNFCe::AutorizarNFCe(core::Connection &c, int id_venda, int id_empresa,
@@ -66,6 +89,8 @@ core::ResultadoFiscal EmissorNFCe::EmitirECF(core::Connection &c, int id_venda, 
 core::ResultadoFiscal EmissorNFCe::ResolvePendente(core::Connection &c, int id_venda, int id_empresa,
                                                    const QString &chave)
 {
+    if (const int sessao = sessaoPendenteSAT(chave))
+        return resultadoSAT([&](GerarCFe &g) { return g.Resolver(id_venda, id_empresa, sessao); }, c);
     return resultado([&](GerarNFCe &g) { return g.Resolver(id_venda, id_empresa, chave); }, c);
 }
 

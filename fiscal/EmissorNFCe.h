@@ -1,6 +1,7 @@
 #pragma once
-// The fiscal issuer that app/ installs: the NFC-e route of the closings, built here, and every route not
-// built yet (SAT, fiscal printer, the fiscal choice) passed on to the non-fiscal stand-in.
+// The fiscal issuer that app/ installs: the NFC-e and SAT routes of the closings and of the SAT queue,
+// built here, and every route not built yet (fiscal printer, the fiscal choice) passed on to the
+// non-fiscal stand-in. A pending SAT sale is resolved by the device's last fiscal session.
 #include "core/EmissorFiscal.h"
 
 namespace fiscal {

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/DmPrincipal.h"
+#include "fiscal/GravacaoFiscalVenda.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeWebServices.h"
@@ -46,25 +47,14 @@ select 1 as "NumCaixa",
  order by ev.enc_001 desc
  limit 1)");
 
-const QString kSqlProdutos = QStringLiteral(R"(
-select m.mat_001 as codigo, i.ite_001 as "nItem", m.mat_004 as "EAN", m.mat_003 as descricao,
+const QString kSqlProdutos = SqlItensFiscaisVenda(QStringLiteral(R"(
+       m.mat_001 as codigo, i.ite_001 as "nItem", m.mat_004 as "EAN", m.mat_003 as descricao,
        m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP", u.uni_003 as "Unidade",
        i.ite_002 as "Quant", round(i.ite_005 / nullif(i.ite_002, 0), 3) as "Unitario",
        m.orm_codigo as "ICMS_Origem", m.cst_consumidor as "ICMS_CST", m.cso_codigo as "ICMS_CSOSN",
        m.icms as "ICMS_Perc", m.pis_codigo_saida as "PIS_CST", m.pis as "PIS_Perc",
        m.cof_codigo_saida as "COFINS_CST", m.cofins as "COFINS_Perc", 0 as "Modalidade",
-       m.redbasecalcicms as "RedBc", m.redbasecalcst as "RedBcSt",
-       case when t.ncm is not null then coalesce(t.aliqmunicipal, 0) else coalesce(e.aliqmunicipalpadrao, 0) end as "ALIQMUNICIPAL",
-       case when t.ncm is not null then coalesce(t.aliqestadual, 0) else coalesce(e.aliqestadualpadrao, 0) end as "ALIQESTADUAL",
-       case when t.ncm is not null then coalesce(t.aliqfednacional, 0) else coalesce(e.aliqfednacionalpadrao, 0) end as "ALIQFEDERAL"
-  from vendaitem i
-  join empresas e on e.emp_001 = i.emp_001
-  join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001
-  join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001
-  left join lateral (select b.ncm, b.aliqmunicipal, b.aliqestadual, b.aliqfednacional
-                       from ibpt b where b.ncm = m.ncm order by b.ibpt_001 limit 1) t on true
- where i.ven_001 = :VENDA and i.sit_001 not in (0, 1, 2, 3) and i.emp_001 = :EMPRESA
- order by i.ite_001)");
+       m.redbasecalcicms as "RedBc", m.redbasecalcst as "RedBcSt")"));
 
 const QString kSqlPagamentos = QStringLiteral(R"(
 select f.sfi_codigo as "formaPagto", p.ite_003 as "Valor", 999 as "admCartao", p.ite_001 as "nPagto"
@@ -72,12 +62,6 @@ select f.sfi_codigo as "formaPagto", p.ite_003 as "Valor", 999 as "admCartao", p
   join formapgto f on f.emp_001 = p.emp_001 and f.for_001 = p.id_formapgto
  where p.enc_001 = :ENC and p.emp_001 = :EMPRESA
  order by p.ite_001)");
-
-const QString kSqlReceber = QStringLiteral(R"(
-select documento, data_vencimento, valor
-  from creceber
- where id_empresa = :EMPRESA and id_venda = :VENDA
- order by data_vencimento, id_creceber)");
 
 // The service-charge product of the sale's own company, lowest id first.
 const QString kSqlTaxaServico = QStringLiteral(R"(
@@ -298,7 +282,7 @@ void GerarNFCe::montar(AutorizarNFCe &s)
 
     // Additional information: the receivables, then the approximate taxes.
     QString receber;
-    core::Result rec = m_c.exec(kSqlReceber, p);
+    core::Result rec = m_c.exec(SqlParcelasVenda(), p);
     if (!rec.isEmpty()) {
         receber = QStringLiteral("Documento    Vencimento    Valor;");
         for (int r = 0; r < rec.rowCount(); ++r) {
@@ -410,40 +394,10 @@ bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
             for (size_t i = 0; i < linhasProdutos.size() && int(i) < n.Det.Count(); ++i) {
                 const nfe::TDetCollectionItem &d = n.Det[int(i)];
                 const LinhaProduto &l = linhasProdutos[i];
-                core::Params q = id;
-                q << qMakePair(QStringLiteral("ITEM"), QVariant(l.nItem))
-                  << qMakePair(QStringLiteral("CST"), normal ? QVariant(dfe::CSTICMSToStr(d.Imposto.ICMS.CST)) : QVariant())
-                  << qMakePair(QStringLiteral("CSOSN"),
-                               normal ? QVariant() : QVariant(dfe::CSOSNIcmsToStr(d.Imposto.ICMS.CSOSN)))
-                  << qMakePair(QStringLiteral("ORIGEM"), QVariant(dfe::OrigToStr(d.Imposto.ICMS.orig)))
-                  << qMakePair(QStringLiteral("PICMS"), QVariant::fromValue(d.Imposto.ICMS.pICMS))
-                  << qMakePair(QStringLiteral("VICMS"), QVariant::fromValue(d.Imposto.ICMS.vICMS))
-                  << qMakePair(QStringLiteral("PISCST"), QVariant(dfe::CSTPISToStr(d.Imposto.PIS.CST)))
-                  << qMakePair(QStringLiteral("PPIS"), QVariant::fromValue(d.Imposto.PIS.pPIS))
-                  << qMakePair(QStringLiteral("VPIS"), QVariant::fromValue(d.Imposto.PIS.vPIS))
-                  << qMakePair(QStringLiteral("COFCST"), QVariant(dfe::CSTCOFINSToStr(d.Imposto.COFINS.CST)))
-                  << qMakePair(QStringLiteral("PCOF"), QVariant::fromValue(d.Imposto.COFINS.pCOFINS))
-                  << qMakePair(QStringLiteral("VCOF"), QVariant::fromValue(d.Imposto.COFINS.vCOFINS))
-                  << qMakePair(QStringLiteral("MOD"), QVariant(l.Modalidade))
-                  << qMakePair(QStringLiteral("CFOP"), QVariant(d.Prod.CFOP))
-                  << qMakePair(QStringLiteral("REDBC"), QVariant::fromValue(l.RedBc.roundTo(4)))
-                  << qMakePair(QStringLiteral("REDBCST"), QVariant::fromValue(l.RedBcSt.roundTo(4)));
-                m_c.exec(QStringLiteral(
-                             "update vendaitem set cst_consumidor = :CST, cso_codigo = :CSOSN, orm_codigo = :ORIGEM, "
-                             "icms_perc = :PICMS, icms_valor = :VICMS, pis_codigo_saida = :PISCST, pis_perc = :PPIS, "
-                             "pis_valor = :VPIS, cof_codigo_saida = :COFCST, cofins_perc = :PCOF, cofins_valor = :VCOF, "
-                             "mod_codigo = :MOD, cfop_consumidor = :CFOP, redbasecalcicms = :REDBC, "
-                             "redbasecalcst = :REDBCST "
-                             "where ven_001 = :VENDA and emp_001 = :EMPRESA and ite_001 = :ITEM"),
-                         q);
+                GravarTributosItem(m_c, id_venda, id_empresa, TributosDoItem(d, normal, l.nItem, l.Modalidade, l.RedBc, l.RedBcSt));
             }
             for (const LinhaPagamento &l : linhasPagamentos)
-                m_c.exec(QStringLiteral("update encerravendaitem set sfi_codigo = :SFI "
-                                        "where enc_001 = :ENC and emp_001 = :EMPRESA and ite_001 = :ITEM"),
-                         core::Params{{QStringLiteral("SFI"), l.formaPagto},
-                          {QStringLiteral("ENC"), ENC_001},
-                          {QStringLiteral("EMPRESA"), id_empresa},
-                          {QStringLiteral("ITEM"), l.nPagto}});
+                GravarCodigoFiscalPagamento(m_c, ENC_001, id_empresa, l.nPagto, l.formaPagto);
         });
         return true;
     } catch (const core::DbError &e) {

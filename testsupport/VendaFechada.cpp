@@ -131,8 +131,16 @@ int VendaFechada::grava(const Venda &v)
                       {QStringLiteral("cid"), cidade}});
             cliente = cli;
         }
-        m_c.exec(QStringLiteral("insert into venda (ven_001, emp_001, sit_001, ven_024, cli_001) values (:v, :e, 1, 'B', :c)"),
-                 core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("e"), m_empresa}, {QStringLiteral("c"), cliente}});
+        Currency total = v.acrescimo - v.desconto;
+        for (const Item &i : v.itens)
+            if (i.situacao > 3)
+                total += i.total;
+        m_c.exec(QStringLiteral("insert into venda (ven_001, emp_001, sit_001, ven_024, cli_001, ven_009) "
+                                "values (:v, :e, 1, 'B', :c, :t)"),
+                 core::Params{{QStringLiteral("v"), venda},
+                  {QStringLiteral("e"), m_empresa},
+                  {QStringLiteral("c"), cliente},
+                  {QStringLiteral("t"), QVariant::fromValue(total)}});
         int item = 0;
         for (const Item &i : v.itens)
             m_c.exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, "
@@ -157,13 +165,14 @@ int VendaFechada::grava(const Venda &v)
                   {QStringLiteral("cpf"), v.cpfNoFechamento}});
         int pag = 0;
         for (const Pagamento &p : v.pagamentos)
-            m_c.exec(QStringLiteral("insert into encerravendaitem (enc_001, emp_001, ite_001, ite_002, ite_003, id_formapgto) "
-                                    "values (:enc, :e, :i, localtimestamp, :val, :f)"),
+            m_c.exec(QStringLiteral("insert into encerravendaitem (enc_001, emp_001, ite_001, ite_002, ite_003, id_formapgto, "
+                                    "troco_dinheiro) values (:enc, :e, :i, localtimestamp, :val, :f, :troco)"),
                      core::Params{{QStringLiteral("enc"), enc},
                       {QStringLiteral("e"), m_empresa},
                       {QStringLiteral("i"), ++pag},
                       {QStringLiteral("val"), QVariant::fromValue(p.valor)},
-                      {QStringLiteral("f"), p.forma}});
+                      {QStringLiteral("f"), p.forma},
+                      {QStringLiteral("troco"), QVariant::fromValue(p.troco)}});
         for (const Parcela &p : v.parcelas)
             m_c.exec(QStringLiteral("insert into creceber (id_empresa, id_venda, documento, data_vencimento, valor) "
                                     "values (:e, :v, :doc, :venc, :val)"),

@@ -69,7 +69,8 @@ public:
     };
     struct Pagamento {
         int forma = 0;
-        Currency valor;
+        Currency valor;                // ite_003, net of change
+        Currency troco;                // troco_dinheiro
     };
     struct Parcela {
         QString documento;
@@ -84,7 +85,8 @@ public:
         std::optional<ConsumidorVenda> consumidor;
         QString cpfNoFechamento;
     };
-    // The sale closed (status 1) with its closing row; its id.
+    // The sale closed (status 1) with its closing row and its total (ven_009: the items' totals less the
+    // discount plus the surcharge); its id.
     int grava(const Venda &v);
 
 private:

@@ -556,7 +556,7 @@ TEST(EmissorFiscal, OfereceNFCeEPassaOResto)
     fiscal::EmissorNFCe e;
     EXPECT_TRUE(e.oferece(core::rota::NFCE));
     EXPECT_TRUE(e.oferece(core::rota::IMP));
-    EXPECT_FALSE(e.oferece(core::rota::SAT));
+    EXPECT_TRUE(e.oferece(core::rota::SAT));
     EXPECT_EQ(e.escolheFiscal(nullptr), std::optional<QString>(core::rota::IMP));
     EXPECT_TRUE(e.AutorizarSAT(testsupport::db(), 1, 1, false).naoAutorizado());
 }
