@@ -110,8 +110,8 @@ int executa(QApplication &app)
     static fiscal::CertificadoTerminal certificadoTerminal;
     core::servicosMenu().validadeCertificado = &certificadoTerminal;
     settings_print::servicosConfiguracao().certificado = &certificadoTerminal;
-    // The SAT settings (the catalogue keys) and the SAT device of the table utilities and the settings screen.
-    static settings_print::ConfiguracaoSATChaves configuracaoSAT;
+    // The SAT settings in use and the SAT device of the table utilities and the settings screen.
+    static fiscal::ConfiguracaoSATConst configuracaoSAT;
     settings_print::setConfiguracaoSAT(&configuracaoSAT);
     settings_print::setFabricaDispositivoSAT([] { return std::make_unique<fiscal_print::DispositivoSATDAZu>(); });
 

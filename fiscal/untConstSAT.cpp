@@ -4,6 +4,7 @@
 #include "core/Dialogs.h"
 #include "core/uFuncoes.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/ServicosSAT.h"
 
 #include <QFileInfo>
 
@@ -40,28 +41,30 @@ void lerDadosConfig()
         core::aviso(QStringLiteral("Arquivo de configuração não encontrado!"));
         return;
     }
-    s.CNPJ_SOFTHOUSE = ch::EDSWHCNPJ.ler();
-    s.NOME_DLL = ch::EDCAMINHODLLSAT.ler();
-    s.TIPOINTERFACE = ch::RGSATREDETIPOINTER.ler(0);
-    s.SSID = ch::EDSATREDESSID.ler();
-    s.SEG = ch::CBSATREDESEG.ler(0);
-    s.CODIGO = ch::EDSATREDECODIGO.ler();
-    s.TIPOLAN = ch::RGSATREDETIPOLAN.ler(0);
-    s.LANIP = ch::EDSATREDEIP.ler();
-    s.LANMASK = ch::EDSATREDEMASK.ler();
-    s.LANGW = ch::EDSATREDEGW.ler();
-    s.LANDNS1 = ch::EDSATREDEDNS1.ler();
-    s.LANDNS2 = ch::EDSATREDEDNS2.ler();
-    s.USUARIO = ch::EDSATREDEUSUARIO.ler();
-    s.SENHA = ch::EDSATREDESENHA.ler();
-    s.PROXY = ch::CBSATREDEPROXY.ler(0);
-    s.PROXY_IP = ch::EDSATREDEPROXYIP.ler();
-    s.PROXY_PORTA = ch::EDSATREDEPROXYPORTA.ler(0);
-    s.PROXY_USER = ch::EDSATREDEPROXYUSER.ler();
-    s.PROXY_SENHA = ch::EDSATREDEPROXYSENHA.ler();
-    s.VERSAO_LAYOUT = ch::EDSATVERSAOLAYOUT.ler();
-    s.CODIGO_ATIVACAO_SAT = ch::EDSATCODATIVACAO.ler();
-    s.ASSINATURA_AC_SAT = ch::EDASSSWH.ler();
+    // The device's keys as the screens below read them; the folders are this subsystem's own.
+    const settings_print::DadosConfigSAT d = settings_print::ConfiguracaoSATChaves().lerDadosConfig();
+    s.CNPJ_SOFTHOUSE = d.CNPJ_SOFTHOUSE;
+    s.NOME_DLL = d.NOME_DLL;
+    s.TIPOINTERFACE = d.TIPOINTERFACE;
+    s.SSID = d.SSID;
+    s.SEG = d.SEGURANCA;
+    s.CODIGO = d.CODIGO;
+    s.TIPOLAN = d.TIPOLAN;
+    s.LANIP = d.LANIP;
+    s.LANMASK = d.LANMASK;
+    s.LANGW = d.LANGW;
+    s.LANDNS1 = d.LANDNS1;
+    s.LANDNS2 = d.LANDNS2;
+    s.USUARIO = d.USUARIO;
+    s.SENHA = d.SENHA;
+    s.PROXY = d.PROXY;
+    s.PROXY_IP = d.PROXY_IP;
+    s.PROXY_PORTA = d.PROXY_PORTA;
+    s.PROXY_USER = d.PROXY_USER;
+    s.PROXY_SENHA = d.PROXY_SENHA;
+    s.VERSAO_LAYOUT = d.VERSAO_LAYOUT;
+    s.CODIGO_ATIVACAO_SAT = d.CODIGO_ATIVACAO_SAT;
+    s.ASSINATURA_AC_SAT = d.ASSINATURA_AC_SAT;
 
     if (s.PATH_EXE.isEmpty())
         s.PATH_EXE = core::FormatarCaminhoDir(core::appDir());
@@ -104,5 +107,39 @@ bool criarDiretoriosBase()
 }
 
 } // namespace untConstSAT
+
+settings_print::DadosConfigSAT ConfiguracaoSATConst::lerDadosConfig()
+{
+    ConstSAT &s = constSAT();
+    if (s.PATH_EXE.isEmpty())
+        untConstSAT::Inicializar();
+    settings_print::DadosConfigSAT d;
+    d.NOME_DLL = s.NOME_DLL;
+    d.PATH_LOG_DAZU = s.PATH_LOG_DAZU;
+    d.VERSAO_LAYOUT = s.VERSAO_LAYOUT;
+    d.CNPJ_SOFTHOUSE = s.CNPJ_SOFTHOUSE;
+    d.PATH_CFE_VENDA = s.PATH_CFE_VENDA;
+    d.PATH_CFE_CANC = s.PATH_CFE_CANC;
+    d.TIPOINTERFACE = s.TIPOINTERFACE;
+    d.SSID = s.SSID;
+    d.SEGURANCA = s.SEG;
+    d.CODIGO = s.CODIGO;
+    d.TIPOLAN = s.TIPOLAN;
+    d.LANIP = s.LANIP;
+    d.LANMASK = s.LANMASK;
+    d.LANGW = s.LANGW;
+    d.LANDNS1 = s.LANDNS1;
+    d.LANDNS2 = s.LANDNS2;
+    d.USUARIO = s.USUARIO;
+    d.SENHA = s.SENHA;
+    d.PROXY = s.PROXY;
+    d.PROXY_IP = s.PROXY_IP;
+    d.PROXY_PORTA = s.PROXY_PORTA;
+    d.PROXY_USER = s.PROXY_USER;
+    d.PROXY_SENHA = s.PROXY_SENHA;
+    d.CODIGO_ATIVACAO_SAT = s.CODIGO_ATIVACAO_SAT;
+    d.ASSINATURA_AC_SAT = s.ASSINATURA_AC_SAT;
+    return d;
+}
 
 } // namespace fiscal

@@ -2,6 +2,8 @@
 // The process-wide SAT settings of this terminal (device library, software house, activation code,
 // layout version, network, SAT or MF-e) and the base folders of the SAT files. The activation code,
 // the AC signature and the passwords stay in memory only; nothing here logs them.
+#include "settings_print/ServicosSAT.h"
+
 #include <QString>
 
 namespace fiscal {
@@ -53,5 +55,11 @@ void lerDadosConfig();
 bool criarDiretoriosBase();
 
 } // namespace untConstSAT
+
+// The settings in use offered to the screens below the fiscal subsystem (loaded first if they never were).
+class ConfiguracaoSATConst : public settings_print::ConfiguracaoSAT {
+public:
+    settings_print::DadosConfigSAT lerDadosConfig() override;
+};
 
 } // namespace fiscal
