@@ -16,6 +16,7 @@
 #include "testsupport/FakeSefaz.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TerminalFakeSefaz.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/nfe_Documentos.h"
 
@@ -67,32 +68,10 @@ protected:
     {
         ASSERT_TRUE(pasta.valida());
         sefaz->reset();
-        db().execRaw(QStringLiteral(
-            "drop trigger if exists falha_nsu on nfe_manifestacao; "
-            "delete from nfe_manifestacao; delete from nota_entrada_item; delete from nota_entrada; "
-            "delete from usuarios where usu_001 = 7; "
-            "insert into usuarios (usu_001, usu_002, usu_003, sit_001, b_acesso_nfe) values (7, 'ANA', 'ANA', 4, true); "
-            "insert into estados (est_001, est_002, est_003) values (9935, 'SAO PAULO', 'SP') on conflict do nothing; "
-            "insert into cidades (cid_001, cid_002, est_001, cid_003) values (99350, 'SAO PAULO', 9935, '3550308'), "
-            "  (99351, 'SEM CODIGO', 9935, null) on conflict do nothing; "
-            "update empresas set emp_002 = 'RESTAURANTE TESTE LTDA', emp_004 = '11.222.333/0001-81', cid_001 = 99350 "
-            "  where emp_001 = 1"));
-        core::RecProj() = core::Projeto{};
-        core::RecProj().iEmp = 1;
-        core::RecProj().iUsuario = 7;
-        QFile ini(core::appPath(QStringLiteral("DAZuNFeServicos.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(sefaz->tabelaServicos(QStringLiteral("SP")).toUtf8());
-        ini.close();
-        QDir().mkpath(core::appPath(QStringLiteral("NFe")));
-        QString schemas = FakeSefaz::pastaSchemas();
-        schemas.chop(1);
-        ASSERT_TRUE(QFile::link(schemas, core::appPath(QStringLiteral("NFe/Schemas"))));
-        chaves::EDNFCECAMINHOCERTIFICADO.gravar(FakeSefaz::clientP12());
-        chaves::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(FakeSefaz::clientP12Senha()));
-        chaves::CBNFCEUF.gravar(QStringLiteral("SP"));
-        chaves::RGNFCETIPOAMB.gravar(1);
-        chaves::EDNFCEARQUIVOCA.gravar(FakeSefaz::caBundle());
+        db().execRaw(QStringLiteral("drop trigger if exists falha_nsu on nfe_manifestacao; delete from nfe_manifestacao; "
+                                    "delete from nota_entrada_item; delete from nota_entrada"));
+        testsupport::empresaDaNFeDeTeste();
+        ASSERT_TRUE(testsupport::apontaTerminalParaFakeSefaz(*sefaz));
         QSettings cfg(arquivoConfiguracaoComponente(), QSettings::IniFormat);
         cfg.setValue(QStringLiteral("WebService/TimeOut"), 30000);
     }
