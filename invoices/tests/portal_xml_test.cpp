@@ -600,3 +600,46 @@ TEST_F(ImportarNotaFiscalTela, ConsultarFetchesTheAuthorisedDocumentByKey)
             ++porChave;
     EXPECT_EQ(porChave, 2);
 }
+
+TEST_F(ImportarNotaFiscalTela, NewQueryPortalAndTheManifestationScreen)
+{
+    TFrmImportarNotaFiscal tela(nullptr);
+    QList<QUrl> abertos;
+    tela.abreUrl = [&abertos](const QUrl &u) {
+        abertos << u;
+        return true;
+    };
+    tela.btAbrirPortal->click();
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_EQ(abertos[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("https://www.nfe.fazenda.gov.br/portal/consultaRecaptcha.aspx?tipoConsulta=resumo&"
+                             "tipoConteudo=7PhJ+gAVw2g="));
+
+    tela.edChave->setText(FakeSefaz::chaveDistribuida());
+    tela.btConsultar->click();
+    EXPECT_FALSE(tela.lblInfo->text().isEmpty());
+    tela.Button1->click();
+    EXPECT_TRUE(tela.edChave->text().isEmpty());
+    EXPECT_TRUE(tela.lblInfo->text().isEmpty());
+    EXPECT_TRUE(tela.txtMemoHtml->toPlainText().isEmpty());
+
+    // With a listed row "Importar NFe" would be enabled; opened from here it is not.
+    db().execRaw(QStringLiteral("delete from nfe_manifestacao; insert into nfe_manifestacao (codigo, chave, nsu, "
+                                "data_emissao, status, codigo_empresa) values (1, 'K', '1', current_date, "
+                                "'ENTRADA NÃO CONFIRMADA', '1')"));
+    bool importarHabilitado = true, manifestarHabilitado = false;
+    QString classe;
+    dialogos.answerDialog([&](QDialog *d) {
+        classe = QString::fromLatin1(d->metaObject()->className());
+        d->show();
+        if (auto *b = d->findChild<QPushButton *>(QStringLiteral("bImportar")))
+            importarHabilitado = b->isEnabled();
+        if (auto *b = d->findChild<QPushButton *>(QStringLiteral("bmanifestar")))
+            manifestarHabilitado = b->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    tela.Button2->click();
+    EXPECT_EQ(classe, QStringLiteral("invoices::TFNotasEmitidas"));
+    EXPECT_TRUE(manifestarHabilitado);
+    EXPECT_FALSE(importarHabilitado);
+}
