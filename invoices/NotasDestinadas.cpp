@@ -33,6 +33,10 @@ QString pastaComprasXML()
 
 QString arquivoComprasXML(const QString &chave)
 {
+    // The key comes from the service's answer: only a real key names a file of the folder.
+    static const QRegularExpression chaveValida(QStringLiteral("^[0-9]{44}$"));
+    if (!chaveValida.match(chave).hasMatch())
+        return {};
     return pastaComprasXML() + QLatin1Char('/') + chave + QStringLiteral("-nfe.xml");
 }
 

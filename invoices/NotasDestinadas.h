@@ -24,7 +24,7 @@ inline const QString kManifestacaoRegistrada = QStringLiteral("MANIFESTACAO REGI
 // ---- files of the application folder
 // The download folder of the distribution service (ComprasXML).
 QString pastaComprasXML();
-// The downloaded document of a key in that folder.
+// The downloaded document of a key in that folder; empty for a text that is not a 44-digit key.
 QString arquivoComprasXML(const QString &chave);
 QString arquivoBusca();
 // A value of BUSCA.INI; "0" when the file, section or key is missing.

@@ -330,7 +330,7 @@ void TFNotasEmitidas::mostraLinhas()
         QColor cor;
         if (l.status == kEntradaConfirmada)
             cor = QColor(0, 0, 128);
-        else if (!l.chave.isEmpty() && QFileInfo::exists(arquivoComprasXML(l.chave)))
+        else if (!arquivoComprasXML(l.chave).isEmpty() && QFileInfo::exists(arquivoComprasXML(l.chave)))
             cor = QColor(0, 128, 0);
         for (int c = 0; c < cTotal; ++c) {
             auto *it = new QTableWidgetItem(textos[c]);
@@ -694,7 +694,7 @@ void TFNotasEmitidas::bImportarClick()
         return;
     }
     const QString arquivo = arquivoComprasXML(l->chave);
-    if (!QFileInfo::exists(arquivo)) {
+    if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) {
         informacao(QStringLiteral("Arquivo xml não encontrado em: ") + pastaComprasXML());
         return;
     }

@@ -500,6 +500,16 @@ TEST_F(NotasEmitidas, ImportHandsTheDownloadedDocumentToTheSupplierImport)
     vaiPara(semArquivo);
     f->bImportar->click();
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Arquivo xml não encontrado em: ") + pastaComprasXML());
+    // A key that is no key never names a file, even one that exists.
+    QFile fora(core::appPath(QStringLiteral("x-nfe.xml")));
+    ASSERT_TRUE(fora.open(QIODevice::WriteOnly));
+    fora.close();
+    EXPECT_TRUE(arquivoComprasXML(QStringLiteral("../x")).isEmpty());
+    const int foraDaPasta = linha(QStringLiteral("../x"), QStringLiteral("11"), kEntradaNaoConfirmada);
+    f->BitBtn1->click();
+    vaiPara(foraDaPasta);
+    f->bImportar->click();
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Arquivo xml não encontrado em: ") + pastaComprasXML());
 
     QString caminho, chaveCarregada;
     dialogos.answerDialog([&](QDialog *d) {
