@@ -57,6 +57,19 @@ E indice(int valor, int ultimo)
 
 } // namespace
 
+QString arquivoCertificadoConfigurado(const QByteArray &senha)
+{
+    const QString arquivo = chaves::EDNFCECAMINHOCERTIFICADO.ler().trimmed();
+    const QString serie = chaves::EDNFCENUMSERIECERTIFICADO.ler().trimmed();
+    if (!arquivo.isEmpty() || serie.isEmpty())
+        return arquivo;
+    const QString porSerie = fiscal::ArquivoCertificadoPorSerie(fiscal::PastaCertificados(), serie, senha);
+    if (porSerie.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("Certificado de número de série %1 não encontrado na pasta Certificados.").arg(serie).toStdString());
+    return porSerie;
+}
+
 ConfiguracaoNFeSaida configuraComponenteNFe(nfe::TDAZuNFe &nfe, fiscal_print::TDAZuNFeDANFEFR &danfe)
 {
     const PastasNFe pastas = pastasNFe();
@@ -79,15 +92,7 @@ ConfiguracaoNFeSaida configuraComponenteNFe(nfe::TDAZuNFe &nfe, fiscal_print::TD
 
     // Certificate: the file, or the file of Certificados/ that carries the serial number.
     const QByteArray senha = chaves::EDNFCESENHACERTIFICADO.ler().toUtf8();
-    QString arquivo = chaves::EDNFCECAMINHOCERTIFICADO.ler().trimmed();
-    const QString serie = chaves::EDNFCENUMSERIECERTIFICADO.ler().trimmed();
-    if (arquivo.isEmpty() && !serie.isEmpty()) {
-        arquivo = fiscal::ArquivoCertificadoPorSerie(fiscal::PastaCertificados(), serie, senha);
-        if (arquivo.isEmpty())
-            throw std::runtime_error(
-                QStringLiteral("Certificado de número de série %1 não encontrado na pasta Certificados.").arg(serie).toStdString());
-    }
-    cfg.Certificados().SetArquivoPFX(arquivo);
+    cfg.Certificados().SetArquivoPFX(arquivoCertificadoConfigurado(senha));
     cfg.Certificados().SetSenha(senha);
 
     // General

@@ -25,6 +25,10 @@ int milissegundosConfiguracao(const QString &texto, const QString &padrao);
 // The attempts setting: empty takes 5.
 int tentativasConfiguracao(const QString &texto);
 
+// The certificate file of the terminal settings: the file named, or the file of Certificados/ that carries the
+// serial number (throws when there is none); empty when neither is set.
+QString arquivoCertificadoConfigurado(const QByteArray &senha);
+
 // What the set-up leaves on the screen.
 struct ConfiguracaoNFeSaida {
     int iAmbiente = 0;     // 0 production, 1 homologation

@@ -3,10 +3,12 @@
 #include "core/Dialogs.h"
 #include "core/RegistroTelas.h"
 #include "core/Projeto.h"
+#include "invoices/NotasEmitidas.h"
 #include "invoices/uControleNotaFiscalEntrada.h"
 #include "invoices/uControleNotaFiscalEntradaImportacao.h"
 #include "invoices/uControleNotaFiscalSaida.h"
 #include "invoices/uFmSped.h"
+#include "invoices/uFrmImportarNotaFiscal.h"
 
 #include <QProgressBar>
 
@@ -16,6 +18,13 @@ void registraTelas()
 {
     core::registraTela(QStringLiteral("TFMsped"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TFMsped(a.owner); });
+    // With extra "ImportarDesabilitado" (true), as the portal page import screen opens it.
+    core::registraTela(QStringLiteral("TFNotasEmitidas"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TFNotasEmitidas(a.owner, a.extras.value(QStringLiteral("ImportarDesabilitado")).toBool());
+    });
+    // Opened by the supplier XML import, which receives the document it obtains.
+    core::registraTela(QStringLiteral("TFrmImportarNotaFiscal"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TFrmImportarNotaFiscal(a.owner); });
     core::registraTela(QStringLiteral("TfrmControleNotaFiscalEntrada"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmControleNotaFiscalEntrada(
             a.owner, a.permissaoVerificada == QLatin1String("b_acesso_nfe") ? a.usuarioPermissao : 0);

@@ -473,6 +473,7 @@ struct ChaveReal {
     /* addresses of the tax reference tables' servers */ \
     T(EDURLTABELAIBPT, "", "NFE / NFCe", W) \
     T(EDURLNOMENCLATURANCM, "https://portalunico.siscomex.gov.br", "NFE / NFCe", W) \
+    T(EDURLPORTALNFE, "https://www.nfe.fazenda.gov.br", "NFE / NFCe", W) \
     /* remembered state of other screens */ \
     T(VERSAO, "", "", E) \
     B(PRE_FECHAMENTOMESACKIMPCUPOM, false, "", E) \

@@ -606,6 +606,7 @@ QByteArray motivoEvento(int cStat)
     case 135: return "Evento registrado e vinculado a NF-e";
     case 136: return "Evento registrado, mas nao vinculado a NF-e";
     case 155: return "Cancelamento homologado fora de prazo";
+    case 573: return "Rejeicao: Duplicidade de evento";
     default: return "Rejeicao: Duplicidade de evento";
     }
 }

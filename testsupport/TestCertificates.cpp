@@ -68,7 +68,9 @@ const TestCertificates &TestCertificates::instance()
              "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
              "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost,IP:127.0.0.1\n");
     makeLeaf(d, QStringLiteral("client"), QStringLiteral("Vantora Test Client"),
-             "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=clientAuth\n");
+             "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=clientAuth\n"
+             // the ICP-Brasil CNPJ of the test company
+             "subjectAltName=@alt\n[ alt ]\notherName.1 = 2.16.76.1.3.3;FORMAT:ASCII,OCTETSTRING:11222333000181\n");
     auto c = std::make_unique<TestCertificates>();
     runOpenSsl({QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), QStringLiteral("client.pem"),
                 QStringLiteral("-inkey"), QStringLiteral("client.key"), QStringLiteral("-out"),

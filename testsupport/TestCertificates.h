@@ -1,6 +1,7 @@
 #pragma once
 // Test certificates made at run time with the openssl command: a CA, a server certificate for
-// localhost / 127.0.0.1 signed by it, and a client certificate (PEM and PKCS#12, password "teste").
+// localhost / 127.0.0.1 signed by it, and a client certificate (PEM and PKCS#12, password "teste") carrying the
+// ICP-Brasil CNPJ 11222333000181.
 #include <QString>
 
 namespace testsupport {

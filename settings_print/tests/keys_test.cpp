@@ -48,6 +48,7 @@ TEST_F(Chaves, TerminalSemArquivoLeOsPadroesDocumentados)
         {QStringLiteral("CKTEFSUPORTASAQUE"), true},     {QStringLiteral("CKTEFSUPORTADESCONTO"), true},
         {QStringLiteral("SUPORTEESCPOS"), true},
         {QStringLiteral("EDURLNOMENCLATURANCM"), QStringLiteral("https://portalunico.siscomex.gov.br")},
+        {QStringLiteral("EDURLPORTALNFE"), QStringLiteral("https://www.nfe.fazenda.gov.br")},
     };
     ASSERT_FALSE(QFile::exists(core::CaminhoConfiguracaoTerminal()));
     for (const EntradaChave &e : CatalogoChaves()) {
