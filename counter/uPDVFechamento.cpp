@@ -766,22 +766,7 @@ settings_print::DadosCupom TfrmPDVFechamento::DadosCupomVenda()
     cv.valor_total_venda = v.valor_total_venda;
     cv.nro_itens = v.nro_itens;
     cv.valor_troco = v.valor_troco;
-    if (v.cli_001 > 0) {
-        const Result k = c.exec(QStringLiteral("select coalesce(cli_002, ''), trim(coalesce(cep_004, '') || ' ' || coalesce(cli_008, '')), "
-                                               "coalesce(cep_003, ''), coalesce(cidade_desc, ''), coalesce(cli_012, ''), coalesce(cli_004, '') "
-                                               "from clientes where cli_001 = :cli and emp_001 = :emp"),
-                                Params{{QStringLiteral("cli"), v.cli_001}, {QStringLiteral("emp"), emp}});
-        if (!k.isEmpty()) {
-            settings_print::CupomCliente cli;
-            cli.nome = k.field(0, 0).asString();
-            cli.endereco = k.field(0, 1).asString();
-            cli.bairro = k.field(0, 2).asString();
-            cli.cidade_desc = k.field(0, 3).asString();
-            cli.telefone1 = k.field(0, 4).asString();
-            cli.cpf = k.field(0, 5).asString();
-            d.cliente = cli;
-        }
-    }
+    d.cliente = tables::CarregaClienteCupom(c, v.cli_001, emp);
     for (const tables::LinhaPagamento &l : cdsParcelasPagamentos)
         d.pagamentos << settings_print::CupomPagamento{l.descricao, l.valor};
     const Result cr = c.exec(QStringLiteral("select coalesce(documento, ''), data_vencimento, valor from creceber "

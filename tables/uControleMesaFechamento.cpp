@@ -867,20 +867,7 @@ settings_print::DadosCupom TfrmControleMesaFechamento::DadosCupomFechamento()
     cv.nro_itens = v.nro_itens;
     cv.valor_troco = conta.valor_troco();
 
-    const Result cli = c.exec(QStringLiteral("select coalesce(c.cli_002, ''), trim(coalesce(c.cep_004, '') || ' ' || coalesce(c.cli_008, '')), "
-                                             "coalesce(c.cep_003, ''), coalesce(c.cidade_desc, ''), coalesce(c.cli_012, ''), coalesce(c.cli_004, '') "
-                                             "from clientes c where c.cli_001 = :cli and c.emp_001 = :emp"),
-                              Params{{QStringLiteral("cli"), v.cli_001}, {QStringLiteral("emp"), RecProj().iEmp}});
-    if (v.cli_001 > 0 && !cli.isEmpty() && !cli.field(0, 0).asString().trimmed().isEmpty()) {
-        settings_print::CupomCliente k;
-        k.nome = cli.field(0, 0).asString();
-        k.endereco = cli.field(0, 1).asString();
-        k.bairro = cli.field(0, 2).asString();
-        k.cidade_desc = cli.field(0, 3).asString();
-        k.telefone1 = cli.field(0, 4).asString();
-        k.cpf = cli.field(0, 5).asString();
-        d.cliente = k;
-    }
+    d.cliente = CarregaClienteCupom(c, v.cli_001, RecProj().iEmp);
     for (const LinhaPagamento &l : cdsParcelasPagamentos)
         d.pagamentos << settings_print::CupomPagamento{l.descricao, l.valor};
     const Result cr = c.exec(QStringLiteral("select coalesce(documento, ''), data_vencimento, valor from creceber "

@@ -32,6 +32,26 @@ QString V(Currency c)
 
 } // namespace
 
+std::optional<settings_print::CupomCliente> CarregaClienteCupom(core::Connection &c, int cli_001, int emp_001)
+{
+    if (cli_001 <= 0)
+        return std::nullopt;
+    const core::Result k = c.exec(QStringLiteral("select coalesce(c.cli_002, ''), trim(coalesce(c.cep_004, '') || ' ' || coalesce(c.cli_008, '')), "
+                                                 "coalesce(c.cep_003, ''), coalesce(c.cidade_desc, ''), coalesce(c.cli_012, ''), coalesce(c.cli_004, '') "
+                                                 "from clientes c where c.cli_001 = :cli and c.emp_001 = :emp"),
+                                  core::Params{{QStringLiteral("cli"), cli_001}, {QStringLiteral("emp"), emp_001}});
+    if (k.isEmpty() || k.field(0, 0).asString().trimmed().isEmpty())
+        return std::nullopt;
+    settings_print::CupomCliente cli;
+    cli.nome = k.field(0, 0).asString();
+    cli.endereco = k.field(0, 1).asString();
+    cli.bairro = k.field(0, 2).asString();
+    cli.cidade_desc = k.field(0, 3).asString();
+    cli.telefone1 = k.field(0, 4).asString();
+    cli.cpf = k.field(0, 5).asString();
+    return cli;
+}
+
 void CarregaItensCupom(core::Connection &c, int venda, bool agrupar, settings_print::DadosCupom &d)
 {
     const core::Result r = c.exec(QStringLiteral(
