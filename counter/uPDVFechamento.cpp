@@ -794,16 +794,9 @@ void TfrmPDVFechamento::ImprimeCupom(bool relatorio2, int numero_vias)
         settings_print::ImprimeCupomPOS(d, o);
         return;
     }
-    if (numero_vias <= 0)
-        return;
     auto rep = RepFechaConta(d);
     rep->variables.insert(QStringLiteral("sNroComanda"), comanda);
-    const reports::PreparedReport preparado = rep->prepare();
-    reports::PrintJob job;
-    job.printerName = impressora_caixa;
-    job.title = rep->title;
-    for (int i = 0; i < numero_vias; ++i)
-        reports::printTarget().print(preparado, job);
+    tables::ImprimeRelatorioVias(*rep, impressora_caixa, numero_vias);
 }
 
 std::unique_ptr<reports::Report> TfrmPDVFechamento::RepFechaConta(const settings_print::DadosCupom &d)
@@ -843,16 +836,7 @@ std::unique_ptr<reports::Report> TfrmPDVFechamento::RepFechaConta(const settings
           << LinhaBobina{QStringLiteral("lbTelefoneCliente"), QStringLiteral("Telefone: ") + c.telefone1}
           << LinhaBobina{QStringLiteral("lbCpfCliente"), QStringLiteral("CPF: ") + c.cpf};
     }
-    if (!d.parcelas.isEmpty()) {
-        l << LinhaBobina{QStringLiteral("lbParcelas"), QStringLiteral("Documento    Vencimento    Valor"), true};
-        int n = 0;
-        for (const settings_print::CupomParcela &p : d.parcelas)
-            l << LinhaBobina{QStringLiteral("lbParcela%1").arg(++n),
-                             p.documento + QStringLiteral("    ") + p.data_vencimento.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("    ")
-                                 + V(p.valor)};
-        l << LinhaBobina{QStringLiteral("lbLinhaAssinatura"), QString(40, QLatin1Char('_'))}
-          << LinhaBobina{QStringLiteral("lbAssinatura"), QStringLiteral("Assinatura do Cliente")};
-    }
+    tables::LinhasParcelasConta(l, d.parcelas);
     if (!mensagem_txservico.isEmpty())
         l << LinhaBobina{QStringLiteral("lbMensagem"), QStringLiteral("[sMensagemTxServico]")};
     l << LinhaBobina{QStringLiteral("lbComanda"), QStringLiteral("[sNroComanda]"), true}

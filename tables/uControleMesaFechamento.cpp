@@ -897,13 +897,7 @@ void TfrmControleMesaFechamento::ImprimeCupom(int vias)
         settings_print::ImprimeCupomPOS(d, OpcoesCupomFechamento(vias));
         return;
     }
-    auto rep = RepFechaConta(d);
-    const reports::PreparedReport preparado = rep->prepare();
-    reports::PrintJob job;
-    job.printerName = sCamImpCaixa;
-    job.title = rep->title;
-    for (int i = 0; i < vias; ++i)
-        reports::printTarget().print(preparado, job);
+    ImprimeRelatorioVias(*RepFechaConta(d), sCamImpCaixa, vias);
 }
 
 QString TfrmControleMesaFechamento::sCliente(const QString &tem_cliente) const
@@ -954,15 +948,7 @@ std::unique_ptr<reports::Report> TfrmControleMesaFechamento::RepFechaConta(const
       << LinhaBobina{QStringLiteral("lbPorPessoa"), QStringLiteral("Total por pessoa: ") + V(conta.valor_pessoa())}
       << LinhaBobina{QStringLiteral("lbItens"), QStringLiteral("Qtde. de itens: ") + QString::number(v.nro_itens)}
       << LinhaBobina{QStringLiteral("lbTroco"), QStringLiteral("Troco: ") + V(conta.valor_troco())};
-    if (!d.parcelas.isEmpty()) {
-        l << LinhaBobina{QStringLiteral("lbParcelas"), QStringLiteral("Documento    Vencimento    Valor"), true};
-        int k = 0;
-        for (const settings_print::CupomParcela &p : d.parcelas)
-            l << LinhaBobina{QStringLiteral("lbParcela%1").arg(++k),
-                             p.documento + QStringLiteral("    ") + p.data_vencimento.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("    ")
-                                 + V(p.valor)};
-        l << LinhaBobina{QStringLiteral("lbAssinatura"), QStringLiteral("Assinatura do Cliente")};
-    }
+    LinhasParcelasConta(l, d.parcelas);
     if (!sMensagemTxServico.isEmpty())
         l << LinhaBobina{QStringLiteral("lbMensagem"), QStringLiteral("[sMensagemTxServico]")};
     l << LinhaBobina{QStringLiteral("lbVersao"), QStringLiteral("[sVersao]")};

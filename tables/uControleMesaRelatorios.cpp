@@ -32,6 +32,33 @@ QString V(Currency c)
 
 } // namespace
 
+void LinhasParcelasConta(QList<settings_print::LinhaBobina> &l, const QList<settings_print::CupomParcela> &parcelas)
+{
+    using settings_print::LinhaBobina;
+    if (parcelas.isEmpty())
+        return;
+    l << LinhaBobina{QStringLiteral("lbParcelas"), QStringLiteral("Documento    Vencimento    Valor"), true};
+    int k = 0;
+    for (const settings_print::CupomParcela &p : parcelas)
+        l << LinhaBobina{QStringLiteral("lbParcela%1").arg(++k), p.documento + QStringLiteral("    ")
+                                                                     + p.data_vencimento.toString(QStringLiteral("dd/MM/yyyy"))
+                                                                     + QStringLiteral("    ") + V(p.valor)};
+    l << LinhaBobina{QStringLiteral("lbLinhaAssinatura"), QString(40, QLatin1Char('_'))}
+      << LinhaBobina{QStringLiteral("lbAssinatura"), QStringLiteral("Assinatura do Cliente")};
+}
+
+void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias)
+{
+    if (vias <= 0)
+        return;
+    const reports::PreparedReport preparado = rep.prepare();
+    reports::PrintJob job;
+    job.printerName = impressora;
+    job.title = rep.title;
+    for (int i = 0; i < vias; ++i)
+        reports::printTarget().print(preparado, job);
+}
+
 std::optional<settings_print::CupomCliente> CarregaClienteCupom(core::Connection &c, int cli_001, int emp_001)
 {
     if (cli_001 <= 0)
