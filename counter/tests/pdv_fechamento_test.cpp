@@ -403,26 +403,34 @@ insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, id_for
 
 TEST_F(pdv, CommunicationFailureAsksWhetherToCloseWithoutTheDocument)
 {
-    for (const MsgResult resposta : {MsgResult::No, MsgResult::Yes}) {
-        dialogos.clear();
-        TfrmPDVFechamento f(nullptr, VENDA);
-        emissor.joga(ResultadoFiscal::falha(QStringLiteral("Tempo esgotado")));
-        dialogos.answer(MsgResult::Ok);
-        dialogos.answer(resposta);
-        confirma(f, rota::NFCE);
-        const QStringList m = mensagens(dialogos);
-        ASSERT_EQ(m.size(), 2);
-        EXPECT_EQ(m[0], QStringLiteral("Problema ao gerar NFCe. Detalhes do erro:\r\nTempo esgotado"));
-        EXPECT_EQ(m[1], QStringLiteral("Deseja finalizar a venda e depois Gerar NFCe/SAT?"));
-        if (resposta == MsgResult::No) {
-            EXPECT_EQ(f.Tag, 0);
-            EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
-        } else {
-            EXPECT_EQ(f.Tag, 1);
-            EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1"));
-            EXPECT_EQ(linhas(QStringLiteral("select sit_001, tipofiscal is null from venda where ven_001 = 40")), QStringLiteral("1|t"));
+    const struct {
+        QString rota;
+        const char *texto;
+    } rotas[] = {{rota::NFCE, "Problema ao gerar NFCe. Detalhes do erro:\r\nTempo esgotado"},
+                 {rota::ECF, "Problema ao gerar cupom fiscal. Detalhes do erro:\r\nTempo esgotado"}};
+    for (const auto &k : rotas)
+        for (const MsgResult resposta : {MsgResult::No, MsgResult::Yes}) {
+            limpaFechamentos();
+            db().execRaw(QStringLiteral("update venda set sit_001 = 0 where ven_001 = 40"));
+            dialogos.clear();
+            TfrmPDVFechamento f(nullptr, VENDA);
+            emissor.joga(ResultadoFiscal::falha(QStringLiteral("Tempo esgotado")));
+            dialogos.answer(MsgResult::Ok);
+            dialogos.answer(resposta);
+            confirma(f, k.rota);
+            const QStringList m = mensagens(dialogos);
+            ASSERT_EQ(m.size(), 2) << k.rota.toStdString();
+            EXPECT_EQ(m[0], QString::fromUtf8(k.texto));
+            EXPECT_EQ(m[1], QStringLiteral("Deseja finalizar a venda e depois Gerar NFCe/SAT?"));
+            if (resposta == MsgResult::No) {
+                EXPECT_EQ(f.Tag, 0) << k.rota.toStdString();
+                EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0")) << k.rota.toStdString();
+            } else {
+                EXPECT_EQ(f.Tag, 1) << k.rota.toStdString();
+                EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1")) << k.rota.toStdString();
+                EXPECT_EQ(linhas(QStringLiteral("select sit_001, tipofiscal is null from venda where ven_001 = 40")), QStringLiteral("1|t"));
+            }
         }
-    }
 }
 
 TEST_F(pdv, MonitorQueuesTheSaleAndPrintsEveryCopy)
