@@ -362,6 +362,11 @@ QString textoFechamentoPendente()
                           "concluído quando a venda for aberta novamente.");
 }
 
+QString textoFechamentoInterrompido()
+{
+    return QStringLiteral("Esta venda tem um fechamento interrompido. Abra a venda novamente para que ele seja concluído.");
+}
+
 QString textoFechamentoConcluido()
 {
     return QStringLiteral("O fechamento interrompido desta venda foi concluído com o documento fiscal já autorizado.");
@@ -381,6 +386,16 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
     if (!trava.obtida()) {
         mostra(dialogos, textoVendaEmFechamento(), MsgIcon::Information);
         res.desfecho = DesfechoFechamento::EmOutroTerminal;
+        return res;
+    }
+    // A closing of this sale left between its steps is settled by the recovery at the next opening, never
+    // written a second time (a second closing row, a second document).
+    if (!c.exec(QStringLiteral("select 1 from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
+                               "where e.ven_001 = :venda and e.emp_001 = :emp and coalesce(v.sit_001, 0) in (0, 8, 21)"),
+                Params{{QStringLiteral("venda"), d.id_venda}, {QStringLiteral("emp"), d.id_empresa}})
+             .isEmpty()) {
+        mostra(dialogos, textoFechamentoInterrompido(), MsgIcon::Warning);
+        res.desfecho = DesfechoFechamento::Pendente;
         return res;
     }
     res.id_encerravenda = gravaFechamento(c, s, d, &res.numero_cupom);

@@ -94,10 +94,13 @@ struct ResultadoFechamento {
 // The pending-outcome message, and the one of a closing the recovery finished.
 QString textoFechamentoPendente();
 QString textoFechamentoConcluido();
+// The refusal of a new closing while one of the sale is left between its steps.
+QString textoFechamentoInterrompido();
 
 // Closes the sale: lock, closing rows, the fiscal call (with its messages and the NFC-e contingency
 // question through the dialog service), then the success steps or the undo. A route the issuer does not
-// offer is refused with a message before any write (desfecho Falhou, nothing written).
+// offer is refused with a message before any write (desfecho Falhou, nothing written); a sale with a closing
+// left between its steps is refused too (desfecho Pendente, nothing written): its next opening settles it.
 ResultadoFechamento FechaVenda(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                core::DialogService &dialogos, const DadosFechamento &d);
 

@@ -526,6 +526,12 @@ create trigger tg_falha_estoque before insert on movimentoestoque for each row e
         confirma(f, rota::NFCE);
         EXPECT_EQ(f.Tag, 0);
         EXPECT_TRUE(mensagens(dialogos).value(0).contains(QStringLiteral("falha injetada no estoque")));
+        // Confirmed again on the same form: refused, no second closing and no second document.
+        dialogos.clear();
+        respondePlano();
+        confirma(f, rota::NFCE);
+        EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoFechamentoInterrompido()});
+        EXPECT_EQ(linhas(QStringLiteral("select count(*) from encerravenda")), QStringLiteral("1"));
     }
     db().execRaw(QStringLiteral("drop trigger tg_falha_estoque on movimentoestoque; drop function falha_estoque();"));
     EXPECT_EQ(rastros(), QStringLiteral("1,1,3,0,1"));
