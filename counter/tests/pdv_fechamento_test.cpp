@@ -10,6 +10,8 @@
 #include "core/uBuscaRegistro.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uFuncoesConfig.h"
+#include "core/RegistroTelas.h"
+#include "counter/Telas.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uVendaFiadoCrediario.h"
 #include "platform/reports/Output.h"
@@ -17,6 +19,7 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "tables/FechamentoVenda.h"
 #include "tables/ImpressaoFechamento.h"
+#include "tables/ServicosFechamento.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/RecordingPrintTarget.h"
@@ -779,4 +782,24 @@ TEST_F(pdv, ReportModeSendsOneJobPerCopyWithTheReceiptText)
             pos = p;
     }
     EXPECT_TRUE(t.contains(QStringLiteral("Operador: Ana")));
+}
+
+TEST_F(pdv, RegistrationInstallsTheFormAndTheHiddenCounterClosing)
+{
+    counter::registraTelas();
+    ASSERT_TRUE(tables::servicosFechamento().fechamentoBalcao);
+    ASSERT_TRUE(telaDisponivel(QStringLiteral("TfrmPDVFechamento")));
+    ArgumentosTela a;
+    a.numero = VENDA;
+    std::unique_ptr<QDialog> tela(criaTela(QStringLiteral("TfrmPDVFechamento"), a));
+    auto *f = qobject_cast<TfrmPDVFechamento *>(tela.get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cdsVenda.id_venda, VENDA);
+    // The table closing's factory gives the counter's form, never shown, printing through the receipt printer.
+    auto oculto = tables::servicosFechamento().fechamentoBalcao(nullptr, VENDA);
+    oculto->insereParcela(DINHEIRO, QStringLiteral("DINHEIRO"), M("42.30"));
+    oculto->ImprimeCupom(1, 5, Currency(), Currency());
+    EXPECT_EQ(captura.impressoes().size(), 1);
+    tables::servicosFechamento() = {};
+    limpaRegistroTelas();
 }
