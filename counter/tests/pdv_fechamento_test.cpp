@@ -156,6 +156,25 @@ insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 
         f.edValorPagamentoExit(linha);
     }
 
+    // A checkout closing of one payment as another terminal (or an interrupted attempt) writes it.
+    static tables::DadosFechamento dadosPdv(int id_venda, int forma, const char *valor, const QString &r = QString())
+    {
+        tables::DadosFechamento d;
+        d.id_venda = id_venda;
+        d.id_empresa = EMP;
+        d.nro_venda = id_venda;
+        d.id_caixa = CAIXA;
+        d.valor = M(valor);
+        tables::LinhaPagamento l;
+        l.id_formapgto = forma;
+        l.valor = M(valor);
+        d.pagamentos = {l};
+        d.rota = r;
+        d.cupom_no_fechamento = true;
+        d.grava_dados_mesa = false;
+        return d;
+    }
+
     // Confirms with the fiscal choice answering `r` (none: left without a choice).
     void confirma(TfrmPDVFechamento &f, const std::optional<QString> &r = rota::IMP)
     {
@@ -459,18 +478,7 @@ TEST_F(pdv, TwoTerminalsAtOnceKeepTheirOwnClosings)
 {
     auto outra = testsupport::TestDatabase::instance().connect();
     const Sessao sessao = sessaoAtual();
-    tables::DadosFechamento d2;
-    d2.id_venda = VENDA2;
-    d2.id_empresa = EMP;
-    d2.nro_venda = VENDA2;
-    d2.id_caixa = CAIXA;
-    d2.valor = M("100");
-    tables::LinhaPagamento l;
-    l.id_formapgto = CARTAO;
-    l.valor = M("100");
-    d2.pagamentos = {l};
-    d2.cupom_no_fechamento = true;
-    d2.grava_dados_mesa = false;
+    const tables::DadosFechamento d2 = dadosPdv(VENDA2, CARTAO, "100");
     testsupport::ScriptedDialogs outrosDialogos;
     setDialogService(&dialogos);
     tables::ResultadoFechamento r2;
@@ -554,18 +562,7 @@ create trigger tg_falha_estoque before insert on movimentoestoque for each row e
 
 TEST_F(pdv, AttemptStoppedAfterItsFirstTransactionIsUndoneAtTheNextLoad)
 {
-    tables::DadosFechamento d;
-    d.id_venda = VENDA;
-    d.id_empresa = EMP;
-    d.id_caixa = CAIXA;
-    d.valor = M("42.30");
-    tables::LinhaPagamento l;
-    l.id_formapgto = DINHEIRO;
-    l.valor = M("42.30");
-    d.pagamentos = {l};
-    d.rota = rota::NFCE;
-    d.cupom_no_fechamento = true;
-    d.grava_dados_mesa = false;
+    const tables::DadosFechamento d = dadosPdv(VENDA, DINHEIRO, "42.30", rota::NFCE);
     tables::gravaFechamento(db(), sessaoAtual(), d);
     EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1"));
     TfrmPDVFechamento f(nullptr, VENDA);
