@@ -877,7 +877,14 @@ void TfrmPDVFechamento::ReimpressaoCupom()
 
 void TfrmPDVFechamento::ImprimePainelSenha()
 {
-    tables::ImprimePainelSenha(QString::number(cdsVenda.nro_venda));
+    const QString numero = QString::number(cdsVenda.nro_venda);
+    if (impressora_modo_pos) {
+        settings_print::ImprimirTextoPOS(QStringLiteral("CAIXA"), tables::TextoPainelSenha(RecProj().sEmpFantasia, numero));
+        return;
+    }
+    // The report carries the company's name.
+    const QString nome = settings_print::CarregaEmpresaCupom(conexao(), RecProj().iEmp).emp_003;
+    tables::ImprimeRelatorioVias(*tables::repPainelSenha(nome, numero), impressora_caixa, 1);
 }
 
 } // namespace counter

@@ -800,3 +800,20 @@ TEST_F(pdv, RegistrationInstallsTheFormAndTheHiddenCounterClosing)
     tables::servicosFechamento() = {};
     limpaRegistroTelas();
 }
+
+TEST_F(pdv, TicketInReportModeCarriesTheCompanyName)
+{
+    db().execRaw(QStringLiteral("update venda set ven_024 = 'B' where ven_001 = 40; update empresas set emp_003 = 'CANTINA DO ZE' where emp_001 = 10"));
+    chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdGrafico));
+    chaves::CAMIMPCAIXA.gravar(QStringLiteral("CAIXA_CUPS"));
+    testsupport::RecordingPrintTarget alvo;
+    TfrmPDVFechamento f(nullptr, VENDA);
+    f.ImprimePainelSenha();
+    ASSERT_EQ(alvo.jobs.size(), 1);
+    EXPECT_EQ(alvo.jobs[0].job.printerName, QStringLiteral("CAIXA_CUPS"));
+    const QString pdf = dir.filePath(QStringLiteral("senha.pdf"));
+    reports::exportPdf(alvo.ultimo, pdf);
+    const QString t = reptest::pdfText(pdf);
+    EXPECT_TRUE(t.contains(QStringLiteral("CANTINA DO ZE"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("COMANDA: 40")));
+}
