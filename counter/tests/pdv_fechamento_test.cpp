@@ -817,3 +817,24 @@ TEST_F(pdv, TicketInReportModeCarriesTheCompanyName)
     EXPECT_TRUE(t.contains(QStringLiteral("CANTINA DO ZE"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("COMANDA: 40")));
 }
+
+TEST_F(pdv, RowsEnableInTurnAndAnEmptyAmountTakesWhatIsOwed)
+{
+    TfrmPDVFechamento f(nullptr, VENDA);
+    EXPECT_FALSE(f.cbFormaPgto[1]->isEnabled());
+    EXPECT_FALSE(f.cbFormaPgto[2]->isEnabled());
+    f.edValorPagamento[0]->setText(QStringLiteral("30,00"));
+    f.edValorPagamentoExit(1);
+    EXPECT_TRUE(f.cbFormaPgto[1]->isEnabled());
+    EXPECT_FALSE(f.cbFormaPgto[2]->isEnabled());
+    EXPECT_EQ(f.lbTotalPagar->text(), QStringLiteral("12,30"));
+    f.edValorPagamentoEnter(2);
+    EXPECT_EQ(f.edValorPagamento[1]->text(), QStringLiteral("12,30"));
+    f.edValorPagamentoExit(2);
+    EXPECT_EQ(f.lbTotalPagar->text(), QStringLiteral("0,00"));
+    EXPECT_FALSE(f.cbFormaPgto[2]->isEnabled());
+    // Row 2 without a form: refused before anything is written.
+    confirma(f);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Forma de pagamento não informada!")});
+    EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+}
