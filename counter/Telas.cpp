@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 #include "core/RegistroTelas.h"
 #include "counter/uOrcamento.h"
+#include "counter/uPDVFechamento.h"
 #include "counter/uVendaFiadoCrediario.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaItemFracionadoTouch.h"
@@ -91,6 +92,10 @@ void registraTelas()
     tables::instalaComposicaoFracionado(&g_composicao);
     tables::instalaComposicaoFracionadoTouch(&g_composicao);
     tables::servicosFechamento().planoFiado = &g_plano;
+    tables::servicosFechamento().fechamentoBalcao = &criaFechamentoBalcaoOculto;
+    // The closing of a counter or checkout sale: the sale id in numero.
+    core::registraTela(QStringLiteral("TfrmPDVFechamento"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmPDVFechamento(a.owner, a.numero); });
 }
 
 } // namespace counter

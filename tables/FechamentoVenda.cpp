@@ -77,22 +77,56 @@ ResultadoFiscal chama(EmissorFiscal &e, Connection &c, const QString &rota, int 
     });
 }
 
-// The NFC-e call with its contingency question (asked once, after a first failure).
-ResultadoFiscal emiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f)
+// "Deseja finalizar a venda e depois Gerar NFCe/SAT?": Yes closes the sale without the document.
+bool perguntaFinalizar(DialogService &d)
 {
+    MessageRequest r;
+    r.text = QStringLiteral("Deseja finalizar a venda e depois Gerar NFCe/SAT?");
+    r.icon = MsgIcon::Question;
+    r.buttons = MsgButtons::YesNo;
+    r.defaultButton = MsgResult::No;
+    return d.message(r) == MsgResult::Yes;
+}
+
+void informa(const DadosFechamento &f, const QString &texto)
+{
+    if (f.informa)
+        f.informa(texto);
+}
+
+// A failed NFC-e's messages; with pergunta_finalizar a communication failure then asks whether to close
+// without the document (true: closed without it).
+bool falhaNFCe(DialogService &d, const DadosFechamento &f, const ResultadoFiscal &r, bool mostra_falha)
+{
+    if (mostra_falha) {
+        if (r.situacao == ResultadoFiscal::Recusado)
+            informa(f, QStringLiteral("Código erro NFCe: %1 - %2").arg(r.codigoRet).arg(r.mensagem));
+        mostraFalha(d, rota::NFCE, r);
+    }
+    return f.pergunta_finalizar && r.situacao == ResultadoFiscal::FalhaComunicacao && perguntaFinalizar(d);
+}
+
+// The NFC-e call with its contingency question (asked once, after a first failure not closed without the
+// document). `sem_documento`: the user chose to close without it.
+ResultadoFiscal emiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f, bool &sem_documento)
+{
+    informa(f, QStringLiteral("Enviando NFCe aguarde..."));
     ResultadoFiscal r = chama(e, c, rota::NFCE, f.id_venda, f.id_empresa, f.nfce_contingencia);
+    informa(f, QString());
     if (!r.naoAutorizado())
         return r;
     const bool sugere = f.sugerir_nfce_contingencia && !f.nfce_contingencia;
-    if (!sugere) {
-        mostraFalha(d, rota::NFCE, r);
+    sem_documento = falhaNFCe(d, f, r, !sugere);
+    if (sem_documento || !sugere)
         return r;
-    }
-    if (!perguntaContingencia(d, r.mensagem))
+    const QString detalhes = f.pergunta_finalizar && r.situacao == ResultadoFiscal::Recusado
+                                 ? QStringLiteral("%1 - %2").arg(r.codigoRet).arg(r.mensagem)
+                                 : r.mensagem;
+    if (!perguntaContingencia(d, detalhes))
         return r;
     r = chama(e, c, rota::NFCE, f.id_venda, f.id_empresa, true);
     if (r.naoAutorizado())
-        mostraFalha(d, rota::NFCE, r);
+        sem_documento = falhaNFCe(d, f, r, true);
     return r;
 }
 
@@ -104,34 +138,48 @@ void marcaFiscal(Connection &c, int emp, int enc, const QString &situacao, const
 
 } // namespace
 
-Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta)
+Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta, bool primeira)
 {
     Currency total;
+    bool achou = false;
     for (const LinhaPagamento &l : linhas)
         if (l.fiado) {
             total += l.valor;
-            if (id_conta)
+            if (id_conta && !(primeira && achou))
                 *id_conta = l.id_conta;
+            achou = true;
         }
     return total;
 }
 
-int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d)
+int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, int *numero_cupom)
 {
     int enc = 0;
     c.transaction([&] {
         const int emp = d.id_empresa;
-        c.exec(QStringLiteral(" update venda set cpf_cliente=:cpf, cli_001=:id_cliente, nome_cliente = :nome_cliente, "
-                              "  valor_couvert_f =:valor_couvert_f, valor_couvert_m=:valor_couvert_m  where ven_001=:id_venda and emp_001=:id_empresa"),
-               Params{{QStringLiteral("cpf"), d.cpf_consum},
-                      {QStringLiteral("id_cliente"), idOuNulo(d.id_cliente)},
-                      {QStringLiteral("nome_cliente"), d.nome_cliente},
-                      {QStringLiteral("valor_couvert_f"), moeda(d.valor_couvert_f)},
-                      {QStringLiteral("valor_couvert_m"), moeda(d.valor_couvert_m)},
-                      {QStringLiteral("id_venda"), d.id_venda},
-                      {QStringLiteral("id_empresa"), emp}});
+        if (d.cupom_no_fechamento) {
+            const int cupom = AtualizaNumeroCupom(c, emp, d.id_venda);
+            if (numero_cupom)
+                *numero_cupom = cupom;
+        }
+        if (d.grava_dados_mesa)
+            c.exec(QStringLiteral(" update venda set cpf_cliente=:cpf, cli_001=:id_cliente, nome_cliente = :nome_cliente, "
+                                  "  valor_couvert_f =:valor_couvert_f, valor_couvert_m=:valor_couvert_m  where ven_001=:id_venda and emp_001=:id_empresa"),
+                   Params{{QStringLiteral("cpf"), d.cpf_consum},
+                          {QStringLiteral("id_cliente"), idOuNulo(d.id_cliente)},
+                          {QStringLiteral("nome_cliente"), d.nome_cliente},
+                          {QStringLiteral("valor_couvert_f"), moeda(d.valor_couvert_f)},
+                          {QStringLiteral("valor_couvert_m"), moeda(d.valor_couvert_m)},
+                          {QStringLiteral("id_venda"), d.id_venda},
+                          {QStringLiteral("id_empresa"), emp}});
+        else
+            c.exec(QStringLiteral("update venda set cpf_cliente=:cpf, cli_001 = :idcliente where ven_001=:id_venda and emp_001=:id_empresa"),
+                   Params{{QStringLiteral("cpf"), d.cpf_consum},
+                          {QStringLiteral("idcliente"), idOuNulo(d.id_cliente)},
+                          {QStringLiteral("id_venda"), d.id_venda},
+                          {QStringLiteral("id_empresa"), emp}});
         int conta = 0;
-        const Currency fiado = valorFiado(d.pagamentos, &conta);
+        const Currency fiado = valorFiado(d.pagamentos, &conta, d.conta_fiado_primeira);
         // NovoId records the number it hands out, so two terminals never take the same one; the id kept is
         // the inserted row's.
         const int novo = NovoId(c, QStringLiteral("encerravenda"), QStringLiteral("enc_001"), emp, QStringLiteral("emp_001"));
@@ -256,7 +304,7 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
                                 Params{{QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
         if (e.isEmpty())
             throw std::runtime_error("Fechamento da venda não encontrado.");
-        const Result itens = c.exec(QStringLiteral("select i.ite_001, i.mat_001, i.ite_002, m.id_setor from vendaitem i "
+        const Result itens = c.exec(QStringLiteral("select i.ite_001, i.mat_001, i.ite_002, m.id_setor, coalesce(m.utiliza_combo, false) from vendaitem i "
                                                    "left join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 "
                                                    "where i.emp_001 = :emp and i.ven_001 = :venda and i.sit_001 = 4 order by i.ite_001"),
                                     pv);
@@ -272,6 +320,7 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
             m.movimenta_composicao = true;
             m.data_movimento = DataMovimentoAgora();
             m.id_setor_movimento = itens.field(i, 3).asInt();
+            m.combo = itens.field(i, 4).asBool();
             InserirMovimentoProduto(c, s, m);
         }
         c.exec(QStringLiteral("update vendaitem set ite_012 = 'S' where emp_001 = :emp and ven_001 = :venda"), pv);
@@ -283,6 +332,9 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
                       {QStringLiteral("valor_descontos"), moeda(e.field(0, 2).asCurrency())},
                       {QStringLiteral("emp"), emp},
                       {QStringLiteral("venda"), id_venda}});
+        c.exec(QStringLiteral("update orcamento set id_situacao = 1 where id_orcamento = "
+                              "(select id_orcamento from venda where ven_001 = :venda and emp_001 = :emp)"),
+               pv);
         const int cliente = e.field(0, 6).asInt();
         const Currency fiado = e.field(0, 4).asCurrency();
         if (fiado > Currency()) {
@@ -310,6 +362,11 @@ QString textoFechamentoPendente()
                           "concluído quando a venda for aberta novamente.");
 }
 
+QString textoFechamentoInterrompido()
+{
+    return QStringLiteral("Esta venda tem um fechamento interrompido. Abra a venda novamente para que ele seja concluído.");
+}
+
 QString textoFechamentoConcluido()
 {
     return QStringLiteral("O fechamento interrompido desta venda foi concluído com o documento fiscal já autorizado.");
@@ -331,14 +388,28 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
         res.desfecho = DesfechoFechamento::EmOutroTerminal;
         return res;
     }
-    res.id_encerravenda = gravaFechamento(c, s, d);
+    // A closing of this sale left between its steps is settled by the recovery at the next opening, never
+    // written a second time (a second closing row, a second document).
+    if (!c.exec(QStringLiteral("select 1 from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
+                               "where e.ven_001 = :venda and e.emp_001 = :emp and coalesce(v.sit_001, 0) in (0, 8, 21)"),
+                Params{{QStringLiteral("venda"), d.id_venda}, {QStringLiteral("emp"), d.id_empresa}})
+             .isEmpty()) {
+        mostra(dialogos, textoFechamentoInterrompido(), MsgIcon::Warning);
+        res.desfecho = DesfechoFechamento::Pendente;
+        return res;
+    }
+    res.id_encerravenda = gravaFechamento(c, s, d, &res.numero_cupom);
     res.documento_fiscal = rotaEmiteDocumento(d.rota);
     if (res.documento_fiscal) {
-        const ResultadoFiscal r = d.rota == rota::NFCE ? emiteNFCe(emissor, c, dialogos, d)
+        bool sem_documento = false;
+        const ResultadoFiscal r = d.rota == rota::NFCE ? emiteNFCe(emissor, c, dialogos, d, sem_documento)
                                                        : chama(emissor, c, d.rota, d.id_venda, d.id_empresa, false);
-        if (d.rota != rota::NFCE && r.naoAutorizado())
+        if (d.rota != rota::NFCE && r.naoAutorizado()) {
             mostraFalha(dialogos, d.rota, r);
-        if (r.naoAutorizado()) {
+            sem_documento = d.pergunta_finalizar && d.rota == rota::ECF && r.situacao == ResultadoFiscal::FalhaComunicacao
+                            && perguntaFinalizar(dialogos);
+        }
+        if (r.naoAutorizado() && !sem_documento) {
             desfazFechamento(c, d.id_empresa, d.id_venda, res.id_encerravenda);
             res.desfecho = DesfechoFechamento::Falhou;
             return res;
@@ -349,9 +420,13 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
             res.desfecho = DesfechoFechamento::Pendente;
             return res;
         }
-        marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("A"), r.chave);
+        if (r.ehAutorizado())
+            marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("A"), r.chave);
     }
-    res.numero_cupom = concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos, !res.documento_fiscal);
+    const int cupom = concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos,
+                                        !res.documento_fiscal && !d.cupom_no_fechamento);
+    if (cupom > 0)
+        res.numero_cupom = cupom;
     res.desfecho = DesfechoFechamento::Fechado;
     return res;
 }

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace core {
 class Connection;
 class DialogService;
@@ -46,14 +48,23 @@ struct DadosFechamento {
     bool nfce_contingencia = false;
     bool sugerir_nfce_contingencia = false;
     bool clube_pontos = false;
+    // Where the counter and checkout closing differs from the table's:
+    bool cupom_no_fechamento = false;  // the receipt number drawn in the first transaction (kept after a failure)
+    bool conta_fiado_primeira = false; // the credit charged on the account of the first credit line (else the last)
+    bool grava_dados_mesa = true;      // the sale update also writes the customer's name and the couvert values
+    // A communication failure of the NFC-e or the fiscal printer asks "Deseja finalizar a venda e depois Gerar
+    // NFCe/SAT?" (Yes closes the sale without the document), and the contingency question shows a refusal's code.
+    bool pergunta_finalizar = false;
+    std::function<void(const QString &)> informa; // the screen's information line (the NFC-e progress)
 };
 
-// The sum of the credit-account lines and the account of the last one.
-core::Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta = nullptr);
+// The sum of the credit-account lines and the account of the last one (of the first with `primeira`).
+core::Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta = nullptr, bool primeira = false);
 
 // The closing rows (sale row, encerravenda, encerravendaitem, cash entries and advance links,
-// receivables carrying the closing's id, the MONITOR queue row) in one transaction; the closing's id.
-int gravaFechamento(core::Connection &c, const core::Sessao &s, const DadosFechamento &d);
+// receivables carrying the closing's id, the MONITOR queue row) in one transaction; the closing's id. With
+// `cupom_no_fechamento` the receipt number is drawn in it too (into *numero_cupom).
+int gravaFechamento(core::Connection &c, const core::Sessao &s, const DadosFechamento &d, int *numero_cupom = nullptr);
 // Undoes an attempt in one transaction: its cash entries (the advance ones unlinked), its closing rows,
 // its receivables and its queue row.
 void desfazFechamento(core::Connection &c, int id_empresa, int id_venda, int id_encerravenda);
@@ -61,7 +72,8 @@ void desfazFechamento(core::Connection &c, int id_empresa, int id_venda, int id_
 int AtualizaNumeroCupom(core::Connection &c, int id_empresa, int id_venda);
 // The success steps in one transaction, from what the closing rows hold: the receipt number of a sale
 // without a fiscal document (numera_cupom; returned, else 0), stock out per active item, every item paid,
-// the sale closed with its totals, the customer-account debit of the credit payment and the loyalty point.
+// the sale closed with its totals, the quote it came from marked imported, the customer-account debit of the
+// credit payment and the loyalty point.
 int concluiFechamento(core::Connection &c, const core::Sessao &s, int id_empresa, int id_venda, int id_encerravenda,
                       bool clube_pontos, bool numera_cupom);
 
@@ -75,17 +87,20 @@ enum class DesfechoFechamento {
 struct ResultadoFechamento {
     DesfechoFechamento desfecho = DesfechoFechamento::Falhou;
     int id_encerravenda = 0;
-    bool documento_fiscal = false;
-    int numero_cupom = 0; // the receipt number given to a sale closed without a fiscal document
+    bool documento_fiscal = false; // a route issuing a document was taken (also when closed without it)
+    int numero_cupom = 0; // the receipt number given to the sale by this closing (0: none)
 };
 
 // The pending-outcome message, and the one of a closing the recovery finished.
 QString textoFechamentoPendente();
 QString textoFechamentoConcluido();
+// The refusal of a new closing while one of the sale is left between its steps.
+QString textoFechamentoInterrompido();
 
 // Closes the sale: lock, closing rows, the fiscal call (with its messages and the NFC-e contingency
 // question through the dialog service), then the success steps or the undo. A route the issuer does not
-// offer is refused with a message before any write (desfecho Falhou, nothing written).
+// offer is refused with a message before any write (desfecho Falhou, nothing written); a sale with a closing
+// left between its steps is refused too (desfecho Pendente, nothing written): its next opening settles it.
 ResultadoFechamento FechaVenda(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                core::DialogService &dialogos, const DadosFechamento &d);
 

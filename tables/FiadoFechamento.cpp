@@ -41,7 +41,9 @@ ChecagemFiado verificaFiado(Connection &c, DialogService &dialogos, int emp, con
     const int situacao = spc.isEmpty() ? 1 : spc.field(0, 0).asInt();
     static const char *const motivos[] = {nullptr, nullptr, "em observação", "inativo", "no SPC", "Bloqueado"};
     if (situacao >= 2 && situacao <= 5) {
-        informa(dialogos, QStringLiteral("Não foi possível fazer a venda, cadastro do cliente está %1!").arg(QString::fromUtf8(motivos[situacao])));
+        informa(dialogos, p.textoSituacao ? p.textoSituacao(situacao)
+                                          : QStringLiteral("Não foi possível fazer a venda, cadastro do cliente está %1!")
+                                                .arg(QString::fromUtf8(motivos[situacao])));
         return out;
     }
 

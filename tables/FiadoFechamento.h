@@ -25,6 +25,8 @@ struct PedidoFiado {
     core::Currency valor_fiado;
     bool utiliza_controle_cliente = false; // company flag b_utiliza_controle_cliente
     QString cliente_padrao;          // setting CODCLIENTEPADRAO
+    // The refusal of a customer's credit situation (2 to 5); empty: the table closing's texts.
+    std::function<QString(int situacao)> textoSituacao;
 };
 
 struct ChecagemFiado {

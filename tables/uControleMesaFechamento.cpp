@@ -867,20 +867,7 @@ settings_print::DadosCupom TfrmControleMesaFechamento::DadosCupomFechamento()
     cv.nro_itens = v.nro_itens;
     cv.valor_troco = conta.valor_troco();
 
-    const Result cli = c.exec(QStringLiteral("select coalesce(c.cli_002, ''), trim(coalesce(c.cep_004, '') || ' ' || coalesce(c.cli_008, '')), "
-                                             "coalesce(c.cep_003, ''), coalesce(c.cidade_desc, ''), coalesce(c.cli_012, ''), coalesce(c.cli_004, '') "
-                                             "from clientes c where c.cli_001 = :cli and c.emp_001 = :emp"),
-                              Params{{QStringLiteral("cli"), v.cli_001}, {QStringLiteral("emp"), RecProj().iEmp}});
-    if (v.cli_001 > 0 && !cli.isEmpty() && !cli.field(0, 0).asString().trimmed().isEmpty()) {
-        settings_print::CupomCliente k;
-        k.nome = cli.field(0, 0).asString();
-        k.endereco = cli.field(0, 1).asString();
-        k.bairro = cli.field(0, 2).asString();
-        k.cidade_desc = cli.field(0, 3).asString();
-        k.telefone1 = cli.field(0, 4).asString();
-        k.cpf = cli.field(0, 5).asString();
-        d.cliente = k;
-    }
+    d.cliente = CarregaClienteCupom(c, v.cli_001, RecProj().iEmp);
     for (const LinhaPagamento &l : cdsParcelasPagamentos)
         d.pagamentos << settings_print::CupomPagamento{l.descricao, l.valor};
     const Result cr = c.exec(QStringLiteral("select coalesce(documento, ''), data_vencimento, valor from creceber "
@@ -910,13 +897,7 @@ void TfrmControleMesaFechamento::ImprimeCupom(int vias)
         settings_print::ImprimeCupomPOS(d, OpcoesCupomFechamento(vias));
         return;
     }
-    auto rep = RepFechaConta(d);
-    const reports::PreparedReport preparado = rep->prepare();
-    reports::PrintJob job;
-    job.printerName = sCamImpCaixa;
-    job.title = rep->title;
-    for (int i = 0; i < vias; ++i)
-        reports::printTarget().print(preparado, job);
+    ImprimeRelatorioVias(*RepFechaConta(d), sCamImpCaixa, vias);
 }
 
 QString TfrmControleMesaFechamento::sCliente(const QString &tem_cliente) const
@@ -967,15 +948,7 @@ std::unique_ptr<reports::Report> TfrmControleMesaFechamento::RepFechaConta(const
       << LinhaBobina{QStringLiteral("lbPorPessoa"), QStringLiteral("Total por pessoa: ") + V(conta.valor_pessoa())}
       << LinhaBobina{QStringLiteral("lbItens"), QStringLiteral("Qtde. de itens: ") + QString::number(v.nro_itens)}
       << LinhaBobina{QStringLiteral("lbTroco"), QStringLiteral("Troco: ") + V(conta.valor_troco())};
-    if (!d.parcelas.isEmpty()) {
-        l << LinhaBobina{QStringLiteral("lbParcelas"), QStringLiteral("Documento    Vencimento    Valor"), true};
-        int k = 0;
-        for (const settings_print::CupomParcela &p : d.parcelas)
-            l << LinhaBobina{QStringLiteral("lbParcela%1").arg(++k),
-                             p.documento + QStringLiteral("    ") + p.data_vencimento.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("    ")
-                                 + V(p.valor)};
-        l << LinhaBobina{QStringLiteral("lbAssinatura"), QStringLiteral("Assinatura do Cliente")};
-    }
+    LinhasParcelasConta(l, d.parcelas);
     if (!sMensagemTxServico.isEmpty())
         l << LinhaBobina{QStringLiteral("lbMensagem"), QStringLiteral("[sMensagemTxServico]")};
     l << LinhaBobina{QStringLiteral("lbVersao"), QStringLiteral("[sVersao]")};

@@ -32,6 +32,53 @@ QString V(Currency c)
 
 } // namespace
 
+void LinhasParcelasConta(QList<settings_print::LinhaBobina> &l, const QList<settings_print::CupomParcela> &parcelas)
+{
+    using settings_print::LinhaBobina;
+    if (parcelas.isEmpty())
+        return;
+    l << LinhaBobina{QStringLiteral("lbParcelas"), QStringLiteral("Documento    Vencimento    Valor"), true};
+    int k = 0;
+    for (const settings_print::CupomParcela &p : parcelas)
+        l << LinhaBobina{QStringLiteral("lbParcela%1").arg(++k), p.documento + QStringLiteral("    ")
+                                                                     + p.data_vencimento.toString(QStringLiteral("dd/MM/yyyy"))
+                                                                     + QStringLiteral("    ") + V(p.valor)};
+    l << LinhaBobina{QStringLiteral("lbLinhaAssinatura"), QString(40, QLatin1Char('_'))}
+      << LinhaBobina{QStringLiteral("lbAssinatura"), QStringLiteral("Assinatura do Cliente")};
+}
+
+void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias)
+{
+    if (vias <= 0)
+        return;
+    const reports::PreparedReport preparado = rep.prepare();
+    reports::PrintJob job;
+    job.printerName = impressora;
+    job.title = rep.title;
+    for (int i = 0; i < vias; ++i)
+        reports::printTarget().print(preparado, job);
+}
+
+std::optional<settings_print::CupomCliente> CarregaClienteCupom(core::Connection &c, int cli_001, int emp_001)
+{
+    if (cli_001 <= 0)
+        return std::nullopt;
+    const core::Result k = c.exec(QStringLiteral("select coalesce(c.cli_002, ''), trim(coalesce(c.cep_004, '') || ' ' || coalesce(c.cli_008, '')), "
+                                                 "coalesce(c.cep_003, ''), coalesce(c.cidade_desc, ''), coalesce(c.cli_012, ''), coalesce(c.cli_004, '') "
+                                                 "from clientes c where c.cli_001 = :cli and c.emp_001 = :emp"),
+                                  core::Params{{QStringLiteral("cli"), cli_001}, {QStringLiteral("emp"), emp_001}});
+    if (k.isEmpty() || k.field(0, 0).asString().trimmed().isEmpty())
+        return std::nullopt;
+    settings_print::CupomCliente cli;
+    cli.nome = k.field(0, 0).asString();
+    cli.endereco = k.field(0, 1).asString();
+    cli.bairro = k.field(0, 2).asString();
+    cli.cidade_desc = k.field(0, 3).asString();
+    cli.telefone1 = k.field(0, 4).asString();
+    cli.cpf = k.field(0, 5).asString();
+    return cli;
+}
+
 void CarregaItensCupom(core::Connection &c, int venda, bool agrupar, settings_print::DadosCupom &d)
 {
     const core::Result r = c.exec(QStringLiteral(

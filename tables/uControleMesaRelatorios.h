@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace reports {
 class Report;
@@ -53,6 +54,12 @@ struct PagamentoConta {
 // (equal items without optionals summed on one line), the fractional items by group with their fraction
 // text, each with its observation and optional lines (a fractional group's optionals on its last part).
 void CarregaItensCupom(core::Connection &c, int id_venda, bool agrupar, settings_print::DadosCupom &d);
+// The instalment lines of a receipt report with the customer's signature line (nothing without instalments).
+void LinhasParcelasConta(QList<settings_print::LinhaBobina> &l, const QList<settings_print::CupomParcela> &parcelas);
+// Prepares a report once and prints it `vias` times on the queue.
+void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias);
+// The receipt's customer block of a customer of the company (none for 0, a missing row or an empty name).
+std::optional<settings_print::CupomCliente> CarregaClienteCupom(core::Connection &c, int cli_001, int emp_001);
 // The item, fractional-group and payment lines of the account's band reports.
 void LinhasItensConta(QList<settings_print::LinhaBobina> &l, const settings_print::DadosCupom &d,
                       const QList<PagamentoConta> &pagamentos);

@@ -1,6 +1,8 @@
 #pragma once
-// A print target for tests: records each job (queue, copies, duplex, paper, pages) instead of printing.
+// A print target for tests: records each job (queue, copies, duplex, paper, pages) instead of printing, and
+// keeps the last report printed (for its PDF).
 #include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
 
 #include <QList>
 
@@ -21,8 +23,10 @@ public:
         for (const auto &p : r.pages)
             j.paperMM << p.sizeMM;
         jobs << j;
+        ultimo = r;
     }
     QList<Job> jobs;
+    reports::PreparedReport ultimo;
 };
 
 } // namespace testsupport

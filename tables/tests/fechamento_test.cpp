@@ -345,6 +345,11 @@ create trigger tg_falha_pago before update on vendaitem for each row execute fun
     EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1"));
     EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 60")), QStringLiteral("8"));
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentoestoque")), QStringLiteral("0"));
+    // Confirmed again before the recovery: refused, nothing written and nothing issued again.
+    dialogos.clear();
+    EXPECT_EQ(fecha(dados({linha(DINHEIRO, "100")}, core::rota::NFCE)).desfecho, DesfechoFechamento::Pendente);
+    EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoFechamentoInterrompido()});
+    EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1"));
 
     EXPECT_EQ(recupera(db()), Recuperacao::Concluida);
     EXPECT_EQ(emissor.chamadas.size(), 1); // not issued again
