@@ -101,7 +101,19 @@ private:
     void statusMudou();
     // The refusal of the fiscal actions after a failed set-up.
     void exigeConfiguracao() const;
-    void acaoFiscalIndisponivel();
+    // The send of a typed invoice (steps up to the authorisation); false when it stopped before the build.
+    bool enviaNota(int linha);
+    // After a rejection 204 or 539: the protocol query decides whether the invoice is recorded as authorised.
+    void trataDuplicidade(int id_nota, int cStat, const QString &motivo);
+    // Records the authorisation; fetches the authority's document when the local one does not carry it.
+    void registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal);
+    // Loads the authorised XML of the row into the document set; throws with the user's message.
+    void carregaXmlAutorizado(int linha);
+    // Sends the one event of the event set; throws unless the authority registered it (135).
+    void enviaEvento();
+    // Moves the event file under `pasta`/<yyyymm of the registration>.
+    static void arquivaEvento(const QString &arquivo, const QString &pasta, const QDateTime &registro);
+    void selecionaNota(int id_nota);
     // The selected row, or the refusal "Nenhuma nota selecionada!".
     int exigeSelecao() const;
     QString caminhoXml(int linha, const QString &chave) const;
