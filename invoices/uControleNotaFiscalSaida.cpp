@@ -973,14 +973,18 @@ void TfrmControleNotaFiscalSaida::registraAutorizacao(int id_nota, const QString
     const QDate emissao = AutorizaNFE(conexao(), sessaoAtual(), id_nota, chave, id_usuario_nota);
     if (xmlLocal)
         return;
+    // A file already there under the key is the signed document of an earlier send, without its protocol.
     const QString destino = caminhoXmlNFe(pastasNFe().venda, emissao, chave);
-    if (QFileInfo::exists(destino))
-        return;
     try {
         baixaXml(chave, destino);
     } catch (const Abort &) {
         throw;
     } catch (const std::exception &e) {
+        QFile local(destino);
+        if (local.open(QIODevice::ReadOnly) && !local.readAll().contains("<protNFe")) {
+            local.close();
+            local.remove();
+        }
         aviso(QStringLiteral("A nota foi autorizada com a chave ") + chave +
               QStringLiteral(", mas o XML autorizado não foi obtido e está faltando neste computador.\r\n") + textoErro(e));
     }

@@ -887,13 +887,17 @@ TEST_F(EmissaoNotaSaida, PurposesAndRegimesGiveValidDocuments)
             EXPECT_EQ(nfe_test::elemento(xml, QStringLiteral("CRT")), QString::number(regime));
             const QString total = nfe_test::elemento(xml, QStringLiteral("ICMSTot"));
             EXPECT_EQ(nfe_test::elemento(total, QStringLiteral("vBC")), regime == 1 ? QStringLiteral("0.00") : QStringLiteral("50.00"));
+            // Regime 3 takes the items' CST, the others their CSOSN; the writer puts the CSOSN groups out for
+            // regime 1 only.
+            const nfe::TICMS &icms = notas.Items(0).NFe().Det[1].Imposto.ICMS;
             if (regime == 3) {
+                EXPECT_EQ(icms.CST, dfe::TdznCSTIcms::cst40);
                 EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CST>00</CST>")), 1);
                 EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CST>40</CST>")), 1);
-                EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CSOSN>")), 0);
             } else {
-                EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CSOSN>102</CSOSN>")), 2);
+                EXPECT_EQ(icms.CSOSN, dfe::TdznCSOSNIcms::csosn102);
             }
+            EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CSOSN>102</CSOSN>")), regime == 1 ? 2 : 0);
         }
     }
     // Nothing of the builds reached the database.
@@ -1016,8 +1020,29 @@ TEST_F(EmissaoNotaSaida, DuplicateAnswersAreRecordedOnlyWhenTheQueryConfirmsTheK
     const QString texto = QString::fromUtf8(arq.readAll());
     EXPECT_TRUE(texto.contains(QStringLiteral("Id=\"NFe") + chaveAutoridade));
     EXPECT_EQ(texto.count(QStringLiteral("<infNFe ")), 1);
-    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("chNFe")), chaveAutoridade);
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("chNFe")), chaveAutoridade) << texto.right(700).toStdString();
     EXPECT_EQ(xmlsec(xmlNota(chaveAutoridade), &saida), 0) << saida.constData();
+
+    // 539 whose authorised document cannot be fetched: recorded with the key, the user told the XML is missing.
+    sefaz->setCenario(perdida);
+    const int g = notaTipica(904);
+    envia(*f, g);
+    const QString chaveG = sefaz->autorizadas().last().chave;
+    sefaz->setCenario(FakeSefaz::Cenario());
+    sefaz->setHandlerServico(QStringLiteral("NFeDistribuicaoDFe"), [](const testsupport::FakeHttpRequest &) {
+        testsupport::FakeHttpResponse r;
+        r.status = 500;
+        return r;
+    });
+    msgs = envia(*f, g);
+    ASSERT_GE(msgs.size(), 1);
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("A nota foi autorizada com a chave ") + chaveG +
+                                   QStringLiteral(", mas o XML autorizado não foi obtido e está faltando neste computador.")))
+        << msgs[0].toStdString();
+    EXPECT_EQ(nota_(g).field(0, 0).asInt(), 11);
+    EXPECT_EQ(nota_(g).field(0, 1).asString(), chaveG);
+    EXPECT_FALSE(QFileInfo::exists(xmlNota(chaveG))); // the unprotocolled local copy is not kept as authorised
+    sefaz->reset();
 
     // 539 whose key the query answers as denied (110): nothing recorded.
     sefaz->setCenario(perdida);
