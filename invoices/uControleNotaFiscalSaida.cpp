@@ -1002,14 +1002,14 @@ void TfrmControleNotaFiscalSaida::carregaXmlAutorizado(int linha)
         throw std::runtime_error(QStringLiteral("Não foi possível carregar o xml no caminho %1").arg(xml).toStdString());
 }
 
-void TfrmControleNotaFiscalSaida::enviaEvento()
+bool TfrmControleNotaFiscalSaida::exigeAutorizada(int linha, const QString &naoEnviada)
 {
-    fiscal::executaForaDaJanela([this] { DAZuNFe1->EnviarEvento(1); });
-    const nfe::TRetInfEvento &ret = DAZuNFe1->EventoNFe().Evento()[0].RetInfEvento;
-    if (ret.cStat != 135)
-        throw std::runtime_error(QString(QStringLiteral("Código do erro: ") + QString::number(ret.cStat) +
-                                         QStringLiteral("\r\n") + ret.xMotivo)
-                                     .toStdString());
+    const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
+    if (situacao == 11)
+        return true;
+    informacao(situacao == 2 ? QStringLiteral("Esta nota já foi cancelada!") : naoEnviada);
+    btPesquisarClick();
+    return false;
 }
 
 void TfrmControleNotaFiscalSaida::arquivaEvento(const QString &arquivo, const QString &pasta, const QDateTime &registro)
@@ -1026,7 +1026,7 @@ void TfrmControleNotaFiscalSaida::arquivaEvento(const QString &arquivo, const QS
 
 namespace {
 
-// The event's print and file move after it was recorded: each error is told on its own.
+// A step after the event was recorded: its error is told on its own.
 template <typename F>
 void etapaPosterior(const QString &titulo, F &&f)
 {
@@ -1041,18 +1041,53 @@ void etapaPosterior(const QString &titulo, F &&f)
 
 } // namespace
 
+void TfrmControleNotaFiscalSaida::enviaEventoDaNota(int linha, const EventoNota &e)
+{
+    {
+        Ampulheta ampulheta;
+        try {
+            carregaXmlAutorizado(linha);
+            nfe::TEventoNFe &lote = DAZuNFe1->EventoNFe();
+            lote.Evento().Clear();
+            lote.idLote = 1;
+            nfe::TInfEvento &ev = lote.Evento().New().InfEvento;
+            ev.dhEvento = QDateTime::currentDateTime();
+            e.prepara(ev);
+            fiscal::executaForaDaJanela([this] { DAZuNFe1->EnviarEvento(1); });
+            const nfe::TRetInfEvento &ret = lote.Evento()[0].RetInfEvento;
+            if (ret.cStat != 135)
+                throw std::runtime_error(QString(QStringLiteral("Código do erro: ") + QString::number(ret.cStat) +
+                                                 QStringLiteral("\r\n") + ret.xMotivo)
+                                             .toStdString());
+        } catch (const Abort &) {
+            throw;
+        } catch (const std::exception &x) {
+            aviso(e.erro + QStringLiteral(" Detalhes do erro:\r\n") + textoErro(x));
+            btPesquisarClick();
+            return;
+        }
+        // Registered by the authority: the invoice first, then the print and the file.
+        const nfe::TRetInfEvento &ret = DAZuNFe1->EventoNFe().Evento()[0].RetInfEvento;
+        const QString arquivo = ret.NomeArquivo;
+        const QDateTime registro = ret.dhRegEvento.isValid() ? ret.dhRegEvento : QDateTime::currentDateTime();
+        e.grava(QFileInfo(arquivo).fileName());
+        etapaPosterior(e.registrado + QStringLiteral(" mas o evento não foi impresso!"), [this] {
+            DAZuNFeDANFEFR1->MostraPreview = true;
+            DAZuNFe1->ImprimirEvento();
+        });
+        etapaPosterior(e.registrado + QStringLiteral(" mas o arquivo do evento não foi arquivado!"),
+                       [&] { arquivaEvento(arquivo, e.pasta, registro); });
+    }
+    btPesquisarClick();
+}
+
 void TfrmControleNotaFiscalSaida::btCancelarNFClick()
 {
     exigeConfiguracao();
     const int linha = exigeSelecao();
-    const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
-    if (situacao != 11) {
-        informacao(situacao == 2 ? QStringLiteral("Esta nota já foi cancelada!")
-                                 : QStringLiteral("Não é possível cancelar esta nota pois a mesma ainda não foi enviada "
-                                                  "à SEFAZ!"));
-        btPesquisarClick();
+    if (!exigeAutorizada(linha, QStringLiteral("Não é possível cancelar esta nota pois a mesma ainda não foi enviada à "
+                                               "SEFAZ!")))
         return;
-    }
     const QString justificativa =
         Chama_Justificativa(QStringLiteral("Justificativa para cancelamento de Nota de Saída"),
                             QStringLiteral("Cancelamento de Nota de Saída"), QStringLiteral("Cancelamento de Nota de Saída"),
@@ -1063,52 +1098,28 @@ void TfrmControleNotaFiscalSaida::btCancelarNFClick()
         return;
     }
     const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
-    {
-        Ampulheta ampulheta;
-        try {
-            carregaXmlAutorizado(linha);
-            nfe::TEventoNFe &lote = DAZuNFe1->EventoNFe();
-            lote.Evento().Clear();
-            lote.idLote = 1;
-            nfe::TInfEvento &ev = lote.Evento().New().InfEvento;
-            ev.tpEvento = nfe::TdznTpEvento::teCancelamento;
-            ev.dhEvento = QDateTime::currentDateTime();
-            ev.detEvento.xJust = justificativa;
-            enviaEvento();
-        } catch (const Abort &) {
-            throw;
-        } catch (const std::exception &e) {
-            aviso(QStringLiteral("Erro ao cancelar NFe! Detalhes do erro:\r\n") + textoErro(e));
-            btPesquisarClick();
-            return;
-        }
-        // Registered by the authority: the invoice and its stock first, then the print and the file.
-        const nfe::TRetInfEvento &ret = DAZuNFe1->EventoNFe().Evento()[0].RetInfEvento;
-        const QString arquivo = ret.NomeArquivo;
-        const QDateTime registro = ret.dhRegEvento.isValid() ? ret.dhRegEvento : QDateTime::currentDateTime();
-        registraCancelamento(conexao(), sessaoAtual(), id, QFileInfo(arquivo).fileName().left(52), id_usuario_nota);
-        etapaPosterior(QStringLiteral("Nota cancelada, mas o evento não foi impresso!"), [this] {
-            DAZuNFeDANFEFR1->MostraPreview = true;
-            DAZuNFe1->ImprimirEvento();
-        });
-        etapaPosterior(QStringLiteral("Nota cancelada, mas o arquivo do evento não foi arquivado!"),
-                       [&] { arquivaEvento(arquivo, path_cancelamento, registro); });
-    }
-    btPesquisarClick();
+    EventoNota e;
+    e.erro = QStringLiteral("Erro ao cancelar NFe!");
+    e.registrado = QStringLiteral("Nota cancelada,");
+    e.pasta = path_cancelamento;
+    e.prepara = [&justificativa](nfe::TInfEvento &ev) {
+        ev.tpEvento = nfe::TdznTpEvento::teCancelamento;
+        ev.detEvento.xJust = justificativa;
+    };
+    // The event id: key, type and sequence, the first 52 characters of the file name.
+    e.grava = [this, id](const QString &arquivo) {
+        registraCancelamento(conexao(), sessaoAtual(), id, arquivo.left(52), id_usuario_nota);
+    };
+    enviaEventoDaNota(linha, e);
 }
 
 void TfrmControleNotaFiscalSaida::Cartadecorreo1Click()
 {
     exigeConfiguracao();
     const int linha = exigeSelecao();
-    const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
-    if (situacao != 11) {
-        informacao(situacao == 2 ? QStringLiteral("Esta nota já foi cancelada!")
-                                 : QStringLiteral("Não é possível emitir carta de correção para esta nota pois a mesma "
-                                                  "ainda não foi enviada à SEFAZ!"));
-        btPesquisarClick();
+    if (!exigeAutorizada(linha, QStringLiteral("Não é possível emitir carta de correção para esta nota pois a mesma "
+                                               "ainda não foi enviada à SEFAZ!")))
         return;
-    }
     const int sequencia = qrNotaSaida->field(linha, QStringLiteral("carta_correcao_sequencial")).asInt() + 1;
     const QString correcao = Chama_Justificativa(QStringLiteral("Correção a ser considerada"), QString(),
                                                  QStringLiteral("Correção a ser considerada"), QString())
@@ -1118,44 +1129,24 @@ void TfrmControleNotaFiscalSaida::Cartadecorreo1Click()
         return;
     }
     const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
-    {
-        Ampulheta ampulheta;
-        try {
-            carregaXmlAutorizado(linha);
-            const Result e = conexao().exec(QStringLiteral("select emp_004 from empresas where emp_001 = :emp"),
-                                            Params{{QStringLiteral("emp"), RecProj().iEmp}});
-            QString cnpj = e.isEmpty() ? QString() : e.field(0, 0).asString();
-            cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-            nfe::TEventoNFe &lote = DAZuNFe1->EventoNFe();
-            lote.Evento().Clear();
-            lote.idLote = 1;
-            nfe::TInfEvento &ev = lote.Evento().New().InfEvento;
-            ev.chNFe = qrNotaSaida->field(linha, QStringLiteral("chave_autorizacao")).asString().trimmed();
-            ev.CNPJ = cnpj;
-            ev.dhEvento = QDateTime::currentDateTime();
-            ev.tpEvento = nfe::TdznTpEvento::teCCe;
-            ev.nSeqEvento = sequencia;
-            ev.detEvento.xCorrecao = correcao;
-            enviaEvento();
-        } catch (const Abort &) {
-            throw;
-        } catch (const std::exception &e) {
-            aviso(QStringLiteral("Erro ao emitir carta de correção! Detalhes do erro:\r\n") + textoErro(e));
-            btPesquisarClick();
-            return;
-        }
-        const nfe::TRetInfEvento &ret = DAZuNFe1->EventoNFe().Evento()[0].RetInfEvento;
-        const QString arquivo = ret.NomeArquivo;
-        const QDateTime registro = ret.dhRegEvento.isValid() ? ret.dhRegEvento : QDateTime::currentDateTime();
-        registraCartaCorrecao(conexao(), RecProj().iEmp, id, sequencia, correcao);
-        etapaPosterior(QStringLiteral("Carta de correção registrada, mas não foi impressa!"), [this] {
-            DAZuNFeDANFEFR1->MostraPreview = true;
-            DAZuNFe1->ImprimirEvento();
-        });
-        etapaPosterior(QStringLiteral("Carta de correção registrada, mas o arquivo do evento não foi arquivado!"),
-                       [&] { arquivaEvento(arquivo, path_correcao, registro); });
-    }
-    btPesquisarClick();
+    const QString chave = qrNotaSaida->field(linha, QStringLiteral("chave_autorizacao")).asString().trimmed();
+    EventoNota e;
+    e.erro = QStringLiteral("Erro ao emitir carta de correção!");
+    e.registrado = QStringLiteral("Carta de correção registrada,");
+    e.pasta = path_correcao;
+    e.prepara = [&](nfe::TInfEvento &ev) {
+        const Result r = conexao().exec(QStringLiteral("select emp_004 from empresas where emp_001 = :emp"),
+                                        Params{{QStringLiteral("emp"), RecProj().iEmp}});
+        QString cnpj = r.isEmpty() ? QString() : r.field(0, 0).asString();
+        cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+        ev.chNFe = chave;
+        ev.CNPJ = cnpj;
+        ev.tpEvento = nfe::TdznTpEvento::teCCe;
+        ev.nSeqEvento = sequencia;
+        ev.detEvento.xCorrecao = correcao;
+    };
+    e.grava = [&](const QString &) { registraCartaCorrecao(conexao(), RecProj().iEmp, id, sequencia, correcao); };
+    enviaEventoDaNota(linha, e);
 }
 
 bool geraNotaDeVendas(QWidget *owner, const QList<int> &vendas, QProgressBar *progresso)

@@ -262,7 +262,7 @@ QStringList FakeSefaz::inutilizadas() const
 
 QString FakeSefaz::pastaSchemas()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30/");
+    return QStringLiteral(VANTORA_PASTA_SCHEMAS);
 }
 
 int FakeSefaz::digitoChave(const QString &chave43)
