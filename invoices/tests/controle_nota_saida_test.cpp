@@ -720,13 +720,10 @@ protected:
     {
         f.dtpDataInicial->setDate(QDate::currentDate().addMonths(-1));
         f.dtpDataFinal->setDate(QDate::currentDate());
-        f.btPesquisarClick();
-        for (int i = 0; i < f.qrNotaSaida->rowCount(); ++i)
-            if (f.qrNotaSaida->field(i, QStringLiteral("id_nota_saida")).asInt() == id) {
-                f.cxGrid1->setCurrentIndex(f.qrNotaSaida->index(i, 0));
-                return i;
-            }
-        return -1;
+        return selecionaNumero(
+            f, db().exec(QStringLiteral("select numero from nota_saida where id_nota_saida = :id"), Params{{"id", id}})
+                   .field(0, 0)
+                   .asInt());
     }
     // "Enviar" on the invoice; the messages shown.
     QStringList envia(TfrmControleNotaFiscalSaida &f, int id)
@@ -797,11 +794,20 @@ const QString kNaoEnviada = QStringLiteral("Não é possível imprimir esta nota
 
 TEST_F(EmissaoNotaSaida, SendAuthorisesMovesTheStockClosesTheQuoteAndPrints)
 {
+    struct Ouvinte : core::StatusNFeListener {
+        QList<core::StatusNFe> s;
+        void statusNFeMudou(core::StatusNFe x) override { s << x; }
+    } ouvinte;
     auto f = abre();
     ASSERT_TRUE(f->b_config_nfe_ok);
+    f->statusNFe = &ouvinte;
     const int orc = orcamento();
     const int id = notaTipica(500, 0, orc, QDate::currentDate().addDays(-1));
     const QStringList msgs = envia(*f, id);
+    // The send ran off the window thread; its progress reached the status window on it.
+    EXPECT_TRUE(ouvinte.s.contains(core::StatusNFe::Envio));
+    EXPECT_EQ(ouvinte.s.value(ouvinte.s.size() - 1), core::StatusNFe::Ocioso);
+    f->statusNFe = nullptr;
     EXPECT_EQ(msgs, QStringList()) << msgs.join('|').toStdString();
     ASSERT_EQ(sefaz->problemas(), QStringList());
     const core::Result n = nota_(id);
