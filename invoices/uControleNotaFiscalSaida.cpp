@@ -886,6 +886,7 @@ bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
     nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
     nfe::TNFeRecepcao &envio = DAZuNFe1->WebServices().Enviar();
     envio.Clear();
+    QString chaveAutorizada, erroPosterior;
     try {
         const QDateTime agora = QDateTime::currentDateTime();
         conexao().exec(QStringLiteral("update nota_saida set data_emissao = :hoje where id_nota_saida = :id and "
@@ -903,24 +904,29 @@ bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
             o.tpImp = int(DAZuNFe1->DANFE()->TipoDANFE());
         GerarNFe(notas, leDadosNFeSaida(conexao(), id, RecProj().iEmp), o);
         fiscal::executaForaDaJanela([this] { DAZuNFe1->Enviar(qint64(1), false, true, false); });
-        if (!nfe::TDAZuNFe::CstatProcessado(envio.cStat()))
+        if (!nfe::TDAZuNFe::CstatConfirmada(envio.cStat()))
             throw std::runtime_error(envio.xMotivo().toStdString());
-        registraAutorizacao(id, notas.Items(0).NumID(), true);
+        chaveAutorizada = notas.Items(0).NumID();
     } catch (const Abort &) {
         throw;
     } catch (const std::exception &e) {
         const int cStat = envio.cStat();
         // Authorised, and a later step of the component failed: the authorisation is recorded all the same.
-        const bool autorizada = notas.Count() > 0 && nfe::TDAZuNFe::CstatProcessado(notas.Items(0).NFe().procNFe.cStat) &&
-                                notas.Items(0).NFe().procNFe.chNFe == notas.Items(0).NumID();
-        if (autorizada) {
-            registraAutorizacao(id, notas.Items(0).NumID(), false);
-            aviso(QStringLiteral("Nota autorizada, mas houve um erro depois da autorização:\r\n") + textoErro(e));
+        if (notas.Count() > 0 && nfe::TDAZuNFe::CstatConfirmada(notas.Items(0).NFe().procNFe.cStat) &&
+            notas.Items(0).NFe().procNFe.chNFe == notas.Items(0).NumID()) {
+            chaveAutorizada = notas.Items(0).NumID();
+            erroPosterior = textoErro(e);
         } else if (cStat == 204 || cStat == 539) {
             trataDuplicidade(id, cStat, envio.xMotivo());
         } else {
             aviso(QStringLiteral("Erro ao gerar NFe! Detalhes do erro:\r\n") + textoErro(e));
         }
+    }
+    if (!chaveAutorizada.isEmpty()) {
+        // The file the component saved is the authorised one unless a step after the authorisation failed.
+        registraAutorizacao(id, chaveAutorizada, erroPosterior.isEmpty());
+        if (!erroPosterior.isEmpty())
+            aviso(QStringLiteral("Nota autorizada, mas houve um erro depois da autorização:\r\n") + erroPosterior);
     }
     return true;
 }
