@@ -2,6 +2,7 @@
 
 #include "testsupport/TestCertificates.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -419,7 +420,9 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
         base.replace(25, 9, QStringLiteral("%1").arg(base.mid(25, 9).toLongLong() + 1, 9, 10, QLatin1Char('0')));
         chaveProt = base + QString::number(digitoChave(base));
     }
-    const QString digest = m_cenario.digValEmMaiusculas ? digVal.toUpper() : digVal;
+    QString digest = m_cenario.digValEmMaiusculas ? digVal.toUpper() : digVal;
+    if (m_cenario.digValDeOutroDocumento)
+        digest = QString::fromLatin1(QCryptographicHash::hash(digVal.toLatin1(), QCryptographicHash::Sha1).toBase64());
     const auto montar = [&](int status, const QByteArray &texto, const QByteArray &nProt) {
         QByteArray p = "<protNFe versao=\"4.00\"><infProt";
         if (!nProt.isEmpty())

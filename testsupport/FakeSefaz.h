@@ -51,6 +51,7 @@ public:
         bool recebidoParaSincrono = false;  // a synchronous batch answered 103 with a receipt
         int cStatInutilizacao = 102;
         bool digValEmMaiusculas = false;   // the protocol's digest differs from the document's in letter case
+        bool digValDeOutroDocumento = false; // the protocol's digest is another document's
         // Events: the batch status (128 processed) and the status of each event (135, 136, 155 or
         // a rejection); the results may come back in the reverse order of the events.
         int cStatLoteEvento = 128;

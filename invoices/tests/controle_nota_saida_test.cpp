@@ -984,6 +984,21 @@ TEST_F(EmissaoNotaSaida, DuplicateAnswersAreRecordedOnlyWhenTheQueryConfirmsTheK
     EXPECT_EQ(xmlsec(xmlNota(chaveA), &saida), 0) << saida.constData();
     EXPECT_EQ(movimentos(a), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1")}));
 
+    // 204 whose protocol carries another digest: the local document does not take it, the authority's is stored.
+    c204.digValDeOutroDocumento = true;
+    sefaz->setCenario(c204);
+    const int a2 = notaTipica(905);
+    EXPECT_EQ(envia(*f, a2), QStringList());
+    n = nota_(a2);
+    ASSERT_EQ(n.field(0, 0).asInt(), 11);
+    const QString chaveA2 = n.field(0, 1).asString();
+    EXPECT_EQ(sefaz->autorizadas().last().chave, chaveA2);
+    EXPECT_GE(pedidos("NFeDistribuicaoDFe"), 1);
+    QFile arqA2(xmlNota(chaveA2));
+    ASSERT_TRUE(arqA2.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arqA2.readAll().contains(sefaz->autorizadas().last().digVal.toLatin1()));
+    c204.digValDeOutroDocumento = false;
+
     // 204 that the query does not confirm (217): nothing recorded.
     c204.rejeitadaJaAutorizada = false;
     sefaz->setCenario(c204);
