@@ -4,6 +4,8 @@
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/DmPrincipal.h"
+#include "core/FmScriptsSql.h"
+#include "core/uMemo.h"
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
 #include "core/uEnvioEmail.h"
@@ -11,13 +13,19 @@
 #include "core/uLogin.h"
 #include "counter/uConsultaorcamento.h"
 #include "dfe_base/dznConversao.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "fiscal_print/DAZuNFeDANFEFR.h"
 #include "invoices/ApoioTelas.h"
 #include "invoices/CalculoNota.h"
 #include "invoices/ConfiguraNFeSaida.h"
+#include "invoices/EmissaoNFeSaida.h"
 #include "invoices/GeraNotaSaida.h"
 #include "invoices/uDetalheNotaSaida.h"
 #include "nfe_services/DAZuNFe.h"
+#include "nfe_services/DAZuNFeConsulta.h"
+#include "nfe_services/DAZuNFeDANFeInterface.h"
+#include "nfe_services/DAZuNFeRecepcao.h"
+#include "nfe_services/dznEventoNFe.h"
 #include "nfe_services/DAZuNFeDistribuicaoDFe.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeStatusServico.h"
@@ -28,6 +36,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -332,8 +343,18 @@ bool TfrmControleNotaFiscalSaida::ConfiguraDAZUNFE()
 void TfrmControleNotaFiscalSaida::statusMudou()
 {
     const StatusNFe s = statusTela(DAZuNFe1->Status());
-    if (s != StatusNFe::Outro && statusNFe)
-        statusNFe->statusNFeMudou(s);
+    if (s == StatusNFe::Outro)
+        return;
+    // A send runs off the window thread: the status window is reached through the event loop.
+    QPointer<TfrmControleNotaFiscalSaida> tela(this);
+    auto mostra = [tela, s] {
+        if (tela && tela->statusNFe)
+            tela->statusNFe->statusNFeMudou(s);
+    };
+    if (QThread::currentThread() != thread())
+        QMetaObject::invokeMethod(this, mostra, Qt::QueuedConnection);
+    else
+        mostra();
 }
 
 void TfrmControleNotaFiscalSaida::btPesquisarClick()
@@ -815,18 +836,324 @@ void TfrmControleNotaFiscalSaida::ImportarOramento1Click()
     btPesquisarClick();
 }
 
-// Sending, cancelling and the correction letter are not part of this build: past the set-up check they are
-// told unavailable.
-void TfrmControleNotaFiscalSaida::acaoFiscalIndisponivel()
+void TfrmControleNotaFiscalSaida::selecionaNota(int id_nota)
 {
-    exigeConfiguracao();
-    exigeSelecao();
-    informacao(textoTelaIndisponivel());
+    btPesquisarClick();
+    for (int i = 0; i < qrNotaSaida->rowCount(); ++i)
+        if (qrNotaSaida->field(i, QStringLiteral("id_nota_saida")).asInt() == id_nota) {
+            cxGrid1->setCurrentIndex(qrNotaSaida->index(i, 0));
+            return;
+        }
 }
 
-void TfrmControleNotaFiscalSaida::btEnviarNFEClick() { acaoFiscalIndisponivel(); }
-void TfrmControleNotaFiscalSaida::btCancelarNFClick() { acaoFiscalIndisponivel(); }
-void TfrmControleNotaFiscalSaida::Cartadecorreo1Click() { acaoFiscalIndisponivel(); }
+void TfrmControleNotaFiscalSaida::btEnviarNFEClick()
+{
+    exigeConfiguracao();
+    const int linha = exigeSelecao();
+    const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
+    const std::optional<QStringList> faltando =
+        VerificaDadosCliente(conexao(), qrNotaSaida->field(linha, QStringLiteral("id_cliente")).asInt(), RecProj().iEmp);
+    if (!faltando) {
+        informacao(QStringLiteral("Cliente não encontrado!"));
+        return;
+    }
+    if (!faltando->isEmpty()) {
+        aviso(QStringLiteral("VERIFIQUE OS DADOS ABAIXO NO CADASTRO DO CLIENTE\r") + faltando->join(QLatin1Char('\r')) +
+              QLatin1Char('\r'));
+        return;
+    }
+    if (qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt() != 0)
+        informacao(QStringLiteral("Esta nota já foi enviada à SEFAZ, não será possível refazer o envio!"));
+    else if (!enviaNota(linha))
+        return;
+    selecionaNota(id);
+    btImprimirClick();
+}
+
+bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
+{
+    const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
+    const Params chave{{QStringLiteral("id"), id}, {QStringLiteral("emp"), RecProj().iEmp}};
+    if (conexao().exec(QStringLiteral("select count(*) from nota_saida_item where id_nota_saida = :id and "
+                                      "id_empresa = :emp"),
+                       chave)
+            .field(0, 0)
+            .asInt() == 0) {
+        informacao(QStringLiteral("Esta nota não possui itens!"));
+        return false;
+    }
+    Ampulheta ampulheta;
+    nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
+    nfe::TNFeRecepcao &envio = DAZuNFe1->WebServices().Enviar();
+    envio.Clear();
+    QString chaveAutorizada, erroPosterior;
+    try {
+        const QDateTime agora = QDateTime::currentDateTime();
+        conexao().exec(QStringLiteral("update nota_saida set data_emissao = :hoje where id_nota_saida = :id and "
+                                      "id_empresa = :emp and data_emissao is distinct from :hoje"),
+                       Params{{QStringLiteral("hoje"), agora.date()}, {QStringLiteral("id"), id},
+                              {QStringLiteral("emp"), RecProj().iEmp}});
+        OpcoesNFeSaida o;
+        o.tpAmb = iAmbiente;
+        o.tpEmis = iFormaEmissao;
+        o.agora = agora;
+        o.verProc = GetFileVersion(QCoreApplication::applicationFilePath());
+        if (o.verProc.isEmpty())
+            o.verProc = TFmScriptsSql::versaoPrograma();
+        if (DAZuNFe1->DANFE())
+            o.tpImp = int(DAZuNFe1->DANFE()->TipoDANFE());
+        GerarNFe(notas, leDadosNFeSaida(conexao(), id, RecProj().iEmp), o);
+        fiscal::executaForaDaJanela([this] { DAZuNFe1->Enviar(qint64(1), false, true, false); });
+        if (!nfe::TDAZuNFe::CstatConfirmada(envio.cStat()))
+            throw std::runtime_error(envio.xMotivo().toStdString());
+        chaveAutorizada = notas.Items(0).NumID();
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &e) {
+        const int cStat = envio.cStat();
+        // Authorised, and a later step of the component failed: the authorisation is recorded all the same.
+        if (notas.Count() > 0 && nfe::TDAZuNFe::CstatConfirmada(notas.Items(0).NFe().procNFe.cStat) &&
+            notas.Items(0).NFe().procNFe.chNFe == notas.Items(0).NumID()) {
+            chaveAutorizada = notas.Items(0).NumID();
+            erroPosterior = textoErro(e);
+        } else if (cStat == 204 || cStat == 539) {
+            trataDuplicidade(id, cStat, envio.xMotivo());
+        } else {
+            aviso(QStringLiteral("Erro ao gerar NFe! Detalhes do erro:\r\n") + textoErro(e));
+        }
+    }
+    if (!chaveAutorizada.isEmpty()) {
+        // The file the component saved is the authorised one unless a step after the authorisation failed.
+        registraAutorizacao(id, chaveAutorizada, erroPosterior.isEmpty());
+        if (!erroPosterior.isEmpty())
+            aviso(QStringLiteral("Nota autorizada, mas houve um erro depois da autorização:\r\n") + erroPosterior);
+    }
+    return true;
+}
+
+void TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const QString &motivo)
+{
+    nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
+    // 204: the document sent is the one the authority holds, when its digest agrees; 539: another document
+    // holds the number, under the key the reason names.
+    const QString chave = cStat == 539 ? chaveDaRejeicao(motivo) : (notas.Count() > 0 ? notas.Items(0).NumID() : QString());
+    const QString erro = QStringLiteral("Erro ao gerar NFe! Detalhes do erro:\r\n") + motivo;
+    if (chave.isEmpty()) {
+        aviso(erro);
+        return;
+    }
+    if (cStat == 539)
+        notas.Clear();
+    nfe::TNFeConsulta &consulta = DAZuNFe1->WebServices().Consulta();
+    consulta.Clear();
+    consulta.SetNFeChave(chave);
+    bool respondida = true;
+    QString falha;
+    try {
+        fiscal::executaForaDaJanela([&consulta] { consulta.Executar(); });
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &e) {
+        respondida = false;
+        falha = textoErro(e);
+    }
+    const nfe::TProcNFe &prot = consulta.protNFe();
+    const bool autorizada = (consulta.cStat() == 100 || consulta.cStat() == 150) &&
+                            (prot.cStat == 100 || prot.cStat == 150) && prot.chNFe == chave && !prot.nProt.isEmpty();
+    if (!autorizada) {
+        const QString resposta = consulta.cStat() != 0
+                                     ? QString::number(consulta.cStat()) + QStringLiteral(" - ") + consulta.XMotivo()
+                                     : falha;
+        consulta.Clear();
+        aviso(erro + QStringLiteral("\r\nConsulta da chave ") + chave + QStringLiteral(": ") + resposta);
+        return;
+    }
+    // The local document took the protocol only when the query ran through (its digest agreed).
+    registraAutorizacao(id_nota, chave, cStat == 204 && respondida);
+    notas.Clear();
+    consulta.Clear();
+}
+
+void TfrmControleNotaFiscalSaida::registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal)
+{
+    const QDate emissao = AutorizaNFE(conexao(), sessaoAtual(), id_nota, chave, id_usuario_nota);
+    if (xmlLocal)
+        return;
+    // A file already there under the key is the signed document of an earlier send, without its protocol.
+    const QString destino = caminhoXmlNFe(pastasNFe().venda, emissao, chave);
+    try {
+        baixaXml(chave, destino);
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &e) {
+        QFile local(destino);
+        if (local.open(QIODevice::ReadOnly) && !local.readAll().contains("<protNFe")) {
+            local.close();
+            local.remove();
+        }
+        aviso(QStringLiteral("A nota foi autorizada com a chave ") + chave +
+              QStringLiteral(", mas o XML autorizado não foi obtido e está faltando neste computador.\r\n") + textoErro(e));
+    }
+}
+
+void TfrmControleNotaFiscalSaida::carregaXmlAutorizado(int linha)
+{
+    const QString xml =
+        caminhoXml(linha, qrNotaSaida->field(linha, QStringLiteral("chave_autorizacao")).asString().trimmed());
+    if (!QFileInfo::exists(xml))
+        throw std::runtime_error(QStringLiteral("XML da nota não encontrado no caminho %1").arg(xml).toStdString());
+    nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
+    notas.Clear();
+    if (!notas.LoadFromFile(xml))
+        throw std::runtime_error(QStringLiteral("Não foi possível carregar o xml no caminho %1").arg(xml).toStdString());
+}
+
+bool TfrmControleNotaFiscalSaida::exigeAutorizada(int linha, const QString &naoEnviada)
+{
+    const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
+    if (situacao == 11)
+        return true;
+    informacao(situacao == 2 ? QStringLiteral("Esta nota já foi cancelada!") : naoEnviada);
+    btPesquisarClick();
+    return false;
+}
+
+void TfrmControleNotaFiscalSaida::arquivaEvento(const QString &arquivo, const QString &pasta, const QDateTime &registro)
+{
+    const QString dir = pasta + QLatin1Char('/') + registro.toString(QStringLiteral("yyyyMM"));
+    criarDiretorio(dir);
+    const QString destino = dir + QLatin1Char('/') + QFileInfo(arquivo).fileName();
+    if (QFileInfo::exists(destino))
+        QFile::remove(destino);
+    if (!QFile::copy(arquivo, destino))
+        throw std::runtime_error(QStringLiteral("Não foi possível copiar o arquivo do evento para %1").arg(destino).toStdString());
+    QFile::remove(arquivo);
+}
+
+namespace {
+
+// A step after the event was recorded: its error is told on its own.
+template <typename F>
+void etapaPosterior(const QString &titulo, F &&f)
+{
+    try {
+        f();
+    } catch (const Abort &) {
+        throw;
+    } catch (const std::exception &e) {
+        aviso(titulo + QStringLiteral(" Detalhes do erro:\r\n") + textoErro(e));
+    }
+}
+
+} // namespace
+
+void TfrmControleNotaFiscalSaida::enviaEventoDaNota(int linha, const EventoNota &e)
+{
+    {
+        Ampulheta ampulheta;
+        try {
+            carregaXmlAutorizado(linha);
+            nfe::TEventoNFe &lote = DAZuNFe1->EventoNFe();
+            lote.Evento().Clear();
+            lote.idLote = 1;
+            nfe::TInfEvento &ev = lote.Evento().New().InfEvento;
+            ev.dhEvento = QDateTime::currentDateTime();
+            e.prepara(ev);
+            fiscal::executaForaDaJanela([this] { DAZuNFe1->EnviarEvento(1); });
+            const nfe::TRetInfEvento &ret = lote.Evento()[0].RetInfEvento;
+            if (ret.cStat != 135)
+                throw std::runtime_error(QString(QStringLiteral("Código do erro: ") + QString::number(ret.cStat) +
+                                                 QStringLiteral("\r\n") + ret.xMotivo)
+                                             .toStdString());
+        } catch (const Abort &) {
+            throw;
+        } catch (const std::exception &x) {
+            aviso(e.erro + QStringLiteral(" Detalhes do erro:\r\n") + textoErro(x));
+            btPesquisarClick();
+            return;
+        }
+        // Registered by the authority: the invoice first, then the print and the file.
+        const nfe::TRetInfEvento &ret = DAZuNFe1->EventoNFe().Evento()[0].RetInfEvento;
+        const QString arquivo = ret.NomeArquivo;
+        const QDateTime registro = ret.dhRegEvento.isValid() ? ret.dhRegEvento : QDateTime::currentDateTime();
+        e.grava(QFileInfo(arquivo).fileName());
+        etapaPosterior(e.registrado + QStringLiteral(" mas o evento não foi impresso!"), [this] {
+            DAZuNFeDANFEFR1->MostraPreview = true;
+            DAZuNFe1->ImprimirEvento();
+        });
+        etapaPosterior(e.registrado + QStringLiteral(" mas o arquivo do evento não foi arquivado!"),
+                       [&] { arquivaEvento(arquivo, e.pasta, registro); });
+    }
+    btPesquisarClick();
+}
+
+void TfrmControleNotaFiscalSaida::btCancelarNFClick()
+{
+    exigeConfiguracao();
+    const int linha = exigeSelecao();
+    if (!exigeAutorizada(linha, QStringLiteral("Não é possível cancelar esta nota pois a mesma ainda não foi enviada à "
+                                               "SEFAZ!")))
+        return;
+    const QString justificativa =
+        Chama_Justificativa(QStringLiteral("Justificativa para cancelamento de Nota de Saída"),
+                            QStringLiteral("Cancelamento de Nota de Saída"), QStringLiteral("Cancelamento de Nota de Saída"),
+                            QStringLiteral("Cancelamento da Nota de Balcao"))
+            .trimmed();
+    if (justificativa.size() < 15) {
+        informacao(QStringLiteral("É necessário uma justificativa com  mais 15 caracteres!"));
+        return;
+    }
+    const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
+    EventoNota e;
+    e.erro = QStringLiteral("Erro ao cancelar NFe!");
+    e.registrado = QStringLiteral("Nota cancelada,");
+    e.pasta = path_cancelamento;
+    e.prepara = [&justificativa](nfe::TInfEvento &ev) {
+        ev.tpEvento = nfe::TdznTpEvento::teCancelamento;
+        ev.detEvento.xJust = justificativa;
+    };
+    // The event id: key, type and sequence, the first 52 characters of the file name.
+    e.grava = [this, id](const QString &arquivo) {
+        registraCancelamento(conexao(), sessaoAtual(), id, arquivo.left(52), id_usuario_nota);
+    };
+    enviaEventoDaNota(linha, e);
+}
+
+void TfrmControleNotaFiscalSaida::Cartadecorreo1Click()
+{
+    exigeConfiguracao();
+    const int linha = exigeSelecao();
+    if (!exigeAutorizada(linha, QStringLiteral("Não é possível emitir carta de correção para esta nota pois a mesma "
+                                               "ainda não foi enviada à SEFAZ!")))
+        return;
+    const int sequencia = qrNotaSaida->field(linha, QStringLiteral("carta_correcao_sequencial")).asInt() + 1;
+    const QString correcao = Chama_Justificativa(QStringLiteral("Correção a ser considerada"), QString(),
+                                                 QStringLiteral("Correção a ser considerada"), QString())
+                                 .trimmed();
+    if (correcao.size() < 15) {
+        informacao(QStringLiteral("É necessário uma correção com  mais 15 caracteres!"));
+        return;
+    }
+    const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
+    const QString chave = qrNotaSaida->field(linha, QStringLiteral("chave_autorizacao")).asString().trimmed();
+    EventoNota e;
+    e.erro = QStringLiteral("Erro ao emitir carta de correção!");
+    e.registrado = QStringLiteral("Carta de correção registrada,");
+    e.pasta = path_correcao;
+    e.prepara = [&](nfe::TInfEvento &ev) {
+        const Result r = conexao().exec(QStringLiteral("select emp_004 from empresas where emp_001 = :emp"),
+                                        Params{{QStringLiteral("emp"), RecProj().iEmp}});
+        QString cnpj = r.isEmpty() ? QString() : r.field(0, 0).asString();
+        cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+        ev.chNFe = chave;
+        ev.CNPJ = cnpj;
+        ev.tpEvento = nfe::TdznTpEvento::teCCe;
+        ev.nSeqEvento = sequencia;
+        ev.detEvento.xCorrecao = correcao;
+    };
+    e.grava = [&](const QString &) { registraCartaCorrecao(conexao(), RecProj().iEmp, id, sequencia, correcao); };
+    enviaEventoDaNota(linha, e);
+}
 
 bool geraNotaDeVendas(QWidget *owner, const QList<int> &vendas, QProgressBar *progresso)
 {

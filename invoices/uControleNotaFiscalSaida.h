@@ -8,6 +8,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -24,6 +25,7 @@ class StatusNFeListener;
 }
 namespace nfe {
 class TDAZuNFe;
+class TInfEvento;
 }
 namespace fiscal_print {
 class TDAZuNFeDANFEFR;
@@ -101,7 +103,29 @@ private:
     void statusMudou();
     // The refusal of the fiscal actions after a failed set-up.
     void exigeConfiguracao() const;
-    void acaoFiscalIndisponivel();
+    // The send of a typed invoice (steps up to the authorisation); false when it stopped before the build.
+    bool enviaNota(int linha);
+    // After a rejection 204 or 539: the protocol query decides whether the invoice is recorded as authorised.
+    void trataDuplicidade(int id_nota, int cStat, const QString &motivo);
+    // Records the authorisation; fetches the authority's document when the local one does not carry it.
+    void registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal);
+    // Loads the authorised XML of the row into the document set; throws with the user's message.
+    void carregaXmlAutorizado(int linha);
+    // The refusal of an invoice not in status 11, the list refreshed; false when refused.
+    bool exigeAutorizada(int linha, const QString &naoEnviada);
+    // An event of the invoice: the error title, the start of the messages after its registration, the folder of
+    // its file, what fills it, and what records it on the invoice (given the event file's name).
+    struct EventoNota {
+        QString erro, registrado, pasta;
+        std::function<void(nfe::TInfEvento &)> prepara;
+        std::function<void(const QString &)> grava;
+    };
+    // Loads the authorised XML and sends the event; once the authority registered it (135) records it, then
+    // prints the event and moves its file, each of these errors told on its own.
+    void enviaEventoDaNota(int linha, const EventoNota &e);
+    // Moves the event file under `pasta`/<yyyymm of the registration>.
+    static void arquivaEvento(const QString &arquivo, const QString &pasta, const QDateTime &registro);
+    void selecionaNota(int id_nota);
     // The selected row, or the refusal "Nenhuma nota selecionada!".
     int exigeSelecao() const;
     QString caminhoXml(int linha, const QString &chave) const;

@@ -2,6 +2,7 @@
 
 #include "testsupport/TestCertificates.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +84,10 @@ QByteArray motivoPadrao(int cStat)
     case 104: return "Lote processado";
     case 105: return "Lote em processamento";
     case 106: return "Lote nao localizado";
+    case 101: return "Cancelamento de NF-e homologado";
+    case 110: return "Uso Denegado";
     case 217: return "Rejeicao: NF-e nao consta na base de dados da SEFAZ";
+    case 302: return "Rejeicao: Irregularidade fiscal do destinatario";
     case 539: return "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso";
     case 563: return "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao";
     default: return "Rejeicao: Duplicidade de NF-e";
@@ -259,7 +263,7 @@ QStringList FakeSefaz::inutilizadas() const
 
 QString FakeSefaz::pastaSchemas()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30/");
+    return QStringLiteral(VANTORA_PASTA_SCHEMAS);
 }
 
 int FakeSefaz::digitoChave(const QString &chave43)
@@ -400,12 +404,15 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
     QMutexLocker lock(&m_mutex);
     int cStat = m_cenario.cStatProtocolo;
     // Issuer, model, series and number already authorised under another key: refused as a duplicate.
+    QString outra;
     for (const Autorizada &a : std::as_const(m_autorizadas))
-        if (a.chave != chave && a.chave.mid(6, 28) == chave.mid(6, 28))
+        if (a.chave != chave && a.chave.mid(6, 28) == chave.mid(6, 28)) {
             cStat = 539;
-    const QByteArray motivo = m_cenario.xMotivoProtocolo.isEmpty() || cStat == 539
-                                  ? motivoPadrao(cStat)
-                                  : m_cenario.xMotivoProtocolo.toUtf8();
+            outra = a.chave;
+        }
+    QByteArray motivo = m_cenario.xMotivoProtocolo.toUtf8();
+    if (motivo.isEmpty())
+        motivo = motivoPadrao(cStat) + (outra.isEmpty() ? QByteArray() : " [chNFe:" + outra.toLatin1() + "]");
     QString chaveProt = chave;
     if (m_cenario.protocoloDeOutraChave) {
         // Another document number, with a right check digit.
@@ -413,20 +420,28 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
         base.replace(25, 9, QStringLiteral("%1").arg(base.mid(25, 9).toLongLong() + 1, 9, 10, QLatin1Char('0')));
         chaveProt = base + QString::number(digitoChave(base));
     }
+    QString digest = m_cenario.digValEmMaiusculas ? digVal.toUpper() : digVal;
+    if (m_cenario.digValDeOutroDocumento)
+        digest = QString::fromLatin1(QCryptographicHash::hash(digVal.toLatin1(), QCryptographicHash::Sha1).toBase64());
+    const auto montar = [&](int status, const QByteArray &texto, const QByteArray &nProt) {
+        QByteArray p = "<protNFe versao=\"4.00\"><infProt";
+        if (!nProt.isEmpty())
+            p += " Id=\"ID" + nProt + "\"";
+        p += "><tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><chNFe>" + chaveProt.toLatin1() +
+             "</chNFe><dhRecbto>" + agoraBrasilia() + "</dhRecbto>";
+        if (!nProt.isEmpty())
+            p += "<nProt>" + nProt + "</nProt><digVal>" + digest.toLatin1() + "</digVal>";
+        p += "<cStat>" + QByteArray::number(status) + "</cStat><xMotivo>" + texto + "</xMotivo></infProt></protNFe>";
+        return p;
+    };
     const bool autorizado = cStat == 100 || cStat == 150;
-    const QByteArray nProt = autorizado ? QByteArray("13526") + QByteArray::number(++m_sequencia).rightJustified(10, '0')
-                                        : QByteArray();
-    QByteArray p = "<protNFe versao=\"4.00\"><infProt";
-    if (autorizado)
-        p += " Id=\"ID" + nProt + "\"";
-    p += "><tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><chNFe>" + chaveProt.toLatin1() +
-         "</chNFe><dhRecbto>" + agoraBrasilia() + "</dhRecbto>";
-    const QString digest = m_cenario.digValEmMaiusculas ? digVal.toUpper() : digVal;
-    if (autorizado)
-        p += "<nProt>" + nProt + "</nProt><digVal>" + digest.toLatin1() + "</digVal>";
-    p += "<cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" + motivo + "</xMotivo></infProt></protNFe>";
-    if (autorizado && guardar) {
-        m_autorizadas.insert(chaveProt, Autorizada{chaveProt, QString::fromLatin1(nProt), digest, p});
+    const bool registrar = guardar && (autorizado || (m_cenario.rejeitadaJaAutorizada && outra.isEmpty()));
+    const QByteArray nProt = registrar ? QByteArray("13526") + QByteArray::number(++m_sequencia).rightJustified(10, '0')
+                                       : QByteArray();
+    const QByteArray p = montar(cStat, motivo, autorizado ? nProt : QByteArray());
+    if (registrar) {
+        const QByteArray guardado = autorizado ? p : montar(100, motivoPadrao(100), nProt);
+        m_autorizadas.insert(chaveProt, Autorizada{chaveProt, QString::fromLatin1(nProt), digest, guardado});
         m_ordemAutorizadas << chaveProt;
     }
     return p;
@@ -547,7 +562,17 @@ FakeHttpResponse FakeSefaz::consultaProtocolo(const FakeHttpRequest &req)
         QMutexLocker lock(&m_mutex);
         prot = m_autorizadas.value(chave).protNFe;
     }
-    const int cStat = prot.isEmpty() ? 217 : 100;
+    int cStat = prot.isEmpty() ? 217 : 100;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const EventoRegistrado &e : std::as_const(m_eventos))
+            if (cStat == 100 && e.chave == chave && e.tpEvento == QLatin1String("110111"))
+                cStat = 101;
+        if (m_cenario.cStatConsulta != 0) {
+            cStat = m_cenario.cStatConsulta;
+            prot.clear();
+        }
+    }
     const QByteArray ret = "<retConsSitNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>" +
                            kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +
                            motivoPadrao(cStat) + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" +

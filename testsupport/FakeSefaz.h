@@ -16,7 +16,8 @@
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
 // key's check digit, the voiding Id and the homologation environment. A document whose issuer, model,
-// series and number were already authorised under another key is refused with 539. A failed check is recorded
+// series and number were already authorised under another key is refused with 539, the reason naming that key
+// ("[chNFe:<key>]"). A failed check is recorded
 // in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
@@ -50,6 +51,7 @@ public:
         bool recebidoParaSincrono = false;  // a synchronous batch answered 103 with a receipt
         int cStatInutilizacao = 102;
         bool digValEmMaiusculas = false;   // the protocol's digest differs from the document's in letter case
+        bool digValDeOutroDocumento = false; // the protocol's digest is another document's
         // Events: the batch status (128 processed) and the status of each event (135, 136, 155 or
         // a rejection); the results may come back in the reverse order of the events.
         int cStatLoteEvento = 128;
@@ -62,6 +64,11 @@ public:
         int cStatCadastro = 111;
         int cStatCSC = 150;
         bool perderRespostaAutorizacao = false; // the batch is processed, its answer comes back empty
+        // A scripted rejection (204) of a document the authority already holds: the key is kept as authorised.
+        bool rejeitadaJaAutorizada = false;
+        // Protocol query: non-zero answers this status (110, 302 ...) without a protocol; otherwise 100 for a key
+        // authorised here, 101 once its cancellation is registered, 217 for any other.
+        int cStatConsulta = 0;
     };
     struct EventoRegistrado {
         QString chave, tpEvento, nProt;

@@ -5,6 +5,10 @@
 #include "core/RegistroTelas.h"
 #include "core/Projeto.h"
 #include "core/uEnvioEmail.h"
+#include "core/uMemo.h"
+#include "invoices/EmissaoNFeSaida.h"
+#include "nfe_services/DAZuNFeConsulta.h"
+#include "nfe_services/DAZuNFeWebServices.h"
 #include "dfe_base/DAZuDFeConfiguracoes.h"
 #include "fiscal_print/DAZuNFeDANFEFR.h"
 #include "invoices/ConfiguraNFeSaida.h"
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -625,4 +630,605 @@ TEST_F(ControleNotaSaida, ProgressReachesTheStatusWindowAndRegistryScreensGetThe
     dialogos.clear();
     f->Inutilizao1->trigger();
     EXPECT_EQ(dialogos.messages(), QStringList{core::textoTelaIndisponivel()});
+}
+
+namespace {
+
+// The send, cancellation and correction letter of typed invoices: a company in SP with its address, a complete
+// customer, two products and the rates of table aliquotas.
+class EmissaoNotaSaida : public ControleNotaSaida {
+protected:
+    void SetUp() override
+    {
+        db().execRaw(QStringLiteral(
+            "delete from movimentoestoque; delete from movimento_estoque_composicao; delete from setor_estoque_material; "
+            "delete from nota_saida_item; delete from nota_saida_duplicata; delete from nota_saida; "
+            "delete from orcamento_item where id_orcamento in (select id_orcamento from orcamento where id_empresa = 1); "
+            "delete from orcamento where id_empresa = 1"));
+        ControleNotaSaida::SetUp();
+        db().execRaw(QStringLiteral(
+            "delete from unidades where emp_001 = 1; "
+            "insert into estados (est_001, est_002, est_003) values (9901, 'SAO PAULO', 'SP'), "
+            "  (9903, 'RIO DE JANEIRO', 'RJ') on conflict do nothing; "
+            "insert into cidades (cid_001, cid_002, cid_003, est_001) values (99001, 'SAO PAULO', '3550.308', 9901), "
+            "  (99003, 'RIO DE JANEIRO', '3304557', 9903) on conflict do nothing; "
+            "update empresas set emp_002 = 'RESTAURANTE TESTE LTDA', emp_003 = 'CANTINA', emp_005 = '111222333444', "
+            "  emp_013 = '1133334444', cep_002 = '01001-000', cep_003 = 'CENTRO', cep_004 = 'RUA DAS FLORES', "
+            "  emp_007 = '100', cid_001 = 99001, crt_codigo = 3 where emp_001 = 1; "
+            "update clientes set cli_004 = '12345678909', cep_004 = 'AV PAULISTA', cli_008 = '1000', "
+            "  cep_002 = '01310-100', cep_003 = 'BELA VISTA', cidade_desc = 'SAO PAULO', uf = 'SP', cid_001 = 99001, "
+            "  situacao_ie = 'N' where emp_001 = 1; "
+            "insert into setor_estoque (id_setor, id_empresa, descricao) values (1, 1, 'GERAL') on conflict do nothing; "
+            "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, 1, 'UNIDADE', 'UN'); "
+            "update materiais set mat_004 = '7891234567895', uni_001 = 1, id_setor = 1, ncm = '94017100', "
+            "  orm_codigo = 0 where mat_001 = 10 and emp_001 = 1; "
+            "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, id_setor, ncm, orm_codigo, sit_001) "
+            "  values (11, 1, 'MESA', 'MESA01', 1, 1, '94017100', 0, 4); "
+            "update aliquotas set c_rj = 12 where uf = 'SP'; update aliquotas set c_rj = 18 where uf = 'RJ'"));
+    }
+    // A typed invoice of two items (2 x 25.00 with CST 00 / CSOSN 102, 1 x 40.00), total 90.00.
+    static int notaTipica(int numero, int finalidade = 0, int orcamento = 0, const QDate &emissao = QDate::currentDate())
+    {
+        const int id = db().exec(QStringLiteral(
+                                     "insert into nota_saida (id_empresa, id_usuario, id_cliente, numero, serie, cfop, "
+                                     "finalidade, data_emissao, valor_produtos, valor_total, valor_base_icms, valor_icms, "
+                                     "transp_modalidade, numero_fatura, id_orcamento) values (1, 7, 1, :n, 1, '5102', :f, "
+                                     ":e, 90, 90, 50, 9, 9, '7', :orc) returning id_nota_saida"),
+                                 Params{{"n", numero},
+                                        {"f", finalidade},
+                                        {"e", emissao},
+                                        {"orc", orcamento > 0 ? QVariant(orcamento) : QVariant()}})
+                           .field(0, 0)
+                           .asInt();
+        db().exec(QStringLiteral(
+                      "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, csosn, cfop, "
+                      "quantidade, valor_unitario, valor_total, icms_aliq, valor_base_icms, valor_icms, cst_pis, "
+                      "cst_cofins, unidade) values (:id, 1, 1, 10, 0, 102, '5102', 2, 25, 50, 18, 50, 9, 7, 7, 'UN'), "
+                      "(:id, 1, 2, 11, 40, 102, '5102', 1, 40, 40, 0, 0, 0, 7, 7, 'UN')"),
+                  Params{{"id", id}});
+        db().exec(QStringLiteral("insert into nota_saida_duplicata (id_nota_saida, id_empresa, item, numero_duplicata, "
+                                 "data_vencimento, valor) values (:id, 1, 1, '001', current_date + 30, 90)"),
+                  Params{{"id", id}});
+        return id;
+    }
+    static int orcamento()
+    {
+        return db().execRaw(QStringLiteral("insert into orcamento (id_empresa, id_cliente, id_usuario, valor_total) "
+                                           "values (1, 1, 7, 90) returning id_orcamento"))
+            .field(0, 0)
+            .asInt();
+    }
+    static core::Result nota_(int id)
+    {
+        return db().exec(QStringLiteral("select id_situacao, chave_autorizacao, data_emissao, data_saida, "
+                                        "chave_cancelamento, data_cancelamento, carta_correcao_sequencial, "
+                                        "carta_correcao, current_date as hoje from nota_saida where id_nota_saida = :id"),
+                         Params{{"id", id}});
+    }
+    // Movements of an invoice as "kind quantity" in order.
+    static QStringList movimentos(int id)
+    {
+        const core::Result r = db().exec(QStringLiteral("select tipo_movimento || ' ' || quantidade::int from movimentoestoque "
+                                                        "where observacao = :obs order by id_movimento"),
+                                         Params{{"obs", QString(QStringLiteral("Nota: ") + QString::number(id))}});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.field(i, 0).asString();
+        return out;
+    }
+    int seleciona(TfrmControleNotaFiscalSaida &f, int id)
+    {
+        f.dtpDataInicial->setDate(QDate::currentDate().addMonths(-1));
+        f.dtpDataFinal->setDate(QDate::currentDate());
+        return selecionaNumero(
+            f, db().exec(QStringLiteral("select numero from nota_saida where id_nota_saida = :id"), Params{{"id", id}})
+                   .field(0, 0)
+                   .asInt());
+    }
+    // "Enviar" on the invoice; the messages shown.
+    QStringList envia(TfrmControleNotaFiscalSaida &f, int id)
+    {
+        EXPECT_GE(seleciona(f, id), 0);
+        dialogos.clear();
+        f.btEnviarNFE->click();
+        return dialogos.messages();
+    }
+    static QString pastaMes(const char *pasta, const QDate &d = QDate::currentDate())
+    {
+        return core::appPath(QStringLiteral("NFe/") + QLatin1String(pasta) + QLatin1Char('/') +
+                             d.toString(QStringLiteral("yyyyMM")));
+    }
+    static QString xmlNota(const QString &chave)
+    {
+        return pastaMes("NFeVenda") + QLatin1Char('/') + chave + QStringLiteral("-nfe.xml");
+    }
+    static int xmllint(const QString &arquivo, const QString &xsd, QByteArray *saida)
+    {
+        return dfe_test::TestCertificados::run(QStringLiteral("xmllint"),
+                                               {QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                                                QStringLiteral("--schema"), FakeSefaz::pastaSchemas() + xsd, arquivo},
+                                               saida);
+    }
+    static int xmlsec(const QString &arquivo, QByteArray *saida)
+    {
+        return dfe_test::TestCertificados::run(QStringLiteral("xmlsec1"),
+                                               {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                                                FakeSefaz::caBundle(), QStringLiteral("--id-attr:Id"),
+                                                QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arquivo},
+                                               saida);
+    }
+    // Answers the next justification dialog with a text.
+    void justifica(const QString &texto)
+    {
+        dialogos.answerDialog([texto](QDialog *d) {
+            auto *m = qobject_cast<core::TfrmMemo *>(d);
+            EXPECT_NE(m, nullptr);
+            if (!m)
+                return int(QDialog::Rejected);
+            m->Memo1->setPlainText(texto);
+            m->btConfirma->click();
+            return m->result();
+        });
+    }
+    int autorizadaPorEnvio(TfrmControleNotaFiscalSaida &f, int numero, int finalidade = 0)
+    {
+        const int id = notaTipica(numero, finalidade);
+        const QStringList msgs = envia(f, id);
+        EXPECT_EQ(msgs, QStringList());
+        EXPECT_EQ(nota_(id).field(0, 0).asInt(), 11);
+        return id;
+    }
+    static int pedidos(const char *servico)
+    {
+        int n = 0;
+        for (const auto &r : sefaz->requests())
+            n += r.path().endsWith(servico) ? 1 : 0;
+        return n;
+    }
+};
+
+const QString kErroGerar = QStringLiteral("Erro ao gerar NFe! Detalhes do erro:\r\n");
+const QString kNaoEnviada = QStringLiteral("Não é possível imprimir esta nota pois a mesma não foi enviada à SEFAZ!");
+
+} // namespace
+
+TEST_F(EmissaoNotaSaida, SendAuthorisesMovesTheStockClosesTheQuoteAndPrints)
+{
+    struct Ouvinte : core::StatusNFeListener {
+        QList<core::StatusNFe> s;
+        void statusNFeMudou(core::StatusNFe x) override { s << x; }
+    } ouvinte;
+    auto f = abre();
+    ASSERT_TRUE(f->b_config_nfe_ok);
+    f->statusNFe = &ouvinte;
+    const int orc = orcamento();
+    const int id = notaTipica(500, 0, orc, QDate::currentDate().addDays(-1));
+    const QStringList msgs = envia(*f, id);
+    // The send ran off the window thread; its progress reached the status window on it.
+    EXPECT_TRUE(ouvinte.s.contains(core::StatusNFe::Envio));
+    EXPECT_EQ(ouvinte.s.value(ouvinte.s.size() - 1), core::StatusNFe::Ocioso);
+    f->statusNFe = nullptr;
+    EXPECT_EQ(msgs, QStringList()) << msgs.join('|').toStdString();
+    ASSERT_EQ(sefaz->problemas(), QStringList());
+    const core::Result n = nota_(id);
+    ASSERT_EQ(n.field(0, 0).asInt(), 11);
+    const QString chave = n.field(0, 1).asString();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(FakeSefaz::digitoChave(chave.left(43)), chave.right(1).toInt());
+    EXPECT_EQ(n.field(0, 2).asDate(), n.field(0, 8).asDate());
+    EXPECT_EQ(n.field(0, 3).asDate(), n.field(0, 8).asDate());
+    EXPECT_EQ(sefaz->autorizadas().value(0).chave, chave);
+    // The authorised file, as the component saved it from the answer.
+    const QString xml = xmlNota(chave);
+    ASSERT_TRUE(QFileInfo::exists(xml)) << xml.toStdString();
+    QByteArray saida;
+    EXPECT_EQ(xmllint(xml, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    EXPECT_EQ(xmlsec(xml, &saida), 0) << saida.constData();
+    QFile arq(xml);
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(arq.readAll());
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("nFat")), QStringLiteral("007"));
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("tPag")), QStringLiteral("99"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("<cEAN>7891234567895</cEAN>")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("<cEAN>SEM GTIN</cEAN>")));
+    // Two exit movements noted with the invoice, the quote closed, the DANFE shown.
+    EXPECT_EQ(movimentos(id), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1")}));
+    EXPECT_EQ(db().exec(QStringLiteral("select id_situacao from orcamento where id_orcamento = :o"), Params{{"o", orc}})
+                  .field(0, 0)
+                  .asInt(),
+              1);
+    ASSERT_FALSE(dialogos.shown().isEmpty());
+    EXPECT_EQ(dialogos.shown().last().kind, testsupport::ShownDialog::Modal);
+
+    // Sent again: the refusal, then the DANFE.
+    EXPECT_EQ(envia(*f, id),
+              QStringList{QStringLiteral("Esta nota já foi enviada à SEFAZ, não será possível refazer o envio!")});
+    EXPECT_EQ(dialogos.shown().last().kind, testsupport::ShownDialog::Modal);
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+
+    // A return from a customer (purpose 7) moves no stock and changes no quote.
+    const int devolucao = autorizadaPorEnvio(*f, 501, 7);
+    EXPECT_EQ(movimentos(devolucao), QStringList());
+    const QString chave7 = nota_(devolucao).field(0, 1).asString();
+    QFile arq7(xmlNota(chave7));
+    ASSERT_TRUE(arq7.open(QIODevice::ReadOnly));
+    const QString texto7 = QString::fromUtf8(arq7.readAll());
+    EXPECT_EQ(nfe_test::elemento(texto7, QStringLiteral("tpNF")), QStringLiteral("0"));
+    EXPECT_EQ(nfe_test::elemento(texto7, QStringLiteral("finNFe")), QStringLiteral("4"));
+    EXPECT_EQ(nfe_test::elemento(texto7, QStringLiteral("tPag")), QStringLiteral("90"));
+}
+
+TEST_F(EmissaoNotaSaida, PurposesAndRegimesGiveValidDocuments)
+{
+    auto f = abre();
+    ASSERT_TRUE(f->b_config_nfe_ok);
+    struct Caso {
+        int finalidade;
+        const char *tpNF, *finNFe;
+    } casos[] = {{0, "1", "1"}, {3, "1", "4"}, {7, "0", "4"}, {8, "0", "1"}, {9, "1", "1"}};
+    int numero = 600;
+    for (int regime : {1, 2, 3}) {
+        db().exec(QStringLiteral("update empresas set crt_codigo = :r where emp_001 = 1"), Params{{"r", regime}});
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(QStringLiteral("regime %1 finalidade %2").arg(regime).arg(c.finalidade).toStdString());
+            const int id = notaTipica(++numero, c.finalidade);
+            invoices::OpcoesNFeSaida o;
+            o.tpAmb = 1;
+            o.verProc = QStringLiteral("teste");
+            o.agora = QDateTime::currentDateTime();
+            nfe::TNotasFiscais &notas = f->DAZuNFe1->NotasFiscais();
+            invoices::GerarNFe(notas, invoices::leDadosNFeSaida(db(), id, 1), o);
+            notas.Assinar();
+            const QString arquivo = pasta.caminho() + QStringLiteral("/nfe%1.xml").arg(numero);
+            QFile out(arquivo);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            const QString xml = notas.Items(0).XMLAssinado();
+            out.write(xml.toUtf8());
+            out.close();
+            QByteArray saida;
+            EXPECT_EQ(xmllint(arquivo, QStringLiteral("nfe_v4.00.xsd"), &saida), 0) << saida.constData();
+            EXPECT_EQ(xmlsec(arquivo, &saida), 0) << saida.constData();
+            EXPECT_EQ(nfe_test::elemento(xml, QStringLiteral("tpNF")), QLatin1String(c.tpNF));
+            EXPECT_EQ(nfe_test::elemento(xml, QStringLiteral("finNFe")), QLatin1String(c.finNFe));
+            EXPECT_EQ(nfe_test::elemento(xml, QStringLiteral("CRT")), QString::number(regime));
+            const QString total = nfe_test::elemento(xml, QStringLiteral("ICMSTot"));
+            EXPECT_EQ(nfe_test::elemento(total, QStringLiteral("vBC")), regime == 1 ? QStringLiteral("0.00") : QStringLiteral("50.00"));
+            // Regime 3 takes the items' CST, the others their CSOSN; the writer puts the CSOSN groups out for
+            // regime 1 only.
+            const nfe::TICMS &icms = notas.Items(0).NFe().Det[1].Imposto.ICMS;
+            if (regime == 3) {
+                EXPECT_EQ(icms.CST, dfe::TdznCSTIcms::cst40);
+                EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CST>00</CST>")), 1);
+                EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CST>40</CST>")), 1);
+            } else {
+                EXPECT_EQ(icms.CSOSN, dfe::TdznCSOSNIcms::csosn102);
+            }
+            EXPECT_EQ(nfe_test::contar(xml, QStringLiteral("<CSOSN>102</CSOSN>")), regime == 1 ? 2 : 0);
+        }
+    }
+    // Nothing of the builds reached the database.
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from nota_saida where id_situacao <> 0 or chave_autorizacao is not null")), 0);
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from movimentoestoque")), 0);
+}
+
+TEST_F(EmissaoNotaSaida, InterstateRatesComeFromTheTableOfTheStates)
+{
+    db().execRaw(QStringLiteral("update clientes set uf = 'rj', cidade_desc = 'RIO DE JANEIRO', cid_001 = 99003 "
+                                "where cli_001 = 1 and emp_001 = 1"));
+    const int id = notaTipica(700);
+    const invoices::DadosNFeSaida d = invoices::leDadosNFeSaida(db(), id, 1);
+    EXPECT_TRUE(invoices::calculaDifal(d));
+    EXPECT_EQ(d.aliquotaInterestadual, nfe_test::C("12"));
+    EXPECT_EQ(d.aliquotaInternaDestino, nfe_test::C("18"));
+    EXPECT_EQ(d.itens.size(), 2);
+    EXPECT_EQ(d.itens[0].unidade, QStringLiteral("UN"));
+    EXPECT_EQ(d.numero_fatura, QStringLiteral("7"));
+    // A state name that is not a state is refused before it reaches the query.
+    db().execRaw(QStringLiteral("update clientes set uf = 'X;' where cli_001 = 1 and emp_001 = 1"));
+    try {
+        invoices::leDadosNFeSaida(db(), id, 1);
+        ADD_FAILURE() << "aceitou a UF";
+    } catch (const invoices::ErroGeracaoNFe &e) {
+        EXPECT_EQ(e.texto, QStringLiteral("Alíquota de ICMS não cadastrada para a UF [X;]."));
+    }
+}
+
+TEST_F(EmissaoNotaSaida, BuildErrorsAndRejectionsRecordNothing)
+{
+    auto f = abre();
+    const int orc = orcamento();
+    const int id = notaTipica(800, 0, orc);
+    db().exec(QStringLiteral("update materiais set orm_codigo = 9 where mat_001 = 11 and emp_001 = 1"));
+    EXPECT_EQ(envia(*f, id), (QStringList{kErroGerar + QStringLiteral("Origem do Produto não cadastrada [9]."), kNaoEnviada}));
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), 0);
+    db().exec(QStringLiteral("update materiais set orm_codigo = 0 where mat_001 = 11 and emp_001 = 1"));
+
+    FakeSefaz::Cenario c;
+    c.cStatProtocolo = 225;
+    c.xMotivoProtocolo = QStringLiteral("Rejeicao: Falha no Schema XML da NFe");
+    sefaz->setCenario(c);
+    const QStringList msgs = envia(*f, id);
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_TRUE(msgs[0].startsWith(kErroGerar)) << msgs[0].toStdString();
+    EXPECT_TRUE(msgs[0].contains(QStringLiteral("Falha no Schema XML"))) << msgs[0].toStdString();
+    EXPECT_EQ(msgs[1], kNaoEnviada);
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 0);
+    EXPECT_TRUE(nota_(id).field(0, 1).isNull());
+    EXPECT_EQ(movimentos(id), QStringList());
+    EXPECT_EQ(db().exec(QStringLiteral("select id_situacao from orcamento where id_orcamento = :o"), Params{{"o", orc}})
+                  .field(0, 0)
+                  .asInt(),
+              0);
+
+    // No items.
+    const int vazia = nota(801, 0, QDate::currentDate());
+    EXPECT_EQ(envia(*f, vazia), QStringList{QStringLiteral("Esta nota não possui itens!")});
+}
+
+TEST_F(EmissaoNotaSaida, DuplicateAnswersAreRecordedOnlyWhenTheQueryConfirmsTheKey)
+{
+    auto f = abre();
+    // 204 for a document the authority holds: its protocol joins the local document.
+    FakeSefaz::Cenario c204;
+    c204.cStatProtocolo = 204;
+    c204.rejeitadaJaAutorizada = true;
+    sefaz->setCenario(c204);
+    const int a = notaTipica(900);
+    EXPECT_EQ(envia(*f, a), QStringList());
+    core::Result n = nota_(a);
+    ASSERT_EQ(n.field(0, 0).asInt(), 11);
+    const QString chaveA = n.field(0, 1).asString();
+    EXPECT_EQ(sefaz->autorizadas().value(0).chave, chaveA);
+    QByteArray saida;
+    EXPECT_EQ(xmllint(xmlNota(chaveA), QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    EXPECT_EQ(xmlsec(xmlNota(chaveA), &saida), 0) << saida.constData();
+    EXPECT_EQ(movimentos(a), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1")}));
+
+    // 204 whose protocol carries another digest: the local document does not take it, the authority's is stored.
+    c204.digValDeOutroDocumento = true;
+    sefaz->setCenario(c204);
+    const int a2 = notaTipica(905);
+    EXPECT_EQ(envia(*f, a2), QStringList());
+    n = nota_(a2);
+    ASSERT_EQ(n.field(0, 0).asInt(), 11);
+    const QString chaveA2 = n.field(0, 1).asString();
+    EXPECT_EQ(sefaz->autorizadas().last().chave, chaveA2);
+    EXPECT_GE(pedidos("NFeDistribuicaoDFe"), 1);
+    QFile arqA2(xmlNota(chaveA2));
+    ASSERT_TRUE(arqA2.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arqA2.readAll().contains(sefaz->autorizadas().last().digVal.toLatin1()));
+    c204.digValDeOutroDocumento = false;
+
+    // 204 that the query does not confirm (217): nothing recorded.
+    c204.rejeitadaJaAutorizada = false;
+    sefaz->setCenario(c204);
+    const int b = notaTipica(901);
+    QStringList msgs = envia(*f, b);
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_TRUE(msgs[0].startsWith(kErroGerar));
+    EXPECT_TRUE(msgs[0].contains(QStringLiteral(": 217 - "))) << msgs[0].toStdString();
+    EXPECT_EQ(msgs[1], kNaoEnviada);
+    EXPECT_EQ(nota_(b).field(0, 0).asInt(), 0);
+    EXPECT_EQ(movimentos(b), QStringList());
+
+    // 539: the first send was authorised but its answer lost; the resend carries another key.
+    FakeSefaz::Cenario perdida;
+    perdida.perderRespostaAutorizacao = true;
+    sefaz->setCenario(perdida);
+    const int d = notaTipica(902);
+    msgs = envia(*f, d);
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_TRUE(msgs[0].startsWith(kErroGerar));
+    EXPECT_EQ(nota_(d).field(0, 0).asInt(), 0);
+    const QString chaveAutoridade = sefaz->autorizadas().last().chave;
+    // The reason names the key with blanks inside it.
+    QString espacada;
+    for (int i = 0; i < chaveAutoridade.size(); i += 4)
+        espacada += chaveAutoridade.mid(i, 4) + QLatin1Char(' ');
+    FakeSefaz::Cenario c539;
+    c539.xMotivoProtocolo =
+        QStringLiteral("Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe: ") + espacada +
+        QStringLiteral("][nRec:351000000000099]");
+    sefaz->setCenario(c539);
+    EXPECT_EQ(envia(*f, d), QStringList());
+    n = nota_(d);
+    ASSERT_EQ(n.field(0, 0).asInt(), 11);
+    EXPECT_EQ(n.field(0, 1).asString(), chaveAutoridade);
+    EXPECT_EQ(movimentos(d), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1")}));
+    // The stored file is the authority's document for that key, not the local one with a foreign protocol.
+    QFile arq(xmlNota(chaveAutoridade));
+    ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(arq.readAll());
+    EXPECT_TRUE(texto.contains(QStringLiteral("Id=\"NFe") + chaveAutoridade));
+    EXPECT_EQ(texto.count(QStringLiteral("<infNFe ")), 1);
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("chNFe")), chaveAutoridade) << texto.right(700).toStdString();
+    EXPECT_EQ(xmlsec(xmlNota(chaveAutoridade), &saida), 0) << saida.constData();
+
+    // 539 whose authorised document cannot be fetched: recorded with the key, the user told the XML is missing.
+    sefaz->setCenario(perdida);
+    const int g = notaTipica(904);
+    envia(*f, g);
+    const QString chaveG = sefaz->autorizadas().last().chave;
+    sefaz->setCenario(FakeSefaz::Cenario());
+    sefaz->setHandlerServico(QStringLiteral("NFeDistribuicaoDFe"), [](const testsupport::FakeHttpRequest &) {
+        testsupport::FakeHttpResponse r;
+        r.status = 500;
+        return r;
+    });
+    msgs = envia(*f, g);
+    ASSERT_GE(msgs.size(), 1);
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("A nota foi autorizada com a chave ") + chaveG +
+                                   QStringLiteral(", mas o XML autorizado não foi obtido e está faltando neste computador.")))
+        << msgs[0].toStdString();
+    EXPECT_EQ(nota_(g).field(0, 0).asInt(), 11);
+    EXPECT_EQ(nota_(g).field(0, 1).asString(), chaveG);
+    EXPECT_FALSE(QFileInfo::exists(xmlNota(chaveG))); // the unprotocolled local copy is not kept as authorised
+    sefaz->reset();
+
+    // 539 whose key the query answers as denied (110): nothing recorded.
+    sefaz->setCenario(perdida);
+    const int e = notaTipica(903);
+    envia(*f, e);
+    FakeSefaz::Cenario negada;
+    negada.cStatConsulta = 110;
+    sefaz->setCenario(negada);
+    msgs = envia(*f, e);
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_TRUE(msgs[0].contains(QStringLiteral(": 110 - Uso Denegado"))) << msgs[0].toStdString();
+    EXPECT_EQ(nota_(e).field(0, 0).asInt(), 0);
+    EXPECT_EQ(movimentos(e), QStringList());
+}
+
+TEST_F(EmissaoNotaSaida, CustomerCheckStopsTheSend)
+{
+    db().execRaw(QStringLiteral("update clientes set cli_004 = '00000000000', cep_003 = '', uf = null "
+                                "where cli_001 = 1 and emp_001 = 1"));
+    auto f = abre();
+    const int id = notaTipica(950);
+    EXPECT_EQ(envia(*f, id), QStringList{QStringLiteral("VERIFIQUE OS DADOS ABAIXO NO CADASTRO DO CLIENTE\rCPF/CNPJ\r"
+                                                        "BAIRRO\rUF\r")});
+    EXPECT_EQ(dialogos.shown().value(0).icon, core::MsgIcon::Warning);
+    EXPECT_EQ(dialogos.shown().value(0).title, QStringLiteral("Atenção"));
+    // The customer removed meanwhile.
+    ASSERT_GE(seleciona(*f, id), 0);
+    db().execRaw(QStringLiteral("delete from clientes where cli_001 = 1 and emp_001 = 1"));
+    dialogos.clear();
+    f->btEnviarNFE->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Cliente não encontrado!")});
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), 0);
+}
+
+TEST_F(EmissaoNotaSaida, CancellationRecordsRightAfterTheAuthorityAndReversesTheStock)
+{
+    auto f = abre();
+    const int id = autorizadaPorEnvio(*f, 1000);
+    const QString chave = nota_(id).field(0, 1).asString();
+    const QString quinze = QStringLiteral("Pedido desistiu");
+    ASSERT_EQ(quinze.size(), 15);
+
+    // 14 characters after trimming are refused.
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    justifica(QStringLiteral("  Pedido desist  "));
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("É necessário uma justificativa com  mais 15 caracteres!")});
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 11);
+
+    // Refused by the authority: nothing written.
+    FakeSefaz::Cenario recusa;
+    recusa.cStatEvento = 573;
+    sefaz->setCenario(recusa);
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    justifica(quinze);
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Erro ao cancelar NFe! Detalhes do erro:\r\nCódigo do erro: "
+                                                              "573\r\nRejeicao: Duplicidade de evento")});
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 11);
+    EXPECT_EQ(movimentos(id), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1")}));
+
+    // Exactly 15 characters, blanks around: cancelled, the event kept under the month of its registration.
+    sefaz->setCenario(FakeSefaz::Cenario());
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    justifica(QStringLiteral("   ") + quinze + QStringLiteral(" "));
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList());
+    ASSERT_EQ(dialogos.shown().size(), 2); // the justification and the event's preview
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Justificativa para cancelamento de Nota de Saída"));
+    const core::Result n = nota_(id);
+    EXPECT_EQ(n.field(0, 0).asInt(), 2);
+    const QString idEvento = QStringLiteral("110111") + chave + QStringLiteral("01");
+    EXPECT_EQ(n.field(0, 4).asString(), idEvento);
+    EXPECT_EQ(n.field(0, 5).asDateTime().date(), n.field(0, 8).asDate());
+    EXPECT_EQ(movimentos(id), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1"), QStringLiteral("E 2"),
+                                           QStringLiteral("E 1")}));
+    ASSERT_EQ(sefaz->eventos().size(), 1);
+    EXPECT_EQ(sefaz->eventos()[0].tpEvento, QStringLiteral("110111"));
+    const QString evento = pastaMes("NFeCancelamento") + QLatin1Char('/') + idEvento + QStringLiteral("-procEventoNFe.xml");
+    EXPECT_TRUE(QFileInfo::exists(evento)) << evento.toStdString();
+    QDirIterator resto(core::appPath(QStringLiteral("NFe/NFeEvento")), {QStringLiteral("*.xml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    EXPECT_FALSE(resto.hasNext()) << "o componente manteve sua cópia";
+    QByteArray saida;
+    EXPECT_EQ(xmllint(evento, QStringLiteral("procEventoNFe_v1.00.xsd"), &saida), 0) << saida.constData();
+    // The authority now answers the key as cancelled.
+    f->DAZuNFe1->NotasFiscais().Clear();
+    try {
+        f->DAZuNFe1->Consultar(chave);
+    } catch (const std::exception &) {
+    }
+    EXPECT_EQ(f->DAZuNFe1->WebServices().Consulta().cStat(), 101);
+
+    // Again: already cancelled. A typed invoice: not sent.
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Esta nota já foi cancelada!")});
+    const int digitada = notaTipica(1001);
+    ASSERT_GE(seleciona(*f, digitada), 0);
+    dialogos.clear();
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Não é possível cancelar esta nota pois a mesma ainda não "
+                                                              "foi enviada à SEFAZ!")});
+}
+
+TEST_F(EmissaoNotaSaida, PrintFailureAfterTheEventLeavesTheInvoiceCancelled)
+{
+    auto f = abre();
+    const int id = autorizadaPorEnvio(*f, 1100, 8); // an entry: the cancellation takes the stock out
+    EXPECT_EQ(movimentos(id), (QStringList{QStringLiteral("E 2"), QStringLiteral("E 1")}));
+    f->DAZuNFe1->SetDANFE(nullptr);
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    justifica(QStringLiteral("Cancelamento da Nota de Balcao"));
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Nota cancelada, mas o evento não foi impresso! Detalhes do "
+                                                              "erro:\r\nComponente DANFE não associado.")});
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 2);
+    EXPECT_EQ(movimentos(id), (QStringList{QStringLiteral("E 2"), QStringLiteral("E 1"), QStringLiteral("S 2"),
+                                           QStringLiteral("S 1")}));
+    QDirIterator it(pastaMes("NFeCancelamento"), {QStringLiteral("*-procEventoNFe.xml")}, QDir::Files);
+    EXPECT_TRUE(it.hasNext()); // the file is still kept
+}
+
+TEST_F(EmissaoNotaSaida, CorrectionLettersCarryTheNextSequence)
+{
+    auto f = abre();
+    const int id = autorizadaPorEnvio(*f, 1200);
+    const QString chave = nota_(id).field(0, 1).asString();
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    justifica(QStringLiteral("curta demais  "));
+    f->Cartadecorreo1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("É necessário uma correção com  mais 15 caracteres!")});
+
+    const QStringList textos{QStringLiteral("Endereco de entrega: Rua B, 20"), QStringLiteral("Peso bruto correto: 12 kg")};
+    for (int i = 0; i < textos.size(); ++i) {
+        ASSERT_GE(seleciona(*f, id), 0);
+        dialogos.clear();
+        justifica(textos[i]);
+        f->Cartadecorreo1->trigger();
+        EXPECT_EQ(dialogos.messages(), QStringList());
+        const core::Result n = nota_(id);
+        EXPECT_EQ(n.field(0, 0).asInt(), 11);
+        EXPECT_EQ(n.field(0, 6).asInt(), i + 1);
+        EXPECT_EQ(n.field(0, 7).asString(), textos[i]);
+        const QString arquivo = pastaMes("NFeCorrecao") + QStringLiteral("/110110") + chave +
+                                QStringLiteral("0%1-procEventoNFe.xml").arg(i + 1);
+        EXPECT_TRUE(QFileInfo::exists(arquivo)) << arquivo.toStdString();
+    }
+    const QList<FakeSefaz::EventoRegistrado> ev = sefaz->eventos();
+    ASSERT_EQ(ev.size(), 2);
+    EXPECT_EQ(ev[0].nSeqEvento, 1);
+    EXPECT_EQ(ev[1].nSeqEvento, 2);
+    EXPECT_EQ(ev[1].tpEvento, QStringLiteral("110110"));
+    EXPECT_EQ(movimentos(id), (QStringList{QStringLiteral("S 2"), QStringLiteral("S 1")}));
+
+    const int digitada = notaTipica(1201);
+    ASSERT_GE(seleciona(*f, digitada), 0);
+    dialogos.clear();
+    f->Cartadecorreo1->trigger();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Não é possível emitir carta de correção para esta nota pois "
+                                                              "a mesma ainda não foi enviada à SEFAZ!")});
 }
