@@ -11,6 +11,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <limits>
 
 namespace dfe {
@@ -218,13 +220,81 @@ private:
     QVarLengthArray<char16_t, 64> m_buf;
 };
 
-// An element name with the writer's prefix.
-void anexarNome(QString &xml, const QString &prefixo, QStringView nome)
-{
-    if (!prefixo.isEmpty())
-        xml += prefixo;
-    xml += nome;
-}
+// One element's text gathered before it goes into the document in a single append.
+class Elemento {
+public:
+    Elemento() = default;
+    Elemento(const Elemento &) = delete;
+    Elemento &operator=(const Elemento &) = delete;
+
+    Elemento &operator<<(QStringView s)
+    {
+        poe(s.utf16(), s.size());
+        return *this;
+    }
+    Elemento &operator<<(char c)
+    {
+        if (m_n == m_cap)
+            cresce(1);
+        m_d[m_n++] = char16_t(uchar(c));
+        return *this;
+    }
+    template <qsizetype N>
+    Elemento &operator<<(const char (&s)[N])
+    {
+        if (m_n + N - 1 > m_cap)
+            cresce(N - 1);
+        for (qsizetype i = 0; i < N - 1; ++i)
+            m_d[m_n++] = char16_t(uchar(s[i]));
+        return *this;
+    }
+    // An element name with the writer's prefix.
+    void nome(const QString &prefixo, QStringView nome)
+    {
+        if (!prefixo.isEmpty())
+            *this << QStringView(prefixo);
+        *this << nome;
+    }
+    void espacos(qsizetype n)
+    {
+        if (m_n + n > m_cap)
+            cresce(n);
+        for (qsizetype i = 0; i < n; ++i)
+            m_d[m_n++] = u' ';
+    }
+    void anexarA(QString &xml) const
+    {
+        const qsizetype antes = xml.size();
+        if (xml.capacity() < antes + m_n)
+            xml.reserve(std::max<qsizetype>(4096, 2 * (antes + m_n)));
+        xml.resize(antes + m_n);
+        std::memcpy(reinterpret_cast<char16_t *>(xml.data()) + antes, m_d, size_t(m_n) * sizeof(char16_t));
+    }
+
+private:
+    void poe(const char16_t *s, qsizetype n)
+    {
+        if (m_n + n > m_cap)
+            cresce(n);
+        std::memcpy(m_d + m_n, s, size_t(n) * sizeof(char16_t));
+        m_n += n;
+    }
+    void cresce(qsizetype falta)
+    {
+        const qsizetype cap = std::max(m_cap * 2, m_n + falta);
+        auto novo = std::make_unique<char16_t[]>(size_t(cap));
+        std::memcpy(novo.get(), m_d, size_t(m_n) * sizeof(char16_t));
+        m_heap = std::move(novo);
+        m_d = m_heap.get();
+        m_cap = cap;
+    }
+
+    char16_t m_fixo[512];
+    std::unique_ptr<char16_t[]> m_heap;
+    char16_t *m_d = m_fixo;
+    qsizetype m_n = 0;
+    qsizetype m_cap = qsizetype(std::size(m_fixo));
+};
 } // namespace
 
 const std::vector<QStringView> &TGerador::ListaEntradas::de(const QString &lista)
@@ -263,11 +333,9 @@ bool TGerador::comecaComEntrada(const std::vector<QStringView> &entradas, QStrin
     }
 }
 
-void TGerador::identar()
+qsizetype TGerador::recuo() const
 {
-    const qsizetype n = qMax(0, Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao);
-    for (qsizetype i = 0; i < n; ++i)
-        ArquivoFormatoXML += QLatin1Char(' ');
+    return qMax(0, Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao);
 }
 
 void TGerador::fechaTrilha(QStringView nome)
@@ -325,13 +393,13 @@ void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
     if (comecaComEntrada(m_ignorarIdentacao.de(IgnorarTagIdentacao), texto))
         --Opcoes.NivelIdentacao;
 
-    if (ArquivoFormatoXML.isEmpty())
-        ArquivoFormatoXML.reserve(4096);
+    Elemento el;
     if (Opcoes.IdentarXML)
-        identar();
-    ArquivoFormatoXML += QLatin1Char('<');
-    ArquivoFormatoXML += texto;
-    ArquivoFormatoXML += Opcoes.IdentarXML ? QLatin1String(">\r\n") : QLatin1String(">");
+        el.espacos(recuo());
+    el << '<' << texto << '>';
+    if (Opcoes.IdentarXML)
+        el << "\r\n";
+    el.anexarA(ArquivoFormatoXML);
 
     if (Identar && !fecha)
         ++Opcoes.NivelIdentacao;
@@ -508,39 +576,36 @@ void TGerador::wCampo(TdznTipoCampo Tipo, QAnyStringView ID, QAnyStringView TAG,
     const bool vazioEscrito = (ocorrencias >= 1 || sempreVazio) && vazio;
     if (!vazioEscrito && ocorrencias < 1 && vazio)
         return;
-    // Written straight into the document.
-    QString &xml = ArquivoFormatoXML;
-    if (xml.isEmpty())
-        xml.reserve(4096);
+    // Gathered, then appended to the document at once.
+    Elemento el;
     if (Opcoes.IdentarXML)
-        identar();
-    xml += QLatin1Char('<');
-    anexarNome(xml, Prefixo, nomeSemPrefixo);
+        el.espacos(recuo());
+    el << '<';
+    el.nome(Prefixo, nomeSemPrefixo);
     if (!Atributo.isEmpty()) {
         const Texto16 atributo(Atributo);
         const QStringView a = aparar(atributo.view());
-        if (!a.isEmpty()) {
-            xml += QLatin1Char(' ');
-            xml += a;
-        }
+        if (!a.isEmpty())
+            el << ' ' << a;
     }
     if (vazioEscrito && Opcoes.TagVaziaNoFormatoResumido) {
-        xml += QLatin1String("/>");
+        el << "/>";
     } else {
-        xml += QLatin1Char('>');
+        el << '>';
         if (!vazioEscrito) {
             if (!ParseTextoXML || TextoXMLSemFiltro(conteudo, Opcoes.RetirarEspacos))
-                xml += conteudo;
+                el << conteudo;
             else
-                xml += FiltrarTextoXML(conteudo.toString(), Opcoes.RetirarEspacos, Opcoes.RetirarAcentos,
-                                       Opcoes.QuebraLinha);
+                el << QStringView(FiltrarTextoXML(conteudo.toString(), Opcoes.RetirarEspacos, Opcoes.RetirarAcentos,
+                                                  Opcoes.QuebraLinha));
         }
-        xml += QLatin1String("</");
-        anexarNome(xml, Prefixo, nomeSemPrefixo);
-        xml += QLatin1Char('>');
+        el << "</";
+        el.nome(Prefixo, nomeSemPrefixo);
+        el << '>';
     }
     if (Opcoes.IdentarXML)
-        xml += QLatin1String("\r\n");
+        el << "\r\n";
+    el.anexarA(ArquivoFormatoXML);
 }
 
 void TGerador::wCampoCNPJCPF(const QString &ID1, const QString &ID2, const QString &CNPJCPF, bool obrigatorio,

@@ -75,7 +75,8 @@ private:
     };
     ListaEntradas m_ignorarNivel, m_ignorarIdentacao;
 
-    void identar();
+    // Blanks in front of an indented line.
+    qsizetype recuo() const;
     void fechaTrilha(QStringView nome);
     static bool comecaComEntrada(const std::vector<QStringView> &entradas, QStringView texto);
 };

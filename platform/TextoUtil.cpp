@@ -1,5 +1,7 @@
 #include "platform/TextoUtil.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -137,36 +139,35 @@ bool validaCodigoMunicipio(int cMun)
 {
     if (cMun == 9999999)
         return true;
-    const QString s = QString::number(cMun);
-    // Codes created after the check-digit rule, which do not follow it.
+    if (cMun < 0)
+        return false;
+    // Codes created after the check-digit rule, which do not follow it: a code sharing their first six
+    // digits is valid only when it is one of them.
     static const int excecoes[] = {2201919, 2202251, 2201988, 2611533, 3117836,
                                    3152131, 4305871, 5203939, 5203962};
-    if (s.size() >= 6) {
-        const QString seis = s.left(6);
+    if (cMun >= 100000) {
+        int seis = cMun;
+        while (seis >= 1000000)
+            seis /= 10;
         bool prefixo = false;
         for (int e : excecoes)
-            if (QString::number(e).startsWith(seis))
-                prefixo = true;
-        if (prefixo) {
-            for (int e : excecoes)
-                if (e == cMun)
-                    return true;
-            return false;
-        }
+            prefixo = prefixo || e / 10 == seis;
+        if (prefixo)
+            return std::find(std::begin(excecoes), std::end(excecoes), cMun) != std::end(excecoes);
     }
-    if (s.size() != 7 || cMun < 0)
+    if (cMun < 1000000 || cMun > 9999999)
         return false;
-    if (!validaCodigoUF(s.left(2).toInt()) || s.mid(2, 4) == QLatin1String("0000"))
+    if (!validaCodigoUF(cMun / 100000) || (cMun / 10) % 10000 == 0)
         return false;
     static const int pesos[7] = {1, 2, 1, 2, 1, 2, 0};
     int soma = 0;
-    for (int i = 0; i < 7; ++i) {
-        const int p = (s[i].unicode() - '0') * pesos[i];
+    for (int i = 6, resto = cMun; i >= 0; --i, resto /= 10) {
+        const int p = (resto % 10) * pesos[i];
         soma += p / 10 + p % 10;
     }
     const int r = soma % 10;
     const int dv = r == 0 ? 0 : 10 - r;
-    return s[6].unicode() - '0' == dv;
+    return cMun % 10 == dv;
 }
 
 } // namespace platform

@@ -2,28 +2,43 @@
 
 namespace platform {
 
+namespace {
+// The characters `mapa` keeps (mapped), in order; text that is kept whole comes back shared, without a copy.
+template <typename Mapa>
+QString filtra(const QString &text, Mapa mapa)
+{
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == 0 || mapa(u) != u)
+            break;
+    }
+    if (i == text.size())
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype n = 0;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        if (const char16_t m = mapa(s[k]))
+            d[n++] = m;
+    out.truncate(n);
+    return out;
+}
+} // namespace
+
 QString soNumeros(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out += c;
-    return out;
+    return filtra(text, [](char16_t u) -> char16_t { return u >= '0' && u <= '9' ? u : 0; });
 }
 
 QString soAlfanumericos(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    return filtra(text, [](char16_t u) -> char16_t {
         if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z'))
-            out += c;
-        else if (u >= 'a' && u <= 'z')
-            out += QChar(u - 32);
-    }
-    return out;
+            return u;
+        return u >= 'a' && u <= 'z' ? char16_t(u - 32) : 0;
+    });
 }
 
 namespace {
