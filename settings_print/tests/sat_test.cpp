@@ -12,10 +12,10 @@
 #include "testsupport/DispositivoSATTeste.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
+#include "testsupport/TelaConfiguracaoTeste.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/VisualizadorLogSATRoteirizado.h"
 #include "testsupport/fakesat/FakeSat.h"
-#include "testsupport/forms_apoio.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -40,16 +40,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        core::setAppDir(dir.path());
-        core::setConexao(&apoio::db());
-        core::servicosMenu() = {};
+        testsupport::preparaTelaConfiguracao(dir.path());
         servicosConfiguracao() = {};
         servicosConfiguracao().logSAT = &visualizador;
-        apoio::limpa();
         empresa(QStringLiteral("3"));
-        apoio::insere({10, QStringLiteral("Maria"), QStringLiteral("MARIA"), QStringLiteral("123"), true, 4, false,
-                       {QStringLiteral("b_acesso_configuracao")}});
-        apoio::sessao(10, QStringLiteral("Maria"), QStringLiteral("MARIA"));
+        testsupport::entraComoConfigurador();
 
         fake.setActivation(kAtivacao);
         chaves::EDCAMINHODLLSAT.gravar(QStringLiteral(FAKESAT_PATH));
@@ -78,14 +73,7 @@ protected:
                          core::Params{{QStringLiteral("crt"), crt.toInt()}});
     }
 
-    std::unique_ptr<TfrmConfiguracao> abre()
-    {
-        core::ArgumentosTela a;
-        a.permissaoVerificada = QStringLiteral("b_acesso_configuracao");
-        auto f = std::make_unique<TfrmConfiguracao>(nullptr, -1, a);
-        f->show();
-        return f;
-    }
+    static std::unique_ptr<TfrmConfiguracao> abre() { return testsupport::abreTelaConfiguracao(); }
 
     // The journal entries of one device function.
     QList<QStringList> chamadas(const QString &funcao) const
