@@ -1,9 +1,14 @@
 #include "settings_print/ServicosSAT.h"
 
 #include "core/AppContext.h"
+#include "core/Dialogs.h"
 #include "settings_print/ChavesConfiguracao.h"
 
+#include <QEventLoop>
 #include <QStringList>
+#include <QThread>
+
+#include <exception>
 
 #include <utility>
 
@@ -78,6 +83,27 @@ QString RelatorioStatusSAT(const StatusOperacionalSAT &s)
     for (const auto &[rotulo, valor] : linhas)
         r << QString::fromLatin1(rotulo) + valor;
     return r.join(QStringLiteral("\r\n"));
+}
+
+void ExecutaNoSAT(const QString &aviso, const QString &titulo, const std::function<void()> &chamada)
+{
+    std::exception_ptr falha;
+    QEventLoop espera;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            chamada();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &espera, &QEventLoop::quit);
+    core::dialogs().notice(aviso, titulo);
+    worker->start();
+    espera.exec();
+    worker->wait();
+    core::dialogs().notice(QString());
+    if (falha)
+        std::rethrow_exception(falha);
 }
 
 ConfiguracaoSAT *configuracaoSAT()

@@ -109,6 +109,10 @@ public:
     virtual void imprimirExtrato(const ImpressoraExtratoSAT &impressora) = 0;
 };
 
+// Runs a device call on a worker thread while the notice shows (the window keeps repainting); its error is raised
+// again on the calling thread.
+void ExecutaNoSAT(const QString &aviso, const QString &titulo, const std::function<void()> &chamada);
+
 using FabricaDispositivoSAT = std::function<std::unique_ptr<DispositivoSAT>()>;
 void setFabricaDispositivoSAT(FabricaDispositivoSAT fabrica);
 // A new device, configured from the installed settings; nullptr when either is not installed.

@@ -240,6 +240,8 @@ private:
     void criaNavegacao();
     void criaFerramentas();
     void criaSAT();
+    // A call of the screen's SAT device, on a worker thread while the notice shows.
+    void noSAT(const std::function<void()> &chamada);
     // The device's answer in a plain message.
     void mostraRespostaSAT(const QString &texto);
     void FormShow();

@@ -76,7 +76,8 @@ bool TfrmConfiguracao::AjustaSAT()
     const QVariant crt = cbRegimeTributario->currentData();
     emitente.crt = crt.isValid() ? crt.toString() : QString();
     const bool mfe = controle<TRadioGrupo>(QStringLiteral("rgTipoSisSAT"))->itemIndex() > 0;
-    m_sat->ajusta(cfg->lerDadosConfig(), mfe, emitente);
+    const DadosConfigSAT dados = cfg->lerDadosConfig();
+    noSAT([&] { m_sat->ajusta(dados, mfe, emitente); });
     return true;
 }
 
@@ -102,6 +103,11 @@ ImpressoraExtratoSAT TfrmConfiguracao::AjustaImpressoraExtrato(bool escpos) cons
     return i;
 }
 
+void TfrmConfiguracao::noSAT(const std::function<void()> &chamada)
+{
+    ExecutaNoSAT(QStringLiteral("Comunicando com o aparelho SAT..."), windowTitle(), chamada);
+}
+
 void TfrmConfiguracao::mostraRespostaSAT(const QString &texto)
 {
     core::dialogs().message({texto, QString(), core::MsgIcon::None}, this);
@@ -111,7 +117,8 @@ void TfrmConfiguracao::TesteFimAFimExtrato(bool Imprimir)
 {
     if (!AjustaSAT())
         return;
-    const RespostaSAT r = m_sat->testeFimAFim();
+    RespostaSAT r;
+    noSAT([&] { r = m_sat->testeFimAFim(); });
     if (r.codigo != 9000) {
         mostraRespostaSAT(QStringLiteral("Erro:") + r.mensagem);
         return;
@@ -124,27 +131,38 @@ void TfrmConfiguracao::TesteFimAFimExtrato(bool Imprimir)
 
 void TfrmConfiguracao::btAtivarSATClick()
 {
-    if (AjustaSAT())
-        mostraRespostaSAT(m_sat->ativar(1, edCNPJ->text(), kUFAtivacao).mensagem);
+    if (!AjustaSAT())
+        return;
+    RespostaSAT r;
+    const QString cnpj = edCNPJ->text();
+    noSAT([&] { r = m_sat->ativar(1, cnpj, kUFAtivacao); });
+    mostraRespostaSAT(r.mensagem);
 }
 
 void TfrmConfiguracao::btConsultarSATClick()
 {
-    if (AjustaSAT())
-        mostraRespostaSAT(m_sat->consultar().mensagem);
+    if (!AjustaSAT())
+        return;
+    RespostaSAT r;
+    noSAT([&] { r = m_sat->consultar(); });
+    mostraRespostaSAT(r.mensagem);
 }
 
 void TfrmConfiguracao::btAtualizacaoSWClick()
 {
-    if (AjustaSAT())
-        mostraRespostaSAT(m_sat->atualizarSoftware().mensagem);
+    if (!AjustaSAT())
+        return;
+    RespostaSAT r;
+    noSAT([&] { r = m_sat->atualizarSoftware(); });
+    mostraRespostaSAT(r.mensagem);
 }
 
 void TfrmConfiguracao::btStatusOperacionalClick()
 {
     if (!AjustaSAT())
         return;
-    const StatusOperacionalSAT s = m_sat->statusOperacional();
+    StatusOperacionalSAT s;
+    noSAT([&] { s = m_sat->statusOperacional(); });
     // A refused query has no status to list: its own message says why.
     if (s.resposta.codigo != 10000)
         mostraRespostaSAT(s.resposta.mensagem);
@@ -156,13 +174,15 @@ void TfrmConfiguracao::btExtrairLogClick()
 {
     if (!AjustaSAT())
         return;
-    const RespostaSAT r = m_sat->extrairLogs(core::appDir() + QStringLiteral("/logSAT.txt"));
+    const QString arquivo = core::appDir() + QStringLiteral("/logSAT.txt");
+    RespostaSAT r;
+    noSAT([&] { r = m_sat->extrairLogs(arquivo); });
     if (r.codigo != 15000) {
         mostraRespostaSAT(r.mensagem);
         return;
     }
     if (VisualizadorLogSAT *v = servicosConfiguracao().logSAT)
-        v->mostra(core::appDir() + QStringLiteral("/logSAT.txt"));
+        v->mostra(arquivo);
     else
         core::aviso(core::textoTelaIndisponivel());
 }

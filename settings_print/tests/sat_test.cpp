@@ -85,6 +85,16 @@ protected:
         return r;
     }
 
+    // The windows of one kind that were shown.
+    QList<testsupport::ShownDialog> janelas(testsupport::ShownDialog::Kind tipo) const
+    {
+        QList<testsupport::ShownDialog> r;
+        for (const testsupport::ShownDialog &d : dialogos.shown())
+            if (d.kind == tipo)
+                r << d;
+        return r;
+    }
+
     QTemporaryDir dir;
     testsupport::ScriptedDialogs dialogos;
     testsupport::FakeSat fake{QStringLiteral(FAKESAT_PATH)};
@@ -115,8 +125,9 @@ TEST_F(PaginaSAT, BotoesAplicamAsConfiguracoesEMostramAResposta)
         dialogos.clear();
         f->findChild<QPushButton *>(QString::fromLatin1(c.botao))->click();
         ASSERT_EQ(dialogos.messages(), QStringList{QString::fromUtf8(c.mensagem)});
-        EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::None);
+        EXPECT_EQ(janelas(testsupport::ShownDialog::Message).last().icon, core::MsgIcon::None);
         ASSERT_EQ(chamadas(QString::fromLatin1(c.funcao)).size(), 1);
+        EXPECT_FALSE(janelas(testsupport::ShownDialog::Notice).isEmpty());
     }
     // Activation: sub-command 1, the activation code of the settings, the company's tax id, state code 35.
     fake.reset();
@@ -241,9 +252,10 @@ TEST_F(PaginaSAT, ImprimirExtratoEscolheOExtrato)
         chaves::EXIBIRPREVIEWEXTRATO.gravar(true);
         auto f = abre();
         f->btnTestaImpressaoExtrato->click();
-        ASSERT_EQ(dialogos.count(), 1);
-        EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
-        EXPECT_TRUE(dialogos.shown()[0].text.startsWith(QStringLiteral("CFe-")));
+        const QList<testsupport::ShownDialog> modais = janelas(testsupport::ShownDialog::Modal);
+        ASSERT_EQ(modais.size(), 1);
+        EXPECT_TRUE(modais[0].text.startsWith(QStringLiteral("CFe-")));
+        EXPECT_TRUE(dialogos.messages().isEmpty());
         EXPECT_TRUE(alvo.jobs.isEmpty());
         EXPECT_TRUE(impressora.impressoes.isEmpty());
     }
@@ -256,7 +268,8 @@ TEST_F(PaginaSAT, ImprimirExtratoEscolheOExtrato)
         chaves::LINHASENTREEXTRATOS.gravar(5);
         auto f = abre();
         f->btnTestaImpressaoExtrato->click();
-        EXPECT_EQ(dialogos.count(), 0) << dialogos.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(janelas(testsupport::ShownDialog::Modal).isEmpty());
         EXPECT_GE(impressora.ativacoes, 1);
         ASSERT_EQ(impressora.impressoes.size(), 1);
         EXPECT_EQ(impressora.Porta(), dir.filePath(QStringLiteral("extrato.prn")));
@@ -308,8 +321,8 @@ TEST_F(PaginaSAT, GrupoDispositivoAusenteEMFe)
 
     f->controle<TRadioGrupo>(QStringLiteral("rgTipoSisSAT"))->setItemIndex(1);
     f->btConsultarSAT->click();
-    ASSERT_EQ(dialogos.count(), 1);
-    EXPECT_TRUE(dialogos.texts()[0].contains(QStringLiteral("DAZuIntegrador"))) << dialogos.texts()[0].toStdString();
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("DAZuIntegrador"))) << dialogos.messages()[0].toStdString();
     EXPECT_TRUE(chamadas(QStringLiteral("ConsultarSAT")).isEmpty());
     EXPECT_TRUE(f->isVisible());
 
