@@ -148,6 +148,21 @@ TEST_F(PaginaSAT, BotoesAplicamAsConfiguracoesEMostramAResposta)
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Código de ativação inválido."));
 }
 
+// The activation code comes from its protected setting and reaches the device in Windows-1252.
+TEST_F(PaginaSAT, CodigoDeAtivacaoEmWindows1252)
+{
+    chaves::EDSATCODATIVACAO.gravar(QStringLiteral("Açaí-123"));
+    QFile arquivo(ArquivoConfiguracaoChaves());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(arquivo.readAll()).contains(QStringLiteral("Açaí-123")));
+    fake.setActivation(QByteArray("A\xe7" "a\xed" "-123"));
+    auto f = abre();
+    f->btAtualizacaoSW->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Software Atualizado com Sucesso")});
+    EXPECT_TRUE(fake.journalBytes().contains(QByteArray("AtualizarSoftwareSAT\t")));
+    EXPECT_TRUE(fake.journalBytes().contains(QByteArray("\tA\xe7" "a\xed" "-123\n")));
+}
+
 // The status report lists the 17 fields in order, the last line without a line break; a refusal shows its message.
 TEST_F(PaginaSAT, StatusOperacionalListaDezesseteLinhas)
 {
