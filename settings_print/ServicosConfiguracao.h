@@ -50,12 +50,20 @@ public:
     virtual std::optional<QString> seleciona(QWidget *owner) = 0;
 };
 
+// The SAT device log viewer (fiscal subsystem): shows the extracted log file modally.
+class VisualizadorLogSAT {
+public:
+    virtual ~VisualizadorLogSAT() = default;
+    virtual void mostra(const QString &arquivo) = 0;
+};
+
 struct ServicosConfiguracao {
     AutorizacaoIFood *ifood = nullptr;
     CertificadoConfiguracao *certificado = nullptr;
     SeletorCertificado *seletorCertificado = nullptr;
     // The card-terminal client the TEF page drives.
     platform::TefClient *tef = nullptr;
+    VisualizadorLogSAT *logSAT = nullptr;
 };
 // The installed services (tests fill their own and reset with `= {}`).
 ServicosConfiguracao &servicosConfiguracao();

@@ -1,7 +1,16 @@
 #include "settings_print/ServicosSAT.h"
 
 #include "core/AppContext.h"
+#include "core/Dialogs.h"
 #include "settings_print/ChavesConfiguracao.h"
+
+#include <QEventLoop>
+#include <QStringList>
+#include <QThread>
+
+#include <exception>
+
+#include <utility>
 
 namespace settings_print {
 
@@ -45,6 +54,56 @@ DadosConfigSAT ConfiguracaoSATChaves::lerDadosConfig()
     d.CODIGO_ATIVACAO_SAT = chaves::EDSATCODATIVACAO.ler();
     d.ASSINATURA_AC_SAT = chaves::EDASSSWH.ler();
     return d;
+}
+
+QString RelatorioStatusSAT(const StatusOperacionalSAT &s)
+{
+    const QString dataHora = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    const QString data = QStringLiteral("dd/MM/yyyy");
+    const std::pair<const char *, QString> linhas[] = {
+        {"NSERIE.........: ", s.NSERIE},
+        {"LAN_MAC........: ", s.LAN_MAC},
+        {"STATUS_LAN.....: ", s.STATUS_LAN},
+        {"NIVEL_BATERIA..: ", s.NIVEL_BATERIA},
+        {"MT_TOTAL.......: ", s.MT_TOTAL},
+        {"MT_USADA.......: ", s.MT_USADA},
+        {"DH_ATUAL.......: ", s.DH_ATUAL.toString(dataHora)},
+        {"VER_SB.........: ", s.VER_SB},
+        {"VER_LAYOUT.....: ", s.VER_LAYOUT},
+        {"ULTIMO_CFe.....: ", s.ULTIMO_CFe},
+        {"LISTA_INICIAL..: ", s.LISTA_INICIAL},
+        {"LISTA_FINAL....: ", s.LISTA_FINAL},
+        {"DH_CFe.........: ", s.DH_CFe.toString(dataHora)},
+        {"DH_ULTIMA......: ", s.DH_ULTIMA.toString(dataHora)},
+        {"CERT_EMISSAO...: ", s.CERT_EMISSAO.toString(data)},
+        {"CERT_VENCIMENTO: ", s.CERT_VENCIMENTO.toString(data)},
+        {"ESTADO_OPERACAO: ", s.ESTADO_OPERACAO},
+    };
+    QStringList r;
+    for (const auto &[rotulo, valor] : linhas)
+        r << QString::fromLatin1(rotulo) + valor;
+    return r.join(QStringLiteral("\r\n"));
+}
+
+void ExecutaNoSAT(const QString &aviso, const QString &titulo, const std::function<void()> &chamada)
+{
+    std::exception_ptr falha;
+    QEventLoop espera;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            chamada();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &espera, &QEventLoop::quit);
+    core::dialogs().notice(aviso, titulo);
+    worker->start();
+    espera.exec();
+    worker->wait();
+    core::dialogs().notice(QString());
+    if (falha)
+        std::rethrow_exception(falha);
 }
 
 ConfiguracaoSAT *configuracaoSAT()

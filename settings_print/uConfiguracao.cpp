@@ -258,6 +258,7 @@ TfrmConfiguracao::TfrmConfiguracao(QWidget *Sender, int tab_visivel, const core:
     criaExtrato();
     criaNavegacao();
     criaFerramentas();
+    criaSAT();
 
     auto *barra = new QHBoxLayout;
     barra->addStretch(1);
@@ -349,6 +350,7 @@ void TfrmConfiguracao::criaPaginas()
     pgcECF = noTopo(pagina(QStringLiteral("ECF")), new QWidget, "pgcECF");
     grConfigMobile = noTopo(pagina(QStringLiteral("Mobile")), new QGroupBox(QStringLiteral("Configurações Mobile")), "grConfigMobile");
     // Scale and drawer groups, enabled by their check boxes.
+    grSAT = noTopo(pagina(QStringLiteral("SAT / MFE")), new QGroupBox(QStringLiteral("SAT / MFE")), "grSAT");
     grBalanca = noTopo(pagina(QStringLiteral("Balança")), new QGroupBox(QStringLiteral("Configuração da balança")), "grBalanca");
     grGavetaConfig =
         noTopo(pagina(QStringLiteral("Gaveta")), new QGroupBox(QStringLiteral("Configuração da gaveta")), "grGavetaConfig");
@@ -376,6 +378,8 @@ void TfrmConfiguracao::criaControlesConfiguracao()
             dono = pgcNFe->findChild<QWidget *>(QStringLiteral("tsNFe") + S(c.grupo).remove(QLatin1Char(' ')));
         } else if (pag == QLatin1String("ECF") && nome != QLatin1String("ckUtilizaECF")) {
             dono = pgcECF;
+        } else if (pag == QLatin1String("SAT / MFE") && nome != QLatin1String("ckUtilizaSAT")) {
+            dono = grSAT;
         } else if (pag == QLatin1String("Balança") && nome != QLatin1String("ckUtilizaBalanca")) {
             dono = grBalanca;
         } else if (pag == QLatin1String("Gaveta") && nome.toUpper() != QLatin1String("CKUTILIZAGAVETA")) {
@@ -1087,6 +1091,7 @@ void TfrmConfiguracao::FormShow()
 
     ckUtilizaGavetaClick();
     ckUtilizaBalancaClick();
+    ckUtilizaSATClick();
     CHServerMobiClick();
 
     cmbImpressoraNaoFiscal->clear();

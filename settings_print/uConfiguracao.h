@@ -7,6 +7,7 @@
 #include "core/uPadrao.h"
 #include "platform/HttpClient.h"
 #include "platform/TefClient.h"
+#include "settings_print/ServicosSAT.h"
 
 #include <QHash>
 #include <QList>
@@ -82,6 +83,10 @@ public:
         *edtMargemTopo, *edtMargemRodape, *edtMargemEsquerda, *edtMargemDireita;
     QCheckBox *ckbExtratoPreview;
     QGroupBox *gbComSuporte, *gbSemSuporte, *grGavetaConfig, *grBalanca;
+    // The SAT device settings and operations, shown with "Utiliza SAT / MFE".
+    QGroupBox *grSAT;
+    QPushButton *btAtivarSAT, *btConsultarSAT, *btAtualizacaoSW, *btStatusOperacional, *btExtrairLog, *btTesteFimAFim,
+        *btnTestaImpressaoExtrato;
     QGroupBox *grConfigMobile; // the waiter web app's settings (config_mobile), shown with CHServerMobi
     QWidget *pgcECF;
     QLineEdit *TEFTransmissao, *TEFRecepcao, *TEfVias;
@@ -201,6 +206,19 @@ public:
     void cbxGPChange();
     void atualizaStatusTef();
     bool exibeMensagemTef(platform::TDAZuTEFDOperacaoMensagem op, const QString &texto);
+    // SAT page: the settings and the company row applied to the screen's SAT device (false, after the notice,
+    // when the program has no SAT device); the extract printer settings of the saved keys; the end-to-end test.
+    bool AjustaSAT();
+    ImpressoraExtratoSAT AjustaImpressoraExtrato(bool escpos) const;
+    void TesteFimAFimExtrato(bool Imprimir);
+    void btAtivarSATClick();
+    void btConsultarSATClick();
+    void btAtualizacaoSWClick();
+    void btStatusOperacionalClick();
+    void btExtrairLogClick();
+    void btTesteFimAFimClick();
+    void btnTestaImpressaoExtratoClick();
+    void ckUtilizaSATClick();
     void btLogoClick();
     void habilitaCertificado();
     void mostraDadoCertificado(QPushButton *botao);
@@ -221,6 +239,11 @@ private:
     void criaExtrato();
     void criaNavegacao();
     void criaFerramentas();
+    void criaSAT();
+    // A call of the screen's SAT device, on a worker thread while the notice shows.
+    void noSAT(const std::function<void()> &chamada);
+    // The device's answer in a plain message.
+    void mostraRespostaSAT(const QString &texto);
     void FormShow();
     // Checks of the confirmation, before anything is written; false after the refusal was shown.
     bool verificaConfirmacao(bool &tornaColetivo);
@@ -236,6 +259,7 @@ private:
     platform::LeitorIdChamada *m_idChamada = nullptr;
     std::unique_ptr<platform::TDAZuBAL> m_balanca;
     std::unique_ptr<SimuladorECFTef> m_simuladorTef;
+    std::unique_ptr<DispositivoSAT> m_sat; // the screen's SAT device, made on first use
     platform::TefClient *m_tefLigado = nullptr; // the client whose events this screen answers
     // The installed client with its events answered here; nullptr (and the notice shown) when none is installed.
     platform::TefClient *clienteTef();

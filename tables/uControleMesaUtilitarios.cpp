@@ -8,14 +8,10 @@
 #include "settings_print/ImpressaoCupom.h"
 #include "settings_print/ServicosSAT.h"
 
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QThread>
-
-#include <exception>
 
 namespace tables {
 
@@ -74,25 +70,8 @@ void TfrmControleMesaUtilitarios::acConsultarSatExecute()
         informacao(textoTelaIndisponivel());
         return;
     }
-    // The device call runs on a worker thread while the notice shows; its error is raised here again.
     settings_print::RespostaSAT r;
-    std::exception_ptr falha;
-    QEventLoop espera;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            r = m_sat->consulta();
-        } catch (...) {
-            falha = std::current_exception();
-        }
-    }));
-    connect(worker.get(), &QThread::finished, &espera, &QEventLoop::quit);
-    dialogs().notice(QStringLiteral("Consultando o aparelho SAT..."), windowTitle());
-    worker->start();
-    espera.exec();
-    worker->wait();
-    dialogs().notice(QString());
-    if (falha)
-        std::rethrow_exception(falha);
+    settings_print::ExecutaNoSAT(QStringLiteral("Consultando o aparelho SAT..."), windowTitle(), [&] { r = m_sat->consulta(); });
     MessageRequest req;
     req.text = r.mensagem;
     req.icon = MsgIcon::None;

@@ -17,6 +17,7 @@
 #include "platform/DAZuEscPos.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TelaConfiguracaoTeste.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,10 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        core::setAppDir(dir.path());
-        core::setConexao(&apoio::db());
-        core::servicosMenu() = {};
-        apoio::limpa();
+        testsupport::preparaTelaConfiguracao(dir.path());
         apoio::db().execRaw(QStringLiteral(
             "delete from formapgto; delete from configuracoes; delete from clientes; delete from series; "
             "delete from ceps where cep_001 >= 900; delete from cidades where cid_001 >= 900; "
@@ -61,9 +59,7 @@ protected:
             "password_viviv = null, utiliza_viviv = false, cid_001 = null, cep_002 = null, cep_004 = null "
             "where emp_001 = 1"));
         apoio::insereEmpresa(2, QStringLiteral("OUTRA"));
-        apoio::insere({10, QStringLiteral("Maria"), QStringLiteral("MARIA"), QStringLiteral("123"), true, 4, false,
-                       {QStringLiteral("b_acesso_configuracao")}});
-        apoio::sessao(10, QStringLiteral("Maria"), QStringLiteral("MARIA"));
+        testsupport::entraComoConfigurador();
     }
     void TearDown() override
     {
@@ -73,15 +69,7 @@ protected:
 
     QString arquivo() const { return dir.filePath(QStringLiteral("CONF/CONFIGURACAO.XML")); }
 
-    // The screen as the ribbon opens it (permission already checked), shown.
-    std::unique_ptr<TfrmConfiguracao> abre()
-    {
-        core::ArgumentosTela a;
-        a.permissaoVerificada = QStringLiteral("b_acesso_configuracao");
-        auto f = std::make_unique<TfrmConfiguracao>(nullptr, -1, a);
-        f->show();
-        return f;
-    }
+    static std::unique_ptr<TfrmConfiguracao> abre() { return testsupport::abreTelaConfiguracao(); }
     // Answers Yes to "Confirma as alterações?" and confirms.
     void confirma(TfrmConfiguracao &f)
     {

@@ -21,6 +21,7 @@
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/PeerIdChamada.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TelaConfiguracaoTeste.h"
 #include "testsupport/TefRoteirizado.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/forms_apoio.h"
@@ -121,10 +122,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        core::setAppDir(dir.path());
-        core::setConexao(&apoio::db());
-        core::servicosMenu() = {};
-        apoio::limpa();
+        testsupport::preparaTelaConfiguracao(dir.path());
         apoio::db().execRaw(QStringLiteral(
             "delete from ibpt; delete from teclados_teclas; delete from teclados where id > 2; delete from config_mobile; "
             "delete from vendaitem; delete from venda; delete from movimentoestoque; delete from setor_estoque_material; "
@@ -133,9 +131,7 @@ protected:
             "numero_comanda_inicio = 1, numero_comanda_fim = 999, username_viviv = 'loja@gastrel', password_viviv = null, "
             "cliente_secret_viviv = 'ANTIGO', perc_red = 0 where emp_001 = 1"));
         apoio::insereEmpresa(2, QStringLiteral("OUTRA"));
-        apoio::insere({10, QStringLiteral("Maria"), QStringLiteral("MARIA"), QStringLiteral("123"), true, 4, false,
-                       {QStringLiteral("b_acesso_configuracao")}});
-        apoio::sessao(10, QStringLiteral("Maria"), QStringLiteral("MARIA"));
+        testsupport::entraComoConfigurador();
     }
     void TearDown() override
     {
@@ -143,14 +139,7 @@ protected:
         core::setAppDir(QString());
     }
 
-    std::unique_ptr<TfrmConfiguracao> abre()
-    {
-        core::ArgumentosTela a;
-        a.permissaoVerificada = QStringLiteral("b_acesso_configuracao");
-        auto f = std::make_unique<TfrmConfiguracao>(nullptr, -1, a);
-        f->show();
-        return f;
-    }
+    static std::unique_ptr<TfrmConfiguracao> abre() { return testsupport::abreTelaConfiguracao(); }
     static QString texto(const QString &sql) { return apoio::valor(sql).toString(); }
     static void produto(int id, int emp, const QString &nome, int sit = 4)
     {

@@ -40,6 +40,8 @@ public:
     void setStatusFields(int campos) { m_campos(campos); }
     // One entry per call: function name, session, then each argument ("(null)" for a null pointer;
     // backslash, line breaks and tabs escaped).
+    // The journal's bytes as the library received them (arguments in their own code page).
+    QByteArray journalBytes() const { return QByteArray(m_journal()); }
     QList<QStringList> journal() const
     {
         QList<QStringList> r;
