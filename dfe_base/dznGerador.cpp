@@ -324,7 +324,7 @@ bool TGerador::comecaComEntrada(const std::vector<QStringView> &entradas, QStrin
     for (qsizetype p = 0;;) {
         const QStringView parte = texto.mid(p);
         for (const QStringView e : entradas)
-            if (parte.startsWith(e))
+            if (!parte.isEmpty() && !e.isEmpty() && parte.front() == e.front() && parte.startsWith(e))
                 return true;
         const qsizetype barra = texto.indexOf(QLatin1Char('|'), p);
         if (barra < 0)
@@ -347,13 +347,13 @@ void TGerador::fechaTrilha(QStringView nome)
         return;
     }
     // The first "<nome>" of the trail goes.
-    for (qsizetype p = TagNivel.indexOf(nome); p >= 0; p = TagNivel.indexOf(nome, p + 1)) {
-        const qsizetype fim = p + nome.size();
-        if (p > 0 && TagNivel[p - 1] == QLatin1Char('<') && fim < TagNivel.size() && TagNivel[fim] == QLatin1Char('>')) {
-            TagNivel.remove(p - 1, nome.size() + 2);
-            break;
-        }
-    }
+    QVarLengthArray<char16_t, 64> marca;
+    marca.append(u'<');
+    marca.append(nome.utf16(), nome.size());
+    marca.append(u'>');
+    const qsizetype p = QStringView(TagNivel).indexOf(QStringView(marca.constData(), marca.size()));
+    if (p >= 0)
+        TagNivel.remove(p, marca.size());
 }
 
 void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
