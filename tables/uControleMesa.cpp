@@ -8,6 +8,7 @@
 #include "core/SessaoOperacao.h"
 #include "core/uFuncoesVenda.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "tables/AcoesMapa.h"
 #include "tables/VendaMesa.h"
 #include "tables/uControleMesaJuntar.h"
 #include "tables/uControleMesaJuntarTransferir.h"
@@ -532,96 +533,24 @@ void TfrmControleMesa::acAberturaDeMesaExecute()
     atualiza();
 }
 
-int TfrmControleMesa::senhaSeExigida(bool exigida, const char *coluna)
-{
-    if (!exigida)
-        return RecProj().iUsuario;
-    int usuario = 0;
-    if (!ConfirmacaoSenha(QLatin1String(coluna), usuario))
-        throw Abort();
-    return usuario;
-}
-
-int TfrmControleMesa::vendaDoDialogoFechamento()
-{
-    const auto l = linhaSelecionada();
-    TfrmFechamentoMesaComanda dlg(this, l ? l->nro_mesa : 0, l ? l->tipo_venda : sTipoConsumo, 100000);
-    dialogs().exec(&dlg);
-    return dlg.venda_retorno;
-}
-
-bool TfrmControleMesa::prefecha(int id_venda)
-{
-    // The account first: a sale whose account did not go out keeps its status.
-    if (!m_relatorios->ImprimeVenda(id_venda, false))
-        return false;
-    MudaStatusVendaImpresso(conexao(), sessaoAtual(), id_venda);
-    return true;
-}
-
 void TfrmControleMesa::acPrefechamentoExecute()
 {
-    const auto l = linhaSelecionada();
-    const bool comanda = ehComanda(l ? l->tipo_venda : sTipoConsumo);
-    senhaSeExigida(comanda ? chaves::CKEXIGIRSENHAPREFECHAMENTOCOMANDA.ler() : chaves::CKEXIGIRSENHAPREFECHAMENTOMESA.ler(),
-                   "b_permite_prefechamento_mesa_comanda");
-    const int id = vendaDoDialogoFechamento();
-    if (id != 0)
-        prefecha(id);
+    preFechamentoMapa(this, *m_relatorios, linhaSelecionada(), sTipoConsumo, 100000);
     atualiza();
 }
 
 void TfrmControleMesa::acFecharMesa1Execute()
 {
-    const auto sel = linhaSelecionada();
-    const bool comandaSel = ehComanda(sel ? sel->tipo_venda : sTipoConsumo);
-    senhaSeExigida(comandaSel ? chaves::CKEXIGIRSENHAFECHAMENTOCOMANDA.ler() : chaves::CKEXIGIRSENHAFECHAMENTOMESA.ler(),
-                   "b_permite_fechamento_mesa_comanda");
-    const int id = vendaDoDialogoFechamento();
-    if (id == 0)
-        return;
-    Connection &c = conexao();
-    const int emp = RecProj().iEmp;
-    const std::optional<LinhaVendaAberta> l = buscaVendaAbertaPorId(c, emp, id);
-    if (!l || (l->status != situacao::Aberta && l->status != situacao::ContaImpressa))
-        return;
-    bool temAtivos = false;
-    for (const VendaItem &i : lerItens(c, emp, id))
-        temAtivos = temAtivos || i.ativo();
-    if (!temAtivos) {
-        informacao(QStringLiteral("Esta venda não possui itens!"), QStringLiteral("Atenção"));
-        return;
-    }
-    const bool exige = ehComanda(l->tipo_venda) ? chaves::CKEXIGEPREFECHAMENTOCOMANDA.ler() : chaves::CKEXIGEPREFECHAMENTOMESA.ler();
-    if (exige && l->status != situacao::ContaImpressa && !prefecha(id)) {
-        atualiza();
-        return;
-    }
-    AtualizaTotalVenda(c, emp, id);
-    abreTela(QStringLiteral("TfrmControleMesaFechamento"), id);
+    fechamentoMapa(this, *m_relatorios, linhaSelecionada(), sTipoConsumo, 100000);
     atualiza();
 }
 
 void TfrmControleMesa::acTranferenciaMesaExecute()
 {
-    const auto l = linhaSelecionada();
-    if (l) {
-        int usuario = RecProj().iUsuario;
-        bool segue = true;
-        if (chaves::CKEXIGIRSENHATRANSFMESA.ler())
-            segue = ConfirmacaoSenha(QStringLiteral("b_transferencia_mesa"), usuario);
-        if (segue) {
-            TfrmControleMesaJuntarTransferir dlg(nullptr, l->id_venda, l->nro_mesa, usuario);
-            dialogs().exec(&dlg);
-            if (dlg.Tag == 1) {
-                const Result r = conexao().exec(QStringLiteral("select mes_003 from mesa where mes_001 = :m and emp_001 = :emp"),
-                                                Params{{QStringLiteral("m"), dlg.id_mesa_destino},
-                                                       {QStringLiteral("emp"), RecProj().iEmp}});
-                if (!r.isEmpty()) {
-                    nroMesaSelecionada = r.field(0, 0).asInt();
-                    tipoVendaSelecionada = tipo_venda::Mesa;
-                }
-            }
+    if (const auto l = linhaSelecionada()) {
+        if (const int destino = transferenciaMapa(*l)) {
+            nroMesaSelecionada = destino;
+            tipoVendaSelecionada = tipo_venda::Mesa;
         }
     }
     atualiza();
@@ -634,12 +563,7 @@ void TfrmControleMesa::acJuntarMesasExecute()
     const auto l = linhaSelecionada();
     if (!l)
         return;
-    senhaSeExigida(ehComanda(l->tipo_venda) ? chaves::CKEXIGIRSENHAJUNTARCOMANDA.ler() : chaves::CKEXIGIRSENHAJUNTARMESA.ler(),
-                   "b_permite_juntar_mesa_comanda");
-    TfrmControleMesaJuntar dlg(this, l->id_venda, l->tipo_venda, l->descricao_mesa, l->valor_venda);
-    dialogs().exec(&dlg);
-    if (dlg.Tag == 1)
-        AtualizaTotalVenda(conexao(), RecProj().iEmp, l->id_venda);
+    juncaoMapa(this, *l);
     atualiza();
 }
 

@@ -125,11 +125,6 @@ private:
     void seleciona(int linha);
     void aplicaRegras();
     void entra(const QString &texto, const QString &tipo);
-    // The supervisor password when the setting asks for it; an unconfirmed password throws core::Abort.
-    int senhaSeExigida(bool exigida, const char *coluna);
-    // The account, then status 21; false when the account did not go out.
-    bool prefecha(int id_venda);
-    int vendaDoDialogoFechamento();
     void abreTela(const QString &classe, int numero = 0, const QString &texto = {});
     bool idle(const QString &tipo) const;
 
