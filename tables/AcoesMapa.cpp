@@ -12,8 +12,15 @@
 #include "tables/VendaMesa.h"
 #include "tables/uControleMesaJuntar.h"
 #include "tables/uControleMesaJuntarTransferir.h"
+#include "tables/uControleMesaPagamentoAntecipado.h"
+#include "tables/uControleMesaPessoas.h"
+#include "tables/uControleMesaRenomear.h"
+#include "tables/uControleMesaReservar.h"
+#include "tables/uControleMesaUtilitarios.h"
 #include "tables/uControleMesaRelatorios.h"
 #include "tables/uFechamentoMesaComanda.h"
+
+#include <memory>
 
 namespace tables {
 
@@ -111,6 +118,34 @@ void juncaoMapa(QWidget *owner, const LinhaVendaAberta &linha)
     dialogs().exec(&dlg);
     if (dlg.Tag == 1)
         AtualizaTotalVenda(conexao(), RecProj().iEmp, linha.id_venda);
+}
+
+void dialogoMapa(QWidget *owner, DialogoMapa qual, const std::optional<LinhaVendaAberta> &linha)
+{
+    const int venda = linha ? linha->id_venda : 0;
+    std::unique_ptr<QDialog> dlg;
+    switch (qual) {
+    case DialogoMapa::Reservar:
+        dlg = std::make_unique<TfrmControleMesaReservar>(owner, linha ? linha->nro_mesa : 0);
+        break;
+    case DialogoMapa::Renomear:
+        if (venda)
+            dlg = std::make_unique<TfrmControleMesaRenomear>(owner, venda);
+        break;
+    case DialogoMapa::Pessoas:
+        if (venda)
+            dlg = std::make_unique<TfrmControleMesaPessoas>(owner, venda, RecProj().iEmp);
+        break;
+    case DialogoMapa::PagamentoAntecipado:
+        if (venda)
+            dlg = std::make_unique<TfrmControleMesaPagamentoAntecipado>(owner, venda, false);
+        break;
+    case DialogoMapa::Utilitarios:
+        dlg = std::make_unique<TfrmControleMesaUtilitarios>(owner);
+        break;
+    }
+    if (dlg)
+        dialogs().exec(dlg.get());
 }
 
 } // namespace tables

@@ -39,4 +39,9 @@ int transferenciaMapa(const LinhaVendaAberta &linha);
 // Joining other sales into the row's sale.
 void juncaoMapa(QWidget *owner, const LinhaVendaAberta &linha);
 
+// The dialogs a map opens on its row: reserving (on the row's number, 0 on an empty map), renaming, people
+// and customer, advance payments (on the sale; nothing without one) and the table utilities.
+enum class DialogoMapa { Reservar, Renomear, Pessoas, PagamentoAntecipado, Utilitarios };
+void dialogoMapa(QWidget *owner, DialogoMapa qual, const std::optional<LinhaVendaAberta> &linha);
+
 } // namespace tables

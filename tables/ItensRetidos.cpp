@@ -122,8 +122,9 @@ int ItensRetidos::maiorGrupo() const
     return n;
 }
 
-int ItensRetidos::insere(core::Connection &c, const core::Sessao &s, const NovoItemRetido &n, bool agrupar)
+int ItensRetidos::insere(core::Connection &c, const core::Sessao &s, const NovoItemRetido &novo, bool agrupar)
 {
+    const NovoItemMesa &n = novo.item;
     if (agrupar) {
         for (ItemRetido &r : m_linhas) {
             if (r.cod_status == 4 && inteiro(r) && r.id_material == n.id_material && r.vlrvenda == n.valor_unit
@@ -139,9 +140,9 @@ int ItensRetidos::insere(core::Connection &c, const core::Sessao &s, const NovoI
         }
     }
     ItemRetido r;
-    r.nro_item = std::max(n.ultimo_item, ultimoItem()) + 1;
+    r.nro_item = std::max(novo.ultimo_item, ultimoItem()) + 1;
     r.id_material = n.id_material;
-    r.descricao = n.descricao;
+    r.descricao = novo.descricao;
     r.qtdevenda = r.qtdevenda_old = r.quantidade_impressao = n.quantidade;
     r.vlrvenda = n.valor_unit;
     r.valor_total = n.valor_total;

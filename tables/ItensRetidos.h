@@ -51,18 +51,8 @@ struct ItemRetido {
 
 // A new plain item for the held list.
 struct NovoItemRetido {
-    int id_material = 0;
+    NovoItemMesa item;
     QString descricao;
-    QString tipo_venda;
-    Quantity quantidade;
-    Currency valor_unit;
-    Currency valor_total;
-    QString observacao;
-    int id_garcom = 0;
-    int impressora = 0;
-    QString tamanho;
-    bool b_venda_tamanho = false;
-    bool b_70pc_valor_unit = false;
     int ultimo_item = 0;    // the sale's highest item number in the database at lookup time
 };
 

@@ -569,10 +569,7 @@ void TfrmControleMesa::acJuntarMesasExecute()
 
 void TfrmControleMesa::acPagamentoAntecipadoExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaPagamentoAntecipado dlg(this, vendaSelecionada, false);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::PagamentoAntecipado, linhaSelecionada());
     atualiza();
 }
 
@@ -600,27 +597,19 @@ void TfrmControleMesa::acCancelaMesaExecute()
 
 void TfrmControleMesa::acReservarMesaExecute()
 {
-    const auto l = linhaSelecionada();
-    TfrmControleMesaReservar dlg(this, l ? l->nro_mesa : 0);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Reservar, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesa::acAlterarTituloMesaExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaRenomear dlg(this, vendaSelecionada);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Renomear, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesa::acAlteraPessoasExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaPessoas dlg(this, vendaSelecionada, RecProj().iEmp);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Pessoas, linhaSelecionada());
     atualiza();
 }
 
@@ -636,8 +625,7 @@ void TfrmControleMesa::acLimparMesaExecute()
 
 void TfrmControleMesa::acMenuExecute()
 {
-    TfrmControleMesaUtilitarios dlg(this);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Utilitarios, linhaSelecionada());
 }
 
 void TfrmControleMesa::abreTela(const QString &classe, int numero, const QString &texto)

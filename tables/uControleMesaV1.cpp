@@ -20,6 +20,7 @@
 #include "tables/uControleMesaRenomear.h"
 #include "tables/uControleMesaReservar.h"
 #include "tables/uControleMesaUtilitarios.h"
+#include "tables/uControlemesalancamento.h"
 #include "tables/uTransferenciaiten.h"
 
 #include <QAction>
@@ -151,7 +152,7 @@ TfrmControleMesaV1::TfrmControleMesaV1(QWidget *owner, const QString &tipo) : Tf
         });
     };
     acao(acAberturaDeMesa, "acAberturaDeMesa", QStringLiteral("Abertura [F1]"), Qt::Key_F1, h(&T::acAberturaDeMesaExecute));
-    acao(acPesquisarItem, "acPesquisarItem", QStringLiteral("Inserir item [F2]"), {}, h(&T::btInserirClick));
+    acao(acPesquisarItem, "acPesquisarItem", QStringLiteral("Inserir item [F2]"), {}, h(&T::PesquisaProduto));
     acao(acCancelaItem, "acCancelaItem", QStringLiteral("Cancelar item [F3]"), Qt::Key_F3, h(&T::acCancelaItemExecute));
     acao(acPreFechamentoImprimir, "acPreFechamentoImprimir", QStringLiteral("&Pré fechamento [F5]"), Qt::Key_F5,
          guardaE(&T::acPreFechamentoImprimirExecute));
@@ -191,7 +192,7 @@ TfrmControleMesaV1::TfrmControleMesaV1(QWidget *owner, const QString &tipo) : Tf
     acao(acAlterarTituloMesa, "acAlterarTituloMesa", QStringLiteral("Alterar título da mesa"), {}, h(&T::acAlterarTituloMesaExecute));
     acao(acAlteraPessoas, "acAlteraPessoas", QStringLiteral("Clientes"), {}, guardaE(&T::acAlteraPessoasExecute));
     acao(acLimparMesa, "acLimparMesa", QStringLiteral("Liberar mesa"), {}, h(&T::acLimparMesaExecute));
-    acao(acPesquisaGarcom, "acPesquisaGarcom", QString(), {}, [] {}, false);
+    acao(acPesquisaGarcom, "acPesquisaGarcom", QString(), {}, h(&T::PesquisaGarcom), false);
     acAlteraPessoas->setToolTip(QStringLiteral("Adicionar Clientes ao Pedido"));
     m_acoesItem = {acCancelaItem, acDescontoItem, acObservacaoItem, acOpcionaisItem, acTransferenciaItem, acAlterarQuantidadeItem};
     auto *btSair = novoBotao("btSair", QStringLiteral("Sair"));
@@ -199,8 +200,8 @@ TfrmControleMesaV1::TfrmControleMesaV1(QWidget *owner, const QString &tipo) : Tf
     direita->addLayout(botoes);
 
     teclas()->antes = [this](QWidget *alvo, QKeyEvent *ev) {
-        if (ev->key() == Qt::Key_F2 && alvo == edCodProduto) {
-            guarded([this] { btInserirClick(); });
+        if (ev->key() == Qt::Key_F2 && (alvo == edCodProduto || alvo == edCodGarcom)) {
+            guarded([this, alvo] { alvo == edCodProduto ? PesquisaProduto() : PesquisaGarcom(); });
             return true;
         }
         if ((ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter) && alvo == edCodProduto
@@ -263,6 +264,7 @@ void TfrmControleMesaV1::leConfiguracoes()
     iNroComandaInicio = f.inicio;
     iNroComandaFim = f.fim;
     edValor->setEnabled(false);
+    edCodGarcom->setEnabled(!modoRetido(tipo_venda));
     bInsereItem1 = true;
 }
 
@@ -325,6 +327,7 @@ void TfrmControleMesaV1::criaPainel(QVBoxLayout *raiz)
 
     conecta(btInserir, this, &TfrmControleMesaV1::btInserirClick);
     connect(edCodProduto, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodProdutoExit(); }); });
+    connect(edCodGarcom, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodGarcomExit(); }); });
     connect(edCodProduto, &QLineEdit::textEdited, this, [this] { guarded([this] { edCodProdutoKeyUp(); }); });
     connect(edQuantidade, &QLineEdit::textEdited, this, [this] {
         if (m_produto)
@@ -707,7 +710,9 @@ void TfrmControleMesaV1::edCodProdutoExit()
     if (etiqueta)
         codigo = QString::number(etiqueta->codigo);
     fechaBusca();
-    std::optional<ProdutoLancamento> p = buscaProdutoLancamento(c, emp, vendaSelecionada, codigo);
+    const bool porId = m_porId;
+    m_porId = false;
+    std::optional<ProdutoLancamento> p = buscaProdutoLancamento(c, emp, vendaSelecionada, codigo, porId);
     if (!p) {
         edCodProduto->clear();
         edCodProduto->setFocus();
@@ -776,6 +781,51 @@ void TfrmControleMesaV1::edCodProdutoExit()
     cbImpressora->setCurrentIndex(p->cod_impressora >= 0 && p->cod_impressora < cbImpressora->count() ? p->cod_impressora : -1);
     if (!IsAphaNumerico(texto) && !p->b_exige_alterar_preco_venda)
         btInserirClick();
+}
+
+void TfrmControleMesaV1::PesquisaProduto()
+{
+    const int id = pesquisaProdutoMesa(this, edCodProduto->text().trimmed());
+    if (id <= 0)
+        return;
+    // The search returns the product's id, read as an id and not as a reference.
+    edCodProduto->setText(QString::number(id));
+    m_produto.reset();
+    m_porId = true;
+    edCodProdutoExit();
+}
+
+void TfrmControleMesaV1::PesquisaGarcom()
+{
+    if (!m_produto || !edCodGarcom->isEnabled())
+        return;
+    const int id = pesquisaGarcomMesa(this);
+    if (id <= 0)
+        return;
+    edCodGarcom->setText(QString::number(id));
+    lbNomeGarcom->setText(nomeGarcom(conexao(), id).value_or(QString()));
+}
+
+void TfrmControleMesaV1::edCodGarcomExit()
+{
+    if (!m_produto) {
+        edCodProduto->setFocus();
+        return;
+    }
+    const QString t = edCodGarcom->text().trimmed();
+    if (t.isEmpty()) {
+        lbNomeGarcom->clear();
+        return;
+    }
+    const std::optional<QString> nome = nomeGarcom(conexao(), t.toInt());
+    if (!nome) {
+        edCodGarcom->clear();
+        lbNomeGarcom->clear();
+        informacao(QStringLiteral("Garçom não encontrado!"));
+        edCodGarcom->setFocus();
+        throw Abort();
+    }
+    lbNomeGarcom->setText(*nome);
 }
 
 void TfrmControleMesaV1::edCodProdutoKeyUp()
@@ -850,36 +900,22 @@ void TfrmControleMesaV1::btInserirClick()
     const bool agrupar = Config::par(l->tipo_venda, m_cfg->agruparM, m_cfg->agruparC);
     const bool b70 = aplicaSetentaPorCento(Config::par(l->tipo_venda, m_cfg->setentaM, m_cfg->setentaC),
                                            m_produto->b_exige_70pc_valor_unit, *q);
+    NovoItemMesa n;
+    n.id_venda = vendaSelecionada;
+    n.tipo_venda = l->tipo_venda;
+    n.id_material = m_produto->id_material;
+    n.quantidade = *q;
+    n.valor_unit = *unit;
+    n.valor_total = totalLinha(*q, *unit);
+    n.observacao = edObservacaoItem->text();
+    n.id_garcom = garcom;
+    n.impressora = std::max(0, cbImpressora->currentIndex());
+    n.tamanho = m_produto->tamanho_padrao;
+    n.b_venda_tamanho = m_produto->b_venda_tamanho;
+    n.b_70pc_valor_unit = b70;
     if (retido) {
-        NovoItemRetido n;
-        n.id_material = m_produto->id_material;
-        n.descricao = m_produto->descricao;
-        n.tipo_venda = l->tipo_venda;
-        n.quantidade = *q;
-        n.valor_unit = *unit;
-        n.valor_total = totalLinha(*q, *unit);
-        n.observacao = edObservacaoItem->text();
-        n.id_garcom = garcom;
-        n.impressora = std::max(0, cbImpressora->currentIndex());
-        n.tamanho = m_produto->tamanho_padrao;
-        n.b_venda_tamanho = m_produto->b_venda_tamanho;
-        n.b_70pc_valor_unit = b70;
-        n.ultimo_item = m_produto->ultimo_item;
-        m_retidos.insere(conexao(), sessaoAtual(), n, agrupar);
+        m_retidos.insere(conexao(), sessaoAtual(), NovoItemRetido{n, m_produto->descricao, m_produto->ultimo_item}, agrupar);
     } else {
-        NovoItemMesa n;
-        n.id_venda = vendaSelecionada;
-        n.tipo_venda = l->tipo_venda;
-        n.id_material = m_produto->id_material;
-        n.quantidade = *q;
-        n.valor_unit = *unit;
-        n.valor_total = totalLinha(*q, *unit);
-        n.observacao = edObservacaoItem->text();
-        n.id_garcom = garcom;
-        n.impressora = std::max(0, cbImpressora->currentIndex());
-        n.tamanho = m_produto->tamanho_padrao;
-        n.b_venda_tamanho = m_produto->b_venda_tamanho;
-        n.b_70pc_valor_unit = b70;
         if (insereItemMesa(conexao(), sessaoAtual(), n, agrupar).nro_item == 0) {
             informacao(QStringLiteral("A venda não está aberta!"));
             atualiza();
@@ -1161,43 +1197,31 @@ void TfrmControleMesaV1::acLimparMesaExecute()
 
 void TfrmControleMesaV1::acReservarMesaExecute()
 {
-    const auto l = linhaSelecionada();
-    TfrmControleMesaReservar dlg(this, l ? l->nro_mesa : 0);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Reservar, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesaV1::acAlterarTituloMesaExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaRenomear dlg(this, vendaSelecionada);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Renomear, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesaV1::acAlteraPessoasExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaPessoas dlg(this, vendaSelecionada, RecProj().iEmp);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Pessoas, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesaV1::acPagamentoAntecipadoExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaPagamentoAntecipado dlg(this, vendaSelecionada, false);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::PagamentoAntecipado, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesaV1::acMenuExecute()
 {
-    TfrmControleMesaUtilitarios dlg(this);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Utilitarios, linhaSelecionada());
 }
 
 namespace {

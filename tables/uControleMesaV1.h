@@ -96,6 +96,9 @@ public:
 
     void edCodProdutoExit();
     void edCodProdutoKeyUp();
+    void PesquisaProduto();
+    void PesquisaGarcom();
+    void edCodGarcomExit();
     void btInserirClick();
     void acInsereProdutoFracionadoExecute();
     void acCancelaItemExecute();
@@ -170,6 +173,7 @@ private:
     QList<QAction *> m_acoesItem;
     std::unique_ptr<TfrmControleMesaRelatorios> m_relatorios;
     bool m_lendo = false;
+    bool m_porId = false; // the next lookup reads the id the product search returned
 };
 
 } // namespace tables

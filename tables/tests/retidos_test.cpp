@@ -12,6 +12,7 @@ using core::Quantity;
 using tables::AcaoMapaV1;
 using tables::EstadoAcao;
 using tables::ItensRetidos;
+using tables::totalLinha;
 
 namespace {
 
@@ -38,13 +39,13 @@ protected:
     tables::NovoItemRetido novo(int mat, const char *unit, const char *qtd = "1")
     {
         tables::NovoItemRetido n;
-        n.id_material = mat;
-        n.tipo_venda = QStringLiteral("M");
-        n.quantidade = q(qtd);
-        n.valor_unit = c(unit);
-        n.valor_total = n.quantidade * n.valor_unit;
+        n.item.id_material = mat;
+        n.item.tipo_venda = QStringLiteral("M");
+        n.item.quantidade = q(qtd);
+        n.item.valor_unit = c(unit);
+        n.item.valor_total = totalLinha(n.item.quantidade, n.item.valor_unit);
+        n.item.impressora = 2;
         n.ultimo_item = 1;
-        n.impressora = 2;
         return n;
     }
 
