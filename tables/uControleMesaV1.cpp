@@ -490,22 +490,26 @@ std::optional<LinhaVendaAberta> TfrmControleMesaV1::linhaSelecionada() const
 
 void TfrmControleMesaV1::seleciona(int linha)
 {
+    const int anterior = vendaSelecionada;
     m_atual = linha;
     const auto l = linhaSelecionada();
     vendaSelecionada = l ? l->id_venda : 0;
     tipoVendaSelecionada = l ? l->tipo_venda : QString();
     fechaBusca();
-    carregaVenda();
+    // A refresh that keeps the sale keeps what is held for it.
+    carregaVenda(vendaSelecionada != 0 && vendaSelecionada == anterior && bLancandoItens);
 }
 
-void TfrmControleMesaV1::carregaVenda()
+void TfrmControleMesaV1::carregaVenda(bool manterRetidos)
 {
     const auto l = linhaSelecionada();
     const bool taxa = Config::par(tipoVendaSelecionada, m_cfg->taxaM, m_cfg->taxaC);
     m_itens = vendaSelecionada ? lerItensLancamento(conexao(), RecProj().iEmp, vendaSelecionada, taxa) : QList<ItemLancamento>();
-    m_retidos.carrega(conexao(), RecProj().iEmp, vendaSelecionada);
-    bInsereItem1 = true;
-    bLancandoItens = false;
+    if (!manterRetidos) {
+        m_retidos.carrega(conexao(), RecProj().iEmp, vendaSelecionada);
+        bInsereItem1 = true;
+        bLancandoItens = false;
+    }
     lbValorVenda->setText(l ? l->valor_venda.toBr(2) : QString());
     lbValorAntecipado->setText(l ? l->valor_antecipado.toBr(2) : QString());
     lbValorPendente->setText(l ? l->valor_pendente.toBr(2) : QString());
@@ -598,7 +602,7 @@ void TfrmControleMesaV1::qrVendaMesaBeforeScroll()
         acEnviarCozinhaExecute(false);
         break;
     case MsgResult::No:
-        carregaVenda();
+        carregaVenda(false);
         break;
     default:
         throw Abort();
@@ -846,21 +850,11 @@ void TfrmControleMesaV1::edCodProdutoKeyUp()
         btInserirClick();
 }
 
-int TfrmControleMesaV1::senha(bool pedir, const char *coluna)
-{
-    if (!pedir)
-        return RecProj().iUsuario;
-    int usuario = 0;
-    if (!ConfirmacaoSenha(QLatin1String(coluna), usuario))
-        throw Abort();
-    return usuario;
-}
-
 void TfrmControleMesaV1::garcomPrimeiraInsercao()
 {
     if (!modoRetidoAtual() || !bInsereItem1)
         return;
-    id_garcom_selecionado = senha(true, "b_funcao_garcom");
+    id_garcom_selecionado = senhaSeExigida(true, "b_funcao_garcom");
 }
 
 void TfrmControleMesaV1::btInserirClick()
@@ -996,7 +990,7 @@ void TfrmControleMesaV1::acaoItem(int modo, bool pedirSenha, const char *coluna)
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    const int usuario = senha(pedirSenha, coluna);
+    const int usuario = senhaSeExigida(pedirSenha, coluna);
     const bool temporario = modoRetidoAtual() && bLancandoItens;
     TfrmControleMesaItensAcoes dlg(this, vendaSelecionada, usuario, modo, false, temporario);
     if (temporario) {
@@ -1013,7 +1007,7 @@ void TfrmControleMesaV1::acaoItem(int modo, bool pedirSenha, const char *coluna)
         return;
     }
     if (modo == TfrmControleMesaItensAcoes::Observacao) {
-        carregaVenda();
+        carregaVenda(false);
         return;
     }
     recalculaERefaz();
@@ -1051,7 +1045,7 @@ void TfrmControleMesaV1::acTransferenciaItemExecute()
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    const int usuario = senha(true, "b_permite_transferencia_item");
+    const int usuario = senhaSeExigida(true, "b_permite_transferencia_item");
     TfrmTransferenciaitem dlg(this, vendaSelecionada, usuario);
     dialogs().exec(&dlg);
     atualiza();

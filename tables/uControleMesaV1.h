@@ -144,7 +144,7 @@ private:
     void atualiza();
     void desenha();
     void seleciona(int linha);
-    void carregaVenda();
+    void carregaVenda(bool manterRetidos);
     void ValidaAcoesStatusMesas();
     void mostraItens();
     void fechaBusca();
@@ -152,8 +152,6 @@ private:
     void entra(const QString &texto, const QString &tipo);
     bool modoRetidoAtual() const;
     bool temItens() const;
-    // The user who confirmed the right (the logged user when none is asked); unconfirmed: core::Abort.
-    int senha(bool pedir, const char *coluna);
     void garcomPrimeiraInsercao();
     void acaoItem(int modo, bool pedirSenha, const char *coluna);
     void enviaRetidos(bool marcar);

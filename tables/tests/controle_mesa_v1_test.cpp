@@ -122,6 +122,34 @@ TEST_F(MapaV1, HeldItemsAfterOnePasswordReachTheSaleOnlyWithTheSendWhichMarksThe
     EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = 400")), QStringLiteral("30.00"));
 }
 
+TEST_F(MapaV1, ARefusedSendShowsTheDatabasesMessageAndKeepsEverythingHeld)
+{
+    auto f = tresRetidos();
+    db().execRaw(QStringLiteral(
+        "create or replace function pg_temp.recusa() returns trigger language plpgsql as $$ "
+        " begin if new.mat_001 = 123 then raise exception 'item recusado'; end if; return new; end $$; "
+        "create trigger recusa_item before insert on vendaitem for each row execute function pg_temp.recusa();"));
+    dialogos.answer(MsgResult::Yes);
+    core::guarded([&] { f->acEnviarCozinhaExecute(true); });
+    db().execRaw(QStringLiteral("drop trigger recusa_item on vendaitem;"));
+    EXPECT_EQ(itensGravados(), 0);
+    EXPECT_EQ(f->retidos().visiveis().size(), 3);
+    EXPECT_TRUE(f->bLancandoItens);
+    bool detalhe = false;
+    for (const testsupport::ShownDialog &d : dialogos.shown())
+        detalhe = detalhe || d.details.contains(QStringLiteral("item recusado")) || d.text.contains(QStringLiteral("item recusado"));
+    EXPECT_TRUE(detalhe);
+}
+
+TEST_F(MapaV1, ARefreshAfterAnotherActionKeepsTheHeldItems)
+{
+    auto f = tresRetidos();
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    core::guarded([&] { f->acReservarMesaExecute(); });
+    EXPECT_EQ(f->retidos().visiveis().size(), 3);
+    EXPECT_TRUE(f->bLancandoItens);
+}
+
 TEST_F(MapaV1, SendingWithCancelKeepsTheItemsHeld)
 {
     auto f = tresRetidos();
