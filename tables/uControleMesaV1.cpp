@@ -756,7 +756,9 @@ void TfrmControleMesaV1::edCodProdutoExit()
         if (status == situacao::ContaImpressa)
             reabreVenda(ctx, *l);
         else
-            abreVenda(ctx, l->tipo_venda, ehComanda(l->tipo_venda) ? l->nro_mesa : 0, l->id_mesa, status, RecProj().iUsuario);
+            // Already asked above: the opening asks nothing more.
+            abreVenda(ctx, l->tipo_venda, ehComanda(l->tipo_venda) ? l->nro_mesa : 0, l->id_mesa, situacao::Ativa,
+                      RecProj().iUsuario);
         entra(QString::number(l->nro_mesa), l->tipo_venda);
         edCodProduto->setText(texto);
         m_lendo = false;

@@ -251,6 +251,25 @@ TEST_F(MapaV1, ScaleLabelsReadWeightPriceAndUnitProducts)
     EXPECT_EQ(itensGravados(), 2);
 }
 
+TEST_F(MapaV1, ACodeTypedOnAReservedTableAsksThenOpensItAndInsertsTheItem)
+{
+    auto f = abre();
+    clica(*f, 3);
+    dialogos.answer(MsgResult::No);
+    digita(*f, QStringLiteral("500"));
+    EXPECT_EQ(mensagens(dialogos),
+              QStringList{QStringLiteral("A mesa encontra-se reservada, gostaria de abrir a mesa mesmo assim?")});
+    EXPECT_TRUE(valor(QStringLiteral("select count(*) from venda where ven_025 = 13")).toInt() == 0);
+
+    dialogos.clear();
+    dialogos.answer(MsgResult::Yes);
+    digita(*f, QStringLiteral("500"));
+    EXPECT_EQ(mensagens(dialogos).size(), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select v.sit_001, i.mat_001 from venda v join vendaitem i on i.ven_001 = v.ven_001 "
+                                    "and i.emp_001 = v.emp_001 where v.ven_025 = 13")),
+              QStringLiteral("8|101"));
+}
+
 TEST_F(MapaV1, AProductNeedingATypedPriceWaitsForInserirItem)
 {
     auto f = abre();
