@@ -217,8 +217,7 @@ QList<ItemAcao> ItensRetidos::paraAcoes(const QString &tipo_venda) const
     return out;
 }
 
-void ItensRetidos::aplicaAcao(int modo, const QList<ItemAcao> &itens, int item_cancelado,
-                              const QList<OpcionalItem> &opcionais)
+void ItensRetidos::aplicaAcao(int modo, const QList<ItemAcao> &itens, const QList<OpcionalItem> &opcionais)
 {
     auto linha = [this](int nro) -> ItemRetido * {
         for (ItemRetido &r : m_linhas)
@@ -228,10 +227,14 @@ void ItensRetidos::aplicaAcao(int modo, const QList<ItemAcao> &itens, int item_c
     };
     switch (modo) {
     case TfrmControleMesaItensAcoes::Cancelamento:
-        if (ItemRetido *alvo = linha(item_cancelado)) {
+        for (const ItemAcao &a : itens) {
+            const ItemRetido *alvo = linha(a.nro_item);
+            if (!alvo)
+                continue;
             const int grupo = alvo->item_fracionado;
+            const int nro = alvo->nro_item;
             for (ItemRetido &r : m_linhas)
-                if (r.nro_item == item_cancelado || (grupo > 0 && r.item_fracionado == grupo)) {
+                if (r.nro_item == nro || (grupo > 0 && r.item_fracionado == grupo)) {
                     r.cod_status = 2;
                     r.alterado = true;
                 }

@@ -85,9 +85,9 @@ public:
 
     // The shown rows as the item actions dialog reads them in its temporary mode.
     QList<ItemAcao> paraAcoes(const QString &tipo_venda) const;
-    // Copies the dialog's confirmed result: cancel (the item, or its whole group), note, discount, quantity,
-    // optionals (the whole optional list is replaced).
-    void aplicaAcao(int modo, const QList<ItemAcao> &itens, int item_cancelado, const QList<OpcionalItem> &opcionais);
+    // Copies the dialog's confirmed result: cancel (the rows it cancelled, each with its whole fraction group),
+    // note, discount, quantity (its item list), optionals (the whole optional list is replaced).
+    void aplicaAcao(int modo, const QList<ItemAcao> &itens, const QList<OpcionalItem> &opcionais);
     // The shown rows for the production-print selection dialog, and its confirmed rows copied back (note,
     // quantity to print, printer and marks) by item number.
     QList<ItemImpressaoCozinha> paraImpressao() const;

@@ -1003,7 +1003,8 @@ void TfrmControleMesaV1::acaoItem(int modo, bool pedirSenha, const char *coluna)
     dialogs().exec(&dlg);
     if (temporario) {
         if (dlg.Tag == 1)
-            m_retidos.aplicaAcao(modo, dlg.cdsVendaItem, dlg.item_exclusao, dlg.cdsVendaItemOpcional);
+            m_retidos.aplicaAcao(modo, modo == TfrmControleMesaItensAcoes::Cancelamento ? dlg.itensCancelados : dlg.cdsVendaItem,
+                                 dlg.cdsVendaItemOpcional);
         ValidaAcoesStatusMesas();
         mostraItens();
         return;

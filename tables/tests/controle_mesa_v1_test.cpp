@@ -12,7 +12,9 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/Telas.h"
 #include "tables/uControleMesaImpressaoCozinha.h"
+#include "testsupport/ComposicaoFracionadoRoteirizada.h"
 #include "testsupport/TestDatabase.h"
+#include "tables/uControleMesaItensAcoes.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -148,6 +150,46 @@ TEST_F(MapaV1, ARefreshAfterAnotherActionKeepsTheHeldItems)
     core::guarded([&] { f->acReservarMesaExecute(); });
     EXPECT_EQ(f->retidos().visiveis().size(), 3);
     EXPECT_TRUE(f->bLancandoItens);
+}
+
+TEST_F(MapaV1, CancellingOnePartOfAHeldFractionThroughTheDialogDropsTheGroupFromTheSend)
+{
+    auto f = tresRetidos();
+    testsupport::ComposicaoFracionadoRoteirizada composicao;
+    tables::ItemFracionado a, b;
+    a.nro_item = 1;
+    a.id_material = 123;
+    a.descricao = QStringLiteral("BUFFET");
+    a.quantidade = b.quantidade = core::Quantity::fromString(QStringLiteral("0.5"));
+    a.valor_unit = core::Currency::fromInt(20);
+    a.valor_fracionado = core::Currency::fromInt(10);
+    b.nro_item = 2;
+    b.id_material = 101;
+    b.descricao = QStringLiteral("REFRIGERANTE");
+    b.valor_unit = core::Currency::fromInt(5);
+    b.valor_fracionado = core::Currency::fromString(QStringLiteral("2.50"));
+    composicao.confirma({a, b});
+    core::guarded([&] { f->acInsereProdutoFracionadoExecute(); });
+    ASSERT_EQ(f->retidos().visiveis().size(), 5);
+
+    // The second part is chosen and cancelled; the dialog asks about the whole composition.
+    dialogos.answerDialog([](QDialog *d) {
+        auto *acoes = static_cast<tables::TfrmControleMesaItensAcoes *>(d);
+        acoes->posiciona(4);
+        acoes->btConfirmaClick();
+        return acoes->result();
+    });
+    dialogos.answer(MsgResult::Yes);
+    core::guarded([&] { f->acCancelaItemExecute(); });
+    QList<int> vistos;
+    for (const tables::ItemRetido &i : f->retidos().visiveis())
+        vistos << i.nro_item;
+    EXPECT_EQ(vistos, (QList<int>{1, 2, 3}));
+
+    dialogos.answer(MsgResult::Yes);
+    core::guarded([&] { f->acEnviarCozinhaExecute(true); });
+    EXPECT_EQ(linhas(QStringLiteral("select string_agg(ite_001::text, ',' order by ite_001) from vendaitem where ven_001 = 400")),
+              QStringLiteral("1,2,3"));
 }
 
 TEST_F(MapaV1, SendingWithCancelKeepsTheItemsHeld)

@@ -94,7 +94,9 @@ TEST_F(Retidos, CancellingOnePartOfAHeldFractionHidesTheGroupAndTheSendInsertsNo
     EXPECT_EQ(numeros, (QList<int>{2, 3}));
     r.insere(db(), sessao, novo(101, "5.00"), false);
 
-    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Cancelamento, {}, 3, {});
+    tables::ItemAcao parte;
+    parte.nro_item = 3;
+    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Cancelamento, {parte}, {});
     QList<int> vistos;
     for (const tables::ItemRetido &i : r.visiveis())
         vistos << i.nro_item;
@@ -117,7 +119,7 @@ TEST_F(Retidos, AnOptionalChangeReplacesTheSalesOptionalsAtTheSendAndAFailureLea
     limao.valor = c("1.00");
     limao.descricao = QStringLiteral("LIMAO");
     ops << limao;
-    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Opcionais, {}, 0, ops);
+    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Opcionais, {}, ops);
     EXPECT_EQ(r.visiveis()[1].valor_total, c("6.00"));
 
     // The database refuses the optional rows.
@@ -158,7 +160,7 @@ TEST_F(Retidos, HeldTotalsRoundHalfToEvenAndDiscountResultsAreCopied)
     ASSERT_EQ(acoes.size(), 2);
     acoes[0].desconto = c("0.50");
     acoes[0].valor_total_calc = c("3.00");
-    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Desconto, acoes, 0, {});
+    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Desconto, acoes, {});
     // The first row's optional (0.50) comes back in its total: 0.50 + 3.00 - 0.50.
     EXPECT_EQ(r.visiveis()[0].desconto, c("0.50"));
     EXPECT_EQ(r.visiveis()[0].valor_total, c("3.00"));
