@@ -8,6 +8,7 @@
 #include "core/SessaoOperacao.h"
 #include "core/uFuncoesPreco.h"
 #include "core/uMenu.h"
+#include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/AcoesMapa.h"
 #include "settings_print/ImpressaoCupom.h"
@@ -72,6 +73,7 @@ struct TfrmControleMesaV1::Config {
     bool taxaM = false, taxaC = false;
     bool ocultaM = false, ocultaC = false;
     bool gaveta = false;
+    int tempoBalanca = 0;
     bool alteraValorUsuario = false;
     platform::RegraEtiquetaLargura etiqueta;
 
@@ -253,6 +255,11 @@ void TfrmControleMesaV1::leConfiguracoes()
     k.ocultaM = chaves::CKOCULTARVALORESMESA.ler();
     k.ocultaC = chaves::CKOCULTARVALORESCOMANDA.ler();
     k.gaveta = chaves::CKUTILIZAGAVETA.ler();
+    k.tempoBalanca = chaves::EDBALANCATIMEOUT.ler();
+    if (chaves::CKUTILIZABALANCA.ler()) {
+        m_balanca = std::make_unique<platform::TDAZuBAL>();
+        settings_print::ConfiguraBalanca(*m_balanca);
+    }
     k.etiqueta.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
     k.etiqueta.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
     k.etiqueta.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
@@ -765,8 +772,16 @@ void TfrmControleMesaV1::edCodProdutoExit()
         edCodProdutoExit();
         return;
     }
-    if (m_quantidadeEtiqueta)
+    if (m_quantidadeEtiqueta) {
         p->quantidade = platform::QuantidadeUnidade(*m_quantidadeEtiqueta, p->unidade);
+    } else if (p->b_peso_balanca && m_balanca) {
+        const Quantity peso = settings_print::LeituraPesoBalanca(*m_balanca, m_cfg->tempoBalanca, p->tara_balanca);
+        if (peso <= Quantity()) {
+            edCodProduto->clear();
+            throw Abort();
+        }
+        p->quantidade = peso;
+    }
     Currency happy;
     if (BuscaHappyHour(c, sessaoAtual(), tipoVendaSelecionada, p->id_material, happy))
         p->valor_unit = happy;

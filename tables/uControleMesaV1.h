@@ -4,6 +4,7 @@
 // note), the selected sale's items with their detail lines, its totals and the actions. In held mode the
 // items stay on this screen until they are sent to production.
 #include "core/uModelo.h"
+#include "platform/DAZuBAL.h"
 #include "platform/DAZuInStore.h"
 #include "tables/ItensRetidos.h"
 #include "tables/LancamentoItem.h"
@@ -170,6 +171,7 @@ private:
     std::optional<Quantity> m_quantidadeEtiqueta;
     QList<QAction *> m_acoesItem;
     std::unique_ptr<TfrmControleMesaRelatorios> m_relatorios;
+    std::unique_ptr<platform::TDAZuBAL> m_balanca;
     bool m_lendo = false;
     bool m_porId = false; // the next lookup reads the id the product search returned
 };

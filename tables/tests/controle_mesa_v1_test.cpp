@@ -13,6 +13,7 @@
 #include "tables/Telas.h"
 #include "tables/uControleMesaImpressaoCozinha.h"
 #include "testsupport/ComposicaoFracionadoRoteirizada.h"
+#include "testsupport/FakeBalanca.h"
 #include "testsupport/TestDatabase.h"
 #include "tables/uControleMesaItensAcoes.h"
 
@@ -310,6 +311,27 @@ TEST_F(MapaV1, ACodeTypedOnAReservedTableAsksThenOpensItAndInsertsTheItem)
     EXPECT_EQ(linhas(QStringLiteral("select v.sit_001, i.mat_001 from venda v join vendaitem i on i.ven_001 = v.ven_001 "
                                     "and i.emp_001 = v.emp_001 where v.ven_025 = 13")),
               QStringLiteral("8|101"));
+}
+
+TEST_F(MapaV1, AWeighedProductTakesTheScalesWeightLessItsTare)
+{
+    testsupport::FakeBalanca balanca;
+    chaves::CKUTILIZABALANCA.gravar(true);
+    chaves::CBBALANCAMODELO.gravar(1);
+    chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
+    chaves::EDBALANCATIMEOUT.gravar(300);
+    db().exec(QStringLiteral("update materiais set b_peso_balanca = true, tara_balanca = 0.150 where mat_001 = 123"));
+    auto f = abre();
+    clica(*f, 1);
+    balanca.responde(testsupport::FakeBalanca::Modo::Peso, 452);
+    digita(*f, QStringLiteral("9123"));
+    EXPECT_EQ(linhas(QStringLiteral("select mat_001, ite_002 from vendaitem where ven_001 = 400")), QStringLiteral("123|0.302"));
+
+    balanca.responde(testsupport::FakeBalanca::Modo::Sobrepeso, 0);
+    digita(*f, QStringLiteral("9123"));
+    EXPECT_EQ(itensGravados(), 1);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Não foi possível obter o peso da balança. Detalhes:\r\nSobrepeso")});
+    EXPECT_TRUE(f->edCodProduto->text().isEmpty());
 }
 
 TEST_F(MapaV1, AProductNeedingATypedPriceWaitsForInserirItem)
