@@ -3,6 +3,8 @@
 #include "core/Database.h"
 #include "tables/VendaMesa.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tables {
@@ -338,10 +340,31 @@ bool ItensRetidos::envia(core::Connection &c, bool marcarImpressao)
         " acrescimo = :acrescimo, ite_006 = :obs, ite_013 = :impressora, ite_011 = :ite_011, ite_008 = :ite_008, "
         " sit_001 = :sit, data_hora_cancelamento = case when :sit = 2 then localtimestamp else data_hora_cancelamento end "
         "where emp_001 = :emp and ven_001 = :venda and ite_001 = :item");
+    // Another terminal may have written items meanwhile: a new row whose number is taken moves past the
+    // sale's highest number (and a new fraction group past its highest group), keeping the list's order.
+    const Params chave{{QStringLiteral("venda"), m_venda}, {QStringLiteral("emp"), m_emp}};
+    const Result maximos = c.exec(QStringLiteral("select coalesce(max(ite_001), 0), coalesce(max(item_fracionado), 0) "
+                                                 "from vendaitem where ven_001 = :venda and emp_001 = :emp"),
+                                  chave);
+    int ultimo = maximos.field(0, 0).asInt();
+    int ultimoGrupo = maximos.field(0, 1).asInt();
+    QHash<int, int> numeros, grupos;
     for (const ItemRetido &r : std::as_const(m_linhas)) {
+        if (r.gravado || r.cod_status != 4)
+            continue;
+        ultimo = r.nro_item > ultimo ? r.nro_item : ultimo + 1;
+        numeros.insert(r.nro_item, ultimo);
+        if (r.item_fracionado > 0 && !grupos.contains(r.item_fracionado)) {
+            ultimoGrupo = r.item_fracionado > ultimoGrupo ? r.item_fracionado : ultimoGrupo + 1;
+            grupos.insert(r.item_fracionado, ultimoGrupo);
+        }
+    }
+    for (ItemRetido r : std::as_const(m_linhas)) {
         if (!r.gravado) {
             if (r.cod_status != 4)
                 continue; // cancelled before it was ever written
+            r.nro_item = numeros.value(r.nro_item);
+            r.item_fracionado = grupos.value(r.item_fracionado, 0);
             NovoItemMesa n;
             n.id_venda = m_venda;
             n.id_material = r.id_material;
@@ -374,19 +397,17 @@ bool ItensRetidos::envia(core::Connection &c, bool marcarImpressao)
                                 {QStringLiteral("item"), r.nro_item}});
     }
     if (m_opcionaisAlterados) {
-        const Params pv{{QStringLiteral("venda"), m_venda}, {QStringLiteral("emp"), m_emp}};
-        c.exec(QStringLiteral("delete from vendaitemopcional where id_venda = :venda and id_empresa = :emp"), pv);
+        c.exec(QStringLiteral("delete from vendaitemopcional where id_venda = :venda and id_empresa = :emp"), chave);
         for (const OpcionalItem &o : std::as_const(m_opcionais))
             c.exec(QStringLiteral("insert into vendaitemopcional (id_venda, id_empresa, id_vendaitem, id_opcional) "
                                   "values (:venda, :emp, :item, :opcional)"),
                    Params{{QStringLiteral("venda"), m_venda},
                           {QStringLiteral("emp"), m_emp},
-                          {QStringLiteral("item"), o.id_vendaitem},
+                          {QStringLiteral("item"), numeros.value(o.id_vendaitem, o.id_vendaitem)},
                           {QStringLiteral("opcional"), o.id_opcional}});
     }
     if (marcarImpressao)
-        c.exec(QStringLiteral("update vendaitem set ite_011 = 'S' where ven_001 = :venda and emp_001 = :emp and ite_008 = 'N'"),
-               Params{{QStringLiteral("venda"), m_venda}, {QStringLiteral("emp"), m_emp}});
+        c.exec(QStringLiteral("update vendaitem set ite_011 = 'S' where ven_001 = :venda and emp_001 = :emp and ite_008 = 'N'"), chave);
     t.commit();
     return true;
 }

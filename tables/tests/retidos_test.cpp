@@ -141,6 +141,38 @@ TEST_F(Retidos, AnOptionalChangeReplacesTheSalesOptionalsAtTheSendAndAFailureLea
               QStringLiteral("2|6.00|1.00"));
 }
 
+TEST_F(Retidos, TwoTerminalsHoldingForOneSaleBothWriteTheSecondAfterTheFirst)
+{
+    ItensRetidos outro;
+    outro.carrega(db(), EMP, 400);
+    r.insere(db(), sessao, novo(101, "5.00"), false);
+    tables::ItemFracionado a, b;
+    a.nro_item = 1;
+    a.id_material = 107;
+    a.quantidade = b.quantidade = q("0.5");
+    a.valor_fracionado = c("20.00");
+    b.nro_item = 2;
+    b.id_material = 108;
+    b.valor_fracionado = c("18.00");
+    outro.insere(db(), sessao, novo(1, "3.00"), false);
+    outro.insereFracionado(db(), sessao, QStringLiteral("M"), {a, b}, GARCOM);
+    QList<tables::OpcionalItem> ops = outro.opcionais();
+    tables::OpcionalItem gelo;
+    gelo.id_vendaitem = 2;
+    gelo.id_opcional = 1;
+    ops << gelo;
+    outro.aplicaAcao(tables::TfrmControleMesaItensAcoes::Opcionais, {}, ops);
+    r.insereFracionado(db(), sessao, QStringLiteral("M"), {a, b}, GARCOM);
+
+    ASSERT_TRUE(r.envia(db(), false));
+    ASSERT_TRUE(outro.envia(db(), false));
+    EXPECT_EQ(linhas(QStringLiteral("select ite_001, mat_001, coalesce(item_fracionado, 0) from vendaitem where ven_001 = 400 "
+                                    "order by ite_001")),
+              QStringLiteral("1|1|0;2|101|0;3|107|1;4|108|1;5|1|0;6|107|2;7|108|2"));
+    EXPECT_EQ(linhas(QStringLiteral("select id_vendaitem, id_opcional from vendaitemopcional where id_venda = 400 order by 1")),
+              QStringLiteral("1|1;5|1"));
+}
+
 TEST_F(Retidos, ASaleClosedElsewhereTakesNothing)
 {
     r.insere(db(), sessao, novo(101, "5.00"), false);
