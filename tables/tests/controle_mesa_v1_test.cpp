@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -410,6 +411,22 @@ TEST_F(MapaV1, ThePrinterListOffersEveryProductionPrinter)
     auto f = abre();
     EXPECT_EQ(f->cbImpressora->count(), 8);
     EXPECT_EQ(f->cbImpressora->itemText(0), QStringLiteral("Nenhum"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapaV1, TheMenuOpensItByKindAsTheOlderScreen)
+{
+    core::ArgumentosTela args;
+    args.texto = QStringLiteral("C");
+    std::unique_ptr<QDialog> tela(core::criaTela(QStringLiteral("TfrmControleMesaV1"), args));
+    auto *mapa = dynamic_cast<TfrmControleMesaV1 *>(tela.get());
+    ASSERT_NE(mapa, nullptr);
+    EXPECT_EQ(mapa->tipo_venda, QStringLiteral("C"));
+    EXPECT_TRUE(mapa->rbComanda->isChecked());
+    EXPECT_FALSE(mapa->acReservarMesa->isEnabled());
 }
 
 } // namespace
