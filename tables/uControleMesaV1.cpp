@@ -394,14 +394,24 @@ bool TfrmControleMesaV1::modoRetidoAtual() const
 
 void TfrmControleMesaV1::rbMesaClick()
 {
-    qrVendaMesaBeforeScroll();
-    filtraTipo(tipo_venda::Mesa);
+    trocaTipo(tipo_venda::Mesa);
 }
 
 void TfrmControleMesaV1::rbComandaClick()
 {
-    qrVendaMesaBeforeScroll();
-    filtraTipo(tipo_venda::Comanda);
+    trocaTipo(tipo_venda::Comanda);
+}
+
+void TfrmControleMesaV1::trocaTipo(const QString &tipo)
+{
+    try {
+        qrVendaMesaBeforeScroll();
+    } catch (const Abort &) {
+        // The kind shown stays checked.
+        (ehComanda(tipo_venda) ? rbComanda : rbMesa)->setChecked(true);
+        throw;
+    }
+    filtraTipo(tipo);
 }
 
 void TfrmControleMesaV1::filtraTipo(const QString &tipo)
@@ -633,7 +643,6 @@ void TfrmControleMesaV1::DBCtrlGrid1Click(int linha)
 
 void TfrmControleMesaV1::entra(const QString &texto, const QString &tipo)
 {
-    bLancandoItens = false;
     ContextoMesa ctx = contexto();
     OpcoesEntrada op;
     op.senhaGarcom = false;
@@ -1131,7 +1140,6 @@ void TfrmControleMesaV1::acAberturaDeMesaExecute()
     if (!l)
         return;
     bLancandoItens = false;
-    ContextoMesa ctx = contexto();
     entra(QString::number(l->nro_mesa), l->tipo_venda);
 }
 

@@ -142,6 +142,7 @@ private:
     void leConfiguracoes();
     void criaPainel(QVBoxLayout *raiz);
     void filtraTipo(const QString &tipo);
+    void trocaTipo(const QString &tipo);
     void atualiza();
     void desenha();
     void seleciona(int linha);

@@ -242,6 +242,21 @@ TEST_F(MapaV1, LeavingASaleWithHeldItemsAsksNoDiscardsThemAndCancelKeepsTheRow)
     EXPECT_FALSE(f->bLancandoItens);
 }
 
+TEST_F(MapaV1, TypingTheSameNumberAgainOrCancellingAKindChangeKeepsTheHeldItems)
+{
+    auto f = tresRetidos();
+    f->edMesa->setText(QStringLiteral("1"));
+    core::guarded([&] { f->edMesaExit(); });
+    EXPECT_EQ(f->retidos().visiveis().size(), 3);
+    EXPECT_TRUE(f->bLancandoItens);
+
+    dialogos.answer(MsgResult::Cancel);
+    f->rbComanda->click();
+    EXPECT_TRUE(f->rbMesa->isChecked());
+    EXPECT_EQ(f->tipo_venda, QStringLiteral("M"));
+    EXPECT_EQ(f->retidos().visiveis().size(), 3);
+}
+
 TEST_F(MapaV1, NoRefreshRunsWhileItemsAreHeld)
 {
     auto f = tresRetidos();
