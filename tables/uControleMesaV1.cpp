@@ -332,6 +332,17 @@ void TfrmControleMesaV1::criaPainel(QVBoxLayout *raiz)
     lbTotalItem = total(QStringLiteral("Total item:"), 0, 2, false);
     raiz->addLayout(totais);
 
+    for (QWidget *w : {static_cast<QWidget *>(edCodGarcom), static_cast<QWidget *>(cbImpressora),
+                       static_cast<QWidget *>(edObservacaoItem)})
+        w->installEventFilter(this);
+    connect(edObservacaoItem, &QLineEdit::editingFinished, this, [this] {
+        if (!m_produto)
+            return;
+        if (edCodGarcom->text().trimmed().toInt() <= 0 && edCodGarcom->isEnabled())
+            edCodGarcom->setFocus();
+        else
+            btInserir->setFocus();
+    });
     conecta(btInserir, this, &TfrmControleMesaV1::btInserirClick);
     connect(edCodProduto, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodProdutoExit(); }); });
     connect(edCodGarcom, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodGarcomExit(); }); });
@@ -358,6 +369,15 @@ void TfrmControleMesaV1::showEvent(QShowEvent *ev)
     if (QWidget *menu = window()->parentWidget())
         setWindowTitle(menu->window()->windowTitle());
     edMesa->setFocus();
+}
+
+bool TfrmControleMesaV1::eventFilter(QObject *obj, QEvent *ev)
+{
+    // The waiter, printer and note wait for a product.
+    if (ev->type() == QEvent::FocusIn && !m_produto
+        && (obj == edCodGarcom || obj == cbImpressora || obj == edObservacaoItem))
+        QTimer::singleShot(0, edCodProduto, qOverload<>(&QWidget::setFocus));
+    return TfrmModelo::eventFilter(obj, ev);
 }
 
 void TfrmControleMesaV1::resizeEvent(QResizeEvent *ev)

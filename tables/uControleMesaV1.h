@@ -133,6 +133,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *ev) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
     void showEvent(QShowEvent *ev) override;
     void reject() override;
 

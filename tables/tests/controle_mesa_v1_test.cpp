@@ -18,6 +18,8 @@
 #include "tables/uControleMesaItensAcoes.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -255,6 +257,24 @@ TEST_F(MapaV1, TypingTheSameNumberAgainOrCancellingAKindChangeKeepsTheHeldItems)
     EXPECT_TRUE(f->rbMesa->isChecked());
     EXPECT_EQ(f->tipo_venda, QStringLiteral("M"));
     EXPECT_EQ(f->retidos().visiveis().size(), 3);
+}
+
+TEST_F(MapaV1, KeysDriveThePanelAndTheSend)
+{
+    auto f = tresRetidos();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    f->edObservacaoItem->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f->edCodProduto);
+
+    f->edCodProduto->setFocus();
+    QTest::keyClicks(f->edCodProduto, QStringLiteral("500"));
+    QTest::keyClick(f->edCodProduto, Qt::Key_Return);
+    EXPECT_EQ(f->retidos().visiveis().size(), 4);
+    dialogos.answer(MsgResult::Yes);
+    QTest::keyClick(f->edCodProduto, Qt::Key_F7);
+    EXPECT_EQ(itensGravados(), 4);
 }
 
 TEST_F(MapaV1, NoRefreshRunsWhileItemsAreHeld)
