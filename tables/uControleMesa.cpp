@@ -328,14 +328,8 @@ void TfrmControleMesa::filtraTipo(const QString &tipo)
     (comanda ? rbComanda : rbMesa)->setChecked(true);
     sTipoConsumo = comanda ? tipo_venda::Comanda : tipo_venda::Mesa;
     edMesa->clear();
+    legendasPorTipo(comanda, acFecharMesa, acReabrirMesa, acCancelaMesa, acLimparMesa, acAlterarTituloMesa, acJuntarMesas);
     const QString k = comanda ? QStringLiteral("comanda") : QStringLiteral("mesa");
-    const QString K = comanda ? QStringLiteral("comandas") : QStringLiteral("mesas");
-    acFecharMesa->setText(QStringLiteral("&Fechar %1 [F6]").arg(k));
-    acReabrirMesa->setText(QStringLiteral("Rea&brir %1 [Ctrl+A]").arg(k));
-    acCancelaMesa->setText(QStringLiteral("Cancelar %1 [Ctrl+W]").arg(k));
-    acLimparMesa->setText(QStringLiteral("Liberar %1").arg(k));
-    acAlterarTituloMesa->setText(QStringLiteral("Alterar nome da %1").arg(k));
-    acJuntarMesas->setText(QStringLiteral("&Juntar %1 [F9]").arg(K));
     acReservarMesa->setText(QStringLiteral("&Reservar %1 [Ctrl+F]").arg(k));
     acTranferenciaMesa->setText(QStringLiteral("Transferir %1 [F8]").arg(k));
     if (auto *l = findChild<QLabel *>(QStringLiteral("lbLegenda")))
@@ -345,6 +339,18 @@ void TfrmControleMesa::filtraTipo(const QString &tipo)
     atualiza();
     if (edMesa->isVisible())
         edMesa->setFocus();
+}
+
+void legendasPorTipo(bool comanda, QAction *fechar, QAction *reabrir, QAction *cancelar, QAction *liberar, QAction *titulo,
+                     QAction *juntar)
+{
+    const QString k = comanda ? QStringLiteral("comanda") : QStringLiteral("mesa");
+    fechar->setText(QStringLiteral("&Fechar %1 [F6]").arg(k));
+    reabrir->setText(QStringLiteral("Rea&brir %1 [Ctrl+A]").arg(k));
+    cancelar->setText(QStringLiteral("Cancelar %1 [Ctrl+W]").arg(k));
+    liberar->setText(QStringLiteral("Liberar %1").arg(k));
+    titulo->setText(QStringLiteral("Alterar nome da %1").arg(k));
+    juntar->setText(QStringLiteral("&Juntar %1 [F9]").arg(comanda ? QStringLiteral("comandas") : QStringLiteral("mesas")));
 }
 
 void TfrmControleMesa::atualiza()
@@ -364,32 +370,14 @@ void TfrmControleMesa::atualiza()
 
 void TfrmControleMesa::desenha()
 {
-    // A refresh may come while a cell's own click handler is still running (a dialog opened from it): the old
-    // cells go when the event loop next gets control.
-    for (CelulaMesa *c : std::as_const(m_celulas)) {
-        m_conteudo->layout()->removeWidget(c);
-        c->hide();
-        c->deleteLater();
-    }
-    m_celulas.clear();
     const bool ocultar = ehComanda(sTipoConsumo) ? chaves::CKOCULTARVALORESCOMANDA.ler() : chaves::CKOCULTARVALORESMESA.ler();
-    for (int i = 0; i < m_linhas.size(); ++i) {
-        const LinhaVendaAberta &l = m_linhas[i];
-        auto *cel = new CelulaMesa(m_conteudo);
-        cel->setFixedSize(124, 108);
-        cel->lbNroNome->setText(l.nro_nome_mesa);
-        cel->lbDescricao->setText(l.descricao_mesa);
-        cel->figura = figuraCelula(l.status, l.tipo_venda);
-        cel->lbImagem->setText(nomeFigura(cel->figura));
-        cel->lbImagem->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(corFigura(cel->figura).name()));
-        cel->lbValor->setText(l.valor_venda.toBr(2));
-        cel->lbValor->setVisible(!ocultar);
-        cel->aoClicar = [this, i] { DBCtrlGrid1Click(i); };
-        cel->aoDuploClique = [this, i] {
+    criaCelulas(m_conteudo, m_celulas, m_linhas, ocultar);
+    for (int i = 0; i < m_celulas.size(); ++i) {
+        m_celulas[i]->aoClicar = [this, i] { DBCtrlGrid1Click(i); };
+        m_celulas[i]->aoDuploClique = [this, i] {
             DBCtrlGrid1Click(i);
             acSelecMesaComandaExecute();
         };
-        m_celulas << cel;
     }
     AjustaGrade();
 }
@@ -398,13 +386,43 @@ void TfrmControleMesa::AjustaGrade()
 {
     if (!DBCtrlGrid1 || !m_conteudo)
         return;
-    m_ajuste = ajustaGrade(DBCtrlGrid1->width(), DBCtrlGrid1->height(), int(m_linhas.size()));
-    DBCtrlGrid1->setVerticalScrollBarPolicy(m_ajuste.barraVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    auto *grade = static_cast<QGridLayout *>(m_conteudo->layout());
-    for (int i = 0; i < m_celulas.size(); ++i) {
-        grade->removeWidget(m_celulas[i]);
-        grade->addWidget(m_celulas[i], i / m_ajuste.colunas, i % m_ajuste.colunas);
+    m_ajuste = dispoeCelulas(DBCtrlGrid1, m_conteudo, m_celulas);
+}
+
+void criaCelulas(QWidget *conteudo, QList<CelulaMesa *> &celulas, const QList<LinhaVendaAberta> &linhas, bool ocultarValores)
+{
+    // A refresh may come while a cell's own click handler is still running (a dialog opened from it): the old
+    // cells go when the event loop next gets control.
+    for (CelulaMesa *c : std::as_const(celulas)) {
+        conteudo->layout()->removeWidget(c);
+        c->hide();
+        c->deleteLater();
     }
+    celulas.clear();
+    for (const LinhaVendaAberta &l : linhas) {
+        auto *cel = new CelulaMesa(conteudo);
+        cel->setFixedSize(124, 108);
+        cel->lbNroNome->setText(l.nro_nome_mesa);
+        cel->lbDescricao->setText(l.descricao_mesa);
+        cel->figura = figuraCelula(l.status, l.tipo_venda);
+        cel->lbImagem->setText(nomeFigura(cel->figura));
+        cel->lbImagem->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(corFigura(cel->figura).name()));
+        cel->lbValor->setText(l.valor_venda.toBr(2));
+        cel->lbValor->setVisible(!ocultarValores);
+        celulas << cel;
+    }
+}
+
+AjusteGrade dispoeCelulas(QScrollArea *grade, QWidget *conteudo, const QList<CelulaMesa *> &celulas)
+{
+    const AjusteGrade a = ajustaGrade(grade->width(), grade->height(), int(celulas.size()));
+    grade->setVerticalScrollBarPolicy(a.barraVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    auto *layout = static_cast<QGridLayout *>(conteudo->layout());
+    for (int i = 0; i < celulas.size(); ++i) {
+        layout->removeWidget(celulas[i]);
+        layout->addWidget(celulas[i], i / a.colunas, i % a.colunas);
+    }
+    return a;
 }
 
 std::optional<LinhaVendaAberta> TfrmControleMesa::linhaSelecionada() const

@@ -54,6 +54,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *ev) override;
 };
 
+// Replaces a grid's cells by one per row, each with its picture and, unless hidden, its amount.
+void criaCelulas(QWidget *conteudo, QList<CelulaMesa *> &celulas, const QList<LinhaVendaAberta> &linhas, bool ocultarValores);
+// Lays the cells out for the grid's size.
+AjusteGrade dispoeCelulas(QScrollArea *grade, QWidget *conteudo, const QList<CelulaMesa *> &celulas);
+// The captions of closing, reopening, cancelling, releasing, renaming and joining for the kind shown.
+void legendasPorTipo(bool comanda, QAction *fechar, QAction *reabrir, QAction *cancelar, QAction *liberar, QAction *titulo,
+                     QAction *juntar);
+
 class TfrmControleMesa : public core::TfrmModelo {
     Q_OBJECT
 public:

@@ -445,14 +445,7 @@ void TfrmControleMesaV1::filtraTipo(const QString &tipo)
     (comanda ? rbComanda : rbMesa)->setChecked(true);
     tipo_venda = comanda ? tipo_venda::Comanda : tipo_venda::Mesa;
     edMesa->clear();
-    const QString k = comanda ? QStringLiteral("comanda") : QStringLiteral("mesa");
-    const QString K = comanda ? QStringLiteral("comandas") : QStringLiteral("mesas");
-    acFecharMesa->setText(QStringLiteral("&Fechar %1 [F6]").arg(k));
-    acReabrirMesa->setText(QStringLiteral("Rea&brir %1 [Ctrl+A]").arg(k));
-    acCancelaMesa->setText(QStringLiteral("Cancelar %1 [Ctrl+W]").arg(k));
-    acLimparMesa->setText(QStringLiteral("Liberar %1").arg(k));
-    acAlterarTituloMesa->setText(QStringLiteral("Alterar nome da %1").arg(k));
-    acJuntarMesas->setText(QStringLiteral("&Juntar %1 [F9]").arg(K));
+    legendasPorTipo(comanda, acFecharMesa, acReabrirMesa, acCancelaMesa, acLimparMesa, acAlterarTituloMesa, acJuntarMesas);
     const bool oculta = Config::par(tipo_venda, m_cfg->ocultaM, m_cfg->ocultaC);
     for (QLabel *l : std::as_const(rotulosValores))
         l->setVisible(!oculta);
@@ -479,43 +472,24 @@ void TfrmControleMesaV1::atualiza()
 
 void TfrmControleMesaV1::desenha()
 {
-    for (CelulaMesa *c : std::as_const(m_celulas)) {
-        m_conteudo->layout()->removeWidget(c);
-        c->hide();
-        c->deleteLater();
-    }
-    m_celulas.clear();
-    for (int i = 0; i < m_linhas.size(); ++i) {
-        const LinhaVendaAberta &l = m_linhas[i];
-        auto *cel = new CelulaMesa(m_conteudo);
-        cel->setFixedSize(124, 108);
-        cel->lbNroNome->setText(l.nro_nome_mesa);
-        cel->lbDescricao->setText(l.descricao_mesa);
-        cel->figura = figuraCelula(l.status, l.tipo_venda);
-        cel->lbValor->setText(l.valor_venda.toBr(2));
-        cel->aoClicar = [this, i] { guarded([this, i] { DBCtrlGrid1Click(i); }); };
-        cel->aoDuploClique = [this, i] {
+    criaCelulas(m_conteudo, m_celulas, m_linhas, false);
+    for (int i = 0; i < m_celulas.size(); ++i) {
+        m_celulas[i]->aoClicar = [this, i] { guarded([this, i] { DBCtrlGrid1Click(i); }); };
+        m_celulas[i]->aoDuploClique = [this, i] {
             guarded([this, i] {
                 DBCtrlGrid1Click(i);
                 if (acLimparMesa->isEnabled())
                     acLimparMesaExecute();
             });
         };
-        m_celulas << cel;
     }
     AjustaGrade();
 }
 
 void TfrmControleMesaV1::AjustaGrade()
 {
-    if (!DBCtrlGrid1 || !m_conteudo)
-        return;
-    m_ajuste = ajustaGrade(DBCtrlGrid1->width(), DBCtrlGrid1->height(), int(m_linhas.size()));
-    auto *grade = static_cast<QGridLayout *>(m_conteudo->layout());
-    for (int i = 0; i < m_celulas.size(); ++i) {
-        grade->removeWidget(m_celulas[i]);
-        grade->addWidget(m_celulas[i], i / m_ajuste.colunas, i % m_ajuste.colunas);
-    }
+    if (DBCtrlGrid1 && m_conteudo)
+        m_ajuste = dispoeCelulas(DBCtrlGrid1, m_conteudo, m_celulas);
 }
 
 std::optional<LinhaVendaAberta> TfrmControleMesaV1::linhaSelecionada() const
