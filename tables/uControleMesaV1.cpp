@@ -963,6 +963,16 @@ void TfrmControleMesaV1::acInsereProdutoFracionadoExecute()
     if (!l || l->status != situacao::Aberta)
         return;
     const bool retido = modoRetido(l->tipo_venda);
+    // Direct mode: the waiter typed in the panel, else the proposed one (a required waiter must be typed).
+    int garcom = edCodGarcom->text().trimmed().toInt();
+    if (!retido && garcom < 1) {
+        if (Config::par(l->tipo_venda, m_cfg->garcomObrigM, m_cfg->garcomObrigC)) {
+            informacao(QStringLiteral("Informe o Garçon!"));
+            edCodGarcom->setFocus();
+            throw Abort();
+        }
+        garcom = garcomProposto(conexao(), RecProj().iEmp, vendaSelecionada).id;
+    }
     if (retido)
         garcomPrimeiraInsercao();
     bLancandoItens = true;
@@ -977,8 +987,6 @@ void TfrmControleMesaV1::acInsereProdutoFracionadoExecute()
     if (retido) {
         m_retidos.insereFracionado(conexao(), sessaoAtual(), l->tipo_venda, f.cdsItens, id_garcom_selecionado);
     } else {
-        // The waiter of the sale's last item (or the first active waiter) is recorded on every part.
-        const int garcom = garcomProposto(conexao(), RecProj().iEmp, vendaSelecionada).id;
         if (insereItemFracionado(conexao(), sessaoAtual(), vendaSelecionada, l->tipo_venda, f.cdsItens, garcom).isEmpty()) {
             informacao(QStringLiteral("A venda não está aberta!"));
             atualiza();

@@ -196,6 +196,29 @@ TEST_F(MapaV1, CancellingOnePartOfAHeldFractionThroughTheDialogDropsTheGroupFrom
               QStringLiteral("1,2,3"));
 }
 
+TEST_F(MapaV1, ADirectFractionalItemCarriesTheProposedWaiter)
+{
+    auto f = abre();
+    clica(*f, 1);
+    testsupport::ComposicaoFracionadoRoteirizada composicao;
+    tables::ItemFracionado a, b;
+    a.nro_item = 1;
+    a.id_material = 123;
+    a.quantidade = b.quantidade = core::Quantity::fromString(QStringLiteral("0.5"));
+    a.valor_unit = core::Currency::fromInt(20);
+    a.valor_fracionado = core::Currency::fromInt(10);
+    b.nro_item = 2;
+    b.id_material = 101;
+    b.valor_unit = core::Currency::fromInt(5);
+    b.valor_fracionado = core::Currency::fromString(QStringLiteral("2.50"));
+    composicao.confirma({a, b});
+    core::guarded([&] { f->acInsereProdutoFracionadoExecute(); });
+    EXPECT_EQ(linhas(QStringLiteral("select ite_001, mat_001, gar_001, item_fracionado from vendaitem where ven_001 = 400 "
+                                    "order by ite_001")),
+              QStringLiteral("1|123|2|1;2|101|2|1"));
+    EXPECT_EQ(f->qrVendaItem().size(), 2);
+}
+
 TEST_F(MapaV1, SendingWithCancelKeepsTheItemsHeld)
 {
     auto f = tresRetidos();
