@@ -219,7 +219,7 @@ QList<ItemAcao> ItensRetidos::paraAcoes(const QString &tipo_venda) const
     return out;
 }
 
-void ItensRetidos::aplicaAcao(int modo, const QList<ItemAcao> &itens, const QList<OpcionalItem> &opcionais)
+void ItensRetidos::aplicaAcao(int modo, const QList<ItemAcao> &itens, const QList<OpcionalItem> &opcionais, int id_usuario)
 {
     auto linha = [this](int nro) -> ItemRetido * {
         for (ItemRetido &r : m_linhas)
@@ -238,6 +238,8 @@ void ItensRetidos::aplicaAcao(int modo, const QList<ItemAcao> &itens, const QLis
             for (ItemRetido &r : m_linhas)
                 if (r.nro_item == nro || (grupo > 0 && r.item_fracionado == grupo)) {
                     r.cod_status = 2;
+                    r.id_usuario_cancelamento = id_usuario;
+                    r.justificativa_cancelamento = a.justificativa_cancelamento;
                     r.alterado = true;
                 }
         }
@@ -338,7 +340,9 @@ bool ItensRetidos::envia(core::Connection &c, bool marcarImpressao)
     const QString atualiza = QStringLiteral(
         "update vendaitem set ite_002 = :qtd, quantidade_impressao = :qi, ite_005 = :total, desconto = :desconto, "
         " acrescimo = :acrescimo, ite_006 = :obs, ite_013 = :impressora, ite_011 = :ite_011, ite_008 = :ite_008, "
-        " sit_001 = :sit, data_hora_cancelamento = case when :sit = 2 then localtimestamp else data_hora_cancelamento end "
+        " sit_001 = :sit, data_hora_cancelamento = case when :sit = 2 then localtimestamp else data_hora_cancelamento end, "
+        " id_usuario_cancelamento = case when :sit = 2 then :cancelou else id_usuario_cancelamento end, "
+        " justificativa_cancelamento = case when :sit = 2 then :justificativa else justificativa_cancelamento end "
         "where emp_001 = :emp and ven_001 = :venda and ite_001 = :item");
     // Another terminal may have written items meanwhile: a new row whose number is taken moves past the
     // sale's highest number (and a new fraction group past its highest group), keeping the list's order.
@@ -392,6 +396,8 @@ bool ItensRetidos::envia(core::Connection &c, bool marcarImpressao)
                                 {QStringLiteral("ite_011"), r.ite_011},
                                 {QStringLiteral("ite_008"), r.ite_008},
                                 {QStringLiteral("sit"), r.cod_status},
+                                {QStringLiteral("cancelou"), r.id_usuario_cancelamento > 0 ? QVariant(r.id_usuario_cancelamento) : QVariant()},
+                                {QStringLiteral("justificativa"), r.justificativa_cancelamento},
                                 {QStringLiteral("emp"), m_emp},
                                 {QStringLiteral("venda"), m_venda},
                                 {QStringLiteral("item"), r.nro_item}});

@@ -45,6 +45,8 @@ struct ItemRetido {
     QString ite_011 = QStringLiteral("N"); // to print
     QString ite_008 = QStringLiteral("N"); // printed
     QDateTime data_hora_lancamento;
+    int id_usuario_cancelamento = 0;
+    QString justificativa_cancelamento;
     bool gravado = false;   // the row exists in vendaitem
     bool alterado = false;  // a written row changed here
 };
@@ -87,7 +89,8 @@ public:
     QList<ItemAcao> paraAcoes(const QString &tipo_venda) const;
     // Copies the dialog's confirmed result: cancel (the rows it cancelled, each with its whole fraction group),
     // note, discount, quantity (its item list), optionals (the whole optional list is replaced).
-    void aplicaAcao(int modo, const QList<ItemAcao> &itens, const QList<OpcionalItem> &opcionais);
+    // id_usuario: who confirmed the action (recorded as the canceller).
+    void aplicaAcao(int modo, const QList<ItemAcao> &itens, const QList<OpcionalItem> &opcionais, int id_usuario = 0);
     // The shown rows for the production-print selection dialog, and its confirmed rows copied back (note,
     // quantity to print, printer and marks) by item number.
     QList<ItemImpressaoCozinha> paraImpressao() const;

@@ -1030,7 +1030,7 @@ void TfrmControleMesaV1::acaoItem(int modo, bool pedirSenha, const char *coluna)
     if (temporario) {
         if (dlg.Tag == 1)
             m_retidos.aplicaAcao(modo, modo == TfrmControleMesaItensAcoes::Cancelamento ? dlg.itensCancelados : dlg.cdsVendaItem,
-                                 dlg.cdsVendaItemOpcional);
+                                 dlg.cdsVendaItemOpcional, usuario);
         ValidaAcoesStatusMesas();
         mostraItens();
         return;

@@ -173,6 +173,25 @@ TEST_F(Retidos, TwoTerminalsHoldingForOneSaleBothWriteTheSecondAfterTheFirst)
               QStringLiteral("1|1;5|1"));
 }
 
+TEST_F(Retidos, AWrittenItemCancelledWhileHeldRecordsWhoAndWhyAndTheLinesFollowTheList)
+{
+    tables::NovoItemRetido n = novo(101, "5.00");
+    n.item.observacao = QStringLiteral("SEM GELO");
+    r.insere(db(), sessao, n, false);
+    QStringList textos;
+    for (const tables::DetalheItem &d : r.detalhes())
+        textos << QString::number(d.nro_item) + QLatin1Char(':') + d.texto;
+    EXPECT_EQ(textos, (QStringList{QStringLiteral("1:Opc: GELO"), QStringLiteral("2:Obs: SEM GELO")}));
+
+    tables::ItemAcao primeiro = r.paraAcoes(QStringLiteral("M"))[0];
+    primeiro.justificativa_cancelamento = QStringLiteral("ERRO");
+    r.aplicaAcao(tables::TfrmControleMesaItensAcoes::Cancelamento, {primeiro}, {}, SUPERVISOR);
+    ASSERT_TRUE(r.envia(db(), false));
+    EXPECT_EQ(linhas(QStringLiteral("select ite_001, sit_001, coalesce(id_usuario_cancelamento, 0), coalesce(justificativa_cancelamento, ''), "
+                                    "data_hora_cancelamento is not null from vendaitem where ven_001 = 400 order by ite_001")),
+              QStringLiteral("1|2|3|ERRO|t;2|4|0||f"));
+}
+
 TEST_F(Retidos, ASaleClosedElsewhereTakesNothing)
 {
     r.insere(db(), sessao, novo(101, "5.00"), false);
