@@ -1077,6 +1077,11 @@ void TfrmControleMesaV1::acTransferenciaItemExecute()
     const int usuario = senhaSeExigida(true, "b_permite_transferencia_item");
     TfrmTransferenciaitem dlg(this, vendaSelecionada, usuario);
     dialogs().exec(&dlg);
+    if (dlg.Tag == 1) {
+        AtualizaTotalVenda(conexao(), RecProj().iEmp, vendaSelecionada);
+        if (dlg.id_venda_destino > 0)
+            AtualizaTotalVenda(conexao(), RecProj().iEmp, dlg.id_venda_destino);
+    }
     atualiza();
 }
 
