@@ -276,20 +276,6 @@ TotaisLancamento totaisLancamento(const QList<ItemLancamento> &itens)
 
 namespace {
 
-// The promotion of the product for its size and the sale's kind: the discount and the total replace the
-// row's; false when none applies.
-bool aplicaPromocao(core::Connection &c, const core::Sessao &s, bool venda_tamanho, const QString &tamanho,
-                    const QString &tipo_venda, int id_material, Quantity q, Currency unit, Currency &desconto,
-                    Currency &total)
-{
-    Currency valor;
-    int tipo = 0;
-    if (!core::BuscaPromocao(c, s, venda_tamanho, tamanho, tipo_venda, id_material, valor, tipo))
-        return false;
-    core::CalculaDescontoItem(tipo, valor, q, unit, Currency(), desconto, total);
-    return true;
-}
-
 const QString kInsereItem = QStringLiteral(
     "insert into vendaitem (emp_001, ven_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_001, gar_001, ite_013, "
     " ite_012, sit_001, ite_011, ite_008, tamanho, b_venda_tamanho, item_fracionado, quantidade_impressao, desconto, "
@@ -299,16 +285,26 @@ const QString kInsereItem = QStringLiteral(
 
 } // namespace
 
-namespace {
+bool aplicaPromocaoItem(core::Connection &c, const core::Sessao &s, bool venda_tamanho, const QString &tamanho,
+                        const QString &tipo_venda, int id_material, Quantity q, Currency unit, Currency &desconto,
+                        Currency &total)
+{
+    Currency valor;
+    int tipo = 0;
+    if (!core::BuscaPromocao(c, s, venda_tamanho, tamanho, tipo_venda, id_material, valor, tipo))
+        return false;
+    core::CalculaDescontoItem(tipo, valor, q, unit, Currency(), desconto, total);
+    return true;
+}
 
-// Holds the sale until the transaction ends, so that a closing at another terminal waits for the insert;
-// false when the sale is no longer open.
 bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda)
 {
     const Result r = c.exec(QStringLiteral("select sit_001 from venda where ven_001 = :venda and emp_001 = :emp for share"),
                             pv(id_empresa, id_venda));
     return !r.isEmpty() && r.field(0, 0).asInt() == situacao::Aberta;
 }
+
+namespace {
 
 ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
 
@@ -318,10 +314,19 @@ int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &
 {
     Currency desconto;
     Currency total = n.valor_total;
-    aplicaPromocao(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit, desconto,
-                   total);
+    aplicaPromocaoItem(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit,
+                       desconto, total);
     const int item = proximoItem(c, s.iEmp, n.id_venda);
-    c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
+    gravaLinhaVendaItem(c, s.iEmp, n, item, fracao, desconto, total);
+    return item;
+}
+
+} // namespace
+
+void gravaLinhaVendaItem(core::Connection &c, int id_empresa, const NovoItemMesa &n, int item, const QVariant &fracao,
+                         Currency desconto, Currency total)
+{
+    c.exec(kInsereItem, Params{{QStringLiteral("emp"), id_empresa},
                                {QStringLiteral("venda"), n.id_venda},
                                {QStringLiteral("mat"), n.id_material},
                                {QStringLiteral("qtd"), v(n.quantidade)},
@@ -336,10 +341,7 @@ int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &
                                {QStringLiteral("fracao"), fracao},
                                {QStringLiteral("desconto"), v(desconto)},
                                {QStringLiteral("b70"), n.b_70pc_valor_unit}});
-    return item;
 }
-
-} // namespace
 
 ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
 {

@@ -157,6 +157,18 @@ ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, con
 QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
                                 const QVector<ItemFracionado> &itens, int id_garcom);
 
+// Holds the sale until the transaction ends, so that a closing at another terminal waits for the write;
+// false when the sale is no longer open.
+bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda);
+// The promotion of the product for its size and the sale's kind: the discount and the total replace the
+// row's; false when none applies.
+bool aplicaPromocaoItem(core::Connection &c, const core::Sessao &s, bool venda_tamanho, const QString &tamanho,
+                        const QString &tipo_venda, int id_material, Quantity q, Currency unit, Currency &desconto,
+                        Currency &total);
+// One vendaitem row under the given item number (fracao: the fraction group, or null), status 4, unprinted.
+void gravaLinhaVendaItem(core::Connection &c, int id_empresa, const NovoItemMesa &n, int item, const QVariant &fracao,
+                         Currency desconto, Currency total);
+
 // Every item of the sale (cancelled ones too) gets the waiter.
 void trocaGarcomItens(core::Connection &c, int id_empresa, int id_venda, int id_garcom);
 

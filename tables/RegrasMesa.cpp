@@ -97,7 +97,8 @@ std::optional<int> usuarioAutorizado(ContextoMesa &ctx, const char *coluna, bool
 
 // ---- entering a number ----
 
-std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QString &texto, const QString &tipoTela)
+std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QString &texto, const QString &tipoTela,
+                                                 const OpcoesEntrada &op)
 {
     const QString t = texto.trimmed();
     if (t.isEmpty())
@@ -112,7 +113,7 @@ std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QStrin
         throw Abort();
     }
 
-    if (ctx.cfg.exigeGarcom(res.tipo)) {
+    if (op.senhaGarcom && ctx.cfg.exigeGarcom(res.tipo)) {
         const std::optional<int> garcom = usuarioAutorizado(ctx, "b_funcao_garcom", true);
         if (!garcom)
             throw Abort();
@@ -127,7 +128,7 @@ std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QStrin
         case situacao::Aberta:
             break;
         case situacao::Ativa:
-            if (!confirma(ctx, QStringLiteral("A mesa ainda não foi aberta, gostaria de abri-la?"), ctx.tituloMapa))
+            if (op.perguntaAbertura && !confirma(ctx, QStringLiteral("A mesa ainda não foi aberta, gostaria de abri-la?"), ctx.tituloMapa))
                 throw Abort();
             abertura = abreVenda(ctx, res.tipo, res.numero, linha->id_mesa, linha->status, usuarioAbertura);
             break;
@@ -135,6 +136,10 @@ std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QStrin
             abertura = abreVenda(ctx, res.tipo, res.numero, linha->id_mesa, linha->status, usuarioAbertura);
             break;
         case situacao::AguardandoLiberacao:
+            if (!op.liberaAguardando) {
+                reabreVenda(ctx, *linha);
+                break;
+            }
             liberaVenda(ctx, *linha);
             throw Abort();
         default:

@@ -71,7 +71,15 @@ struct ResultadoEntrada {
 // The number typed on the map for the kind ('M' or 'C'): finds the open sale, opens one, or routes to
 // reopening or releasing. Nothing for an empty text. An abandoned entry (refusal shown, question answered
 // No, password not confirmed, released table) throws core::Abort.
-std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QString &texto, const QString &tipo);
+// What the map asks on the way: the waiter's password of the kind, the question before opening a free
+// table, and the release of a closed sale awaiting it (off: reopening runs, which acts only on 21).
+struct OpcoesEntrada {
+    bool senhaGarcom = true;
+    bool perguntaAbertura = true;
+    bool liberaAguardando = true;
+};
+std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QString &texto, const QString &tipo,
+                                                 const OpcoesEntrada &op = {});
 
 // ---- opening ----
 

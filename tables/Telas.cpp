@@ -8,6 +8,7 @@
 #include "tables/uControleMesaRelatorios.h"
 #include "tables/uControlemesalancamento.h"
 #include "tables/uControleMesaUtilitarios.h"
+#include "tables/uControleMesaV1.h"
 #include "tables/uDetalhemesa.h"
 #include "tables/uMonitorPreparo.h"
 #include "tables/uVinculacaomesaeambiente.h"
@@ -53,6 +54,8 @@ void registraTelas()
     // The newer map, by the ribbon's "MESA" ('M') and "COMANDA" ('C') in `texto`.
     core::registraTela(QStringLiteral("TfrmControleMesa"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesa(a.owner, a.texto); });
+    core::registraTela(QStringLiteral("TfrmControleMesaV1"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaV1(a.owner, a.texto); });
     core::registraTela(QStringLiteral("TfrmControleMesaUtilitarios"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaUtilitarios(a.owner); });
     static ContaPreFechamento conta;

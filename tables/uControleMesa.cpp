@@ -8,6 +8,7 @@
 #include "core/SessaoOperacao.h"
 #include "core/uFuncoesVenda.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "tables/AcoesMapa.h"
 #include "tables/VendaMesa.h"
 #include "tables/uControleMesaJuntar.h"
 #include "tables/uControleMesaJuntarTransferir.h"
@@ -327,14 +328,8 @@ void TfrmControleMesa::filtraTipo(const QString &tipo)
     (comanda ? rbComanda : rbMesa)->setChecked(true);
     sTipoConsumo = comanda ? tipo_venda::Comanda : tipo_venda::Mesa;
     edMesa->clear();
+    legendasPorTipo(comanda, acFecharMesa, acReabrirMesa, acCancelaMesa, acLimparMesa, acAlterarTituloMesa, acJuntarMesas);
     const QString k = comanda ? QStringLiteral("comanda") : QStringLiteral("mesa");
-    const QString K = comanda ? QStringLiteral("comandas") : QStringLiteral("mesas");
-    acFecharMesa->setText(QStringLiteral("&Fechar %1 [F6]").arg(k));
-    acReabrirMesa->setText(QStringLiteral("Rea&brir %1 [Ctrl+A]").arg(k));
-    acCancelaMesa->setText(QStringLiteral("Cancelar %1 [Ctrl+W]").arg(k));
-    acLimparMesa->setText(QStringLiteral("Liberar %1").arg(k));
-    acAlterarTituloMesa->setText(QStringLiteral("Alterar nome da %1").arg(k));
-    acJuntarMesas->setText(QStringLiteral("&Juntar %1 [F9]").arg(K));
     acReservarMesa->setText(QStringLiteral("&Reservar %1 [Ctrl+F]").arg(k));
     acTranferenciaMesa->setText(QStringLiteral("Transferir %1 [F8]").arg(k));
     if (auto *l = findChild<QLabel *>(QStringLiteral("lbLegenda")))
@@ -344,6 +339,18 @@ void TfrmControleMesa::filtraTipo(const QString &tipo)
     atualiza();
     if (edMesa->isVisible())
         edMesa->setFocus();
+}
+
+void legendasPorTipo(bool comanda, QAction *fechar, QAction *reabrir, QAction *cancelar, QAction *liberar, QAction *titulo,
+                     QAction *juntar)
+{
+    const QString k = comanda ? QStringLiteral("comanda") : QStringLiteral("mesa");
+    fechar->setText(QStringLiteral("&Fechar %1 [F6]").arg(k));
+    reabrir->setText(QStringLiteral("Rea&brir %1 [Ctrl+A]").arg(k));
+    cancelar->setText(QStringLiteral("Cancelar %1 [Ctrl+W]").arg(k));
+    liberar->setText(QStringLiteral("Liberar %1").arg(k));
+    titulo->setText(QStringLiteral("Alterar nome da %1").arg(k));
+    juntar->setText(QStringLiteral("&Juntar %1 [F9]").arg(comanda ? QStringLiteral("comandas") : QStringLiteral("mesas")));
 }
 
 void TfrmControleMesa::atualiza()
@@ -363,32 +370,14 @@ void TfrmControleMesa::atualiza()
 
 void TfrmControleMesa::desenha()
 {
-    // A refresh may come while a cell's own click handler is still running (a dialog opened from it): the old
-    // cells go when the event loop next gets control.
-    for (CelulaMesa *c : std::as_const(m_celulas)) {
-        m_conteudo->layout()->removeWidget(c);
-        c->hide();
-        c->deleteLater();
-    }
-    m_celulas.clear();
     const bool ocultar = ehComanda(sTipoConsumo) ? chaves::CKOCULTARVALORESCOMANDA.ler() : chaves::CKOCULTARVALORESMESA.ler();
-    for (int i = 0; i < m_linhas.size(); ++i) {
-        const LinhaVendaAberta &l = m_linhas[i];
-        auto *cel = new CelulaMesa(m_conteudo);
-        cel->setFixedSize(124, 108);
-        cel->lbNroNome->setText(l.nro_nome_mesa);
-        cel->lbDescricao->setText(l.descricao_mesa);
-        cel->figura = figuraCelula(l.status, l.tipo_venda);
-        cel->lbImagem->setText(nomeFigura(cel->figura));
-        cel->lbImagem->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(corFigura(cel->figura).name()));
-        cel->lbValor->setText(l.valor_venda.toBr(2));
-        cel->lbValor->setVisible(!ocultar);
-        cel->aoClicar = [this, i] { DBCtrlGrid1Click(i); };
-        cel->aoDuploClique = [this, i] {
+    criaCelulas(m_conteudo, m_celulas, m_linhas, ocultar);
+    for (int i = 0; i < m_celulas.size(); ++i) {
+        m_celulas[i]->aoClicar = [this, i] { DBCtrlGrid1Click(i); };
+        m_celulas[i]->aoDuploClique = [this, i] {
             DBCtrlGrid1Click(i);
             acSelecMesaComandaExecute();
         };
-        m_celulas << cel;
     }
     AjustaGrade();
 }
@@ -397,13 +386,43 @@ void TfrmControleMesa::AjustaGrade()
 {
     if (!DBCtrlGrid1 || !m_conteudo)
         return;
-    m_ajuste = ajustaGrade(DBCtrlGrid1->width(), DBCtrlGrid1->height(), int(m_linhas.size()));
-    DBCtrlGrid1->setVerticalScrollBarPolicy(m_ajuste.barraVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    auto *grade = static_cast<QGridLayout *>(m_conteudo->layout());
-    for (int i = 0; i < m_celulas.size(); ++i) {
-        grade->removeWidget(m_celulas[i]);
-        grade->addWidget(m_celulas[i], i / m_ajuste.colunas, i % m_ajuste.colunas);
+    m_ajuste = dispoeCelulas(DBCtrlGrid1, m_conteudo, m_celulas);
+}
+
+void criaCelulas(QWidget *conteudo, QList<CelulaMesa *> &celulas, const QList<LinhaVendaAberta> &linhas, bool ocultarValores)
+{
+    // A refresh may come while a cell's own click handler is still running (a dialog opened from it): the old
+    // cells go when the event loop next gets control.
+    for (CelulaMesa *c : std::as_const(celulas)) {
+        conteudo->layout()->removeWidget(c);
+        c->hide();
+        c->deleteLater();
     }
+    celulas.clear();
+    for (const LinhaVendaAberta &l : linhas) {
+        auto *cel = new CelulaMesa(conteudo);
+        cel->setFixedSize(124, 108);
+        cel->lbNroNome->setText(l.nro_nome_mesa);
+        cel->lbDescricao->setText(l.descricao_mesa);
+        cel->figura = figuraCelula(l.status, l.tipo_venda);
+        cel->lbImagem->setText(nomeFigura(cel->figura));
+        cel->lbImagem->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(corFigura(cel->figura).name()));
+        cel->lbValor->setText(l.valor_venda.toBr(2));
+        cel->lbValor->setVisible(!ocultarValores);
+        celulas << cel;
+    }
+}
+
+AjusteGrade dispoeCelulas(QScrollArea *grade, QWidget *conteudo, const QList<CelulaMesa *> &celulas)
+{
+    const AjusteGrade a = ajustaGrade(grade->width(), grade->height(), int(celulas.size()));
+    grade->setVerticalScrollBarPolicy(a.barraVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    auto *layout = static_cast<QGridLayout *>(conteudo->layout());
+    for (int i = 0; i < celulas.size(); ++i) {
+        layout->removeWidget(celulas[i]);
+        layout->addWidget(celulas[i], i / a.colunas, i % a.colunas);
+    }
+    return a;
 }
 
 std::optional<LinhaVendaAberta> TfrmControleMesa::linhaSelecionada() const
@@ -532,96 +551,24 @@ void TfrmControleMesa::acAberturaDeMesaExecute()
     atualiza();
 }
 
-int TfrmControleMesa::senhaSeExigida(bool exigida, const char *coluna)
-{
-    if (!exigida)
-        return RecProj().iUsuario;
-    int usuario = 0;
-    if (!ConfirmacaoSenha(QLatin1String(coluna), usuario))
-        throw Abort();
-    return usuario;
-}
-
-int TfrmControleMesa::vendaDoDialogoFechamento()
-{
-    const auto l = linhaSelecionada();
-    TfrmFechamentoMesaComanda dlg(this, l ? l->nro_mesa : 0, l ? l->tipo_venda : sTipoConsumo, 100000);
-    dialogs().exec(&dlg);
-    return dlg.venda_retorno;
-}
-
-bool TfrmControleMesa::prefecha(int id_venda)
-{
-    // The account first: a sale whose account did not go out keeps its status.
-    if (!m_relatorios->ImprimeVenda(id_venda, false))
-        return false;
-    MudaStatusVendaImpresso(conexao(), sessaoAtual(), id_venda);
-    return true;
-}
-
 void TfrmControleMesa::acPrefechamentoExecute()
 {
-    const auto l = linhaSelecionada();
-    const bool comanda = ehComanda(l ? l->tipo_venda : sTipoConsumo);
-    senhaSeExigida(comanda ? chaves::CKEXIGIRSENHAPREFECHAMENTOCOMANDA.ler() : chaves::CKEXIGIRSENHAPREFECHAMENTOMESA.ler(),
-                   "b_permite_prefechamento_mesa_comanda");
-    const int id = vendaDoDialogoFechamento();
-    if (id != 0)
-        prefecha(id);
+    preFechamentoMapa(this, *m_relatorios, linhaSelecionada(), sTipoConsumo, 100000);
     atualiza();
 }
 
 void TfrmControleMesa::acFecharMesa1Execute()
 {
-    const auto sel = linhaSelecionada();
-    const bool comandaSel = ehComanda(sel ? sel->tipo_venda : sTipoConsumo);
-    senhaSeExigida(comandaSel ? chaves::CKEXIGIRSENHAFECHAMENTOCOMANDA.ler() : chaves::CKEXIGIRSENHAFECHAMENTOMESA.ler(),
-                   "b_permite_fechamento_mesa_comanda");
-    const int id = vendaDoDialogoFechamento();
-    if (id == 0)
-        return;
-    Connection &c = conexao();
-    const int emp = RecProj().iEmp;
-    const std::optional<LinhaVendaAberta> l = buscaVendaAbertaPorId(c, emp, id);
-    if (!l || (l->status != situacao::Aberta && l->status != situacao::ContaImpressa))
-        return;
-    bool temAtivos = false;
-    for (const VendaItem &i : lerItens(c, emp, id))
-        temAtivos = temAtivos || i.ativo();
-    if (!temAtivos) {
-        informacao(QStringLiteral("Esta venda não possui itens!"), QStringLiteral("Atenção"));
-        return;
-    }
-    const bool exige = ehComanda(l->tipo_venda) ? chaves::CKEXIGEPREFECHAMENTOCOMANDA.ler() : chaves::CKEXIGEPREFECHAMENTOMESA.ler();
-    if (exige && l->status != situacao::ContaImpressa && !prefecha(id)) {
-        atualiza();
-        return;
-    }
-    AtualizaTotalVenda(c, emp, id);
-    abreTela(QStringLiteral("TfrmControleMesaFechamento"), id);
+    fechamentoMapa(this, *m_relatorios, linhaSelecionada(), sTipoConsumo, 100000);
     atualiza();
 }
 
 void TfrmControleMesa::acTranferenciaMesaExecute()
 {
-    const auto l = linhaSelecionada();
-    if (l) {
-        int usuario = RecProj().iUsuario;
-        bool segue = true;
-        if (chaves::CKEXIGIRSENHATRANSFMESA.ler())
-            segue = ConfirmacaoSenha(QStringLiteral("b_transferencia_mesa"), usuario);
-        if (segue) {
-            TfrmControleMesaJuntarTransferir dlg(nullptr, l->id_venda, l->nro_mesa, usuario);
-            dialogs().exec(&dlg);
-            if (dlg.Tag == 1) {
-                const Result r = conexao().exec(QStringLiteral("select mes_003 from mesa where mes_001 = :m and emp_001 = :emp"),
-                                                Params{{QStringLiteral("m"), dlg.id_mesa_destino},
-                                                       {QStringLiteral("emp"), RecProj().iEmp}});
-                if (!r.isEmpty()) {
-                    nroMesaSelecionada = r.field(0, 0).asInt();
-                    tipoVendaSelecionada = tipo_venda::Mesa;
-                }
-            }
+    if (const auto l = linhaSelecionada()) {
+        if (const int destino = transferenciaMapa(*l)) {
+            nroMesaSelecionada = destino;
+            tipoVendaSelecionada = tipo_venda::Mesa;
         }
     }
     atualiza();
@@ -634,21 +581,13 @@ void TfrmControleMesa::acJuntarMesasExecute()
     const auto l = linhaSelecionada();
     if (!l)
         return;
-    senhaSeExigida(ehComanda(l->tipo_venda) ? chaves::CKEXIGIRSENHAJUNTARCOMANDA.ler() : chaves::CKEXIGIRSENHAJUNTARMESA.ler(),
-                   "b_permite_juntar_mesa_comanda");
-    TfrmControleMesaJuntar dlg(this, l->id_venda, l->tipo_venda, l->descricao_mesa, l->valor_venda);
-    dialogs().exec(&dlg);
-    if (dlg.Tag == 1)
-        AtualizaTotalVenda(conexao(), RecProj().iEmp, l->id_venda);
+    juncaoMapa(this, *l);
     atualiza();
 }
 
 void TfrmControleMesa::acPagamentoAntecipadoExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaPagamentoAntecipado dlg(this, vendaSelecionada, false);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::PagamentoAntecipado, linhaSelecionada());
     atualiza();
 }
 
@@ -676,27 +615,19 @@ void TfrmControleMesa::acCancelaMesaExecute()
 
 void TfrmControleMesa::acReservarMesaExecute()
 {
-    const auto l = linhaSelecionada();
-    TfrmControleMesaReservar dlg(this, l ? l->nro_mesa : 0);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Reservar, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesa::acAlterarTituloMesaExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaRenomear dlg(this, vendaSelecionada);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Renomear, linhaSelecionada());
     atualiza();
 }
 
 void TfrmControleMesa::acAlteraPessoasExecute()
 {
-    if (vendaSelecionada == 0)
-        return;
-    TfrmControleMesaPessoas dlg(this, vendaSelecionada, RecProj().iEmp);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Pessoas, linhaSelecionada());
     atualiza();
 }
 
@@ -712,8 +643,7 @@ void TfrmControleMesa::acLimparMesaExecute()
 
 void TfrmControleMesa::acMenuExecute()
 {
-    TfrmControleMesaUtilitarios dlg(this);
-    dialogs().exec(&dlg);
+    dialogoMapa(this, DialogoMapa::Utilitarios, linhaSelecionada());
 }
 
 void TfrmControleMesa::abreTela(const QString &classe, int numero, const QString &texto)

@@ -54,6 +54,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *ev) override;
 };
 
+// Replaces a grid's cells by one per row, each with its picture and, unless hidden, its amount.
+void criaCelulas(QWidget *conteudo, QList<CelulaMesa *> &celulas, const QList<LinhaVendaAberta> &linhas, bool ocultarValores);
+// Lays the cells out for the grid's size.
+AjusteGrade dispoeCelulas(QScrollArea *grade, QWidget *conteudo, const QList<CelulaMesa *> &celulas);
+// The captions of closing, reopening, cancelling, releasing, renaming and joining for the kind shown.
+void legendasPorTipo(bool comanda, QAction *fechar, QAction *reabrir, QAction *cancelar, QAction *liberar, QAction *titulo,
+                     QAction *juntar);
+
 class TfrmControleMesa : public core::TfrmModelo {
     Q_OBJECT
 public:
@@ -125,11 +133,6 @@ private:
     void seleciona(int linha);
     void aplicaRegras();
     void entra(const QString &texto, const QString &tipo);
-    // The supervisor password when the setting asks for it; an unconfirmed password throws core::Abort.
-    int senhaSeExigida(bool exigida, const char *coluna);
-    // The account, then status 21; false when the account did not go out.
-    bool prefecha(int id_venda);
-    int vendaDoDialogoFechamento();
     void abreTela(const QString &classe, int numero = 0, const QString &texto = {});
     bool idle(const QString &tipo) const;
 

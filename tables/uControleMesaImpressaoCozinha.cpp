@@ -186,12 +186,17 @@ void EnviarCozinha(core::Connection &c, int id_venda, bool reimpressao, QWidget 
         }
     }
     c.exec(QStringLiteral("update vendaitem set ite_011 = 'S' where ven_001 = :v and emp_001 = :emp and ite_008 = 'N'"), chave);
+    ImprimeProducaoAgora();
+    AtualizaTotalVenda(c, emp, id_venda);
+}
+
+void ImprimeProducaoAgora()
+{
     // The pass runs now on this terminal; the main form refuses a nested one, leaving the marks for the next.
     if (core::TfrmMenu *menu = core::frmMenu())
         menu->ImprimePedidosProducao();
     else if (core::servicosMenu().impressaoProducao)
         core::servicosMenu().impressaoProducao->TmImpMobileTimer();
-    AtualizaTotalVenda(c, emp, id_venda);
 }
 
 } // namespace tables

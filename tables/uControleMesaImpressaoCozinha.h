@@ -65,5 +65,7 @@ private:
 // print, runs the production pass at once and recomputes the sale total. Without items nothing is sent (with
 // reimpressao the user is told).
 void EnviarCozinha(core::Connection &c, int id_venda, bool reimpressao, QWidget *owner = nullptr);
+// Runs the production-print pass at once.
+void ImprimeProducaoAgora();
 
 } // namespace tables

@@ -626,6 +626,31 @@ bool TfrmControlemesalancamento::eventFilter(QObject *obj, QEvent *ev)
     return TfrmModelo::eventFilter(obj, ev);
 }
 
+int pesquisaProdutoMesa(QWidget *owner, const QString &letra)
+{
+    TfrmBuscaRegistro busca(owner,
+                            QStringLiteral("SELECT MAT.MAT_001, MAT.MAT_004, MAT.MAT_003,  CAT.CAT_002, UNI.UNI_002, MAT.MAT_008  "
+                                           "FROM MATERIAIS MAT  LEFT OUTER JOIN UNIDADES UNI ON (UNI.EMP_001 = MAT.EMP_001) "
+                                           "AND (UNI.UNI_001 = MAT.UNI_001)  LEFT OUTER JOIN CATEGORIA CAT ON "
+                                           "(CAT.EMP_001 = MAT.EMP_001) AND (CAT.CAT_001 = MAT.CAT_001)"),
+                            {1, 2, 3, 4, 5},
+                            {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
+                             QStringLiteral("Unidade"), QStringLiteral("Preço")},
+                            1, 0, QStringLiteral(" mat.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500);
+    busca.edBusca->setText(letra);
+    dialogs().exec(&busca);
+    return busca.Tag == 1 ? busca.valor_retorno.toInt() : 0;
+}
+
+int pesquisaGarcomMesa(QWidget *owner)
+{
+    TfrmBuscaRegistro busca(owner, QStringLiteral("  select usu_001, usu_002, usu_003 from usuarios "), {0, 1, 2},
+                            {QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Usuário")}, 1, 0,
+                            QStringLiteral(" sit_001=4 and b_funcao_garcom "));
+    dialogs().exec(&busca);
+    return busca.Tag == 1 ? busca.valor_retorno.toInt() : 0;
+}
+
 void TfrmControlemesalancamento::PesquisaProduto(const QString &letra)
 {
     if (!edCodProduto->isEnabled())
@@ -634,20 +659,8 @@ void TfrmControlemesalancamento::PesquisaProduto(const QString &letra)
     {
         m_buscando = true;
         AoSair fim{[this] { m_buscando = false; }};
-        TfrmBuscaRegistro busca(this,
-                                QStringLiteral("SELECT MAT.MAT_001, MAT.MAT_004, MAT.MAT_003,  CAT.CAT_002, UNI.UNI_002, MAT.MAT_008  "
-                                               "FROM MATERIAIS MAT  LEFT OUTER JOIN UNIDADES UNI ON (UNI.EMP_001 = MAT.EMP_001) "
-                                               "AND (UNI.UNI_001 = MAT.UNI_001)  LEFT OUTER JOIN CATEGORIA CAT ON "
-                                               "(CAT.EMP_001 = MAT.EMP_001) AND (CAT.CAT_001 = MAT.CAT_001)"),
-                                {1, 2, 3, 4, 5},
-                                {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
-                                 QStringLiteral("Unidade"), QStringLiteral("Preço")},
-                                1, 0, QStringLiteral(" mat.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500);
         sLetraPesquisa = letra;
-        busca.edBusca->setText(letra);
-        dialogs().exec(&busca);
-        if (busca.Tag == 1)
-            escolhido = busca.valor_retorno.toInt();
+        escolhido = pesquisaProdutoMesa(this, letra);
     }
     if (escolhido <= 0)
         return;
@@ -875,11 +888,7 @@ void TfrmControlemesalancamento::edCodGarcomExit()
 
 int TfrmControlemesalancamento::buscaGarcom()
 {
-    TfrmBuscaRegistro busca(this, QStringLiteral("  select usu_001, usu_002, usu_003 from usuarios "), {0, 1, 2},
-                            {QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Usuário")}, 1, 0,
-                            QStringLiteral(" sit_001=4 and b_funcao_garcom "));
-    dialogs().exec(&busca);
-    return busca.Tag == 1 ? busca.valor_retorno.toInt() : 0;
+    return pesquisaGarcomMesa(this);
 }
 
 void TfrmControlemesalancamento::PesquisaGarcom()

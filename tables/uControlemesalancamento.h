@@ -24,6 +24,12 @@ class QTreeWidget;
 
 namespace tables {
 
+// The product search of the company's active products, the text typed so far in its field: the chosen id,
+// 0 when none was chosen.
+int pesquisaProdutoMesa(QWidget *owner, const QString &letra = {});
+// The waiter search of the active users with the waiter role: the chosen id, 0 when none was chosen.
+int pesquisaGarcomMesa(QWidget *owner);
+
 class TfrmControlemesalancamento : public core::TfrmModelo {
     Q_OBJECT
 public:
