@@ -220,6 +220,26 @@ private:
     QVarLengthArray<char16_t, 64> m_buf;
 };
 
+// Numbers, dates, times and booleans are written with digits, signs and separators only: no character the
+// XML filter would change.
+bool soCaracteresSeguros(TC t, QChar separadorDecimal)
+{
+    switch (t) {
+    case TC::tcInt: case TC::tcInt64:
+    case TC::tcDat: case TC::tcDatCFe: case TC::tcDatVcto: case TC::tcDatHor: case TC::tcDatHorCFe:
+    case TC::tcHor: case TC::tcHorCFe: case TC::tcBoolStr:
+        return true;
+    default:
+        return casasDecimais(t) >= 0 && (separadorDecimal == QLatin1Char('.') || separadorDecimal == QLatin1Char(','));
+    }
+}
+
+// Whether the characters at `t` begin with `e` (the caller knows enough characters follow).
+inline bool comecaCom(const char16_t *t, QStringView e)
+{
+    return std::memcmp(t, e.utf16(), size_t(e.size()) * sizeof(char16_t)) == 0;
+}
+
 // One element's text gathered before it goes into the document in a single append.
 class Elemento {
 public:
@@ -321,15 +341,17 @@ bool TGerador::comecaComEntrada(const std::vector<QStringView> &entradas, QStrin
     // True when an entry of the list starts the text, or starts a part of it after a '|'.
     if (entradas.empty())
         return false;
+    const char16_t *t = texto.utf16();
+    const qsizetype n = texto.size();
     for (qsizetype p = 0;;) {
-        const QStringView parte = texto.mid(p);
         for (const QStringView e : entradas)
-            if (!parte.isEmpty() && !e.isEmpty() && parte.front() == e.front() && parte.startsWith(e))
+            if (n - p >= e.size() && comecaCom(t + p, e))
                 return true;
-        const qsizetype barra = texto.indexOf(QLatin1Char('|'), p);
-        if (barra < 0)
+        while (p < n && t[p] != u'|')
+            ++p;
+        if (p >= n)
             return false;
-        p = barra + 1;
+        ++p;
     }
 }
 
@@ -351,9 +373,14 @@ void TGerador::fechaTrilha(QStringView nome)
     marca.append(u'<');
     marca.append(nome.utf16(), nome.size());
     marca.append(u'>');
-    const qsizetype p = QStringView(TagNivel).indexOf(QStringView(marca.constData(), marca.size()));
-    if (p >= 0)
-        TagNivel.remove(p, marca.size());
+    // Short texts: a plain scan costs less than the library's search set-up.
+    const QStringView m(marca.constData(), marca.size());
+    const char16_t *t = reinterpret_cast<const char16_t *>(TagNivel.constData());
+    for (qsizetype p = 0; p + m.size() <= TagNivel.size(); ++p)
+        if (t[p] == u'<' && comecaCom(t + p, m)) {
+            TagNivel.remove(p, m.size());
+            break;
+        }
 }
 
 void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
@@ -593,7 +620,8 @@ void TGerador::wCampo(TdznTipoCampo Tipo, QAnyStringView ID, QAnyStringView TAG,
     } else {
         el << '>';
         if (!vazioEscrito) {
-            if (!ParseTextoXML || TextoXMLSemFiltro(conteudo, Opcoes.RetirarEspacos))
+            if (!ParseTextoXML || soCaracteresSeguros(Tipo, Opcoes.DecimalChar) ||
+                TextoXMLSemFiltro(conteudo, Opcoes.RetirarEspacos))
                 el << conteudo;
             else
                 el << QStringView(FiltrarTextoXML(conteudo.toString(), Opcoes.RetirarEspacos, Opcoes.RetirarAcentos,
