@@ -293,16 +293,15 @@ bool aplicaPromocao(core::Connection &c, const core::Sessao &s, bool venda_taman
 const QString kInsereItem = QStringLiteral(
     "insert into vendaitem (emp_001, ven_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_001, gar_001, ite_013, "
     " ite_012, sit_001, ite_011, ite_008, tamanho, b_venda_tamanho, item_fracionado, quantidade_impressao, desconto, "
-    " b_70pc_valor_unit, data_hora_lancamento) "
-    "values (:emp, :venda, :mat, :qtd, :unit, :total, :obs, :item, :garcom, :impressora, 'N', 4, 'N', 'N', :tamanho, "
-    " :b_tamanho, :fracao, :qtd, :desconto, :b70, localtimestamp)");
+    " b_70pc_valor_unit, numero_pedido, data_hora_lancamento) "
+    "values (:emp, :venda, :mat, :qtd, :unit, :total, :obs, :item, :garcom, :impressora, 'N', 4, :imprimir, 'N', :tamanho, "
+    " :b_tamanho, :fracao, :qtd, :desconto, :b70, :pedido, localtimestamp)");
+
+QString marcaImpressao(bool sim) { return sim ? QStringLiteral("S") : QStringLiteral("N"); }
 
 } // namespace
 
-namespace {
-
-// Holds the sale until the transaction ends, so that a closing at another terminal waits for the insert;
-// false when the sale is no longer open.
+// A closing at another terminal waits for the insert.
 bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda)
 {
     const Result r = c.exec(QStringLiteral("select sit_001 from venda where ven_001 = :venda and emp_001 = :emp for share"),
@@ -310,16 +309,17 @@ bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda)
     return !r.isEmpty() && r.field(0, 0).asInt() == situacao::Aberta;
 }
 
-ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
+namespace {
 
 // One new row under the next item number: the promotion of the product, size and kind replaces the
 // discount and the total when one applies.
 int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, const QVariant &fracao)
 {
-    Currency desconto;
+    Currency desconto = n.desconto.value_or(Currency());
     Currency total = n.valor_total;
-    aplicaPromocao(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit, desconto,
-                   total);
+    if (!n.desconto)
+        aplicaPromocao(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit, desconto,
+                       total);
     const int item = proximoItem(c, s.iEmp, n.id_venda);
     c.exec(kInsereItem, Params{{QStringLiteral("emp"), s.iEmp},
                                {QStringLiteral("venda"), n.id_venda},
@@ -335,7 +335,9 @@ int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &
                                {QStringLiteral("b_tamanho"), n.b_venda_tamanho},
                                {QStringLiteral("fracao"), fracao},
                                {QStringLiteral("desconto"), v(desconto)},
-                               {QStringLiteral("b70"), n.b_70pc_valor_unit}});
+                               {QStringLiteral("b70"), n.b_70pc_valor_unit},
+                               {QStringLiteral("imprimir"), marcaImpressao(n.imprimir)},
+                               {QStringLiteral("pedido"), n.numero_pedido > 0 ? QVariant(n.numero_pedido) : QVariant()}});
     return item;
 }
 
@@ -351,8 +353,6 @@ ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, con
     return r;
 }
 
-namespace {
-
 ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
 {
     if (agrupar) {
@@ -362,7 +362,7 @@ ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, cons
             " and coalesce(desconto, 0) = 0 and coalesce(tamanho, '') = :tamanho and coalesce(item_fracionado, 0) = 0 ");
         const Result r = c.exec(
             QStringLiteral("update vendaitem set ite_002 = ite_002 + :qtd, "
-                           " quantidade_impressao = coalesce(quantidade_impressao, 0) + :qtd, ite_011 = 'N', ite_008 = 'N', "
+                           " quantidade_impressao = coalesce(quantidade_impressao, 0) + :qtd, ite_011 = :imprimir, ite_008 = 'N', "
                            " ite_005 = coalesce(ite_005, 0) + :total "
                            "where ") + igual +
                 QStringLiteral(" and ite_001 = (select min(ite_001) from vendaitem where ") + igual +
@@ -373,14 +373,13 @@ ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, cons
                    {QStringLiteral("unit"), v(n.valor_unit)},
                    {QStringLiteral("tamanho"), n.tamanho.trimmed()},
                    {QStringLiteral("qtd"), v(n.quantidade)},
-                   {QStringLiteral("total"), v(n.valor_total)}});
+                   {QStringLiteral("total"), v(n.valor_total)},
+                   {QStringLiteral("imprimir"), marcaImpressao(n.imprimir)}});
         if (!r.isEmpty())
             return {r.field(0, 0).asInt(), true};
     }
-    return {insereLinha(c, s, n, QVariant()), false};
+    return {insereLinha(c, s, n, n.item_fracionado > 0 ? QVariant(n.item_fracionado) : QVariant()), false};
 }
-
-} // namespace
 
 QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
                                 const QVector<ItemFracionado> &itens, int id_garcom)

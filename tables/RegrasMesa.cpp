@@ -212,9 +212,10 @@ Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
         }
         const int id = core::NovoId(c, QStringLiteral("venda"), QStringLiteral("ven_001"), d.id_empresa, QStringLiteral("emp_001"));
         c.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_002, dat_001_1, ven_004, ven_025, ven_026, "
-                              "cli_001, sit_001, usu_001_1, ven_024, ven_023, id_caixa_abertura, terminal_abertura) "
+                              "cli_001, sit_001, usu_001_1, ven_024, ven_023, id_caixa_abertura, terminal_abertura, nro_pessoas, "
+                              "nro_couvert_m, nro_couvert_f, id_garcom_abertura, mapa) "
                               "values (:id, :id, :emp, 0, localtimestamp, localtimestamp, :mesa, :comanda, "
-                              "0, 8, :usuario, :tipo, 'N', :caixa, :terminal)"),
+                              "0, 8, :usuario, :tipo, 'N', :caixa, :terminal, :pessoas, :couvert_m, :couvert_f, :garcom, :mapa)"),
                Params{{QStringLiteral("id"), id},
                       {QStringLiteral("emp"), d.id_empresa},
                       {QStringLiteral("mesa"), mesa},
@@ -222,7 +223,12 @@ Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
                       {QStringLiteral("usuario"), d.id_usuario},
                       {QStringLiteral("tipo"), tipo},
                       {QStringLiteral("caixa"), d.id_caixa != 0 ? QVariant(d.id_caixa) : QVariant()},
-                      {QStringLiteral("terminal"), d.terminal}});
+                      {QStringLiteral("terminal"), d.terminal},
+                      {QStringLiteral("pessoas"), qMax(1, d.nro_pessoas)},
+                      {QStringLiteral("couvert_m"), d.nro_couvert_m},
+                      {QStringLiteral("couvert_f"), d.nro_couvert_f},
+                      {QStringLiteral("garcom"), d.id_garcom_abertura > 0 ? QVariant(d.id_garcom_abertura) : QVariant()},
+                      {QStringLiteral("mapa"), d.mapa.isEmpty() ? QVariant() : QVariant(d.mapa.left(25))}});
         if (!comanda)
             c.exec(QStringLiteral("update mesa set sit_001 = 4, nome_reserva = null, telefone_reserva = null, "
                                   "data_reserva = null, hora_reserva = null where mes_001 = :mesa and emp_001 = :emp"),

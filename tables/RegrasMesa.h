@@ -83,6 +83,10 @@ struct DadosAbertura {
     int id_usuario = 0;         // who opens it: the waiter taken at entry, else the logged user
     int id_caixa = 0;           // the user's open cash register (0: none)
     QString terminal;           // this terminal's name
+    int nro_pessoas = 1;        // people at the table
+    int nro_couvert_m = 0, nro_couvert_f = 0;
+    int id_garcom_abertura = 0; // the waiter who opened it (0: none)
+    QString mapa;               // the comanda's location (empty: none)
 };
 struct Abertura {
     int id_venda = 0;
