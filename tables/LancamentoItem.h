@@ -45,6 +45,7 @@ struct ProdutoLancamento {
     Quantity tara_balanca;
     bool b_exige_70pc_valor_unit = false;
     Quantity estoque;        // the first stock sector's quantity, 0 without one
+    QString arquivo_img;     // the product's picture file
 
     // The name and price of a size letter: 'P', 'M', 'G', 'GG' and 'E' take theirs; another letter keeps the
     // plain name and the current price.
@@ -63,6 +64,14 @@ GarcomProposto garcomProposto(core::Connection &c, int id_empresa, int id_venda)
 // id when porId). Nothing when neither exists.
 std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int id_empresa, int id_venda,
                                                         const QString &codigo, bool porId = false);
+
+// The active products (status 4) of a category, or those whose reference matches a pattern (bound, its
+// wildcards kept), ordered by description.
+struct FiltroProdutos {
+    int id_categoria = 0;
+    QString padraoCodigo; // null: by category
+};
+QList<ProdutoLancamento> listaProdutos(core::Connection &c, int id_empresa, const FiltroProdutos &f);
 
 // The name of an active or inactive user with the waiter role; nothing when the id is no waiter.
 std::optional<QString> nomeGarcom(core::Connection &c, int id_garcom);
