@@ -46,10 +46,7 @@ TEST_F(TouchAbertura, AberturaComCouvertsDaTresPessoasEOGarcom)
     d.tipo = QStringLiteral("M");
     d.id_mesa = 13; // the reserved table: its reservation is cleared
     d.id_usuario = OPERADOR;
-    d.nro_pessoas = f.qtd_pessoas;
-    d.nro_couvert_m = f.qtd_couvert_m;
-    d.nro_couvert_f = f.qtd_couvert_f;
-    d.id_garcom_abertura = f.id_garcom;
+    d.pessoas = {f.qtd_pessoas, f.qtd_couvert_m, f.qtd_couvert_f, f.id_garcom};
     const tables::Abertura a = tables::insereVendaMesa(db(), d);
     ASSERT_TRUE(a.nova);
     EXPECT_EQ(linhas(QStringLiteral("select nro_pessoas, nro_couvert_m, nro_couvert_f, id_garcom_abertura, sit_001 from venda "
