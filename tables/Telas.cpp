@@ -10,6 +10,7 @@
 #include "tables/uControleMesaUtilitarios.h"
 #include "tables/uDetalhemesa.h"
 #include "tables/uMonitorPreparo.h"
+#include "tables/uVendaTouch.h"
 #include "tables/uVinculacaomesaeambiente.h"
 
 namespace tables {
@@ -55,6 +56,8 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesa(a.owner, a.texto); });
     core::registraTela(QStringLiteral("TfrmControleMesaUtilitarios"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaUtilitarios(a.owner); });
+    // The ribbon's "TOUCH".
+    core::registraTela(QStringLiteral("TfrmVendaTouch"), [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVendaTouch(a.owner); });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);
 }
