@@ -171,6 +171,7 @@ void TfrmVendaTouch::criaTela()
     pnGrade->setObjectName(QStringLiteral("pnGrade"));
     new QGridLayout(pnGrade);
     pnGrade->setContextMenuPolicy(Qt::ActionsContextMenu);
+    pnGrade->installEventFilter(this);
     raiz->addWidget(pnGrade, 3);
 
     auto *direita = new QVBoxLayout;
@@ -260,14 +261,16 @@ int TfrmVendaTouch::colunasGrade() const
     return m_colunas;
 }
 
-void TfrmVendaTouch::resizeEvent(QResizeEvent *ev)
+bool TfrmVendaTouch::eventFilter(QObject *obj, QEvent *ev)
 {
-    TfrmModelo::resizeEvent(ev);
-    const int colunas = colunasPorLargura(pnGrade->width());
-    if (colunas != m_colunas) {
-        m_colunas = colunas;
-        desenha();
+    if (obj == pnGrade && ev->type() == QEvent::Resize) {
+        const int colunas = colunasPorLargura(pnGrade->width());
+        if (colunas != m_colunas) {
+            m_colunas = colunas;
+            desenha();
+        }
     }
+    return TfrmModelo::eventFilter(obj, ev);
 }
 
 QToolButton *TfrmVendaTouch::tile(int posicao) const

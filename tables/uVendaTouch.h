@@ -100,7 +100,7 @@ public:
     void insereItens(int id_garcom);
 
 protected:
-    void resizeEvent(QResizeEvent *ev) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
     void leOpcoes();
