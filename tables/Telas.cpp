@@ -9,6 +9,7 @@
 #include "tables/uControlemesalancamento.h"
 #include "tables/uControleMesaUtilitarios.h"
 #include "tables/uDetalhemesa.h"
+#include "tables/uJuncaoefechamentocomanda.h"
 #include "tables/uMonitorPreparo.h"
 #include "tables/uVendaTouch.h"
 #include "tables/uVinculacaomesaeambiente.h"
@@ -58,6 +59,9 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaUtilitarios(a.owner); });
     // The ribbon's "TOUCH".
     core::registraTela(QStringLiteral("TfrmVendaTouch"), [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVendaTouch(a.owner); });
+    // The ribbon's "FECHAMENTO DE CONTAS".
+    core::registraTela(QStringLiteral("TfrmJuncaoefechamentocomanda"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmJuncaoefechamentocomanda(a.owner); });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);
 }
