@@ -3,17 +3,12 @@
 #include "tables/PedidoTouch.h"
 
 #include "mesa_apoio.h"
-#include "core/ServicosMenu.h"
+#include "producao_apoio.h"
 #include "core/uMenu.h"
-#include "settings_print/ChavesConfiguracao.h"
-#include "settings_print/ImpressaoProducao.h"
-#include "settings_print/LayoutImpressoraPOS.h"
-#include "testsupport/CapturePrinter.h"
 
 using namespace mesa;
 using core::Currency;
 using core::Quantity;
-namespace chaves = settings_print::chaves;
 
 namespace {
 
@@ -42,13 +37,7 @@ protected:
             "delete from promocao; delete from materiais where emp_001 = 10; "
             "insert into materiais (mat_001, emp_001, mat_003, mat_008, sit_001) values (1, 10, 'PICANHA', 50, 4), "
             " (2, 10, 'ARROZ', 10, 4), (3, 10, 'PIZZA CALABRESA', 40, 4), (4, 10, 'PIZZA MUSSARELA', 36, 4);"));
-        settings_print::setImpressorasPOS(&impressoras);
-        captura.observa(impressoras.DAZuPosPrinter1);
-        captura.gravaLayout(QStringLiteral("COZINHA"));
-        chaves::CXMODOIMPCOZINHA.gravar(int(settings_print::mdEscPos));
-        chaves::CKIMPRIMEPEDIDOSCOZINHA.gravar(true);
-        settings_print::setEspera([](int) {});
-        core::servicosMenu().impressaoProducao = &pedidos;
+        producao = std::make_unique<ProducaoCapturada>(dir.path());
         menu = std::make_unique<core::TfrmMenu>();
         core::setFrmMenu(menu.get());
         insereVenda(400, QStringLiteral("M"), 11, 8);
@@ -57,9 +46,7 @@ protected:
     {
         core::setFrmMenu(nullptr);
         menu.reset();
-        core::servicosMenu() = {};
-        settings_print::setEspera({});
-        settings_print::setImpressorasPOS(nullptr);
+        producao.reset();
         Fixture::TearDown();
     }
     tables::ResultadoPedido grava(const tables::PedidoTouch &p, bool agrupar = false)
@@ -69,9 +56,8 @@ protected:
         tables::imprimeProducaoAgora();
         return r;
     }
-    settings_print::ImpressorasPOS impressoras;
-    testsupport::CapturePrinter captura{dir.path()};
-    settings_print::ImpressaoPedidos pedidos;
+    const testsupport::CapturePrinter &captura() const { return producao->captura; }
+    std::unique_ptr<ProducaoCapturada> producao;
     std::unique_ptr<core::TfrmMenu> menu;
 };
 
@@ -93,8 +79,8 @@ TEST_F(PedidoTouch, UmNumeroDePedidoPorLoteImpressoNaHora)
               QStringLiteral("2|1|5|2|SN;3|2|5|2|SN"));
     EXPECT_EQ(linhas(QStringLiteral("select id_vendaitem, id_opcional from vendaitemopcional where id_venda = 400")), QStringLiteral("3|7"));
     EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = 400")).value<Currency>(), c("75.00"));
-    ASSERT_EQ(captura.impressoes().size(), 1);
-    const QString t = QString::fromLatin1(captura.impressoes()[0]);
+    ASSERT_EQ(captura().impressoes().size(), 1);
+    const QString t = QString::fromLatin1(captura().impressoes()[0]);
     EXPECT_TRUE(t.contains(QStringLiteral("PICANHA")));
     EXPECT_TRUE(t.contains(QStringLiteral("ARROZ")));
 }
@@ -115,8 +101,8 @@ TEST_F(PedidoTouch, AgrupadoSomaEImprimeAQuantidadeAcrescida)
     tables::PedidoTouch p;
     p.itens << item(1, 2, "2", "10.00");
     ASSERT_TRUE(grava(p, true).gravado);
-    ASSERT_EQ(captura.impressoes().size(), 1);
-    EXPECT_TRUE(QString::fromLatin1(captura.impressoes()[0]).contains(QStringLiteral("2,000  ARROZ")));
+    ASSERT_EQ(captura().impressoes().size(), 1);
+    EXPECT_TRUE(QString::fromLatin1(captura().impressoes()[0]).contains(QStringLiteral("2,000  ARROZ")));
 
     p.itens[0].quantidade = q("3");
     p.itens[0].valor_total = c("30.00");
@@ -127,8 +113,8 @@ TEST_F(PedidoTouch, AgrupadoSomaEImprimeAQuantidadeAcrescida)
     // The grouped item's optionals are not written.
     EXPECT_EQ(valor(QStringLiteral("select count(*) from vendaitemopcional where id_venda = 400")).toInt(), 0);
     // The pass printed the added quantity and marked the item printed again.
-    ASSERT_EQ(captura.impressoes().size(), 2);
-    EXPECT_TRUE(QString::fromLatin1(captura.impressoes()[1]).contains(QStringLiteral("3,000  ARROZ")));
+    ASSERT_EQ(captura().impressoes().size(), 2);
+    EXPECT_TRUE(QString::fromLatin1(captura().impressoes()[1]).contains(QStringLiteral("3,000  ARROZ")));
     EXPECT_EQ(linhas(QStringLiteral("select ite_008 || ite_011 from vendaitem where ven_001 = 400")), QStringLiteral("SN"));
 }
 
