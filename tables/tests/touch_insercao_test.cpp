@@ -307,3 +307,33 @@ TEST_F(TouchInsercao, TeclasDigitamNoCampoComFocoEAVirgulaSoMoveOCursor)
     EXPECT_TRUE(f.edObservacao->toPlainText().isEmpty());
     f.close();
 }
+
+TEST_F(TouchInsercao, TamanhoEPrecoEscolhidosNoToqueDoProduto)
+{
+    chaves::CKUTILIZAR_SELECAO_PRECOS.gravar(true);
+    db().execRaw(QStringLiteral("update materiais set b_venda_tamanho = true, tamanho_padrao = 'M', valor_tam_m = 30, valor_tam_g = 45 "
+                                "where mat_001 = 70"));
+    testsupport::SeletoresItemRoteirizados seletores;
+    seletores.escolheTamanho(QStringLiteral("G"));
+    seletores.escolhePreco(c("42.00"));
+    TfrmVendaTouchInsercao f(nullptr, GARCOM, 400);
+    executa([&] { f.categoriaClick(2); });
+    // Listed by its default size's price.
+    EXPECT_EQ(f.atual()->p.valor_unit, c("30.00"));
+    executa([&] { f.produtoClick(0); });
+    EXPECT_EQ(seletores.produtosTamanho, QVector<int>{70});
+    EXPECT_EQ(seletores.produtosPreco, QVector<int>{70});
+    EXPECT_EQ(f.atual()->p.descricao, QStringLiteral("PORCAO (GRANDE)"));
+    EXPECT_EQ(f.atual()->p.valor_unit, c("42.00"));
+    executa([&] { f.btAdicionarClick(); });
+    ASSERT_EQ(f.pedido.itens.size(), 1);
+    EXPECT_EQ(f.pedido.itens[0].tamanho, QStringLiteral("G"));
+    EXPECT_TRUE(f.pedido.itens[0].b_venda_tamanho);
+    EXPECT_EQ(f.pedido.itens[0].valor_total, c("42.00"));
+    // A search takes neither size nor optionals, only the price picker.
+    seletores.escolhePreco(c("31.00"));
+    busca(f, QStringLiteral("70"));
+    EXPECT_EQ(seletores.produtosTamanho.size(), 1);
+    EXPECT_EQ(f.atual()->p.valor_unit, c("31.00"));
+    EXPECT_TRUE(f.cdsOpcional.isEmpty());
+}
