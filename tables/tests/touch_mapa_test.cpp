@@ -4,9 +4,11 @@
 
 #include "mesa_apoio.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 #include "tables/uTransferenciaiten.h"
 #include "tables/uVendaTouchAbertura.h"
 #include "tables/uVendaTouchInsercao.h"
+#include "testsupport/CapturePrinter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -293,4 +295,41 @@ TEST_F(MapaTouch, TransferenciaSemConfirmacaoNaoMoveNada)
     f.acTranferenciaItem->trigger();
     EXPECT_EQ(valor(QStringLiteral("select count(*) from vendaitem where ven_001 = 501")).toInt(), 0);
     EXPECT_EQ(valor(QStringLiteral("select count(*) from auditoria where descricao like 'Trf. Iten:%'")).toInt(), 0);
+}
+
+TEST_F(MapaTouch, PreFechamentoMarcaSoQuandoAContaSaiu)
+{
+    settings_print::ImpressorasPOS impressoras;
+    testsupport::CapturePrinter captura{dir.path()};
+    settings_print::setImpressorasPOS(&impressoras);
+    captura.observa(impressoras.DAZuPosPrinter1);
+    chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
+    captura.gravaLayout(QStringLiteral("CAIXA"), 48);
+    chaves::CKEXIGIRSENHAPREFECHAMENTOMESA.gravar(true);
+    db().execRaw(QStringLiteral("update usuarios set b_permite_prefechamento_mesa_comanda = true where usu_001 = 3"));
+    TfrmVendaTouch f(nullptr);
+    f.tocaTile(posicao(f, 1));
+
+    // The printer fails: the account did not go out and the sale stays open.
+    captura.falhaNaImpressao(1);
+    dialogos.answer(core::MsgResult::Yes);
+    respondeGarcom(SUPERVISOR, QStringLiteral("sup"));
+    core::guarded([&] { f.acPreFechamentoImprimirExecute(); });
+    EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 500")).toInt(), 8);
+
+    // A waiter without the right is refused even with his password; nothing prints.
+    dialogos.answer(core::MsgResult::Yes);
+    respondeGarcom(GARCOM, QStringLiteral("ped"));
+    f.acPreFechamentoImprimir->trigger();
+    EXPECT_TRUE(mensagens(dialogos).contains(QStringLiteral("Usuário Pedro não possui esta permissão!")));
+    EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 500")).toInt(), 8);
+
+    EXPECT_EQ(captura.falhas(), 1);
+    dialogos.answer(core::MsgResult::Yes);
+    respondeGarcom(SUPERVISOR, QStringLiteral("sup"));
+    f.acPreFechamentoImprimir->trigger();
+    ASSERT_EQ(captura.impressoes().size(), 1);
+    EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 500")).toInt(), 21);
+    EXPECT_TRUE(f.acReabrirMesa->isEnabled());
+    settings_print::setImpressorasPOS(nullptr);
 }
