@@ -5,6 +5,7 @@
 #include "mesa_apoio.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/ComposicaoFracionadoRoteirizada.h"
+#include "testsupport/FakeBalanca.h"
 #include "testsupport/SeletoresItemRoteirizados.h"
 
 #include "core/TecladoTouch.h"
@@ -336,4 +337,31 @@ TEST_F(TouchInsercao, TamanhoEPrecoEscolhidosNoToqueDoProduto)
     EXPECT_EQ(seletores.produtosTamanho.size(), 1);
     EXPECT_EQ(f.atual()->p.valor_unit, c("31.00"));
     EXPECT_TRUE(f.cdsOpcional.isEmpty());
+}
+
+TEST_F(TouchInsercao, ProdutoPesadoLeABalancaEFalhaNaoAdiciona)
+{
+    testsupport::FakeBalanca balanca;
+    chaves::CKUTILIZABALANCA.gravar(true);
+    chaves::CBBALANCAMODELO.gravar(1);
+    chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
+    chaves::EDBALANCATIMEOUT.gravar(300);
+    db().execRaw(QStringLiteral("update materiais set b_peso_balanca = true, tara_balanca = 0.150 where mat_001 = 124"));
+    TfrmVendaTouchInsercao f(nullptr, GARCOM, 400);
+    executa([&] { f.categoriaClick(2); });
+    ASSERT_EQ(f.grdProdutos->nomesVisiveis().value(1), QStringLiteral("QUEIJO"));
+
+    balanca.responde(testsupport::FakeBalanca::Modo::Peso, 452);
+    executa([&] { f.produtoClick(1); });
+    EXPECT_FALSE(f.edQuantidade->isEnabled());
+    EXPECT_EQ(f.atual()->p.quantidade, q("0.302")); // less the tare
+    EXPECT_EQ(f.atual()->valor_total, c("12.08"));
+
+    balanca.responde(testsupport::FakeBalanca::Modo::Instavel);
+    f.edObservacao->setPlainText(QStringLiteral("fatiado"));
+    executa([&] { f.produtoClick(1); });
+    EXPECT_EQ(mensagens(dialogos),
+              QStringList{QStringLiteral("Não foi possível obter o peso da balança. Detalhes:\r\nPeso instável. Faça outra leitura")});
+    EXPECT_TRUE(f.edObservacao->toPlainText().isEmpty());
+    EXPECT_TRUE(f.pedido.itens.isEmpty());
 }
