@@ -8,11 +8,13 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/TfrmVisualizaRelatorioTexto.h"
 #include "tables/Telas.h"
+#include "tables/uTransferenciaiten.h"
 #include "tables/uVendaTouchInsercao.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/TextoGolden.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,4 +251,29 @@ TEST_F(Juncao, SairComVendaCarregadaPergunta)
     dialogos.answer(core::MsgResult::Yes);
     f.btSair->click();
     EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Juncao, TransferenciaNomeiaQuemConfirmou)
+{
+    db().execRaw(QStringLiteral("update usuarios set b_permite_transferencia_item = true where usu_001 = 3; delete from auditoria;"));
+    TfrmJuncaoefechamentocomanda f(nullptr);
+    digita(f.edComanda, QStringLiteral("10"));
+    respondeSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("sup"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *t = qobject_cast<tables::TfrmTransferenciaitem *>(d);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return 0;
+        t->marca(0, true);
+        t->cbDestino->setCurrentIndex(0);
+        t->btConfirmar->click();
+        return t->Tag;
+    });
+    dialogos.answer(core::MsgResult::Yes);
+    f.acTransferir->trigger();
+    EXPECT_EQ(linhas(QStringLiteral("select usuario from auditoria where descricao like 'Trf. Iten:%'")), QStringLiteral("3"));
+    EXPECT_EQ(linhas(QStringLiteral("select ite_001, mat_001 from vendaitem where ven_001 = 612 and mat_001 = 1")), QStringLiteral("6|1"));
+    // Reloaded without the item.
+    EXPECT_TRUE(f.ativos().isEmpty());
+    EXPECT_EQ(f.lbTotal->text(), QStringLiteral("R$ 0,00"));
 }
