@@ -263,6 +263,17 @@ int TfrmVendaTouch::colunasGrade() const
 
 bool TfrmVendaTouch::eventFilter(QObject *obj, QEvent *ev)
 {
+    // A tile touched twice quickly releases its table or comanda when that is allowed.
+    if (ev->type() == QEvent::MouseButtonDblClick && obj->parent() == pnGrade && qobject_cast<QToolButton *>(obj)) {
+        const QList<LinhaVendaAberta> l = linhasVisiveis();
+        const int posicao = obj->property("posicao").toInt();
+        if (posicao >= 0 && posicao < l.size()) {
+            selecionaNumero(l[posicao].nro_mesa);
+            if (acLimparMesa->isEnabled())
+                acLimparMesa->trigger();
+        }
+        return true;
+    }
     if (obj == pnGrade && ev->type() == QEvent::Resize) {
         const int colunas = colunasPorLargura(pnGrade->width());
         if (colunas != m_colunas) {
@@ -336,7 +347,13 @@ void TfrmVendaTouch::exibeComandas()
 void TfrmVendaTouch::desenha()
 {
     auto *g = static_cast<QGridLayout *>(pnGrade->layout());
-    qDeleteAll(pnGrade->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly));
+    // Later: the touched tile may be the one whose event is running.
+    for (QToolButton *b : pnGrade->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        g->removeWidget(b);
+        b->hide();
+        b->setObjectName(QString());
+        b->deleteLater();
+    }
     const QList<LinhaVendaAberta> l = linhasVisiveis();
     for (int i = 0; i < l.size(); ++i) {
         auto *b = new QToolButton(pnGrade);
@@ -350,6 +367,8 @@ void TfrmVendaTouch::desenha()
                              .arg(corStatus(l[i].status))
                              .arg(pontos)
                              .arg(selecionado ? 6 : 1));
+        b->setProperty("posicao", i);
+        b->installEventFilter(this);
         conecta(b, &QToolButton::clicked, this, [this, i] { tocaTile(i); });
         g->addWidget(b, i / m_colunas, i % m_colunas);
     }

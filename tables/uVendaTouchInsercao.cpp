@@ -536,7 +536,12 @@ void TfrmVendaTouchInsercao::filtraOpcionais(int tipo)
 void TfrmVendaTouchInsercao::mostraOpcionais()
 {
     auto *g = static_cast<QGridLayout *>(pnOpcionais->layout());
-    qDeleteAll(btOpcionais);
+    // Later: the touched tile may be the one whose click is running.
+    for (QPushButton *b : std::as_const(btOpcionais)) {
+        g->removeWidget(b);
+        b->hide();
+        b->deleteLater();
+    }
     btOpcionais.clear();
     int pos = 0;
     for (int i = 0; i < cdsOpcional.size(); ++i) {

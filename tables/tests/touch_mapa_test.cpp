@@ -11,6 +11,8 @@
 #include "testsupport/CapturePrinter.h"
 
 #include <QAction>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -332,4 +334,22 @@ TEST_F(MapaTouch, PreFechamentoMarcaSoQuandoAContaSaiu)
     EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 500")).toInt(), 21);
     EXPECT_TRUE(f.acReabrirMesa->isEnabled());
     settings_print::setImpressorasPOS(nullptr);
+}
+
+TEST_F(MapaTouch, ToqueDuploLiberaAMesaAguardandoLimpeza)
+{
+    insereVenda(501, QStringLiteral("M"), 12, 1, 1);
+    TfrmVendaTouch f(nullptr);
+    const int p = posicao(f, 2);
+    ASSERT_EQ(f.linhasVisiveis()[p].status, 15);
+    dialogos.answer(core::MsgResult::Yes);
+    QMouseEvent duplo(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.tile(p), &duplo);
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Deseja liberar esta mesa?")});
+    EXPECT_EQ(valor(QStringLiteral("select ven_015 from venda where ven_001 = 501")).toInt(), 0);
+    EXPECT_EQ(f.linhasVisiveis()[posicao(f, 2)].status, 4);
+    // An open table is not released by a double touch.
+    dialogos.clear();
+    QCoreApplication::sendEvent(f.tile(posicao(f, 1)), &duplo);
+    EXPECT_EQ(dialogos.count(), 0);
 }
