@@ -259,16 +259,7 @@ TEST_F(Juncao, TransferenciaNomeiaQuemConfirmou)
     TfrmJuncaoefechamentocomanda f(nullptr);
     digita(f.edComanda, QStringLiteral("10"));
     respondeSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("sup"));
-    dialogos.answerDialog([](QDialog *d) {
-        auto *t = qobject_cast<tables::TfrmTransferenciaitem *>(d);
-        EXPECT_NE(t, nullptr);
-        if (!t)
-            return 0;
-        t->marca(0, true);
-        t->cbDestino->setCurrentIndex(0);
-        t->btConfirmar->click();
-        return t->Tag;
-    });
+    respondeTransferencia(dialogos);
     dialogos.answer(core::MsgResult::Yes);
     f.acTransferir->trigger();
     EXPECT_EQ(linhas(QStringLiteral("select usuario from auditoria where descricao like 'Trf. Iten:%'")), QStringLiteral("3"));

@@ -263,16 +263,7 @@ TEST_F(MapaTouch, TransferenciaDeItensRegistraQuemAgiu)
         f.tocaTile(posicao(f, 1));
         if (!k.logadoTemDireito)
             respondeGarcom(SUPERVISOR, QStringLiteral("sup"));
-        dialogos.answerDialog([](QDialog *d) {
-            auto *t = qobject_cast<tables::TfrmTransferenciaitem *>(d);
-            EXPECT_NE(t, nullptr);
-            if (!t)
-                return 0;
-            t->marca(0, true);
-            t->cbDestino->setCurrentIndex(0);
-            t->btConfirmar->click();
-            return t->Tag;
-        });
+        respondeTransferencia(dialogos);
         dialogos.answer(core::MsgResult::Yes);
         f.acTranferenciaItem->trigger();
         EXPECT_EQ(linhas(QStringLiteral("select usuario from auditoria where descricao like 'Trf. Iten:%'")), QString::fromLatin1(k.usuario));
