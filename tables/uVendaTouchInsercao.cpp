@@ -126,6 +126,17 @@ void TfrmVendaTouchInsercao::criaTela()
     grdProdutos = new GradePaineis(pnPrincipal, 6, 3, 18);
     grdProdutos->setObjectName(QStringLiteral("grdProdutos"));
     centro->addWidget(grdProdutos, 1);
+    // More than one page of products: paged like the categories.
+    auto *paginas = new QHBoxLayout;
+    btProdutoAnterior = new QPushButton(QStringLiteral("◀"), pnPrincipal);
+    btProdutoProximo = new QPushButton(QStringLiteral("▶"), pnPrincipal);
+    for (QPushButton *b : {btProdutoAnterior, btProdutoProximo}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        paginas->addWidget(b);
+    }
+    centro->addLayout(paginas);
+    conecta(btProdutoAnterior, grdProdutos, &GradePaineis::paginaAnterior);
+    conecta(btProdutoProximo, grdProdutos, &GradePaineis::proximaPagina);
     conecta(grdProdutos, &GradePaineis::tocado, this, [this](int indice) { produtoClick(indice - 1); });
 
     auto *linhaCodigo = new QHBoxLayout;

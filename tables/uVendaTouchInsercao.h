@@ -84,6 +84,7 @@ public:
     QLabel *lbGarcom = nullptr, *lbMesa = nullptr, *lbProdutosLocalizados = nullptr, *lbTotalParcial = nullptr;
     core::GradePaineis *grdCategorias = nullptr, *grdProdutos = nullptr;
     QPushButton *btCategoriaAnterior = nullptr, *btCategoriaProxima = nullptr;
+    QPushButton *btProdutoAnterior = nullptr, *btProdutoProximo = nullptr;
     QLineEdit *edCodigo = nullptr, *edQuantidade = nullptr;
     QPushButton *btBuscar = nullptr, *btLimparCodigo = nullptr;
     QPushButton *btMais = nullptr, *btMenos = nullptr, *btMeio = nullptr, *btTerco = nullptr, *btQuarto = nullptr;

@@ -92,6 +92,18 @@ TEST_F(TouchInsercao, CabecalhoECategoriasPorQuantidadeDeProdutos)
     EXPECT_EQ(f.lbProdutosLocalizados->text(), QStringLiteral("PRODUTOS LOCALIZADOS (2)"));
 }
 
+TEST_F(TouchInsercao, ProdutosAlemDeUmaPaginaSaoPaginados)
+{
+    db().execRaw(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, sit_001, cat_001) "
+                                "select 1000 + n, 10, 'ITEM ' || lpad(n::text, 2, '0'), 'X' || n, 1, 4, 3 from generate_series(1, 20) n"));
+    TfrmVendaTouchInsercao f(nullptr, GARCOM, 400);
+    executa([&] { f.categoriaClick(3); });
+    EXPECT_EQ(f.lbProdutosLocalizados->text(), QStringLiteral("PRODUTOS LOCALIZADOS (20)"));
+    EXPECT_EQ(f.grdProdutos->nomesVisiveis().size(), 18);
+    f.btProdutoProximo->click();
+    EXPECT_EQ(f.grdProdutos->nomesVisiveis(), (QStringList{QStringLiteral("ITEM 19"), QStringLiteral("ITEM 20")}));
+}
+
 TEST_F(TouchInsercao, CasosDaBuscaPorCodigo)
 {
     struct Caso {
