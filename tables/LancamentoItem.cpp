@@ -24,35 +24,36 @@ QString nomeComTamanho(const QString &nome, const QString &tamanho)
     return nome + QStringLiteral(" (") + tamanho + QStringLiteral(")");
 }
 
-ProdutoLancamento produtoDe(const Result &r, const TamanhosEmpresa &t)
+ProdutoLancamento produtoDe(const Result &r, int i, const TamanhosEmpresa &t)
 {
     ProdutoLancamento p;
-    p.id_material = r.field(0, QStringLiteral("mat_001")).asInt();
-    p.descricao_old = r.field(0, QStringLiteral("mat_003")).asString();
+    p.id_material = r.field(i, QStringLiteral("mat_001")).asInt();
+    p.descricao_old = r.field(i, QStringLiteral("mat_003")).asString();
     p.descricao = p.descricao_old;
     p.descricao_p = nomeComTamanho(p.descricao_old, t.p);
     p.descricao_m = nomeComTamanho(p.descricao_old, t.m);
     p.descricao_g = nomeComTamanho(p.descricao_old, t.g);
     p.descricao_gg = nomeComTamanho(p.descricao_old, t.gg);
     p.descricao_extra = nomeComTamanho(p.descricao_old, t.extra);
-    p.situacao = r.field(0, QStringLiteral("sit_001")).asInt();
-    p.unidade = r.field(0, QStringLiteral("unidade")).asString();
-    p.valor_unit_old = r.field(0, QStringLiteral("mat_008")).asCurrency();
-    p.cod_ref = r.field(0, QStringLiteral("mat_004")).asString();
-    p.cod_impressora = r.field(0, QStringLiteral("mat_021")).asInt();
-    p.tamanho_padrao = r.field(0, QStringLiteral("tamanho_padrao")).asString().trimmed().toUpper();
-    p.b_venda_tamanho = r.field(0, QStringLiteral("b_venda_tamanho")).asBool();
-    p.valor_tam_p = r.field(0, QStringLiteral("valor_tam_p")).asCurrency();
-    p.valor_tam_m = r.field(0, QStringLiteral("valor_tam_m")).asCurrency();
-    p.valor_tam_g = r.field(0, QStringLiteral("valor_tam_g")).asCurrency();
-    p.valor_tam_gg = r.field(0, QStringLiteral("valor_tam_gg")).asCurrency();
-    p.valor_tam_extra = r.field(0, QStringLiteral("valor_tam_extra")).asCurrency();
-    p.b_peso_balanca = r.field(0, QStringLiteral("b_peso_balanca")).asBool();
-    p.id_categoria = r.field(0, QStringLiteral("cat_001")).asInt();
-    p.b_exige_alterar_preco_venda = r.field(0, QStringLiteral("b_exige_alterar_preco_venda")).asBool();
-    p.tara_balanca = r.field(0, QStringLiteral("tara_balanca")).asQuantity();
-    p.b_exige_70pc_valor_unit = r.field(0, QStringLiteral("b_exige_70pc_valor_unit")).asBool();
-    p.estoque = r.field(0, QStringLiteral("estoque")).asQuantity();
+    p.situacao = r.field(i, QStringLiteral("sit_001")).asInt();
+    p.unidade = r.field(i, QStringLiteral("unidade")).asString();
+    p.valor_unit_old = r.field(i, QStringLiteral("mat_008")).asCurrency();
+    p.cod_ref = r.field(i, QStringLiteral("mat_004")).asString();
+    p.cod_impressora = r.field(i, QStringLiteral("mat_021")).asInt();
+    p.tamanho_padrao = r.field(i, QStringLiteral("tamanho_padrao")).asString().trimmed().toUpper();
+    p.b_venda_tamanho = r.field(i, QStringLiteral("b_venda_tamanho")).asBool();
+    p.valor_tam_p = r.field(i, QStringLiteral("valor_tam_p")).asCurrency();
+    p.valor_tam_m = r.field(i, QStringLiteral("valor_tam_m")).asCurrency();
+    p.valor_tam_g = r.field(i, QStringLiteral("valor_tam_g")).asCurrency();
+    p.valor_tam_gg = r.field(i, QStringLiteral("valor_tam_gg")).asCurrency();
+    p.valor_tam_extra = r.field(i, QStringLiteral("valor_tam_extra")).asCurrency();
+    p.b_peso_balanca = r.field(i, QStringLiteral("b_peso_balanca")).asBool();
+    p.id_categoria = r.field(i, QStringLiteral("cat_001")).asInt();
+    p.b_exige_alterar_preco_venda = r.field(i, QStringLiteral("b_exige_alterar_preco_venda")).asBool();
+    p.tara_balanca = r.field(i, QStringLiteral("tara_balanca")).asQuantity();
+    p.b_exige_70pc_valor_unit = r.field(i, QStringLiteral("b_exige_70pc_valor_unit")).asBool();
+    p.estoque = r.field(i, QStringLiteral("estoque")).asQuantity();
+    p.arquivo_img = r.field(i, QStringLiteral("arquivo_img")).asString();
     p.valor_unit = p.valor_unit_old;
     if (p.b_venda_tamanho) {
         const QString padrao = p.tamanho_padrao;
@@ -60,6 +61,21 @@ ProdutoLancamento produtoDe(const Result &r, const TamanhosEmpresa &t)
         p.descricao = p.descricao_old; // the default size prices the line; its name waits for a choice
     }
     return p;
+}
+
+// The product columns of the lines (qrBuscaItem), from materiais m and its unit.
+QString selecaoProduto()
+{
+    return QStringLiteral(
+        "select m.mat_001, m.mat_003, m.sit_001, m.mat_008, m.mat_004, coalesce(m.mat_021, 0) as mat_021, m.tamanho_padrao, "
+        " m.b_venda_tamanho, coalesce(m.valor_tam_p, 0) as valor_tam_p, coalesce(m.valor_tam_m, 0) as valor_tam_m, "
+        " coalesce(m.valor_tam_g, 0) as valor_tam_g, coalesce(m.valor_tam_gg, 0) as valor_tam_gg, "
+        " coalesce(m.valor_tam_extra, 0) as valor_tam_extra, m.b_peso_balanca, coalesce(m.cat_001, 0) as cat_001, "
+        " m.b_exige_alterar_preco_venda, coalesce(m.tara_balanca, 0) as tara_balanca, m.b_exige_70pc_valor_unit, "
+        " coalesce((select s.quantidade from setor_estoque_material s where s.id_material = m.mat_001 "
+        "   and s.id_empresa = m.emp_001 order by s.id_setor limit 1), 0) as estoque, "
+        " u.uni_003 as unidade, m.arquivo_img "
+        "from materiais m left join unidades u on u.emp_001 = m.emp_001 and u.uni_001 = m.uni_001 ");
 }
 
 } // namespace
@@ -107,17 +123,7 @@ GarcomProposto garcomProposto(core::Connection &c, int id_empresa, int id_venda)
 std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int id_empresa, int id_venda,
                                                         const QString &codigo, bool porId)
 {
-    const QString base = QStringLiteral(
-        "select m.mat_001, m.mat_003, m.sit_001, m.mat_008, m.mat_004, coalesce(m.mat_021, 0) as mat_021, m.tamanho_padrao, "
-        " m.b_venda_tamanho, coalesce(m.valor_tam_p, 0) as valor_tam_p, coalesce(m.valor_tam_m, 0) as valor_tam_m, "
-        " coalesce(m.valor_tam_g, 0) as valor_tam_g, coalesce(m.valor_tam_gg, 0) as valor_tam_gg, "
-        " coalesce(m.valor_tam_extra, 0) as valor_tam_extra, m.b_peso_balanca, coalesce(m.cat_001, 0) as cat_001, "
-        " m.b_exige_alterar_preco_venda, coalesce(m.tara_balanca, 0) as tara_balanca, m.b_exige_70pc_valor_unit, "
-        " coalesce((select s.quantidade from setor_estoque_material s where s.id_material = m.mat_001 "
-        "   and s.id_empresa = m.emp_001 order by s.id_setor limit 1), 0) as estoque, "
-        " u.uni_003 as unidade "
-        "from materiais m left join unidades u on u.emp_001 = m.emp_001 and u.uni_001 = m.uni_001 "
-        "where m.emp_001 = :emp and m.sit_001 in (3, 4) and ");
+    const QString base = selecaoProduto() + QStringLiteral("where m.emp_001 = :emp and m.sit_001 in (3, 4) and ");
     Result r;
     if (!porId)
         r = c.exec(base + QStringLiteral("m.mat_004 = :cod order by m.mat_001 limit 1"),
@@ -131,7 +137,7 @@ std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int
         if (r.isEmpty())
             return std::nullopt;
     }
-    ProdutoLancamento p = produtoDe(r, lerTamanhos(c, id_empresa));
+    ProdutoLancamento p = produtoDe(r, 0, lerTamanhos(c, id_empresa));
     const Result u = c.exec(QStringLiteral("select coalesce(max(ite_001), 0) from vendaitem where emp_001 = :emp and ven_001 = :venda"),
                             pv(id_empresa, id_venda));
     p.ultimo_item = u.field(0, 0).asInt();
@@ -139,6 +145,21 @@ std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int
     p.id_garcom = g.id;
     p.nome_garcom = g.nome;
     return p;
+}
+
+QList<ProdutoLancamento> listaProdutos(core::Connection &c, int id_empresa, const FiltroProdutos &f)
+{
+    const bool porCategoria = f.padraoCodigo.isNull();
+    const Result r = c.exec(selecaoProduto() +
+                                QStringLiteral("where m.emp_001 = :emp and m.sit_001 = 4 and %1 order by m.mat_003, m.mat_001")
+                                    .arg(porCategoria ? QStringLiteral("m.cat_001 = :filtro") : QStringLiteral("m.mat_004 like :filtro")),
+                            Params{{QStringLiteral("emp"), id_empresa},
+                                   {QStringLiteral("filtro"), porCategoria ? QVariant(f.id_categoria) : QVariant(f.padraoCodigo)}});
+    const TamanhosEmpresa t = lerTamanhos(c, id_empresa);
+    QList<ProdutoLancamento> out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << produtoDe(r, i, t);
+    return out;
 }
 
 std::optional<QString> nomeGarcom(core::Connection &c, int id_garcom)
@@ -279,9 +300,11 @@ namespace {
 const QString kInsereItem = QStringLiteral(
     "insert into vendaitem (emp_001, ven_001, mat_001, ite_002, ite_003, ite_005, ite_006, ite_001, gar_001, ite_013, "
     " ite_012, sit_001, ite_011, ite_008, tamanho, b_venda_tamanho, item_fracionado, quantidade_impressao, desconto, "
-    " b_70pc_valor_unit, data_hora_lancamento) "
-    "values (:emp, :venda, :mat, :qtd, :unit, :total, :obs, :item, :garcom, :impressora, 'N', 4, 'N', 'N', :tamanho, "
-    " :b_tamanho, :fracao, :qtd, :desconto, :b70, localtimestamp)");
+    " b_70pc_valor_unit, numero_pedido, data_hora_lancamento) "
+    "values (:emp, :venda, :mat, :qtd, :unit, :total, :obs, :item, :garcom, :impressora, 'N', 4, :imprimir, 'N', :tamanho, "
+    " :b_tamanho, :fracao, :qtd, :desconto, :b70, :pedido, localtimestamp)");
+
+QString marcaImpressao(bool sim) { return sim ? QStringLiteral("S") : QStringLiteral("N"); }
 
 } // namespace
 
@@ -297,6 +320,7 @@ bool aplicaPromocaoItem(core::Connection &c, const core::Sessao &s, bool venda_t
     return true;
 }
 
+// A closing at another terminal waits for the insert.
 bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda)
 {
     const Result r = c.exec(QStringLiteral("select sit_001 from venda where ven_001 = :venda and emp_001 = :emp for share"),
@@ -306,16 +330,15 @@ bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda)
 
 namespace {
 
-ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
-
 // One new row under the next item number: the promotion of the product, size and kind replaces the
 // discount and the total when one applies.
 int insereLinha(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, const QVariant &fracao)
 {
-    Currency desconto;
+    Currency desconto = n.desconto.value_or(Currency());
     Currency total = n.valor_total;
-    aplicaPromocaoItem(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit,
-                       desconto, total);
+    if (!n.desconto)
+        aplicaPromocaoItem(c, s, n.b_venda_tamanho, n.tamanho, n.tipo_venda, n.id_material, n.quantidade, n.valor_unit,
+                           desconto, total);
     const int item = proximoItem(c, s.iEmp, n.id_venda);
     gravaLinhaVendaItem(c, s.iEmp, n, item, fracao, desconto, total);
     return item;
@@ -340,7 +363,9 @@ void gravaLinhaVendaItem(core::Connection &c, int id_empresa, const NovoItemMesa
                                {QStringLiteral("b_tamanho"), n.b_venda_tamanho},
                                {QStringLiteral("fracao"), fracao},
                                {QStringLiteral("desconto"), v(desconto)},
-                               {QStringLiteral("b70"), n.b_70pc_valor_unit}});
+                               {QStringLiteral("b70"), n.b_70pc_valor_unit},
+                               {QStringLiteral("imprimir"), marcaImpressao(n.imprimir)},
+                               {QStringLiteral("pedido"), n.numero_pedido > 0 ? QVariant(n.numero_pedido) : QVariant()}});
 }
 
 ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
@@ -353,8 +378,6 @@ ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, con
     return r;
 }
 
-namespace {
-
 ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar)
 {
     if (agrupar) {
@@ -364,7 +387,7 @@ ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, cons
             " and coalesce(desconto, 0) = 0 and coalesce(tamanho, '') = :tamanho and coalesce(item_fracionado, 0) = 0 ");
         const Result r = c.exec(
             QStringLiteral("update vendaitem set ite_002 = ite_002 + :qtd, "
-                           " quantidade_impressao = coalesce(quantidade_impressao, 0) + :qtd, ite_011 = 'N', ite_008 = 'N', "
+                           " quantidade_impressao = coalesce(quantidade_impressao, 0) + :qtd, ite_011 = :imprimir, ite_008 = 'N', "
                            " ite_005 = coalesce(ite_005, 0) + :total "
                            "where ") + igual +
                 QStringLiteral(" and ite_001 = (select min(ite_001) from vendaitem where ") + igual +
@@ -375,14 +398,13 @@ ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, cons
                    {QStringLiteral("unit"), v(n.valor_unit)},
                    {QStringLiteral("tamanho"), n.tamanho.trimmed()},
                    {QStringLiteral("qtd"), v(n.quantidade)},
-                   {QStringLiteral("total"), v(n.valor_total)}});
+                   {QStringLiteral("total"), v(n.valor_total)},
+                   {QStringLiteral("imprimir"), marcaImpressao(n.imprimir)}});
         if (!r.isEmpty())
             return {r.field(0, 0).asInt(), true};
     }
-    return {insereLinha(c, s, n, QVariant()), false};
+    return {insereLinha(c, s, n, n.item_fracionado > 0 ? QVariant(n.item_fracionado) : QVariant()), false};
 }
-
-} // namespace
 
 QList<int> insereItemFracionado(core::Connection &c, const core::Sessao &s, int id_venda, const QString &tipo_venda,
                                 const QVector<ItemFracionado> &itens, int id_garcom)

@@ -45,6 +45,7 @@ struct ProdutoLancamento {
     Quantity tara_balanca;
     bool b_exige_70pc_valor_unit = false;
     Quantity estoque;        // the first stock sector's quantity, 0 without one
+    QString arquivo_img;     // the product's picture file
 
     // The name and price of a size letter: 'P', 'M', 'G', 'GG' and 'E' take theirs; another letter keeps the
     // plain name and the current price.
@@ -63,6 +64,14 @@ GarcomProposto garcomProposto(core::Connection &c, int id_empresa, int id_venda)
 // id when porId). Nothing when neither exists.
 std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int id_empresa, int id_venda,
                                                         const QString &codigo, bool porId = false);
+
+// The active products (status 4) of a category, or those whose reference matches a pattern (bound, its
+// wildcards kept), ordered by description.
+struct FiltroProdutos {
+    int id_categoria = 0;
+    QString padraoCodigo; // null: by category
+};
+QList<ProdutoLancamento> listaProdutos(core::Connection &c, int id_empresa, const FiltroProdutos &f);
 
 // The name of an active or inactive user with the waiter role; nothing when the id is no waiter.
 std::optional<QString> nomeGarcom(core::Connection &c, int id_garcom);
@@ -142,6 +151,10 @@ struct NovoItemMesa {
     QString tamanho;
     bool b_venda_tamanho = false;
     bool b_70pc_valor_unit = false;
+    int item_fracionado = 0;  // the row's fraction group, 0: none
+    int numero_pedido = 0;    // the order number of the batch, 0: none
+    bool imprimir = false;    // marked for the production pass (a new row and a grouped one alike)
+    std::optional<Currency> desconto; // the caller's promotional discount (valor_total already net): no new lookup
 };
 struct ResultadoInsercao {
     int nro_item = 0;        // 0: the sale is no longer open and nothing was written
@@ -151,6 +164,11 @@ struct ResultadoInsercao {
 // quantity and the total and is marked to print again. Otherwise a new row under the next item number,
 // with the promotion of the product, size and kind when one applies.
 ResultadoInsercao insereItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
+
+// The same within the caller's transaction, after travaVendaAberta.
+ResultadoInsercao gravaItemMesa(core::Connection &c, const core::Sessao &s, const NovoItemMesa &n, bool agrupar);
+// Holds the sale until the transaction ends; false when the sale is no longer open.
+bool travaVendaAberta(core::Connection &c, int id_empresa, int id_venda);
 
 // The rows of a fractional item under the next item numbers and one new fraction group, in one transaction,
 // while the sale is still open. Returns the item numbers (none when the sale is no longer open).

@@ -87,6 +87,8 @@ std::optional<int> usuarioAutorizado(ContextoMesa &ctx, const char *coluna, bool
     const core::Permissao permissao(coluna);
     if (!sempreSenha && core::TemPermissao(ctx.c, permissao, ctx.sessao.iUsuario))
         return ctx.sessao.iUsuario;
+    if (ctx.confirmaPermissao)
+        return ctx.confirmaPermissao(permissao);
     int id = 0;
     if (!core::ConfirmacaoSenha(permissao.coluna(), id))
         return std::nullopt;
@@ -217,9 +219,10 @@ Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
         }
         const int id = core::NovoId(c, QStringLiteral("venda"), QStringLiteral("ven_001"), d.id_empresa, QStringLiteral("emp_001"));
         c.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_002, dat_001_1, ven_004, ven_025, ven_026, "
-                              "cli_001, sit_001, usu_001_1, ven_024, ven_023, id_caixa_abertura, terminal_abertura) "
+                              "cli_001, sit_001, usu_001_1, ven_024, ven_023, id_caixa_abertura, terminal_abertura, nro_pessoas, "
+                              "nro_couvert_m, nro_couvert_f, id_garcom_abertura) "
                               "values (:id, :id, :emp, 0, localtimestamp, localtimestamp, :mesa, :comanda, "
-                              "0, 8, :usuario, :tipo, 'N', :caixa, :terminal)"),
+                              "0, 8, :usuario, :tipo, 'N', :caixa, :terminal, :pessoas, :couvert_m, :couvert_f, :garcom)"),
                Params{{QStringLiteral("id"), id},
                       {QStringLiteral("emp"), d.id_empresa},
                       {QStringLiteral("mesa"), mesa},
@@ -227,7 +230,11 @@ Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
                       {QStringLiteral("usuario"), d.id_usuario},
                       {QStringLiteral("tipo"), tipo},
                       {QStringLiteral("caixa"), d.id_caixa != 0 ? QVariant(d.id_caixa) : QVariant()},
-                      {QStringLiteral("terminal"), d.terminal}});
+                      {QStringLiteral("terminal"), d.terminal},
+                      {QStringLiteral("pessoas"), qMax(1, d.pessoas.nro_pessoas)},
+                      {QStringLiteral("couvert_m"), d.pessoas.nro_couvert_m},
+                      {QStringLiteral("couvert_f"), d.pessoas.nro_couvert_f},
+                      {QStringLiteral("garcom"), d.pessoas.id_garcom_abertura > 0 ? QVariant(d.pessoas.id_garcom_abertura) : QVariant()}});
         if (!comanda)
             c.exec(QStringLiteral("update mesa set sit_001 = 4, nome_reserva = null, telefone_reserva = null, "
                                   "data_reserva = null, hora_reserva = null where mes_001 = :mesa and emp_001 = :emp"),
@@ -238,7 +245,7 @@ Abertura insereVendaMesa(Connection &c, const DadosAbertura &d)
 }
 
 ResultadoAbertura abreVenda(ContextoMesa &ctx, const QString &tipoTela, int comanda, int id_mesa, int status,
-                            int id_usuario_abertura)
+                            int id_usuario_abertura, const PessoasAbertura &pessoas)
 {
     const QString tipo = tipoNormalizado(tipoTela);
     if (tipo == tipo_venda::Mesa && status == situacao::Reservada
@@ -253,6 +260,7 @@ ResultadoAbertura abreVenda(ContextoMesa &ctx, const QString &tipoTela, int coma
     d.id_usuario = id_usuario_abertura;
     d.id_caixa = ctx.sessao.iIDCaixa;
     d.terminal = core::NomeDoTerminal();
+    d.pessoas = pessoas;
     const Abertura a = insereVendaMesa(ctx.c, d);
     if (!a.nova) {
         informa(ctx, QStringLiteral("Impossível abrir a venda. A venda já encontra-se ativa!"), QStringLiteral("Atenção"));
@@ -295,7 +303,7 @@ ResultadoCancelamento cancelaVenda(ContextoMesa &ctx, const LinhaVendaAberta &li
         informa(ctx, QStringLiteral("A venda não pode ser cancelada pois já recebeu pagamento!"), QStringLiteral("Atenção"));
         return {};
     }
-    if (!confirma(ctx, QStringLiteral("Deseja cancelar esta mesa?"), QStringLiteral("Atenção")))
+    if (!confirma(ctx, QStringLiteral("Deseja cancelar esta %1?").arg(ctx.nomeCancelamento), QStringLiteral("Atenção")))
         return {};
 
     if (!temItens(ctx.c, emp, linha.id_venda)) {

@@ -14,6 +14,7 @@
 namespace core {
 class Connection;
 class DialogService;
+class Permissao;
 struct Projeto;
 } // namespace core
 
@@ -53,6 +54,10 @@ struct ContextoMesa {
     ConfiguracaoMesa cfg;
     FaixaComanda faixa;
     QString tituloMapa;
+    // Who confirms a right the logged user lacks (or one always asked): the user's id, nothing when not
+    // confirmed. Unset: the supervisor password dialog. The touch map sets its own user dialog.
+    std::function<std::optional<int>(const core::Permissao &)> confirmaPermissao = {};
+    QString nomeCancelamento = QStringLiteral("mesa"); // "Deseja cancelar esta <nome>?"
 };
 
 // ---- entering a number ----
@@ -83,6 +88,13 @@ std::optional<ResultadoEntrada> entraMesaComanda(ContextoMesa &ctx, const QStrin
 
 // ---- opening ----
 
+// The people of a new sale as the touch opening gives them.
+struct PessoasAbertura {
+    int nro_pessoas = 1;
+    int nro_couvert_m = 0, nro_couvert_f = 0;
+    int id_garcom_abertura = 0; // the waiter who opened it (0: none)
+};
+
 struct DadosAbertura {
     int id_empresa = 0;
     QString tipo;               // 'M' or 'C'
@@ -91,6 +103,8 @@ struct DadosAbertura {
     int id_usuario = 0;         // who opens it: the waiter taken at entry, else the logged user
     int id_caixa = 0;           // the user's open cash register (0: none)
     QString terminal;           // this terminal's name
+    PessoasAbertura pessoas;
+    int id_garcom_abertura = 0; // the waiter who opened it (0: none)
 };
 struct Abertura {
     int id_venda = 0;
@@ -115,7 +129,7 @@ struct ResultadoAbertura {
 // asks first (any answer but Yes: core::Abort). An active sale of the same table or comanda is reported
 // ("Impossível abrir a venda. A venda já encontra-se ativa!") and returned.
 ResultadoAbertura abreVenda(ContextoMesa &ctx, const QString &tipo, int comanda, int id_mesa, int status,
-                            int id_usuario_abertura);
+                            int id_usuario_abertura, const PessoasAbertura &pessoas = {});
 
 // ---- reopening, releasing, cancelling ----
 

@@ -10,7 +10,9 @@
 #include "tables/uControleMesaUtilitarios.h"
 #include "tables/uControleMesaV1.h"
 #include "tables/uDetalhemesa.h"
+#include "tables/uJuncaoefechamentocomanda.h"
 #include "tables/uMonitorPreparo.h"
+#include "tables/uVendaTouch.h"
 #include "tables/uVinculacaomesaeambiente.h"
 
 namespace tables {
@@ -58,6 +60,11 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaV1(a.owner, a.texto); });
     core::registraTela(QStringLiteral("TfrmControleMesaUtilitarios"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleMesaUtilitarios(a.owner); });
+    // The ribbon's "TOUCH".
+    core::registraTela(QStringLiteral("TfrmVendaTouch"), [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVendaTouch(a.owner); });
+    // The ribbon's "FECHAMENTO DE CONTAS".
+    core::registraTela(QStringLiteral("TfrmJuncaoefechamentocomanda"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmJuncaoefechamentocomanda(a.owner); });
     static ContaPreFechamento conta;
     settings_print::setImpressaoConta(&conta);
 }

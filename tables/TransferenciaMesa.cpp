@@ -156,19 +156,20 @@ QList<VendaJuntar> vendasParaJuntar(Connection &c, int id_empresa, int id_venda,
     return l;
 }
 
-void juntaVendas(Connection &c, int emp, int id_venda, const QList<int> &origens)
+void juntaVendas(Connection &c, int emp, int id_venda, const QList<int> &origens, bool todosOsItens)
 {
     c.transaction([&] {
         NovosGrupos grupos(c, emp, id_venda);
         for (const int origem : origens) {
             grupos.reinicia();
             const Result itens = c.exec(QStringLiteral("select ite_001, item_fracionado from vendaitem where emp_001 = :emp "
-                                                       "and ven_001 = :origem and sit_001 = 4 order by ite_001"),
-                                        Params{{QStringLiteral("emp"), emp}, {QStringLiteral("origem"), origem}});
+                                                       "and ven_001 = :origem and (sit_001 = 4 or :todos) order by ite_001"),
+                                        Params{{QStringLiteral("emp"), emp}, {QStringLiteral("origem"), origem},
+                                               {QStringLiteral("todos"), todosOsItens}});
             for (int i = 0; i < itens.rowCount(); ++i) {
                 const int novo = proximoItem(c, emp, id_venda);
                 copiaItem(c, emp, origem, itens.field(i, 0).asInt(), id_venda, novo,
-                          grupos.grupo(itens.field(i, 1).value(), false), true);
+                          grupos.grupo(itens.field(i, 1).value(), false), !todosOsItens);
             }
             const Params p{{QStringLiteral("emp"), emp}, {QStringLiteral("origem"), origem}, {QStringLiteral("venda"), id_venda}};
             c.exec(QStringLiteral("update venda_pag_antecipado set id_venda = :venda where id_venda = :origem and id_empresa = :emp"), p);

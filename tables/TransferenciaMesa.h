@@ -52,8 +52,9 @@ struct VendaJuntar {
 QList<VendaJuntar> vendasParaJuntar(core::Connection &c, int id_empresa, int id_venda, const QString &tipo);
 // Joins the sales into `id_venda` in one transaction: their active items with their optionals under new item
 // numbers and fraction groups, their advance payments and advance cash entries, then their rows deleted
-// (items, optionals, header). A failure leaves every sale as it was.
-void juntaVendas(core::Connection &c, int id_empresa, int id_venda, const QList<int> &origens);
+// (items, optionals, header). A failure leaves every sale as it was. todosOsItens: every item row is copied
+// with its own status, marks and order number (the comanda join of the cashier).
+void juntaVendas(core::Connection &c, int id_empresa, int id_venda, const QList<int> &origens, bool todosOsItens = false);
 
 // ---- transferring items ----
 

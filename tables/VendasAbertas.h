@@ -35,15 +35,19 @@ struct LinhaVendaAberta {
     core::Currency valor_antecipado;
     QString tipo_venda;
     core::Currency valor_pendente;
+    int nro_itens = 0, nro_itens_cancelados = 0; // active (4) and cancelled (2) item rows
+    int id_garcom_abertura = 0;
 
     bool temVenda() const { return id_venda != 0; }
 };
 
-// The text of the query (parameter `emp`: the company); a map may open it in its own grid model.
-QString sqlVendasAbertas();
+// The text of the query (parameter `emp`: the company); a map may open it in its own grid model. The touch
+// variant lists every active or reserved table, free or not, by its plain name, with the number and the
+// sale's title as its tile text.
+QString sqlVendasAbertas(bool touch = false);
 
 // Every row for the company, tables first, then by number.
-QList<LinhaVendaAberta> lerVendasAbertas(core::Connection &c, int id_empresa);
+QList<LinhaVendaAberta> lerVendasAbertas(core::Connection &c, int id_empresa, bool touch = false);
 // The row of that number and kind ('M' or 'C'); nothing when the map has no such row (a free table or comanda).
 std::optional<LinhaVendaAberta> buscaVendaAberta(core::Connection &c, int id_empresa, int numero, const QString &tipo);
 // The row of a sale; nothing when the sale is not on the map.

@@ -8,6 +8,7 @@
 #include "core/ServicosMenu.h"
 #include "core/SessaoOperacao.h"
 #include "core/TecladoTouch.h"
+#include "tables/TecladoNumerico.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
 #include "core/uMenu.h"
@@ -79,33 +80,6 @@ QLabel *novoValor(QWidget *pai, const char *nome)
     l->setObjectName(QString::fromLatin1(nome));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
-}
-
-// The keypad of touch mode: 7 8 9 / 4 5 6 / 1 2 3 / "," 0 "Del", typing into the focused edit.
-QWidget *tecladoFechamento(QWidget *pai)
-{
-    auto *w = new QWidget(pai);
-    w->setObjectName(QStringLiteral("pnTeclado"));
-    w->setFixedWidth(kLarguraTeclado);
-    auto *g = new QGridLayout(w);
-    const char *teclas[] = {"7", "8", "9", "4", "5", "6", "1", "2", "3", ",", "0", "Del"};
-    for (int i = 0; i < 12; ++i) {
-        const QString rotulo = QString::fromLatin1(teclas[i]);
-        auto *b = new QPushButton(rotulo, w);
-        b->setObjectName(QStringLiteral("tecla_") + rotulo);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumHeight(50);
-        QObject::connect(b, &QPushButton::clicked, w, [rotulo] {
-            if (rotulo == QLatin1String("Del"))
-                enviaTecla(Qt::Key_Backspace, QString());
-            else if (rotulo == QLatin1String(","))
-                enviaTecla(Qt::Key_Comma, rotulo);
-            else
-                enviaTecla(Qt::Key(Qt::Key_0 + rotulo.toInt()), rotulo);
-        });
-        g->addWidget(b, i / 3, i % 3);
-    }
-    return w;
 }
 
 } // namespace
@@ -264,7 +238,8 @@ TfrmControleMesaFechamento::TfrmControleMesaFechamento(QWidget *owner, int id_ve
     dados->addWidget(grdPagamentos, 1);
 
     if (modo_touch) {
-        pnTeclado = tecladoFechamento(pnPrincipal);
+        pnTeclado = tecladoToqueNumerico(pnPrincipal);
+        pnTeclado->setFixedWidth(kLarguraTeclado);
         raiz->addWidget(pnTeclado);
     }
 

@@ -2,6 +2,7 @@
 #include "tables/uControleMesaImpressaoCozinha.h"
 
 #include "mesa_apoio.h"
+#include "producao_apoio.h"
 #include "core/ServicosMenu.h"
 #include "core/uMenu.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -26,20 +27,12 @@ protected:
             "delete from materiais where emp_001 = 10; "
             "insert into materiais (mat_001, emp_001, mat_003, sit_001) values (1, 10, 'PICANHA', 4), (2, 10, 'ARROZ', 4);"
             "update usuarios set b_permite_reimpressao_mesa_comanda = true where usu_001 = 3"));
-        settings_print::setImpressorasPOS(&impressoras);
-        captura.observa(impressoras.DAZuPosPrinter1);
-        captura.gravaLayout(QStringLiteral("COZINHA"));
-        chaves::CXMODOIMPCOZINHA.gravar(int(settings_print::mdEscPos));
-        chaves::CKIMPRIMEPEDIDOSCOZINHA.gravar(true);
-        settings_print::setEspera([](int) {});
-        core::servicosMenu().impressaoProducao = &pedidos;
+        producao = std::make_unique<ProducaoCapturada>(dir.path());
         insereVenda(400, QStringLiteral("M"), 11, 8);
     }
     void TearDown() override
     {
-        core::servicosMenu() = {};
-        settings_print::setEspera({});
-        settings_print::setImpressorasPOS(nullptr);
+        producao.reset();
         Fixture::TearDown();
     }
     void item(int ite, int mat, int impressora, const char *impresso, const char *qtd = "1")
@@ -58,9 +51,8 @@ protected:
             out << r.field(i, 0).asString();
         return out;
     }
-    settings_print::ImpressorasPOS impressoras;
-    testsupport::CapturePrinter captura{dir.path()};
-    settings_print::ImpressaoPedidos pedidos;
+    const testsupport::CapturePrinter &captura() const { return producao->captura; }
+    std::unique_ptr<ProducaoCapturada> producao;
 };
 
 } // namespace
@@ -70,7 +62,7 @@ TEST_F(Envio, TudoImpressoNadaMarcaNemImprime)
     item(1, 1, 2, "S");
     item(2, 2, 2, "S");
     tables::EnviarCozinha(db(), 400, false);
-    EXPECT_TRUE(captura.impressoes().isEmpty());
+    EXPECT_TRUE(captura().impressoes().isEmpty());
     EXPECT_EQ(marcas(), (QStringList{QStringLiteral("SN"), QStringLiteral("SN")}));
     EXPECT_EQ(dialogos.count(), 0);
 }
@@ -80,9 +72,9 @@ TEST_F(Envio, ItemSemImpressoraEhMarcadoENuncaImpresso)
     item(1, 1, 0, "N");
     item(2, 2, 2, "N");
     tables::EnviarCozinha(db(), 400, false);
-    ASSERT_EQ(captura.impressoes().size(), 1);
-    EXPECT_TRUE(captura.impressoes()[0].contains("ARROZ"));
-    EXPECT_FALSE(captura.impressoes()[0].contains("PICANHA"));
+    ASSERT_EQ(captura().impressoes().size(), 1);
+    EXPECT_TRUE(captura().impressoes()[0].contains("ARROZ"));
+    EXPECT_FALSE(captura().impressoes()[0].contains("PICANHA"));
     EXPECT_EQ(marcas(), (QStringList{QStringLiteral("NS"), QStringLiteral("SN")}));
     // The sale total was recomputed.
     EXPECT_EQ(valor(QStringLiteral("select ven_009 from venda where ven_001 = 400")).value<core::Currency>(), core::Currency::fromInt(20));
@@ -102,9 +94,9 @@ TEST_F(Envio, SenhaRecusadaAindaEnviaOsNaoImpressos)
     item(2, 2, 2, "N");
     respondeSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("errada"));
     tables::EnviarCozinha(db(), 400, true);
-    ASSERT_EQ(captura.impressoes().size(), 1);
-    EXPECT_TRUE(captura.impressoes()[0].contains("ARROZ"));
-    EXPECT_FALSE(captura.impressoes()[0].contains("PICANHA"));
+    ASSERT_EQ(captura().impressoes().size(), 1);
+    EXPECT_TRUE(captura().impressoes()[0].contains("ARROZ"));
+    EXPECT_FALSE(captura().impressoes()[0].contains("PICANHA"));
     EXPECT_EQ(marcas(), (QStringList{QStringLiteral("SN"), QStringLiteral("SN")}));
 }
 
@@ -124,8 +116,8 @@ TEST_F(Envio, MarcarImprimirReimprimeComAQuantidadeDoDialogo)
         return f->result();
     });
     tables::EnviarCozinha(db(), 400, true);
-    ASSERT_EQ(captura.impressoes().size(), 1);
-    const QString t = QString::fromLatin1(captura.impressoes()[0]);
+    ASSERT_EQ(captura().impressoes().size(), 1);
+    const QString t = QString::fromLatin1(captura().impressoes()[0]);
     EXPECT_TRUE(t.contains(QStringLiteral("2,000  PICANHA")));
     EXPECT_FALSE(t.contains(QStringLiteral("ARROZ")));
     EXPECT_EQ(marcas(), (QStringList{QStringLiteral("SN"), QStringLiteral("SN")}));
@@ -165,8 +157,8 @@ TEST_F(Envio, EnvioDuranteUmaPassadaFicaParaAProxima)
             tables::EnviarCozinha(db(), 401, false);
     });
     tables::EnviarCozinha(db(), 400, false);
-    ASSERT_EQ(captura.impressoes().size(), 1);
-    EXPECT_TRUE(captura.impressoes()[0].contains("ARROZ"));
+    ASSERT_EQ(captura().impressoes().size(), 1);
+    EXPECT_TRUE(captura().impressoes()[0].contains("ARROZ"));
     EXPECT_EQ(valor(QStringLiteral("select ite_008 || ite_011 from vendaitem where ven_001 = 401")).toString(), QStringLiteral("NS"));
     EXPECT_TRUE(menu.log->toPlainText().contains(QStringLiteral("Imprimindo Item ARROZ | Impressora: COZINHA")));
     EXPECT_TRUE(menu.log->toPlainText().contains(QStringLiteral("Item ARROZ impresso! | Impressora: COZINHA")));
@@ -174,8 +166,8 @@ TEST_F(Envio, EnvioDuranteUmaPassadaFicaParaAProxima)
     // The next pass prints the other sale once.
     EXPECT_TRUE(menu.ImprimePedidosProducao());
     EXPECT_TRUE(menu.ImprimePedidosProducao());
-    ASSERT_EQ(captura.impressoes().size(), 2);
-    EXPECT_TRUE(captura.impressoes()[1].contains("PICANHA"));
+    ASSERT_EQ(captura().impressoes().size(), 2);
+    EXPECT_TRUE(captura().impressoes()[1].contains("PICANHA"));
     EXPECT_EQ(valor(QStringLiteral("select ite_008 || ite_011 from vendaitem where ven_001 = 401")).toString(), QStringLiteral("SN"));
     core::setFrmMenu(nullptr);
 }

@@ -12,8 +12,10 @@
 #include "core/uFuncoesConfig.h"
 #include "core/uMemo.h"
 #include "tables/RegrasMesa.h"
+#include "tables/uTransferenciaiten.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,6 +128,22 @@ inline void respondeSenha(testsupport::ScriptedDialogs &d, const QString &login,
         if (f->isVisible())
             f->btCancelar->click();
         return f->result();
+    });
+}
+
+// Scripts the item transfer dialog: the first item ticked, the first destination chosen, confirmed (the
+// question that follows is answered by the caller).
+inline void respondeTransferencia(testsupport::ScriptedDialogs &d)
+{
+    d.answerDialog([](QDialog *dlg) {
+        auto *t = qobject_cast<tables::TfrmTransferenciaitem *>(dlg);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return 0;
+        t->marca(0, true);
+        t->cbDestino->setCurrentIndex(0);
+        t->btConfirmar->click();
+        return t->Tag;
     });
 }
 
