@@ -3,6 +3,9 @@
 #include "fiscal/GerarCFe.h"
 #include "fiscal/GerarNFCe.h"
 #include "fiscal/TNotaFiscal.h"
+#include "fiscal/uChamaFiscal.h"
+
+#include "core/Dialogs.h"
 
 namespace fiscal {
 
@@ -67,7 +70,11 @@ QStringList EmissorNFCe::rotas() const
 
 std::optional<QString> EmissorNFCe::escolheFiscal(QWidget *owner)
 {
-    return m_semFiscal.escolheFiscal(owner);
+    TfrmChamaFiscal f(owner);
+    core::dialogs().exec(&f);
+    if (f.Tag != 1)
+        return std::nullopt;
+    return f.forma_selecionada;
 }
 
 core::ResultadoFiscal EmissorNFCe::AutorizarSAT(core::Connection &c, int id_venda, int id_empresa, bool viaMonitor)
