@@ -1,6 +1,7 @@
 #include "fiscal/EmissorNFCe.h"
 
 #include "fiscal/GerarCFe.h"
+#include "fiscal/GerarECF.h"
 #include "fiscal/GerarNFCe.h"
 #include "fiscal/TNotaFiscal.h"
 #include "fiscal/uChamaFiscal.h"
@@ -64,7 +65,7 @@ QStringList EmissorNFCe::rotas() const
     // While the device runs a request (a closing waiting on it lets timers run), the SAT queue waits.
     if (!SATEmUso())
         r << core::rota::SAT;
-    r << core::rota::NFCE;
+    r << core::rota::NFCE << core::rota::ECF;
     return r;
 }
 
@@ -90,7 +91,14 @@ core::ResultadoFiscal EmissorNFCe::AutorizarNFCe(core::Connection &c, int id_ven
 
 core::ResultadoFiscal EmissorNFCe::EmitirECF(core::Connection &c, int id_venda, int id_empresa)
 {
-    return m_semFiscal.EmitirECF(c, id_venda, id_empresa);
+    // A printer that cannot be activated, or anything the printer or the card terminal raises, is a
+    // communication failure; a coupon the generator refused answers refused with its message.
+    return core::semExcecao([&] {
+        GerarECF g(c);
+        if (!g.Emitir(id_venda, id_empresa))
+            return core::ResultadoFiscal::recusado(0, g.mensagem);
+        return core::ResultadoFiscal::autorizado(QString::number(g.numero_cupom));
+    });
 }
 
 core::ResultadoFiscal EmissorNFCe::ResolvePendente(core::Connection &c, int id_venda, int id_empresa,
