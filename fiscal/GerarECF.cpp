@@ -213,7 +213,10 @@ void LigaEventosTEF(platform::TefClient &tef, platform::FiscalPrinter &ecf, int 
             }
         }
         switch (info) {
-        case platform::TDAZuTEFDInfoECF::ineSubTotal: return (e->Subtotal() - e->TotalPago()).toString(2);
+        case platform::TDAZuTEFDInfoECF::ineSubTotal: {
+            const Currency subtotal = e->Subtotal();
+            return (subtotal - e->TotalPago()).toString(2);
+        }
         case platform::TDAZuTEFDInfoECF::ineTotalAPagar: return QStringLiteral("0");
         case platform::TDAZuTEFDInfoECF::ineEstadoECF:
             switch (e->Estado()) {
@@ -232,15 +235,15 @@ void LigaEventosTEF(platform::TefClient &tef, platform::FiscalPrinter &ecf, int 
         bool r = false;
         switch (op) {
         case TDAZuTEFDOperacaoMensagem::opmOK:
-            r = core::dialogs().message({QStringLiteral("Atenção"), texto, core::MsgIcon::Information}) ==
+            r = core::dialogs().message({texto, QStringLiteral("Atenção"), core::MsgIcon::Information}) ==
                 core::MsgResult::Ok;
             break;
         case TDAZuTEFDOperacaoMensagem::opmYesNo:
             if (texto == kPerguntaOutraFormaPagamento)
                 r = false;
             else
-                r = core::dialogs().message({QStringLiteral("Atenção"), texto, core::MsgIcon::Question,
-                                             core::MsgButtons::YesNo}) == core::MsgResult::Yes;
+                r = core::dialogs().message({texto, QStringLiteral("Atenção"), core::MsgIcon::Question,
+                                             core::MsgButtons::YesNo, core::MsgResult::No}) == core::MsgResult::Yes;
             break;
         case TDAZuTEFDOperacaoMensagem::opmDestaqueVia:
             if (mensagensOperador) {

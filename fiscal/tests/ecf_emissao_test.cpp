@@ -10,6 +10,7 @@
 #include "platform/Excecao.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/EcfRoteirizado.h"
+#include "testsupport/ImprimeQt.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TefRoteirizado.h"
