@@ -325,6 +325,44 @@ TEST_F(Ecf, CouponWithoutCardsClosesWithTheFirstFooter)
     EXPECT_TRUE(tef.chamadas.isEmpty());
 }
 
+TEST_F(Ecf, NormalRegimeSellsByTheItemsCstAndChecksOnlyTaxedRates)
+{
+    QLocale::setDefault(QLocale::c());
+    testsupport::DadosEmpresa d;
+    d.regime = 3;
+    VendaFechada normal(db(), proximaEmpresa(), d);
+    struct Caso {
+        int cst;
+        const char *icms;
+        const char *codigo;
+    };
+    const std::vector<Caso> casos{{60, "0", "FF"}, {40, "0", "II"}, {41, "0", "NN"}, {0, "18", "18.00"}};
+    VendaFechada::Venda v;
+    for (const Caso &c : casos) {
+        testsupport::ProdutoFiscal p;
+        p.descricao = QStringLiteral("CST%1").arg(c.cst);
+        p.cst = c.cst;
+        p.icms = C(c.icms);
+        v.itens.push_back({normal.produto(p), Currency::fromInt(1), C("10.00")});
+    }
+    v.pagamentos = {{normal.formaDinheiro(), C("40.00")}};
+    db().exec(QStringLiteral("update formapgto set codigo_ecf = 1 where emp_001 = :e"),
+              core::Params{{QStringLiteral("e"), normal.empresa()}});
+    const int id = normal.grava(v);
+    fiscal::GerarECF g(db());
+    ASSERT_TRUE(g.Emitir(id, normal.empresa())) << qPrintable(g.mensagem);
+    QStringList vendidos, aliquotas;
+    for (const QString &c : comandos()) {
+        if (c.startsWith(QLatin1String("VendeItem ")))
+            vendidos << c.section(QLatin1Char('|'), 1, 2);
+        if (c.startsWith(QLatin1String("AchaICMSAliquota ")))
+            aliquotas << c;
+    }
+    EXPECT_EQ(vendidos, (QStringList{QStringLiteral("CST60|FF"), QStringLiteral("CST40|II"), QStringLiteral("CST41|NN"),
+                                     QStringLiteral("CST0|18.00")}));
+    EXPECT_EQ(aliquotas, QStringList{QStringLiteral("AchaICMSAliquota 18.00")});
+}
+
 TEST_F(Ecf, SaleWithLiveFiscalDocumentIsRefusedBeforeThePrinterIsUsed)
 {
     const int id = vendaDinheiro();
