@@ -97,7 +97,9 @@ core::ResultadoFiscal EmissorNFCe::EmitirECF(core::Connection &c, int id_venda, 
         GerarECF g(c);
         if (!g.Emitir(id_venda, id_empresa))
             return core::ResultadoFiscal::recusado(0, g.mensagem);
-        return core::ResultadoFiscal::autorizado(QString::number(g.numero_cupom));
+        core::ResultadoFiscal r = core::ResultadoFiscal::autorizado(QString::number(g.numero_cupom));
+        r.mensagem = g.mensagem;
+        return r;
     });
 }
 

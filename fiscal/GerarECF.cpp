@@ -472,12 +472,17 @@ bool GerarECF::Emitir(int venda, int empresa)
     ObterDadosVenda();
     if (!EmitirECF())
         return false;
-    m_c.exec(QStringLiteral("update venda set numero_cupom = :CUPOM, tipofiscal = 'ECF', ven_038 = :CHAVE, "
-                            "ven_037 = localtimestamp where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-             core::Params{{QStringLiteral("CUPOM"), numero_cupom},
-              {QStringLiteral("CHAVE"), QString::number(numero_cupom).left(30)},
-              {QStringLiteral("VENDA"), id_venda},
-              {QStringLiteral("EMPRESA"), id_empresa}});
+    // The coupon exists on the printer: a failure to record it is told, never taken for a failed issue.
+    try {
+        m_c.exec(QStringLiteral("update venda set numero_cupom = :CUPOM, tipofiscal = 'ECF', ven_038 = :CHAVE, "
+                                "ven_037 = localtimestamp where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                 core::Params{{QStringLiteral("CUPOM"), numero_cupom},
+                              {QStringLiteral("CHAVE"), QString::number(numero_cupom).left(30)},
+                              {QStringLiteral("VENDA"), id_venda},
+                              {QStringLiteral("EMPRESA"), id_empresa}});
+    } catch (const core::DbError &e) {
+        anotaErroGravacao(e.message());
+    }
     return true;
 }
 
@@ -561,6 +566,8 @@ bool GerarECF::EmitirECF()
             m_ecf->FechaCupom(core::RecProj().sInfoDevSistema1);
 
         numero_cupom = m_ecf->NumCupom().toInt();
+        if (!m_erroRespostasTEF.isEmpty())
+            mensagem = QStringLiteral("As respostas do TEF não puderam ser gravadas nos pagamentos: ") + m_erroRespostasTEF;
         return true;
     } catch (const std::exception &e) {
         const QString erro = QString::fromUtf8(e.what());
@@ -582,7 +589,23 @@ bool GerarECF::EmitirECF()
     }
 }
 
+void GerarECF::anotaErroGravacao(const QString &erro)
+{
+    mensagem += (mensagem.isEmpty() ? QString() : QStringLiteral("\n")) +
+                QStringLiteral("O cupom %1 foi emitido, mas não pôde ser gravado na venda: ").arg(numero_cupom) + erro;
+}
+
 void GerarECF::GravaRespostasTEF(const QList<platform::RespostaTEF> &respostas)
+{
+    // Called by the client once the coupon is finished: a failure here must not undo a paid coupon.
+    try {
+        gravaRespostas(respostas);
+    } catch (const core::DbError &e) {
+        m_erroRespostasTEF = e.message();
+    }
+}
+
+void GerarECF::gravaRespostas(const QList<platform::RespostaTEF> &respostas)
 {
     m_c.transaction([&] {
         for (int i = 0; i < respostas.size(); ++i) {

@@ -3,6 +3,7 @@
 // its cancellation. One object for one call:
 //   creating it configures and activates the printer (raises when it cannot be activated);
 //   Emitir / Cancelar answer false with mensagem; the printer is deactivated when the object goes.
+//   A coupon printed but not recorded on the sale answers true with the recording error in mensagem.
 #include "core/Currency.h"
 #include "platform/FiscalPrinter.h"
 #include "platform/TefClient.h"
@@ -83,12 +84,15 @@ private:
     bool EmitirECF();
     // The responses of the confirmed card transactions onto their payment rows.
     void GravaRespostasTEF(const QList<platform::RespostaTEF> &respostas);
+    void gravaRespostas(const QList<platform::RespostaTEF> &respostas);
+    void anotaErroGravacao(const QString &erro);
     platform::TefClient &tef();
 
     core::Connection &m_c;
     std::shared_ptr<platform::FiscalPrinter> m_ecf;
     std::shared_ptr<platform::TefClient> m_tef;
     bool m_tefCriado = false;
+    QString m_erroRespostasTEF;
     bool m_formaPagDuasCasas = false;
     int m_tipoTEF = 1;
     int m_encerramento = 0;

@@ -363,6 +363,59 @@ TEST_F(Ecf, NormalRegimeSellsByTheItemsCstAndChecksOnlyTaxedRates)
     EXPECT_EQ(aliquotas, QStringList{QStringLiteral("AchaICMSAliquota 18.00")});
 }
 
+TEST_F(Ecf, CouponPrintedButNotRecordedIsStillIssuedWithTheErrorTold)
+{
+    const int id = vendaDinheiro();
+    // The sale refuses every change made to it while the coupon is recorded.
+    db().exec(QStringLiteral("create or replace function tg_ecf_recusa() returns trigger language plpgsql as "
+                             "$$ begin raise exception 'venda bloqueada'; end $$"));
+    db().exec(QStringLiteral("create trigger tg_ecf_recusa before update on venda for each row "
+                             "when (new.ven_001 = %1 and new.emp_001 = %2) execute function tg_ecf_recusa()")
+                  .arg(id)
+                  .arg(empresa->empresa()));
+    fiscal::EmissorNFCe emissor;
+    const core::ResultadoFiscal r = emissor.EmitirECF(db(), id, empresa->empresa());
+    db().exec(QStringLiteral("drop trigger tg_ecf_recusa on venda"));
+    EXPECT_EQ(r.situacao, core::ResultadoFiscal::Autorizado);
+    EXPECT_EQ(r.chave, QStringLiteral("101"));
+    EXPECT_TRUE(r.mensagem.startsWith(QStringLiteral("O cupom 101 foi emitido, mas não pôde ser gravado na venda: ")))
+        << qPrintable(r.mensagem);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("venda bloqueada")));
+    EXPECT_FALSE(diario.contains(QStringLiteral("CancelaCupom")));
+}
+
+TEST_F(Ecf, CardResponsesNotRecordedKeepThePaidCoupon)
+{
+    VendaFechada::Venda v;
+    v.itens = {{pPizza, Currency::fromInt(1), C("45.00")}};
+    v.pagamentos = {{cartao, C("45.00")}};
+    const int id = empresa->grava(v);
+    db().exec(QStringLiteral("create or replace function tg_ecf_recusa() returns trigger language plpgsql as "
+                             "$$ begin raise exception 'pagamento bloqueado'; end $$"));
+    db().exec(QStringLiteral("create trigger tg_ecf_recusa before update on encerravendaitem for each row "
+                             "when (new.emp_001 = %1) execute function tg_ecf_recusa()")
+                  .arg(empresa->empresa()));
+    tef.aoCRT = [](testsupport::TefRoteirizado &t, int) {
+        t.efetuaPagamento(QStringLiteral("02"), C("45.00"));
+        t.comando(platform::TDAZuTEFDOperacaoECF::opeFechaCupom);
+        t.confirma({{QStringLiteral("NSU-A"), QStringLiteral("CRT"), QStringLiteral("11"), QStringLiteral("REDE"),
+                     QStringLiteral("C11")}});
+    };
+    bool ok = false;
+    QString mensagem;
+    {
+        fiscal::GerarECF g(db());
+        ok = g.Emitir(id, empresa->empresa());
+        mensagem = g.mensagem;
+    }
+    db().exec(QStringLiteral("drop trigger tg_ecf_recusa on encerravendaitem"));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("As respostas do TEF não puderam ser gravadas nos pagamentos: ")))
+        << qPrintable(mensagem);
+    EXPECT_EQ(venda(id).field(0, 1).asString(), QStringLiteral("ECF"));
+    EXPECT_FALSE(diario.contains(QStringLiteral("CancelaCupom")));
+}
+
 TEST_F(Ecf, SaleWithLiveFiscalDocumentIsRefusedBeforeThePrinterIsUsed)
 {
     const int id = vendaDinheiro();
