@@ -363,6 +363,8 @@ GerarECF::GerarECF(core::Connection &c) : m_c(c)
 
 GerarECF::~GerarECF()
 {
+    if (m_tef)
+        m_tef->eventos = {};
     try {
         if (m_ecf && m_ecf->Ativo())
             m_ecf->Desativar();

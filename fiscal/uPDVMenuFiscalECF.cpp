@@ -28,6 +28,8 @@ TfrmPDVMenuFiscalECF::TfrmPDVMenuFiscalECF(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmPDVMenuFiscalECF"));
     setWindowTitle(QStringLiteral("Menu Fiscal - ECF"));
     m_tipoTEF = ch::CBTEFGP.ler(1);
+    m_configuracao = ConfiguracaoImpressoraFiscal();
+    m_configuracao.BloqueiaMouseTeclado = ch::CKECFBLOQUEIAMOUSETECLADO.ler(false);
 
     auto *lay = new QVBoxLayout(this);
     auto *titulo = new QLabel(QStringLiteral("Menu Fiscal - ECF"), this);
@@ -97,9 +99,7 @@ platform::FiscalPrinter &TfrmPDVMenuFiscalECF::impressora()
 {
     if (!DAZuECF1) {
         std::shared_ptr<platform::FiscalPrinter> e = CriaImpressoraFiscal();
-        platform::ConfiguracaoECF cfg = ConfiguracaoImpressoraFiscal();
-        cfg.BloqueiaMouseTeclado = ch::CKECFBLOQUEIAMOUSETECLADO.ler(false);
-        e->Configura(cfg);
+        e->Configura(m_configuracao);
         DAZuECF1 = e;
     }
     return *DAZuECF1;

@@ -48,6 +48,7 @@ private:
     std::shared_ptr<platform::FiscalPrinter> DAZuECF1;
     std::shared_ptr<platform::TefClient> DAZuTEFD1;
     int m_tipoTEF = 1;
+    platform::ConfiguracaoECF m_configuracao; // read at creation
 };
 
 } // namespace fiscal

@@ -207,7 +207,12 @@ TEST_F(Ecf, CouponWithCashAndTwoCardsGivesTheGoldenCommandsAndWritesBack)
     EXPECT_FALSE(respostaOutraForma);
     EXPECT_EQ(dialogos.count(), 0) << qPrintable(dialogos.texts().join(QLatin1Char('\n')));
     EXPECT_EQ(esperas, QList<int>(15, 200));
+    EXPECT_EQ(ecf.configuracao.Baud, 9600);
+    EXPECT_EQ(ecf.configuracao.DataBits, 8);
+    EXPECT_FALSE(ecf.configuracao.BloqueiaMouseTeclado);
     EXPECT_EQ(tef.configuracao.MultiplosCartoes, true);
+    EXPECT_FALSE(tef.configuracao.AutoEfetuarPagamento);
+    EXPECT_TRUE(tef.configuracao.SuportaSaque);
     EXPECT_EQ(tef.configuracao.EsperaSleep, 250);
 
     const core::Result pg = db().exec(

@@ -115,6 +115,17 @@ TEST_F(MenuFiscalECF, FiscalMemoryReadingsUseTheChosenRange)
     EXPECT_EQ(dialogos.count(), 0);
 }
 
+TEST_F(MenuFiscalECF, PrinterSettingsAreReadAtCreation)
+{
+    ch::CBECFPORTA.gravar(QStringLiteral("/dev/ttyS0"));
+    ch::CKECFBLOQUEIAMOUSETECLADO.gravar(true);
+    TfrmPDVMenuFiscalECF f;
+    ch::CBECFPORTA.gravar(QStringLiteral("/dev/ttyS9"));
+    f.btnLeituraX->click();
+    EXPECT_EQ(ecf.configuracao.Porta, QStringLiteral("/dev/ttyS0"));
+    EXPECT_TRUE(ecf.configuracao.BloqueiaMouseTeclado);
+}
+
 TEST_F(MenuFiscalECF, FailingReadingShowsTheErrorAndLeavesThePrinterOff)
 {
     ecf.falhas = {QStringLiteral("LeituraX")};
