@@ -1,8 +1,12 @@
 #include "fiscal/EmissorNFCe.h"
 
 #include "fiscal/GerarCFe.h"
+#include "fiscal/GerarECF.h"
 #include "fiscal/GerarNFCe.h"
 #include "fiscal/TNotaFiscal.h"
+#include "fiscal/uChamaFiscal.h"
+
+#include "core/Dialogs.h"
 
 namespace fiscal {
 
@@ -61,13 +65,17 @@ QStringList EmissorNFCe::rotas() const
     // While the device runs a request (a closing waiting on it lets timers run), the SAT queue waits.
     if (!SATEmUso())
         r << core::rota::SAT;
-    r << core::rota::NFCE;
+    r << core::rota::NFCE << core::rota::ECF;
     return r;
 }
 
 std::optional<QString> EmissorNFCe::escolheFiscal(QWidget *owner)
 {
-    return m_semFiscal.escolheFiscal(owner);
+    TfrmChamaFiscal f(owner);
+    core::dialogs().exec(&f);
+    if (f.Tag != 1)
+        return std::nullopt;
+    return f.forma_selecionada;
 }
 
 core::ResultadoFiscal EmissorNFCe::AutorizarSAT(core::Connection &c, int id_venda, int id_empresa, bool viaMonitor)
@@ -83,7 +91,16 @@ core::ResultadoFiscal EmissorNFCe::AutorizarNFCe(core::Connection &c, int id_ven
 
 core::ResultadoFiscal EmissorNFCe::EmitirECF(core::Connection &c, int id_venda, int id_empresa)
 {
-    return m_semFiscal.EmitirECF(c, id_venda, id_empresa);
+    // A printer that cannot be activated, or anything the printer or the card terminal raises, is a
+    // communication failure; a coupon the generator refused answers refused with its message.
+    return core::semExcecao([&] {
+        GerarECF g(c);
+        if (!g.Emitir(id_venda, id_empresa))
+            return core::ResultadoFiscal::recusado(0, g.mensagem);
+        core::ResultadoFiscal r = core::ResultadoFiscal::autorizado(QString::number(g.numero_cupom));
+        r.mensagem = g.mensagem;
+        return r;
+    });
 }
 
 core::ResultadoFiscal EmissorNFCe::ResolvePendente(core::Connection &c, int id_venda, int id_empresa,

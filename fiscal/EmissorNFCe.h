@@ -1,7 +1,6 @@
 #pragma once
-// The fiscal issuer that app/ installs: the NFC-e and SAT routes of the closings and of the SAT queue,
-// built here, and every route not built yet (fiscal printer, the fiscal choice) passed on to the
-// non-fiscal stand-in. A pending SAT sale is resolved by the device's last fiscal session.
+// The fiscal issuer that app/ installs: the fiscal choice, the NFC-e, SAT and fiscal-printer routes of the
+// closings and of the SAT queue. A pending SAT sale is resolved by the device's last fiscal session.
 #include "core/EmissorFiscal.h"
 
 namespace fiscal {

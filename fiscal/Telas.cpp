@@ -3,6 +3,7 @@
 #include "core/RegistroTelas.h"
 #include "fiscal/uAliquotas.h"
 #include "fiscal/uIBPT.h"
+#include "fiscal/uPDVMenuFiscalECF.h"
 #include "fiscal/uSeries.h"
 #include "fiscal/uVerificaNCM.h"
 
@@ -19,6 +20,8 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmVerificaNCM(a.owner); });
     core::registraTela(QStringLiteral("TfrmConsSeries"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmConsSeries(a.owner, a.lista); });
+    core::registraTela(QStringLiteral("TfrmPDVMenuFiscalECF"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmPDVMenuFiscalECF(a.owner); });
     core::registraTela(QStringLiteral("TfrmAliquotas"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
 }

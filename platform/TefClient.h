@@ -4,6 +4,7 @@
 // The real clients are device libraries; this is the interface they are driven through.
 #include "platform/Currency.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -55,15 +56,56 @@ enum class TDAZuTEFDOperacaoMensagem {
 // The kind of a receipt copy: on a management report or on a linked receipt.
 enum class TDAZuTEFDTipoRelatorio { trGerencial, trVinculado };
 
-// The six events. The fiscal-printer answers return 1 for success and 0 for failure.
+// A confirmed transaction's response, as the client gives it after confirming the pending transactions.
+struct RespostaTEF {
+    QString NSU;
+    QString Header;
+    QString Identificacao;
+    QString Rede;
+    QString Campo11;
+};
+
+// The client's settings.
+struct ConfiguracaoTEF {
+    bool MultiplosCartoes = false;
+    bool AutoAtivarGP = false;
+    bool CHQEmGerencial = false;
+    bool AutoEfetuarPagamento = false;
+    int EsperaSleep = 250;
+    int EsperaSTS = 7;
+    Currency TrocoMaximo;
+    bool SuportaSaque = true;
+    bool SuportaDesconto = true;
+};
+
+// The application as the client presents it.
+struct IdentificacaoTEF {
+    QString NomeAplicacao;
+    QString RazaoSocial;
+    QString SoftHouse;
+    QString VersaoAplicacao;
+};
+
+// The events. The fiscal-printer answers return 1 for success and 0 for failure. A missing handler is left to
+// the client.
 struct TefEventos {
     // Shows a message; for opmYesNo, true when the operator answered yes.
     std::function<bool(TDAZuTEFDOperacaoMensagem op, const QString &mensagem)> exibeMensagem;
     std::function<int(TDAZuTEFDOperacaoECF op)> comandaECF;
     std::function<int(Currency descontoAcrescimo)> subTotaliza;
-    std::function<int(const QString &codFormaPagto, Currency valor)> abreVinculado;
+    std::function<int(const QString &coo, const QString &codFormaPagto, Currency valor)> abreVinculado;
     std::function<int(TDAZuTEFDTipoRelatorio tipo, const QString &texto)> imprimeVia;
     std::function<QString(TDAZuTEFDInfoECF info)> infoECF;
+    // Registers a payment on the fiscal printer.
+    std::function<int(const QString &codFormaPagto, Currency valor)> efetuaPagamento;
+    // The client waits for its response file.
+    std::function<void(const QString &arquivo, int segundos)> aguardaResposta;
+    // Before a transaction is cancelled.
+    std::function<void()> antesCancelarTransacao;
+    // After the pending transactions were confirmed: each confirmed response in order.
+    std::function<void(const QList<RespostaTEF> &respostas)> depoisConfirmarTransacoes;
+    // The client gives the focus back to the application.
+    std::function<void()> restauraFoco;
 };
 
 class TefClient {
@@ -82,6 +124,13 @@ public:
     virtual void setGPAtual(int tipo) = 0;
     virtual bool Inicializado(int tipo) const = 0;
     virtual bool Habilitado(int tipo) const = 0;
+
+    virtual void Configura(const ConfiguracaoTEF &cfg) = 0;
+    virtual void Identifica(const IdentificacaoTEF &id) = 0;
+    // A card transaction of `valor` for the payment form index, linked to the fiscal document; true when
+    // approved.
+    virtual bool CRT(Currency valor, const QString &indiceFPG, const QString &documentoVinculado) = 0;
+    virtual void CancelarTransacoesPendentes() = 0;
 };
 
 } // namespace platform

@@ -409,6 +409,7 @@ struct ChaveReal {
     N(EDECFLINBUF, 0, "ECF", C) \
     N(EDECFPAGINACODIGO, 0, "ECF", C) \
     B(CKUTILIZAECF, false, "ECF", C) \
+    T(EDECFBIBLIOTECA, "", "ECF", W) \
     /* Impressão */ \
     B(CKIMPRIMEPEDIDOSCOZINHA, false, "Impressão", C) \
     B(CKREPLICAIMPRESSAOCOZINHA, false, "Impressão", C) \

@@ -81,7 +81,7 @@ void SimuladorECFTef::atende(platform::TefEventos &ev)
 {
     ev.comandaECF = [this](TDAZuTEFDOperacaoECF op) { return comando(op); };
     ev.subTotaliza = [this](platform::Currency) { return subTotaliza(); };
-    ev.abreVinculado = [this](const QString &, platform::Currency) { return abreVinculado(); };
+    ev.abreVinculado = [this](const QString &, const QString &, platform::Currency) { return abreVinculado(); };
     ev.imprimeVia = [this](platform::TDAZuTEFDTipoRelatorio tipo, const QString &texto) { return imprimeVia(tipo, texto); };
     ev.infoECF = [this](platform::TDAZuTEFDInfoECF info) { return informacao(info); };
 }

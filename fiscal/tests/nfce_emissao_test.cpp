@@ -551,13 +551,17 @@ TEST_F(Emissao, ModoDeImpressaoSemRenderizadorEmiteSemImprimir)
     EXPECT_TRUE(impressora.impressoes.isEmpty());
 }
 
-TEST(EmissorFiscal, OfereceNFCeEPassaOResto)
+TEST(EmissorFiscal, OfereceAsRotasFiscaisEAEscolhaDoMenuFiscal)
 {
     fiscal::EmissorNFCe e;
     EXPECT_TRUE(e.oferece(core::rota::NFCE));
     EXPECT_TRUE(e.oferece(core::rota::IMP));
     EXPECT_TRUE(e.oferece(core::rota::SAT));
-    EXPECT_EQ(e.escolheFiscal(nullptr), std::optional<QString>(core::rota::IMP));
+    EXPECT_TRUE(e.oferece(core::rota::ECF));
+    // The choice is the route chooser's: closed without a choice it answers none.
+    testsupport::ScriptedDialogs dialogos;
+    EXPECT_EQ(e.escolheFiscal(nullptr), std::nullopt);
+    EXPECT_EQ(dialogos.count(), 1);
     EXPECT_TRUE(e.AutorizarSAT(testsupport::db(), 1, 1, false).naoAutorizado());
 }
 
