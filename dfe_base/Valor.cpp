@@ -123,6 +123,23 @@ QString Decimal::texto() const
     return out;
 }
 
+bool Decimal::escaladoExato(int64_t &valor, int &casas) const
+{
+    if (inteiro.size() + fracao.size() > 18)
+        return false;
+    int64_t v = 0;
+    for (const QString *parte : {&inteiro, &fracao})
+        for (QChar c : *parte) {
+            const int d = c.unicode() - '0';
+            if (d < 0 || d > 9)
+                return false;
+            v = v * 10 + d;
+        }
+    valor = negativo ? -v : v;
+    casas = int(fracao.size());
+    return true;
+}
+
 std::optional<int64_t> Decimal::escalado(int casas) const
 {
     QString t = formatar(casas);

@@ -38,6 +38,8 @@ struct Decimal {
 
     bool zero() const { return inteiro == QLatin1String("0") && fracao.isEmpty(); }
     bool inteiroSemFracao() const { return fracao.isEmpty(); }
+    // The digits as one integer with `casas` = the fraction's length; false beyond 18 digits.
+    bool escaladoExato(int64_t &valor, int &casas) const;
     // Rounded half away from zero to `casas` decimals, with `separador`; "-" only when not zero.
     QString formatar(int casas, QChar separador = QLatin1Char('.')) const;
     // Shortest text: "10.5", "7", "-0.25".

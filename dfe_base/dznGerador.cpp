@@ -511,6 +511,9 @@ void TGerador::wCampo(TdznTipoCampo Tipo, QAnyStringView ID, QAnyStringView TAG,
             const std::optional<Decimal> d = valor.toDecimal();
             if (!d) {
                 campo.texto(u"0.00");
+            } else if (d->escaladoExato(escalado, escala) && escala <= 11) {
+                zero = escalado == 0;
+                campo.fixo(escalado, escala, casas, Opcoes.SuprimirDecimais, Opcoes.DecimalChar);
             } else {
                 zero = d->zero();
                 if (Opcoes.SuprimirDecimais && d->inteiroSemFracao())

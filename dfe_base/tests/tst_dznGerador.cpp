@@ -168,6 +168,27 @@ TEST(Gerador, ValorFixoComoODecimalExato)
                 }
 }
 
+// Decimals read from text are written as the exact decimal formats them, whether their digits fit one
+// integer or not.
+TEST(Gerador, DecimalDeTextoComoFormatar)
+{
+    const std::pair<TC, int> tipos[] = {{TC::tcDe1, 1}, {TC::tcDe2, 2}, {TC::tcDe3, 3}, {TC::tcDe4, 4},
+                                        {TC::tcDe6, 6}, {TC::tcDe8, 8}, {TC::tcDe10, 10}};
+    const char *const textos[] = {"0", "2.675", "-2.675", "9.995", "-0.00004", "0.5", "-0.05",
+                                  "0.123456789012345", "12345678901234567890.5", "999999999999999999.95"};
+    for (const QChar separador : {QLatin1Char('.'), QLatin1Char(',')})
+        for (const auto &[tipo, casas] : tipos)
+            for (const char *t : textos) {
+                const QString texto = QString::fromLatin1(t);
+                TGerador g;
+                g.Opcoes.DecimalChar = separador;
+                g.wCampo(tipo, QStringLiteral("ID"), QStringLiteral("v"), 1, 40, 1, texto);
+                EXPECT_EQ(g.ArquivoFormatoXML, QStringLiteral("<v>") + Decimal::de(texto).formatar(casas, separador) +
+                                                   QStringLiteral("</v>"))
+                    << t << " " << int(tipo);
+            }
+}
+
 TEST(Gerador, DataIlegivelLevantaErro)
 {
     TGerador g;
