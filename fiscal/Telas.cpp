@@ -2,6 +2,7 @@
 
 #include "core/RegistroTelas.h"
 #include "fiscal/uAliquotas.h"
+#include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
 #include "fiscal/uSeries.h"
 #include "fiscal/uVerificaNCM.h"
@@ -21,6 +22,8 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmConsSeries(a.owner, a.lista); });
     core::registraTela(QStringLiteral("TfrmAliquotas"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
+    core::registraTela(QStringLiteral("TfrmEnvioCFe"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmEnvioCFe(a.owner); });
 }
 
 } // namespace fiscal
