@@ -7,7 +7,10 @@
 #include "nfe_model/dznNFeW.h"
 #include "nfe_model/dznProcNFe.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "core/uEnvioEmail.h"
+#include "testsupport/FakeSmtpServer.h"
 #include "testsupport/RelatorioDocumentosFiscaisRoteirizado.h"
+#include "testsupport/TestCertificates.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/nfe_Documentos.h"
@@ -166,6 +169,39 @@ TEST_F(EnvioCFe, NfceMonthKeepsAuthorisedDocumentsAndMailsTheArchives)
     EXPECT_EQ(relatorio.chamadas[0].inicio, QDateTime(QDate(2026, 11, 1), QTime(0, 0)));
     EXPECT_EQ(relatorio.chamadas[0].fim.date(), QDate(2026, 11, 30));
     EXPECT_EQ(settings_print::chaves::EDEMAILENVIOCFE.ler(), QStringLiteral("contador@exemplo.com.br"));
+}
+
+TEST_F(EnvioCFe, ArchivesReachTheMailServerInOrder)
+{
+    const auto &certificados = testsupport::TestCertificates::instance();
+    testsupport::FakeSmtpServer smtp(testsupport::FakeSmtpServer::Mode::ImplicitTls, certificados.serverCert, certificados.serverKey,
+                                     QStringLiteral("loja@exemplo.com.br"), QStringLiteral("s3nh@"));
+    core::RecProj().MailHost = QStringLiteral("localhost");
+    core::RecProj().MailPort = smtp.port();
+    core::RecProj().MailUsername = QStringLiteral("loja@exemplo.com.br");
+    core::RecProj().MailPassword = QStringLiteral("s3nh@");
+    core::setCaBundleEmail(certificados.caCert);
+    venda(95001, QStringLiteral("NFCE"), QDateTime(QDate(2026, 11, 3), QTime(9, 0)));
+    const fiscal::ArquivosEnvioCFe a = fiscal::ArquivosDoMes(QStringLiteral("NFCE"), 11, 2026);
+    grava(a.pastaDocumentos + QStringLiteral("a1-nfe.xml"), nfce(1, 100).toUtf8());
+    grava(a.pastaCancelados + QStringLiteral("c1-can.xml"), "<procEventoNFe/>");
+    relatorio.comLinhas = {8, 9};
+    fiscal::TfrmEnvioCFe t(nullptr, QDate(2026, 12, 18));
+    t.cbTipoFiscal->setCurrentText(QStringLiteral("NFCE"));
+    t.edDestinatario->setText(QStringLiteral("contador@exemplo.com.br"));
+    t.btEnviar->click();
+    core::setCaBundleEmail(QString());
+
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Mensagem enviada com sucesso!")});
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    const QByteArray dados = smtp.messages().at(0).data;
+    EXPECT_EQ(smtp.messages().at(0).rcptTo, QList<QByteArray>{"contador@exemplo.com.br"});
+    qsizetype anterior = -1;
+    for (const char *nome : {"Enviados_11_2026.zip", "Cancelados_11_2026.zip", "Enviados_11_2026.pdf", "Cancelados_11_2026.pdf"}) {
+        const qsizetype pos = dados.indexOf(QByteArray("filename=\"").append(nome).append('"'));
+        EXPECT_GT(pos, anterior) << nome;
+        anterior = pos;
+    }
 }
 
 TEST_F(EnvioCFe, EmptyCancelledFolderAddsNoArchive)
