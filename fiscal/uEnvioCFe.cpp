@@ -234,6 +234,11 @@ void TfrmEnvioCFe::btEnviarClick()
 
 void TfrmEnvioCFe::envia()
 {
+    RelatorioDocumentosFiscais *relatorio = relatorioDocumentosFiscais();
+    if (!relatorio) {
+        core::aviso(core::textoTelaIndisponivel());
+        return;
+    }
     const QString destinatario = edDestinatario->text().trimmed();
     const QString tipo = cbTipoFiscal->currentText();
     const QDate primeiro(ano(), mes(), 1);
@@ -250,11 +255,6 @@ void TfrmEnvioCFe::envia()
     if (pastaNFe && (tipo == QStringLiteral("NFE") || QuantidadeEmitidos(core::conexao(), core::RecProj().iEmp, tipo, inicio, fim) > 0))
         SeparaNaoAutorizados(a.pastaDocumentos);
 
-    RelatorioDocumentosFiscais *relatorio = relatorioDocumentosFiscais();
-    if (!relatorio) {
-        core::aviso(core::textoTelaIndisponivel());
-        return;
-    }
     if (!relatorio->GeraRelatorioCFe(a.relatorioEmitidos, inicio, fim, tipo, a.pdfEmitidos)) {
         core::aviso(QStringLiteral("Sem dados no período!"), kTituloBackup);
         return;

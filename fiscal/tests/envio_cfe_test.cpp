@@ -258,6 +258,33 @@ TEST_F(EnvioCFe, MonthWithoutIssuedRowsSendsNothing)
     EXPECT_TRUE(enviados.isEmpty());
 }
 
+TEST_F(EnvioCFe, WithoutTheReportInstalledNothingIsTouched)
+{
+    fiscal::relatorioDocumentosFiscais() = nullptr;
+    venda(95001, QStringLiteral("NFCE"), QDateTime(QDate(2026, 11, 3), QTime(9, 0)));
+    const fiscal::ArquivosEnvioCFe a = fiscal::ArquivosDoMes(QStringLiteral("NFCE"), 11, 2026);
+    grava(a.pastaDocumentos + QStringLiteral("b-sem-protocolo-nfe.xml"), nfce(4, 0).toUtf8());
+    auto t = tela(QStringLiteral("NFCE"));
+    t->btEnviar->click();
+    EXPECT_EQ(dialogos.count(), 1);
+    EXPECT_TRUE(QFile::exists(a.pastaDocumentos + QStringLiteral("b-sem-protocolo-nfe.xml")));
+    EXPECT_TRUE(enviados.isEmpty());
+}
+
+TEST_F(EnvioCFe, MissingArchiverIsReported)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8());
+    const fiscal::ArquivosEnvioCFe a = fiscal::ArquivosDoMes(QStringLiteral("SAT"), 11, 2026);
+    grava(a.pastaDocumentos + QStringLiteral("AD1.xml"), "<CFe/>");
+    relatorio.comLinhas = {6};
+    auto t = tela(QStringLiteral("SAT"));
+    t->btEnviar->click();
+    qputenv("PATH", path);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Utilitário 7Zip não encontrado!")});
+    EXPECT_TRUE(enviados.isEmpty());
+}
+
 TEST_F(EnvioCFe, ArchiverErrorStopsBeforeMailing)
 {
     grava(dir.path() + QStringLiteral("/7za/7za"), "#!/bin/sh\nexit 2\n");
