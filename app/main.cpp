@@ -23,6 +23,8 @@
 #include "fiscal/untConstSAT.h"
 #include "fiscal/TNFCe.h"
 #include "fiscal/Telas.h"
+#include "fiscal/uLogAparelho.h"
+#include "fiscal/uNFeSelecionarCertificado.h"
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
 #include "tables/Telas.h"
@@ -110,6 +112,10 @@ int executa(QApplication &app)
     static fiscal::CertificadoTerminal certificadoTerminal;
     core::servicosMenu().validadeCertificado = &certificadoTerminal;
     settings_print::servicosConfiguracao().certificado = &certificadoTerminal;
+    static fiscal::SeletorCertificadoPasta seletorCertificado;
+    settings_print::servicosConfiguracao().seletorCertificado = &seletorCertificado;
+    static fiscal::VisualizadorLogAparelho visualizadorLogSAT;
+    settings_print::servicosConfiguracao().logSAT = &visualizadorLogSAT;
     // The SAT settings in use and the SAT device of the table utilities and the settings screen.
     static fiscal::ConfiguracaoSATConst configuracaoSAT;
     settings_print::setConfiguracaoSAT(&configuracaoSAT);

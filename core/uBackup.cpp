@@ -36,62 +36,6 @@ bool executavel(const QString &path)
     return !path.isEmpty() && fi.isFile() && fi.isExecutable();
 }
 
-QString localiza7z(const ConfiguracaoBackup &cfg)
-{
-    if (!cfg.caminho7z.isEmpty())
-        return executavel(cfg.caminho7z) ? cfg.caminho7z : QString();
-    const QString local = appPath(QStringLiteral("7za/7za"));
-    if (executavel(local))
-        return local;
-    for (const QString &nome : {QStringLiteral("7za"), QStringLiteral("7z")}) {
-        const QString p = QStandardPaths::findExecutable(nome);
-        if (!p.isEmpty())
-            return p;
-    }
-    return {};
-}
-
-struct Execucao {
-    bool iniciou = false;
-    bool ok = false;   // normal exit with an accepted code
-    int codigo = -1;
-    QString saida;
-};
-
-// Runs a program with an argument list and waits for it.
-Execucao executa(const QString &programa, const QStringList &args, const QString &pasta,
-                 const QProcessEnvironment &env, const QString &arquivoErros = {}, int maiorCodigoAceito = 0)
-{
-    Execucao e;
-    QProcess p;
-    p.setProgram(programa);
-    p.setArguments(args);
-    p.setWorkingDirectory(pasta);
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    if (!arquivoErros.isEmpty()) {
-        p.setStandardErrorFile(arquivoErros);
-        p.setStandardOutputFile(QProcess::nullDevice());
-    } else {
-        p.setProcessChannelMode(QProcess::MergedChannels);
-    }
-    p.start();
-    if (!p.waitForStarted(-1))
-        return e;
-    e.iniciou = true;
-    // The screen keeps repainting while the program runs; input waits until it ends.
-    QEventLoop espera;
-    QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
-    if (p.state() != QProcess::NotRunning)
-        espera.exec(QEventLoop::ExcludeUserInputEvents);
-    p.waitForFinished(-1);
-    if (arquivoErros.isEmpty())
-        e.saida = QString::fromLocal8Bit(p.readAll());
-    e.codigo = p.exitCode();
-    e.ok = p.exitStatus() == QProcess::NormalExit && e.codigo >= 0 && e.codigo <= maiorCodigoAceito;
-    return e;
-}
-
 void registraFalha(const QString &texto)
 {
     try {
@@ -191,6 +135,55 @@ private:
 
 } // namespace
 
+QString Localiza7z(const QString &caminhoConfigurado)
+{
+    if (!caminhoConfigurado.isEmpty())
+        return executavel(caminhoConfigurado) ? caminhoConfigurado : QString();
+    const QString local = appPath(QStringLiteral("7za/7za"));
+    if (executavel(local))
+        return local;
+    for (const QString &nome : {QStringLiteral("7za"), QStringLiteral("7z")}) {
+        const QString p = QStandardPaths::findExecutable(nome);
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+Execucao ExecutaAguardando(const QString &programa, const QStringList &args, const QString &pasta, const QProcessEnvironment &env,
+                 const QString &arquivoErros, int maiorCodigoAceito)
+{
+    Execucao e;
+    QProcess p;
+    p.setProgram(programa);
+    p.setArguments(args);
+    p.setWorkingDirectory(pasta);
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (!arquivoErros.isEmpty()) {
+        p.setStandardErrorFile(arquivoErros);
+        p.setStandardOutputFile(QProcess::nullDevice());
+    } else {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    p.start();
+    if (!p.waitForStarted(-1))
+        return e;
+    e.iniciou = true;
+    // The screen keeps repainting while the program runs; input waits until it ends.
+    QEventLoop espera;
+    QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
+    if (p.state() != QProcess::NotRunning)
+        espera.exec(QEventLoop::ExcludeUserInputEvents);
+    p.waitForFinished(-1);
+    if (arquivoErros.isEmpty())
+        e.saida = QString::fromLocal8Bit(p.readAll());
+    e.codigo = p.exitCode();
+    e.ok = p.exitStatus() == QProcess::NormalExit && e.codigo >= 0 && e.codigo <= maiorCodigoAceito;
+    return e;
+}
+
+
 ConfiguracaoBackup LeConfiguracaoBackup(const QString &caminhoXML)
 {
     const QString xml = caminhoXML.isEmpty() ? CaminhoConfiguracaoTerminal() : caminhoXML;
@@ -285,7 +278,7 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
                                   QStringLiteral("--file"), r.dump,
                                   QStringLiteral("--"), conexao.database};
     QFile::remove(r.dump);
-    const Execucao dump = executa(cfg.caminhoPgDump, argsDump, appDir(), env, r.log);
+    const Execucao dump = ExecutaAguardando(cfg.caminhoPgDump, argsDump, appDir(), env, r.log);
     if (!dump.iniciou)
         return falha(QStringLiteral("Erro ao executar o backup!"),
                      QStringLiteral("o pg_dump não pôde ser iniciado: %1").arg(cfg.caminhoPgDump));
@@ -299,7 +292,7 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
                          .arg(r.log));
     }
 
-    const QString arquivador = localiza7z(cfg);
+    const QString arquivador = Localiza7z(cfg.caminho7z);
     if (!arquivador.isEmpty()) {
         QStringList args = {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx7"), zip, r.dump};
         for (const QString &pasta : {QStringLiteral("CONF"), QStringLiteral("NFCE")})
@@ -307,13 +300,13 @@ ResultadoBackup ExecutaBackup(const ConfiguracaoBackup &cfg, const ConnectionPar
                 args << pasta;
         QFile::remove(zip);
         const QProcessEnvironment envSemSenha = QProcessEnvironment::systemEnvironment();
-        const Execucao compacta = executa(arquivador, args, appDir(), envSemSenha, {}, 1);
+        const Execucao compacta = ExecutaAguardando(arquivador, args, appDir(), envSemSenha, {}, 1);
         bool ok = compacta.ok;
         QString detalhe = compacta.iniciou ? compacta.saida.trimmed()
                                            : QStringLiteral("o 7z não pôde ser iniciado: %1").arg(arquivador);
         if (ok) {
             // The dump is only removed once the archive proves readable.
-            const Execucao teste = executa(arquivador, {QStringLiteral("t"), zip}, appDir(), envSemSenha);
+            const Execucao teste = ExecutaAguardando(arquivador, {QStringLiteral("t"), zip}, appDir(), envSemSenha);
             ok = teste.ok;
             if (!ok)
                 detalhe = teste.saida.trimmed();

@@ -5,6 +5,7 @@
 #include "core/Database.h"
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,22 @@ void BackupAutomatico(const ConfiguracaoBackup &cfg, const ConnectionParams &con
 
 // Date and time read from a backup file name ("BKP_dd_mm_yyyy_hh_nn.zip", "Log_..."); invalid otherwise.
 QDateTime DataArquivoBackup(const QString &nomeArquivo);
+
+// The 7-Zip archiver: the configured path when executable, else "7za/7za" in the application folder, else 7za or
+// 7z from the PATH; empty when none is found.
+QString Localiza7z(const QString &caminhoConfigurado = {});
+
+struct Execucao {
+    bool iniciou = false;
+    bool ok = false;   // normal exit with an accepted code
+    int codigo = -1;
+    QString saida;
+};
+// Runs a program with an argument list (no shell) in the folder and waits for it, the screen still repainted.
+// Standard error goes to `arquivoErros` when named; otherwise both outputs are collected in `saida`.
+Execucao ExecutaAguardando(const QString &programa, const QStringList &args, const QString &pasta,
+                 const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QString &arquivoErros = {},
+                 int maiorCodigoAceito = 0);
 
 // Starts a program with its arguments, without waiting. False when it could not be started.
 bool ExecutePrograma(const QString &programa, const QStringList &parametros = {});

@@ -2,6 +2,7 @@
 
 #include "core/RegistroTelas.h"
 #include "fiscal/uAliquotas.h"
+#include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
 #include "fiscal/uPDVMenuFiscalECF.h"
 #include "fiscal/uSeries.h"
@@ -24,6 +25,8 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmPDVMenuFiscalECF(a.owner); });
     core::registraTela(QStringLiteral("TfrmAliquotas"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
+    core::registraTela(QStringLiteral("TfrmEnvioCFe"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmEnvioCFe(a.owner); });
 }
 
 } // namespace fiscal

@@ -79,6 +79,7 @@ struct ChaveReal {
     /* Geral */ \
     B(CKFECHAMENTOCAIXAEMAIL, false, "Geral", C) \
     T(EDEMAILFECHAMENTOCAIXA, "", "Geral", C) \
+    T(EDEMAILENVIOCFE, "", "Geral", E) \
     B(CKCAIXA_GARCOM, false, "Geral", C) \
     B(CKOCULTAR_MENU_FISCAL, false, "Geral", C) \
     B(CKUTILIZAR_SELECAO_PRECOS, false, "Geral", C) \
