@@ -69,7 +69,8 @@ insert into empresas (emp_001, emp_002, emp_003, b_utiliza_controle_cliente) val
 insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) values (5, 10, 1, 4, 0);
 insert into formapgto (for_001, emp_001, for_002, sit_001, sfi_codigo, bandeira_cartao, b_fiado, id_conta, emite_fiscal, tipo_fiscal) values
   (1, 10, 'DINHEIRO', 4, 1, null, false, null, false, 0), (2, 10, 'VISA CREDITO', 4, 3, 'V', false, null, false, 0),
-  (3, 10, 'FIADO', 4, 5, null, true, 9, false, 0), (4, 10, 'VALE NFCE', 4, 5, null, false, null, true, 3);
+  (3, 10, 'FIADO', 4, 5, null, true, 9, false, 0), (4, 10, 'VALE NFCE', 4, 5, null, false, null, true, 3),
+  (6, 10, 'CHEQUE', 4, 2, null, false, null, false, 0);
 insert into materiais (mat_001, emp_001, mat_003, sit_001) values (1, 10, 'PIZZA', 4), (2, 10, 'REFRIGERANTE', 4);
 insert into clientes (cli_001, emp_001, cli_002, sit_001, limite_credito, id_situacao_spc) values (70, 10, 'MARIA', 4, 500, 1);
 insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 1, 10, 'ALMOXARIFADO', 4
@@ -308,4 +309,88 @@ TEST_F(ConfirmacaoDelivery, FiscalCouponAheadKeepsTheStatusAndIsNotRecoveredAgai
     EXPECT_EQ(rec, tables::Recuperacao::Nenhuma);
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentoestoque")), QStringLiteral("2"));
     EXPECT_TRUE(mensagens().isEmpty());
+}
+
+// The form, headless.
+#include "delivery/uControleDeliveryFechamento.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+using delivery::TfrmControleDeliveryFechamento;
+
+TEST_F(ConfirmacaoDelivery, FormEntersPaymentsByItsButtonsAndMenus)
+{
+    db().execRaw(QStringLiteral("update venda_pag_antecipado set valor = 20"));
+    TfrmControleDeliveryFechamento f(nullptr, VENDA, false);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Delivery - Fechamento"));
+    EXPECT_EQ(f.cdsVenda.valor_total_venda(), M("60"));
+    ASSERT_EQ(f.cdsParcelasPagamentos.linhas().size(), 1);
+    EXPECT_TRUE(f.cdsParcelasPagamentos.linhas()[0].antecipado);
+    EXPECT_EQ(f.cdsVenda.valor_restante, M("40"));
+    EXPECT_EQ(f.btDinheiro->property("Tag").toInt(), DINHEIRO);
+    EXPECT_EQ(f.btFiado->property("Tag").toInt(), FIADO);
+    EXPECT_TRUE(f.itensCredito[delivery::Visa]->isEnabled());
+    EXPECT_FALSE(f.itensCredito[delivery::MasterCard]->isEnabled());
+    ASSERT_EQ(f.pmOutros->actions().size(), 1);
+    EXPECT_EQ(f.pmOutros->actions()[0]->text(), QStringLiteral("VALE NFCE"));
+
+    // Cash goes into the advance cash row.
+    f.edValorPagamento->setText(QStringLiteral("10,00"));
+    f.btDinheiro->click();
+    ASSERT_EQ(f.cdsParcelasPagamentos.linhas().size(), 1);
+    EXPECT_EQ(f.cdsParcelasPagamentos.linhas()[0].valor, M("30"));
+
+    // Paying more than what remains: nothing left, change to 3 decimals, the buttons disabled.
+    f.edValorPagamento->setText(QStringLiteral("40,5"));
+    f.itensCredito[delivery::Visa]->trigger();
+    ASSERT_EQ(f.cdsParcelasPagamentos.linhas().size(), 2);
+    EXPECT_EQ(f.cdsParcelasPagamentos.linhas()[1].descricao, QStringLiteral("Crédito Visa"));
+    EXPECT_EQ(f.cdsParcelasPagamentos.linhas()[1].id_formapgto, VISA);
+    EXPECT_EQ(f.cdsVenda.valor_restante, Currency());
+    EXPECT_EQ(f.cdsVenda.valor_troco, M("10.5"));
+    EXPECT_EQ(f.lbTroco->text(), QStringLiteral("10,500"));
+    for (QPushButton *b : {f.btDinheiro, f.btDebito, f.BtCredito, f.btCheque, f.btOutros, f.btFiado})
+        EXPECT_FALSE(b->isEnabled());
+
+    // Deleting a payment asks, then enables them again.
+    dialogos.answer(core::MsgResult::Yes);
+    qobject_cast<QPushButton *>(f.grdPagamentos->cellWidget(1, 2))->click();
+    EXPECT_EQ(f.cdsParcelasPagamentos.linhas().size(), 1);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja excluir o registro?")});
+    EXPECT_TRUE(f.btDinheiro->isEnabled());
+    EXPECT_EQ(f.edValorPagamento->text(), QStringLiteral("30,00"));
+
+    // Nothing typed: refused.
+    dialogos.clear();
+    f.edValorPagamento->setText(QStringLiteral("0"));
+    f.btCheque->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Valor inválido!")});
+    EXPECT_EQ(f.cdsParcelasPagamentos.linhas().size(), 1);
+}
+
+TEST_F(ConfirmacaoDelivery, FormConfirmsPaymentModeAndChecksTheTaxId)
+{
+    db().execRaw(QStringLiteral("delete from venda_pag_antecipado"));
+    TfrmControleDeliveryFechamento f(nullptr, VENDA, false);
+    EXPECT_TRUE(f.ckImprimirCupom->isVisibleTo(&f));
+    f.alteraCpfCliente(QStringLiteral("123"));
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("CPF/CNPJ inválido")});
+    EXPECT_EQ(f.cdsVenda.cpf_cliente, QStringLiteral("123"));
+    dialogos.clear();
+    f.edCpfCliente->setText(QStringLiteral("12ABC34501DE35")); // alphanumeric CNPJ
+    f.edValorPagamento->setText(QStringLiteral("60"));
+    f.edNroAutorizacao->setText(QStringLiteral("777"));
+    f.btCheque->click();
+    f.btConfirma->click();
+    EXPECT_TRUE(mensagens().isEmpty());
+    EXPECT_EQ(f.Tag, 1);
+    EXPECT_TRUE(f.btConfirma->isEnabled());
+    EXPECT_EQ(linhas(QStringLiteral("select id_formapgto, valor, observacao from venda_pag_antecipado")), QStringLiteral("6|60.00|777"));
+    EXPECT_EQ(linhas(QStringLiteral("select cpf_cliente from venda")), QStringLiteral("12ABC34501DE35"));
 }
