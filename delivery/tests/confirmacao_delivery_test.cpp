@@ -26,18 +26,7 @@ constexpr int DINHEIRO = 1, VISA = 2, FIADO = 3, OUTRA_NFCE = 4;
 
 core::Connection &db() { return testsupport::db(); }
 
-QString linhas(const QString &sql)
-{
-    const core::Result r = db().exec(sql);
-    QStringList out;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        QStringList campos;
-        for (int k = 0; k < r.columnCount(); ++k)
-            campos << r.field(i, k).asString();
-        out << campos.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
+using apoio::linhas;
 
 Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
 
@@ -119,14 +108,7 @@ insert into venda_pag_antecipado (id_venda, id_empresa, valor, id_formapgto) val
     {
         return delivery::confirmaDelivery(db(), core::sessaoAtual(), emissor, dialogos, &plano, p);
     }
-    QStringList mensagens() const
-    {
-        QStringList out;
-        for (const auto &s : dialogos.shown())
-            if (s.kind == testsupport::ShownDialog::Message)
-                out << s.text;
-        return out;
-    }
+    QStringList mensagens() const { return apoio::mensagens(dialogos); }
     static QString escritas()
     {
         return linhas(QStringLiteral("select (select count(*) from encerravenda) || ',' || (select count(*) from encerravendaitem) || ',' "
