@@ -5,6 +5,9 @@
 #include "core/ConfiguracaoXML.h"
 #include "core/Dialogs.h"
 #include "core/EmissorFiscal.h"
+#include "core/ServicosMenu.h"
+#include "core/TravaFechamento.h"
+#include "testsupport/TestDatabase.h"
 #include "core/uFuncoesConfig.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -375,4 +378,62 @@ TEST_F(ConfirmacaoDelivery, FormConfirmsPaymentModeAndChecksTheTaxId)
     EXPECT_TRUE(f.btConfirma->isEnabled());
     EXPECT_EQ(linhas(QStringLiteral("select id_formapgto, valor, observacao from venda_pag_antecipado")), QStringLiteral("6|60.00|777"));
     EXPECT_EQ(linhas(QStringLiteral("select cpf_cliente from venda")), QStringLiteral("12ABC34501DE35"));
+}
+
+namespace {
+
+// The first transaction of a closing, as an attempt stopped right after it leaves it.
+int primeiraTransacao(const QList<tables::LinhaPagamento> &pagamentos)
+{
+    tables::DadosFechamento d;
+    d.id_venda = VENDA;
+    d.id_empresa = EMP;
+    d.nro_venda = VENDA;
+    d.id_caixa = CAIXA;
+    d.id_cliente = CLIENTE;
+    d.valor = M("60");
+    d.valor_acrescimos = M("10");
+    d.pagamentos = pagamentos;
+    d.grava_dados_mesa = false;
+    d.cupom_no_fechamento = true;
+    return tables::gravaFechamento(db(), core::sessaoAtual(), d);
+}
+
+} // namespace
+
+TEST_F(ConfirmacaoDelivery, LoadingTheFormSettlesAnInterruptedClosing)
+{
+    core::servicosMenu().emissorFiscal = &emissor;
+    // No authorised document: the attempt is undone and the form opens.
+    primeiraTransacao({linha(VISA, "60")});
+    EXPECT_EQ(escritas(), QStringLiteral("1,1,1,0,0,0,8"));
+    {
+        TfrmControleDeliveryFechamento f(nullptr, VENDA, true);
+        EXPECT_EQ(f.cdsVenda.id_venda, VENDA);
+    }
+    EXPECT_EQ(escritas(), QStringLiteral("0,0,0,0,0,0,8"));
+
+    // An authorised document: only the success steps run, once, without calling the issuer.
+    primeiraTransacao({linha(VISA, "60")});
+    db().execRaw(QStringLiteral("update venda set tipofiscal = 'NFCE'"));
+    EXPECT_THROW(TfrmControleDeliveryFechamento(nullptr, VENDA, true), core::Abort);
+    EXPECT_EQ(escritas(), QStringLiteral("1,1,1,0,0,2,1"));
+    EXPECT_TRUE(emissor.chamadas.isEmpty());
+    // Nothing is left to settle: the ticket-only form still loads the closed sale's data.
+    EXPECT_NO_THROW(TfrmControleDeliveryFechamento(nullptr, VENDA, true, false));
+    EXPECT_EQ(escritas(), QStringLiteral("1,1,1,0,0,2,1"));
+    core::servicosMenu() = {};
+}
+
+TEST_F(ConfirmacaoDelivery, SaleBeingClosedElsewhereIsLeftAlone)
+{
+    core::servicosMenu().emissorFiscal = &emissor;
+    primeiraTransacao({linha(VISA, "60")});
+    auto outra = testsupport::TestDatabase::instance().connect();
+    core::TravaFechamento trava(*outra, EMP, VENDA);
+    ASSERT_TRUE(trava.obtida());
+    EXPECT_THROW(TfrmControleDeliveryFechamento(nullptr, VENDA, false), core::Abort);
+    EXPECT_EQ(mensagens(), QStringList{core::textoVendaEmFechamento()});
+    EXPECT_EQ(escritas(), QStringLiteral("1,1,1,0,0,0,8"));
+    core::servicosMenu() = {};
 }
