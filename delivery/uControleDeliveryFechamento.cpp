@@ -13,6 +13,7 @@
 #include "settings_print/ImpressaoCupom.h"
 #include "tables/FechamentoVenda.h"
 #include "tables/ServicosFechamento.h"
+#include "tables/uControleMesaRelatorios.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -470,6 +471,7 @@ void TfrmControleDeliveryFechamento::btConfirmaClick()
     p.cede_troco_entregador = cede_troco_enregador;
     p.utiliza_gaveta = bUtilizaGaveta;
     p.imprimir_cupom = ckImprimirCupom->isChecked();
+    p.imprimeCupom = [this] { ImprimirRelatorio(false, 1); };
     p.abreGaveta = [] { settings_print::AbrirGaveta(false); };
     p.owner = this;
 
@@ -484,6 +486,71 @@ void TfrmControleDeliveryFechamento::btConfirmaClick()
     chaves::PRE_FECHAMENTODELIVERYCKIMPCUPOM.gravar(ckImprimirCupom->isChecked());
     Tag = r.confirmado ? 1 : 0;
     close();
+}
+
+settings_print::DadosCupom TfrmControleDeliveryFechamento::DadosCupomDelivery()
+{
+    Connection &c = conexao();
+    const int emp = RecProj().iEmp;
+    const VendaDelivery &v = cdsVenda;
+    settings_print::DadosCupom d;
+    tables::CarregaItensCupom(c, v.id_venda, false, d);
+    settings_print::CupomVenda &cv = d.venda;
+    cv.tipo_venda = v.tipo_venda.isEmpty() ? QStringLiteral("D") : v.tipo_venda;
+    cv.data_abertura = v.data_abertura;
+    cv.data_atual = QDateTime::currentDateTime();
+    cv.numero_cupom = v.numero_cupom > 0 ? QString::number(v.numero_cupom) : QString();
+    cv.nro_venda = QString::number(v.nro_venda);
+    cv.nome_cliente = v.nome_cliente;
+    cv.endereco = v.endereco.trimmed().isEmpty() ? v.EnderecoCompleto() : v.endereco;
+    cv.b_taxa_entrega = v.b_taxa_entrega;
+    cv.observacoes = v.observacoes;
+    cv.total_itens = v.valor_venda;
+    cv.valor_desconto_itens = v.valor_desconto_itens;
+    cv.desconto = v.desconto;
+    cv.valor_tx = v.valor_tx;
+    cv.valor_total_venda = v.valor_total_venda();
+    cv.nro_itens = v.nro_itens;
+    cv.valor_troco = v.valor_troco;
+    d.cliente = tables::CarregaClienteCupom(c, v.id_cliente, emp);
+    for (const tables::LinhaPagamento &l : cdsParcelasPagamentos.linhas())
+        d.pagamentos << settings_print::CupomPagamento{l.descricao, l.valor};
+    const Result cr = c.exec(QStringLiteral("select coalesce(documento, ''), data_vencimento, valor from creceber "
+                                            "where id_venda = :venda and id_empresa = :emp order by data_vencimento, documento"),
+                             Params{{QStringLiteral("venda"), v.id_venda}, {QStringLiteral("emp"), emp}});
+    for (int i = 0; i < cr.rowCount(); ++i)
+        d.parcelas << settings_print::CupomParcela{cr.field(i, 0).asString(), cr.field(i, 1).asDate(), cr.field(i, 2).asCurrency()};
+    return d;
+}
+
+QStringList TfrmControleDeliveryFechamento::impressorasCupom() const
+{
+    if (imprime_todas)
+        return {QStringLiteral("BALCAO"), QStringLiteral("COZINHA"), QStringLiteral("CAIXA"), QStringLiteral("BAR"), QStringLiteral("DELIVERY")};
+    return {QStringLiteral("DELIVERY")};
+}
+
+void TfrmControleDeliveryFechamento::ImprimirRelatorio(bool com_entregador, int numero_vias)
+{
+    if (numero_vias <= 0)
+        return;
+    if (chaves::CXMODOIMPDELIVERY.ler() != 1) {
+        informacao(QStringLiteral("A impressão gráfica do cupom de delivery não está disponível neste terminal. "
+                                  "Escolha o modo ESC/POS na configuração de impressão."));
+        return;
+    }
+    const settings_print::DadosCupom d = DadosCupomDelivery();
+    const QString entregador = nome_entregador.isEmpty() ? cdsVenda.nome_entregador : nome_entregador;
+    for (const QString &impressora : impressorasCupom()) {
+        settings_print::OpcoesCupom o;
+        o.variacao_relatorio = 1;
+        o.impressora = impressora;
+        o.numero_vias = numero_vias;
+        o.entregador_delivery = com_entregador ? entregador : QString();
+        o.suprimir_cabecalho_rodape_cupom = suprimir_cabecalho_rodape_cupom;
+        o.mensagem_final = sMensagemTxServico;
+        settings_print::ImprimeCupomPOS(d, o);
+    }
 }
 
 void TfrmControleDeliveryFechamento::showEvent(QShowEvent *ev)

@@ -5,6 +5,7 @@
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "delivery/RegrasDeliveryFechamento.h"
+#include "settings_print/ImpressaoCupom.h"
 
 #include <QDateTime>
 #include <QString>
@@ -87,6 +88,15 @@ public:
     void alteraCpfCliente(const QString &documento);
     void edDescontoPercentExit();
     void edDescontoExit();
+
+    // The ticket's data: the sale row, the customer, plain and fractional items with their optionals, the
+    // payments and the sale's receivables.
+    settings_print::DadosCupom DadosCupomDelivery();
+    // The logical printers of the ticket: "DELIVERY", or all five with CKREPLICAIMPRESSAOCOZINHA.
+    QStringList impressorasCupom() const;
+    // The delivery ticket (the courier's receipt with com_entregador), numero_vias copies on each printer.
+    // Only the ESC/POS mode (CXMODOIMPDELIVERY 1) prints; the graphic mode says it is not available.
+    void ImprimirRelatorio(bool com_entregador, int numero_vias);
 
 protected:
     void showEvent(QShowEvent *ev) override;

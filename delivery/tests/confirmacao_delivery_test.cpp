@@ -437,3 +437,28 @@ TEST_F(ConfirmacaoDelivery, SaleBeingClosedElsewhereIsLeftAlone)
     EXPECT_EQ(escritas(), QStringLiteral("1,1,1,0,0,0,8"));
     core::servicosMenu() = {};
 }
+
+TEST_F(ConfirmacaoDelivery, TicketCarriesMissingAddressFractionsAndInstalments)
+{
+    db().execRaw(QStringLiteral(R"(
+insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, ite_008, ite_011, item_fracionado) values
+  (10, 80, 4, 1, 0.5, 30, 15, 4, 'S', 'N', 1), (10, 80, 5, 1, 0.5, 30, 15, 4, 'S', 'N', 1);
+insert into creceber (id_empresa, data, id_cliente, id_venda, valor, valor_pago, data_vencimento, id_situacao, documento)
+  values (10, localtimestamp, 70, 80, 25, 0, '2027-02-10', 4, 'PARC-80/1');
+)"));
+    TfrmControleDeliveryFechamento f(nullptr, VENDA, false, false);
+    const settings_print::DadosCupom d = f.DadosCupomDelivery();
+    EXPECT_EQ(d.venda.endereco, QStringLiteral("** SEM ENDEREÇO **"));
+    ASSERT_EQ(d.fracionados.size(), 2);
+    EXPECT_EQ(d.fracionados[0].qtd_fracao, QStringLiteral("1/2"));
+    ASSERT_EQ(d.parcelas.size(), 1);
+    const QString texto = settings_print::TextoCupomPOS(d, settings_print::OpcoesCupom{}, 48, settings_print::ContextoCupom{});
+    EXPECT_TRUE(texto.contains(QStringLiteral("** SEM ENDEREÇO **"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("1/2"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("PARC-80/1"))) << texto.toStdString();
+
+    EXPECT_EQ(f.impressorasCupom(), QStringList{QStringLiteral("DELIVERY")});
+    f.imprime_todas = true;
+    EXPECT_EQ(f.impressorasCupom(), (QStringList{QStringLiteral("BALCAO"), QStringLiteral("COZINHA"), QStringLiteral("CAIXA"),
+                                                 QStringLiteral("BAR"), QStringLiteral("DELIVERY")}));
+}
