@@ -11,12 +11,15 @@
 #include "delivery/ConfirmacaoDelivery.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
+#include "settings_print/RelatorioBobina.h"
+#include "platform/reports/Report.h"
 #include "tables/FechamentoVenda.h"
 #include "tables/ServicosFechamento.h"
 #include "tables/uControleMesaRelatorios.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -95,6 +98,13 @@ TfrmControleDeliveryFechamento::TfrmControleDeliveryFechamento(QWidget *owner, i
     nfce_contingencia = chaves::CKNFCEEMITIREMCONTINGENCIA.ler();
     sugerir_nfce_contingencia = chaves::CKNFCESUGERIRCONTINGENCIA.ler();
     imprime_todas = chaves::CKREPLICAIMPRESSAOCOZINHA.ler();
+    sCamImpDelivery = chaves::CAMIMPDELIVERY.ler();
+    sCamImpBalcao = chaves::CAMIMPBALCAO.ler();
+    sCamImpCozinha = chaves::CAMIMPCOZINHA.ler();
+    sCamImpCozinha2 = chaves::CAMIMPCOZINHA2.ler();
+    sCamImpBar1 = chaves::CAMIMPBAR1.ler();
+    sCamImpBar2 = chaves::CAMIMPBAR2.ler();
+    sCamImpCaixa = chaves::CAMIMPCAIXA.ler();
 
     if (recupera) {
         const tables::Recuperacao r = tables::recuperaFechamento(conexao(), sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp,
@@ -530,26 +540,92 @@ QStringList TfrmControleDeliveryFechamento::impressorasCupom() const
     return {QStringLiteral("DELIVERY")};
 }
 
+QString TfrmControleDeliveryFechamento::filaImpressora(const QString &impressora) const
+{
+    if (impressora == QLatin1String("BALCAO"))
+        return sCamImpBalcao;
+    if (impressora == QLatin1String("COZINHA"))
+        return sCamImpCozinha;
+    if (impressora == QLatin1String("CAIXA"))
+        return sCamImpCaixa;
+    if (impressora == QLatin1String("BAR"))
+        return sCamImpBar1;
+    return sCamImpDelivery;
+}
+
+std::unique_ptr<reports::Report> TfrmControleDeliveryFechamento::RepFechaConta(const settings_print::DadosCupom &d, bool com_entregador)
+{
+    using settings_print::LinhaBobina;
+    const VendaDelivery &v = cdsVenda;
+    const settings_print::CupomEmpresa emp = settings_print::CarregaEmpresaCupom(conexao(), RecProj().iEmp);
+    QList<LinhaBobina> l;
+    l << LinhaBobina{QStringLiteral("lbConferencia"), QStringLiteral("*** CUPOM PARA SIMPLES CONFERENCIA *** "), true}
+      << LinhaBobina{QStringLiteral("lbNaoFiscal"), QStringLiteral("*** NAO É DOCUMENTO FISCAL ***"), true}
+      << LinhaBobina{QStringLiteral("lbEmpresa"), emp.emp_003, true}
+      << LinhaBobina{QStringLiteral("lbEndereco"), emp.cep_004 + QStringLiteral(", ") + emp.emp_007 + QStringLiteral(" ") + emp.cep_003}
+      << LinhaBobina{QStringLiteral("lbFone"), QStringLiteral("Fone.: ") + emp.emp_013}
+      << LinhaBobina{QStringLiteral("lbPedido"), QStringLiteral("%1 (DELIVERY)").arg(v.nro_venda), true}
+      << LinhaBobina{QStringLiteral("lbData"), QStringLiteral("Data: ") + v.data_abertura.toString(QStringLiteral("dd/MM/yyyy hh:mm"))}
+      << LinhaBobina{QStringLiteral("lbVenda"), QStringLiteral("Venda: %1    Cupom: %2").arg(v.nro_venda).arg(d.venda.numero_cupom)}
+      << LinhaBobina{QStringLiteral("lbCliente"), QStringLiteral("Cliente: ") + v.nome_cliente}
+      << LinhaBobina{QStringLiteral("lbTituloEndereco"), QStringLiteral(" * * ENDEREÇO * *"), true}
+      << LinhaBobina{QStringLiteral("lbEnderecoCompleto"), v.EnderecoCompleto()}
+      << LinhaBobina{QStringLiteral("lbTelefoneObs"), v.TelefoneObs()}
+      << LinhaBobina{QStringLiteral("lbRetBalcao"), QStringLiteral("[sMensagemRetBalcao]"), true}
+      << LinhaBobina{QStringLiteral("lbCabecalhoItens"), QStringLiteral("Descrição do Item   Valor   Qtde.   Total")};
+    tables::LinhasItensConta(l, d, {});
+    l << LinhaBobina{QStringLiteral("lbSubTotal"), QStringLiteral("Sub Total: ") + rotulo(v.valor_venda)}
+      << LinhaBobina{QStringLiteral("lbTaxa"), QStringLiteral("Taxa de Entrega (+): ") + rotulo(v.valor_tx)}
+      << LinhaBobina{QStringLiteral("lbTotal"), QStringLiteral("TOTAL DO PEDIDO: ") + rotulo(v.valor_total_venda()), true}
+      << LinhaBobina{QStringLiteral("lbDesconto"), QStringLiteral("Desconto (-): ") + rotulo(v.desconto)}
+      << LinhaBobina{QStringLiteral("lbDescontoItens"), QStringLiteral("Desconto nos itens: ") + rotulo(v.valor_desconto_itens)}
+      << LinhaBobina{QStringLiteral("lbQtdeItens"), QStringLiteral("Qtde. de itens: %1").arg(v.nro_itens)};
+    int k = 0;
+    for (const settings_print::CupomPagamento &p : d.pagamentos)
+        l << LinhaBobina{QStringLiteral("lbPag%1").arg(++k), QStringLiteral("TOTAL EM ") + p.desc_formapag + QStringLiteral(": ") + rotulo(p.valor)};
+    l << LinhaBobina{QStringLiteral("lbTroco"), QStringLiteral("TROCO SOLICITADO: ") + rotulo(v.valor_troco)};
+    tables::LinhasParcelasConta(l, d.parcelas);
+    l << LinhaBobina{QStringLiteral("lbEntregador"), QStringLiteral("[sEntregador]")}
+      << LinhaBobina{QStringLiteral("lbVersao"), QStringLiteral("[sSisVersao]")};
+    auto r = settings_print::RelatorioBobina(QStringLiteral("Delivery %1").arg(v.nro_venda), l);
+
+    const QString retirada = com_entregador || v.b_taxa_entrega ? QString() : QStringLiteral("RETIRADA NO BALCÃO");
+    QString entregador;
+    if (com_entregador)
+        entregador = QStringLiteral("Entregador: ") + (nome_entregador.isEmpty() ? v.nome_entregador : nome_entregador);
+    if (!sMensagemTxServico.trimmed().isEmpty())
+        entregador += (entregador.isEmpty() ? QString() : CRLF) + sMensagemTxServico;
+    QString versao = RecProj().sInfoDevSistema2;
+    if (!versao.trimmed().isEmpty())
+        versao += CRLF;
+    versao += QStringLiteral("Vantora ") + QCoreApplication::applicationVersion();
+    r->variables.insert(QStringLiteral("sMensagemRetBalcao"), retirada);
+    r->variables.insert(QStringLiteral("sEntregador"), entregador.trimmed().isEmpty() ? QString() : entregador);
+    r->variables.insert(QStringLiteral("sSisVersao"), versao);
+    return r;
+}
+
 void TfrmControleDeliveryFechamento::ImprimirRelatorio(bool com_entregador, int numero_vias)
 {
     if (numero_vias <= 0)
         return;
-    if (chaves::CXMODOIMPDELIVERY.ler() != 1) {
-        informacao(QStringLiteral("A impressão gráfica do cupom de delivery não está disponível neste terminal. "
-                                  "Escolha o modo ESC/POS na configuração de impressão."));
-        return;
-    }
     const settings_print::DadosCupom d = DadosCupomDelivery();
+    const bool modo_pos = chaves::CXMODOIMPDELIVERY.ler() == 1;
     const QString entregador = nome_entregador.isEmpty() ? cdsVenda.nome_entregador : nome_entregador;
     for (const QString &impressora : impressorasCupom()) {
-        settings_print::OpcoesCupom o;
-        o.variacao_relatorio = 1;
-        o.impressora = impressora;
-        o.numero_vias = numero_vias;
-        o.entregador_delivery = com_entregador ? entregador : QString();
-        o.suprimir_cabecalho_rodape_cupom = suprimir_cabecalho_rodape_cupom;
-        o.mensagem_final = sMensagemTxServico;
-        settings_print::ImprimeCupomPOS(d, o);
+        if (modo_pos) {
+            settings_print::OpcoesCupom o;
+            o.variacao_relatorio = 1;
+            o.impressora = impressora;
+            o.numero_vias = numero_vias;
+            o.entregador_delivery = com_entregador ? entregador : QString();
+            o.suprimir_cabecalho_rodape_cupom = suprimir_cabecalho_rodape_cupom;
+            o.mensagem_final = sMensagemTxServico;
+            settings_print::ImprimeCupomPOS(d, o);
+        } else {
+            auto rep = RepFechaConta(d, com_entregador);
+            tables::ImprimeRelatorioVias(*rep, filaImpressora(impressora), numero_vias);
+        }
     }
 }
 

@@ -11,6 +11,11 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+
+namespace reports {
+class Report;
+}
 
 class QAction;
 class QCheckBox;
@@ -61,6 +66,7 @@ public:
     bool cede_troco_enregador = false, suprimir_cabecalho_rodape_cupom = false, imprimir_cozinha = true;
     bool nfce_contingencia = false, sugerir_nfce_contingencia = false, imprime_todas = false;
     QString sMensagemTxServico;
+    QString sCamImpDelivery, sCamImpBalcao, sCamImpCozinha, sCamImpCozinha2, sCamImpBar1, sCamImpBar2, sCamImpCaixa;
 
     QPushButton *btDinheiro = nullptr, *btDebito = nullptr, *BtCredito = nullptr, *btCheque = nullptr, *btOutros = nullptr,
                 *btFiado = nullptr, *btConfirma = nullptr, *btCancelar = nullptr;
@@ -94,9 +100,13 @@ public:
     settings_print::DadosCupom DadosCupomDelivery();
     // The logical printers of the ticket: "DELIVERY", or all five with CKREPLICAIMPRESSAOCOZINHA.
     QStringList impressorasCupom() const;
-    // The delivery ticket (the courier's receipt with com_entregador), numero_vias copies on each printer.
-    // Only the ESC/POS mode (CXMODOIMPDELIVERY 1) prints; the graphic mode says it is not available.
+    // The delivery ticket (the courier's receipt with com_entregador), numero_vias copies on each printer:
+    // the ESC/POS text with CXMODOIMPDELIVERY 1, else the report on the logical printer's queue.
     void ImprimirRelatorio(bool com_entregador, int numero_vias);
+    // The graphic ticket, with its variables sMensagemRetBalcao, sEntregador and sSisVersao.
+    std::unique_ptr<reports::Report> RepFechaConta(const settings_print::DadosCupom &d, bool com_entregador);
+    // The queue (CAMIMP...) of a logical printer.
+    QString filaImpressora(const QString &impressora) const;
 
 protected:
     void showEvent(QShowEvent *ev) override;

@@ -13,6 +13,11 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ServicosFechamentoRoteirizados.h"
 #include "testsupport/forms_apoio.h"
+#include "testsupport/RecordingPrintTarget.h"
+#include "testsupport/report_helpers.h"
+#include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
+#include "settings_print/ImpressaoCupom.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -461,4 +466,35 @@ insert into creceber (id_empresa, data, id_cliente, id_venda, valor, valor_pago,
     f.imprime_todas = true;
     EXPECT_EQ(f.impressorasCupom(), (QStringList{QStringLiteral("BALCAO"), QStringLiteral("COZINHA"), QStringLiteral("CAIXA"),
                                                  QStringLiteral("BAR"), QStringLiteral("DELIVERY")}));
+}
+
+TEST_F(ConfirmacaoDelivery, GraphicTicketOnEveryPrinterWithThePickupNoteOnlyOnTheCustomersTicket)
+{
+    db().execRaw(QStringLiteral("update venda set b_taxa_entrega = false"));
+    TfrmControleDeliveryFechamento f(nullptr, VENDA, false, false);
+    f.nome_entregador = QStringLiteral("Caio");
+    f.imprime_todas = true;
+    f.sCamImpDelivery = QStringLiteral("fila-delivery");
+    f.sCamImpCozinha = QStringLiteral("fila-cozinha");
+    testsupport::RecordingPrintTarget alvo;
+    f.ImprimirRelatorio(false, 2);
+    ASSERT_EQ(alvo.jobs.size(), 10); // five printers, two copies each
+    EXPECT_EQ(alvo.jobs[2].job.printerName, QStringLiteral("fila-cozinha"));
+    EXPECT_EQ(alvo.jobs[9].job.printerName, QStringLiteral("fila-delivery"));
+    f.ImprimirRelatorio(false, 0);
+    EXPECT_EQ(alvo.jobs.size(), 10);
+
+    const QString pdf = dir.filePath(QStringLiteral("cliente.pdf"));
+    reports::exportPdf(f.RepFechaConta(f.DadosCupomDelivery(), false)->prepare(), pdf);
+    const QString cliente = reptest::pdfText(pdf).simplified();
+    EXPECT_TRUE(cliente.contains(QStringLiteral("RETIRADA NO BALCÃO"))) << cliente.toStdString();
+    EXPECT_TRUE(cliente.contains(QStringLiteral("** SEM ENDEREÇO **"))) << cliente.toStdString();
+    EXPECT_TRUE(cliente.contains(QStringLiteral("TOTAL DO PEDIDO: 60,00"))) << cliente.toStdString();
+    EXPECT_FALSE(cliente.contains(QStringLiteral("Entregador:")));
+
+    const QString pdf2 = dir.filePath(QStringLiteral("entregador.pdf"));
+    reports::exportPdf(f.RepFechaConta(f.DadosCupomDelivery(), true)->prepare(), pdf2);
+    const QString entregador = reptest::pdfText(pdf2).simplified();
+    EXPECT_FALSE(entregador.contains(QStringLiteral("RETIRADA NO BALCÃO"))) << entregador.toStdString();
+    EXPECT_TRUE(entregador.contains(QStringLiteral("Entregador: Caio"))) << entregador.toStdString();
 }
