@@ -20,6 +20,7 @@
 #include "settings_print/ImpressaoCupom.h"
 
 #include <QTemporaryDir>
+#include <thread>
 #include <gtest/gtest.h>
 
 using core::Currency;
@@ -497,4 +498,44 @@ TEST_F(ConfirmacaoDelivery, GraphicTicketOnEveryPrinterWithThePickupNoteOnlyOnTh
     const QString entregador = reptest::pdfText(pdf2).simplified();
     EXPECT_FALSE(entregador.contains(QStringLiteral("RETIRADA NO BALCÃO"))) << entregador.toStdString();
     EXPECT_TRUE(entregador.contains(QStringLiteral("Entregador: Caio"))) << entregador.toStdString();
+}
+
+TEST_F(ConfirmacaoDelivery, TwoTerminalsClosingTwoSalesGetDifferentIdsAndCouponNumbers)
+{
+    db().execRaw(QStringLiteral(R"(
+insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001, ven_008, ven_007, dat_001_1)
+  values (81, 81, 10, 'D', 8, 70, 10, 0, localtimestamp);
+insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, ite_008, ite_011) values
+  (10, 81, 1, 1, 1, 50, 50, 4, 'S', 'N');
+)"));
+    auto outra = testsupport::TestDatabase::instance().connect();
+    const PedidoDelivery p1 = pedido({linha(VISA, "60")});
+    PedidoDelivery p2 = pedido({linha(DINHEIRO, "60")});
+    p2.id_venda = p2.nro_venda = 81;
+    const core::Sessao sessao = core::sessaoAtual();
+    delivery::ResultadoDelivery r2;
+    std::thread terminal([&] { r2 = delivery::confirmaDelivery(*outra, sessao, emissor, dialogos, &plano, p2); });
+    const delivery::ResultadoDelivery r1 = delivery::confirmaDelivery(db(), sessao, emissor, dialogos, &plano, p1);
+    terminal.join();
+    ASSERT_TRUE(r1.confirmado);
+    ASSERT_TRUE(r2.confirmado);
+    EXPECT_NE(r1.fechamento.id_encerravenda, r2.fechamento.id_encerravenda);
+    EXPECT_NE(r1.fechamento.numero_cupom, r2.fechamento.numero_cupom);
+    EXPECT_EQ(linhas(QStringLiteral("select count(distinct numero_cupom) from venda where sit_001 = 1")), QStringLiteral("2"));
+}
+
+TEST_F(ConfirmacaoDelivery, DatabaseErrorAmongTheWritesBeforeTheDocumentLeavesNothing)
+{
+    db().execRaw(QStringLiteral(R"(
+create function falha_item_delivery() returns trigger language plpgsql as $$
+begin if new.ite_001 = 2 then raise exception 'falha injetada'; end if; return new; end $$;
+create trigger tg_falha_item_delivery before insert on encerravendaitem for each row execute function falha_item_delivery();
+)"));
+    EXPECT_THROW(confirma(pedido({linha(VISA, "30"), linha(OUTRA_NFCE, "30")})), core::DbError);
+    db().execRaw(QStringLiteral("drop trigger tg_falha_item_delivery on encerravendaitem; drop function falha_item_delivery();"));
+    EXPECT_EQ(escritas(), QStringLiteral("0,0,0,0,0,0,8"));
+    EXPECT_EQ(linhas(QStringLiteral("select numero_cupom is null from venda")), QStringLiteral("t"));
+    EXPECT_TRUE(emissor.chamadas.isEmpty());
+    // The lock went with the failed attempt: the closing can be tried again.
+    EXPECT_TRUE(confirma(pedido({linha(VISA, "30"), linha(OUTRA_NFCE, "30")})).confirmado);
 }
