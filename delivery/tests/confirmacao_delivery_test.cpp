@@ -539,3 +539,51 @@ create trigger tg_falha_item_delivery before insert on encerravendaitem for each
     // The lock went with the failed attempt: the closing can be tried again.
     EXPECT_TRUE(confirma(pedido({linha(VISA, "30"), linha(OUTRA_NFCE, "30")})).confirmado);
 }
+
+TEST_F(ConfirmacaoDelivery, FiscalChoiceLeftOrMonitor)
+{
+    // Left without a choice: nothing written.
+    emissor.escolhe(std::nullopt);
+    PedidoDelivery sem = pedido({linha(VISA, "60")});
+    sem.ocultar_menu_fiscal = false;
+    EXPECT_FALSE(confirma(sem).confirmado);
+    EXPECT_EQ(escritas(), QStringLiteral("0,0,0,0,0,0,8"));
+    EXPECT_TRUE(mensagens().isEmpty());
+
+    // "MONITOR" from the fiscal choice: the queue row carries the sale's company, no document is issued.
+    emissor.escolhe(core::rota::MONITOR);
+    PedidoDelivery p = pedido({linha(VISA, "60")});
+    p.ocultar_menu_fiscal = false;
+    ASSERT_TRUE(confirma(p).confirmado);
+    EXPECT_TRUE(emissor.chamadas.isEmpty());
+    EXPECT_EQ(linhas(QStringLiteral("select comando, executado, codvenda, id_empresa from sat_monitor")), QStringLiteral("ENVIASAT|N|80|10"));
+}
+
+TEST_F(ConfirmacaoDelivery, ContingencyAnsweredNoUndoesAndYesIssuesWithTheRowsSeenFromTheIssuersConnection)
+{
+    auto outra = testsupport::TestDatabase::instance().connect();
+    QStringList vistas;
+    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) {
+        const core::Result r = outra->exec(QStringLiteral("select count(*) from encerravendaitem"));
+        vistas << r.field(0, 0).asString();
+    };
+    PedidoDelivery p = pedido({linha(OUTRA_NFCE, "60")});
+    p.sugerir_nfce_contingencia = true;
+    emissor.joga(ResultadoFiscal::falha(QStringLiteral("sem rede")));
+    dialogos.answer(core::MsgResult::No);
+    EXPECT_FALSE(confirma(p).confirmado);
+    EXPECT_EQ(escritas(), QStringLiteral("0,0,0,0,0,0,8"));
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_TRUE(mensagens()[0].startsWith(QStringLiteral("Problema ao gerar NFCe. Gostaria de tentar emitir em contingência?")));
+
+    dialogos.clear();
+    emissor.chamadas.clear();
+    emissor.joga(ResultadoFiscal::falha(QStringLiteral("sem rede")));
+    dialogos.answer(core::MsgResult::Yes);
+    EXPECT_TRUE(confirma(p).confirmado);
+    ASSERT_EQ(emissor.chamadas.size(), 2);
+    EXPECT_FALSE(emissor.chamadas[0].contingencia);
+    EXPECT_TRUE(emissor.chamadas[1].contingencia);
+    EXPECT_EQ(vistas, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001, tipofiscal from venda")), QStringLiteral("1|NFCE"));
+}
