@@ -17,6 +17,7 @@
 #include "testsupport/report_helpers.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
+#include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
 
 #include <QTemporaryDir>
@@ -586,4 +587,26 @@ TEST_F(ConfirmacaoDelivery, ContingencyAnsweredNoUndoesAndYesIssuesWithTheRowsSe
     EXPECT_TRUE(emissor.chamadas[1].contingencia);
     EXPECT_EQ(vistas, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
     EXPECT_EQ(linhas(QStringLiteral("select sit_001, tipofiscal from venda")), QStringLiteral("1|NFCE"));
+}
+
+TEST_F(ConfirmacaoDelivery, HiddenFormClosesTheSaleWhenItsCallerClicksConfirma)
+{
+    core::servicosMenu().emissorFiscal = &emissor;
+    settings_print::chaves::CKOCULTAR_MENU_FISCAL.gravar(true);
+    settings_print::chaves::CKCEDERTROCOENTREGADORDELIVERY.gravar(true);
+    db().execRaw(QStringLiteral("update venda_pag_antecipado set valor = 70"));
+    TfrmControleDeliveryFechamento f(nullptr, VENDA, false);
+    EXPECT_EQ(f.cdsVenda.valor_troco, M("10"));
+    f.venda_concluida = true;
+    f.id_entregador = ENTREGADOR;
+    f.nome_entregador = QStringLiteral("Caio");
+    dialogos.answer(core::MsgResult::No); // the change stays with the shop
+    f.btConfirma->click();
+    EXPECT_EQ(f.Tag, 1);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja ceder o troco de RS 10,00 ao entregador Caio?")});
+    EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro from encerravendaitem")), QStringLiteral("60.00|10.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda")), QStringLiteral("1"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from trocogarcom")), QStringLiteral("0"));
+    EXPECT_GT(f.cdsVenda.numero_cupom, 0);
+    core::servicosMenu() = {};
 }
