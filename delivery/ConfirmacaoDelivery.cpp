@@ -106,6 +106,11 @@ ResultadoDelivery confirmaDelivery(Connection &c, const Sessao &s, EmissorFiscal
         return res;
     }
 
+    if (p.venda_concluida && temDocumentoAutorizado(c, p.id_empresa, p.id_venda)) {
+        informa(dialogos, textoVendaComDocumento());
+        return res;
+    }
+
     int conta = 0;
     const Currency fiado = tables::valorFiado(p.pagamentos, &conta);
     int cliente = p.id_cliente;
@@ -134,11 +139,6 @@ ResultadoDelivery confirmaDelivery(Connection &c, const Sessao &s, EmissorFiscal
         res.confirmado = true;
         if (p.imprimir_cupom)
             depoisDoFechamento(dialogos, p.imprimeCupom);
-        return res;
-    }
-
-    if (temDocumentoAutorizado(c, p.id_empresa, p.id_venda)) {
-        informa(dialogos, textoVendaComDocumento());
         return res;
     }
 

@@ -279,12 +279,13 @@ TEST_F(ConfirmacaoDelivery, RouteFromPaymentFormsAndFailedDocumentUndone)
 TEST_F(ConfirmacaoDelivery, SaleWithAnAuthorisedDocumentIsRefusedBeforeAnyWrite)
 {
     db().execRaw(QStringLiteral("update venda set tipofiscal = 'NFCE'"));
-    const auto r = confirma(pedido({linha(VISA, "60")}));
+    const auto r = confirma(pedido({linha(VISA, "40"), linha(FIADO, "20")}));
     EXPECT_FALSE(r.confirmado);
     EXPECT_EQ(mensagens(), QStringList{delivery::textoVendaComDocumento()});
     EXPECT_EQ(escritas(), QStringLiteral("0,0,0,0,0,0,8"));
     EXPECT_EQ(linhas(QStringLiteral("select numero_cupom is null from venda")), QStringLiteral("t"));
     EXPECT_TRUE(emissor.chamadas.isEmpty());
+    EXPECT_TRUE(plano.chamadas.isEmpty()); // refused before the instalment plan opens
 }
 
 TEST_F(ConfirmacaoDelivery, FiscalCouponAheadKeepsTheStatusAndIsNotRecoveredAgain)
