@@ -17,6 +17,7 @@
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
+#include "delivery/Telas.h"
 #include "fiscal_print/DispositivoSATDAZu.h"
 #include "fiscal/CertificadoTerminal.h"
 #include "fiscal/EmissorNFCe.h"
@@ -91,6 +92,7 @@ int executa(QApplication &app)
     counter::registraTelas();
     tables::registraTelas();
     backoffice::registraTelas();
+    delivery::registraTelas();
     // The product and ingredient edit forms open the stock movement dialog of the back office.
     static backoffice::AberturaMovimentoEstoque aberturaMovimentoEstoque;
     registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;

@@ -136,6 +136,15 @@ void marcaFiscal(Connection &c, int emp, int enc, const QString &situacao, const
            Params{{QStringLiteral("sit"), situacao}, {QStringLiteral("chave"), chave}, {QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
 }
 
+// A closing row of a sale still open (typing, in process, scheduled, in transit, or waiting) whose items
+// are not paid. A closing whose success steps ran keeps its sale's status when the closing was asked to
+// (the fiscal document issued ahead of a delivery's finishing): its items paid tell it apart.
+QString fechamentoInterrompido()
+{
+    return QStringLiteral("coalesce(v.sit_001, 0) in (0, 6, 8, 19, 21) and not exists (select 1 from vendaitem vi where vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
+                          "and vi.ite_012 = 'S')");
+}
+
 } // namespace
 
 Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta, bool primeira)
@@ -391,7 +400,8 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
     // A closing of this sale left between its steps is settled by the recovery at the next opening, never
     // written a second time (a second closing row, a second document).
     if (!c.exec(QStringLiteral("select 1 from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
-                               "where e.ven_001 = :venda and e.emp_001 = :emp and coalesce(v.sit_001, 0) in (0, 8, 21)"),
+                               "where e.ven_001 = :venda and e.emp_001 = :emp and ")
+                    + fechamentoInterrompido(),
                 Params{{QStringLiteral("venda"), d.id_venda}, {QStringLiteral("emp"), d.id_empresa}})
              .isEmpty()) {
         mostra(dialogos, textoFechamentoInterrompido(), MsgIcon::Warning);
@@ -437,8 +447,9 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
     const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
     const char *busca = "select e.enc_001, coalesce(e.situacao_fiscal, ''), coalesce(e.chave_fiscal, ''), "
                         "coalesce(v.tipofiscal, '') from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
-                        "where e.ven_001 = :venda and e.emp_001 = :emp and coalesce(v.sit_001, 0) in (0, 8, 21) order by e.enc_001";
-    if (c.exec(QString::fromLatin1(busca), pv).isEmpty())
+                        "where e.ven_001 = :venda and e.emp_001 = :emp and %1 order by e.enc_001";
+    const QString consulta = QString::fromLatin1(busca).arg(fechamentoInterrompido());
+    if (c.exec(consulta, pv).isEmpty())
         return Recuperacao::Nenhuma;
     TravaFechamento trava(c, emp, id_venda);
     if (!trava.obtida()) {
@@ -446,7 +457,7 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
         return Recuperacao::EmOutroTerminal;
     }
     // Read again under the lock: the closing may have ended meanwhile.
-    const Result r = c.exec(QString::fromLatin1(busca), pv);
+    const Result r = c.exec(consulta, pv);
     if (r.isEmpty())
         return Recuperacao::Nenhuma;
     for (int i = 0; i < r.rowCount(); ++i) {

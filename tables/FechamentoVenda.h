@@ -112,7 +112,8 @@ enum class Recuperacao {
     Concluida        // an authorised document: the success steps ran
 };
 
-// Looks for a closing row on a sale still open (status 8 or 21, or 0) and finishes or undoes it.
+// Looks for a closing row on a sale still open (status 0, 6, 8, 19 or 21) whose items are not paid, and
+// finishes or undoes it.
 Recuperacao recuperaFechamento(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                core::DialogService &dialogos, int id_empresa, int id_venda, bool clube_pontos);
 

@@ -53,7 +53,9 @@ ChecagemFiado verificaFiado(Connection &c, DialogService &dialogos, int emp, con
                    Params{{QStringLiteral("cli"), cliente}, {QStringLiteral("emp"), emp}})
                 .isEmpty()) {
         MessageRequest q;
-        q.text = QStringLiteral("O cliente possui contas em atraso. Deseja fazer a venda mesmo com as parcelas em atraso?   ");
+        q.text = p.textoAtraso.isEmpty()
+                     ? QStringLiteral("O cliente possui contas em atraso. Deseja fazer a venda mesmo com as parcelas em atraso?   ")
+                     : p.textoAtraso;
         q.title = QStringLiteral("Atenção");
         q.icon = MsgIcon::Question;
         q.buttons = MsgButtons::YesNo;
@@ -72,6 +74,11 @@ ChecagemFiado verificaFiado(Connection &c, DialogService &dialogos, int emp, con
         return out;
     }
 
+    if (p.sem_plano) {
+        out.aceito = true;
+        out.id_cliente = cliente;
+        return out;
+    }
     if (!plano) {
         informa(dialogos, QStringLiteral("O parcelamento de vendas a prazo não está disponível neste terminal."));
         return out;

@@ -27,6 +27,8 @@ struct PedidoFiado {
     QString cliente_padrao;          // setting CODCLIENTEPADRAO
     // The refusal of a customer's credit situation (2 to 5); empty: the table closing's texts.
     std::function<QString(int situacao)> textoSituacao;
+    QString textoAtraso;             // the overdue question; empty: the table closing's text
+    bool sem_plano = false;          // the checks only: no instalment plan is opened
 };
 
 struct ChecagemFiado {

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/PasswordDigest.h"
 #include "core/Projeto.h"
+#include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QStringList>
@@ -94,6 +95,30 @@ inline void sessao(int idUsuario, const QString &nome, const QString &login, int
     core::RecProj().sUsuario = nome;
     core::RecProj().sLoginUsuario = login;
     core::RecProj().iEmp = emp;
+}
+
+// The rows of a query as "a|b;c|d" (fields in their text form).
+inline QString linhas(const QString &sql)
+{
+    const core::Result r = db().exec(sql);
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QStringList campos;
+        for (int k = 0; k < r.columnCount(); ++k)
+            campos << r.field(i, k).asString();
+        out << campos.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+// The texts of the message boxes and questions shown, in order (modal dialogs left out).
+inline QStringList mensagens(const testsupport::ScriptedDialogs &d)
+{
+    QStringList out;
+    for (const testsupport::ShownDialog &s : d.shown())
+        if (s.kind == testsupport::ShownDialog::Message)
+            out << s.text;
+    return out;
 }
 
 } // namespace apoio

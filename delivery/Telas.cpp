@@ -1,0 +1,16 @@
+#include "delivery/Telas.h"
+
+#include "core/RegistroTelas.h"
+#include "delivery/uControleDeliveryFechamento.h"
+
+namespace delivery {
+
+void registraTelas()
+{
+    // The payment step of a delivery order: the sale id in numero.
+    core::registraTela(QStringLiteral("TfrmControleDeliveryFechamento"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmControleDeliveryFechamento(a.owner, a.numero, false);
+    });
+}
+
+} // namespace delivery
