@@ -8,6 +8,9 @@
 
 namespace counter {
 
+// Integer quotient num / den rounded half to even.
+__int128 divideParDeCima(__int128 num, __int128 den);
+
 // Money rounded to cents, half to even (the counter screens' round2).
 core::Currency round2(core::Currency v);
 // a / n rounded to cents half to even, exactly (no intermediate rounding); n <= 0 gives 0.
