@@ -1,0 +1,391 @@
+#include "counter/uControleContasReceberFiado.h"
+
+#include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/Dialogs.h"
+#include "core/Permissoes.h"
+#include "core/Projeto.h"
+#include "core/uFuncoes.h"
+#include "counter/ParcelasFiado.h"
+#include "counter/uContasReceberFiadoPagamento.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace counter {
+
+using core::Currency;
+using core::Params;
+using core::Result;
+
+namespace {
+
+const QString kPermissao = QStringLiteral("b_acesso_cpagar_creceber");
+
+QString textoSituacao(int id_situacao)
+{
+    switch (id_situacao) {
+    case 7:
+        return QStringLiteral("PAGO");
+    case 2:
+        return QStringLiteral("CANCELADO");
+    case 4:
+        return QStringLiteral("PENDENTE");
+    default:
+        return {};
+    }
+}
+
+QTableWidgetItem *itemFixo(const QString &texto)
+{
+    auto *it = new QTableWidgetItem(texto);
+    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    return it;
+}
+
+} // namespace
+
+QString formataMoeda(Currency v)
+{
+    QString t = v.abs().toString(2);
+    QString inteiro = t.section(QLatin1Char('.'), 0, 0);
+    const QString centavos = t.section(QLatin1Char('.'), 1, 1);
+    for (int i = int(inteiro.size()) - 3; i > 0; i -= 3)
+        inteiro.insert(i, QLatin1Char('.'));
+    return (v.isNegative() ? QStringLiteral("-R$") : QStringLiteral("R$")) + inteiro + QLatin1Char(',') + centavos;
+}
+
+Currency limitePercentual(Currency saldo, Currency limite)
+{
+    if (!saldo.isNegative() || !(limite > Currency()))
+        return Currency();
+    // Cents of percent: -saldo * 100 * 100 / limite, half to even.
+    return Currency::fromCents(static_cast<int64_t>(divideParDeCima(-__int128(saldo.raw()) * 10000, limite.raw())));
+}
+
+TfrmControleContasReceberFiado::TfrmControleContasReceberFiado(QWidget *owner, const QString &permissaoVerificada,
+                                                               int usuarioPermissao)
+    : core::TfrmModelo(owner)
+{
+    if (permissaoVerificada == kPermissao) {
+        id_usuario_contas_pagar = usuarioPermissao != 0 ? usuarioPermissao : core::RecProj().iUsuario;
+    } else if (!core::ConfirmacaoSenha(kPermissao, id_usuario_contas_pagar)) {
+        throw core::Abort();
+    }
+    setWindowTitle(QStringLiteral("Contas a Receber"));
+
+    auto *lay = new QVBoxLayout(pnPrincipal);
+    auto *filtros = new QGridLayout;
+    cbStatus = new QComboBox(pnPrincipal);
+    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    cbStatus->addItems({QStringLiteral("Todos"), QStringLiteral("Pendente"), QStringLiteral("Pago"), QStringLiteral("Cancelado")});
+    cbTipoData = new QComboBox(pnPrincipal);
+    cbTipoData->setObjectName(QStringLiteral("cbTipoData"));
+    cbTipoData->addItems({QStringLiteral("Lançamento"), QStringLiteral("Vencimento"), QStringLiteral("Pagamento")});
+    cbTipoData->setCurrentIndex(1);
+    edDataInicial = new QDateEdit(QDate(2019, 1, 1), pnPrincipal);
+    edDataInicial->setObjectName(QStringLiteral("edDataInicial"));
+    edDataFinal = new QDateEdit(core::agora().date().addDays(90), pnPrincipal);
+    edDataFinal->setObjectName(QStringLiteral("edDataFinal"));
+    edNome = new QLineEdit(pnPrincipal);
+    edNome->setObjectName(QStringLiteral("edNome"));
+    edConvenio = new QLineEdit(pnPrincipal);
+    edConvenio->setObjectName(QStringLiteral("edConvenio"));
+    btFiltrar = new QPushButton(QStringLiteral("Filtrar"), pnPrincipal);
+    btFiltrar->setObjectName(QStringLiteral("btFiltrar"));
+    filtros->addWidget(new QLabel(QStringLiteral("Status"), pnPrincipal), 0, 0);
+    filtros->addWidget(cbStatus, 1, 0);
+    filtros->addWidget(new QLabel(QStringLiteral("Data"), pnPrincipal), 0, 1);
+    filtros->addWidget(cbTipoData, 1, 1);
+    filtros->addWidget(edDataInicial, 1, 2);
+    filtros->addWidget(edDataFinal, 1, 3);
+    filtros->addWidget(new QLabel(QStringLiteral("Cliente"), pnPrincipal), 0, 4);
+    filtros->addWidget(edNome, 1, 4);
+    filtros->addWidget(new QLabel(QStringLiteral("Convênio"), pnPrincipal), 0, 5);
+    filtros->addWidget(edConvenio, 1, 5);
+    filtros->addWidget(btFiltrar, 1, 6);
+    lay->addLayout(filtros);
+
+    grClientes = new QTableWidget(0, 6, pnPrincipal);
+    grClientes->setObjectName(QStringLiteral("grClientes"));
+    grClientes->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Convênio"),
+                                           QStringLiteral("Limite"), QStringLiteral("Saldo"), QStringLiteral("Situação")});
+    grClientes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grClientes->verticalHeader()->hide();
+    lay->addWidget(grClientes);
+
+    grContas = new QTableWidget(0, 8, pnPrincipal);
+    grContas->setObjectName(QStringLiteral("grContas"));
+    grContas->setHorizontalHeaderLabels({QString(), QStringLiteral("Vencimento"), QStringLiteral("Venda"),
+                                         QStringLiteral("Valor nota"), QStringLiteral("Valor"), QStringLiteral("Valor pago"),
+                                         QStringLiteral("Status"), QStringLiteral("Tipo")});
+    grContas->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grContas->verticalHeader()->hide();
+    lay->addWidget(grContas);
+    lbTotalSelecionado = new QLabel(pnPrincipal);
+    lbTotalSelecionado->setObjectName(QStringLiteral("lbTotalSelecionado"));
+    lay->addWidget(lbTotalSelecionado);
+
+    btPagamento = novoBotao("btPagamento", QStringLiteral("Pagamento"));
+    btExcluir = novoBotao("btExcluir", QStringLiteral("Excluir"));
+    core::conecta(btFiltrar, this, &TfrmControleContasReceberFiado::Filtrar);
+    core::conecta(btPagamento, this, &TfrmControleContasReceberFiado::btPagamentoClick);
+    core::conecta(btExcluir, this, &TfrmControleContasReceberFiado::btExcluirClick);
+    QObject::connect(edNome, &QLineEdit::returnPressed, this, [this] { core::guarded([this] { Filtrar(); }); });
+    QObject::connect(edConvenio, &QLineEdit::returnPressed, this, [this] { core::guarded([this] { Filtrar(); }); });
+    QObject::connect(grClientes, &QTableWidget::currentCellChanged, this,
+                     [this](int, int, int, int) { core::guarded([this] { AbreContas(); }); });
+    QObject::connect(grContas, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+        if (it->column() != 0 || it->row() >= qrCReceberFiado.size())
+            return;
+        qrCReceberFiado[it->row()].marcada = it->checkState() == Qt::Checked;
+        totalSelecionado();
+    });
+
+    Filtrar();
+}
+
+QString TfrmControleContasReceberFiado::condicaoStatus() const
+{
+    switch (cbStatus->currentIndex()) {
+    case 1:
+        return QStringLiteral(" cr.id_situacao=4 ");
+    case 2:
+        return QStringLiteral(" cr.id_situacao=7 ");
+    case 3:
+        return QStringLiteral(" cr.id_situacao=2 ");
+    default:
+        return QStringLiteral(" true ");
+    }
+}
+
+QString TfrmControleContasReceberFiado::condicaoPeriodo() const
+{
+    QString campo = QStringLiteral("cr.data_vencimento");
+    if (cbTipoData->currentIndex() == 0)
+        campo = QStringLiteral("cr.data");
+    else if (cbTipoData->currentIndex() == 2)
+        campo = QStringLiteral("cr.data_pagamento");
+    return QStringLiteral("( cast(%1 as date) >= :data1 and cast(%1 as date) <= :data2  )").arg(campo);
+}
+
+void TfrmControleContasReceberFiado::Filtrar()
+{
+    const int emp = core::RecProj().iEmp;
+    QString sql = QStringLiteral(
+        " select c.cli_001, c.cli_002, coalesce(c.limite_credito, 0) as limite_credito, "
+        " coalesce(c.saldo_atual, 0) as saldo_atual, cv.descricao as convenio "
+        " from clientes c left join convenio cv on cv.id_convenio = c.id_convenio and cv.id_empresa = c.emp_001 "
+        " where c.emp_001 = :id_empresa ");
+    Params p{{QStringLiteral("id_empresa"), emp},
+             {QStringLiteral("data1"), edDataInicial->date()},
+             {QStringLiteral("data2"), edDataFinal->date()}};
+    const QString nome = edNome->text().trimmed();
+    if (!nome.isEmpty()) {
+        sql += QStringLiteral(" and upper(c.cli_002) like upper('%' || :nome || '%') ");
+        p << qMakePair(QStringLiteral("nome"), QVariant(nome));
+    }
+    sql += QStringLiteral(" and c.cli_001 in ( select cr.id_cliente from creceber cr where cr.id_empresa=:id_empresa and ") +
+           condicaoStatus() + QStringLiteral(" and ") + condicaoPeriodo() + QStringLiteral(" )");
+    const QString convenio = edConvenio->text().trimmed();
+    if (!convenio.isEmpty()) {
+        sql += QStringLiteral(" and upper(cv.descricao) like upper('%' || :convenio || '%') ");
+        p << qMakePair(QStringLiteral("convenio"), QVariant(convenio));
+    }
+    sql += QStringLiteral(" order by cv.id_convenio, c.cli_001");
+    const Result r = core::conexao().exec(sql, p);
+    qrClientesFiado.clear();
+    for (int i = 0; i < r.rowCount(); ++i) {
+        Cliente c;
+        c.cli_001 = r.field(i, QStringLiteral("cli_001")).asInt();
+        c.cli_002 = r.field(i, QStringLiteral("cli_002")).asString();
+        c.limite_credito = r.field(i, QStringLiteral("limite_credito")).asCurrency();
+        c.saldo_atual = r.field(i, QStringLiteral("saldo_atual")).asCurrency();
+        c.situacao = c.saldo_atual.isNegative() ? 1 : (c.saldo_atual > Currency() ? 2 : 3);
+        c.limite_percent = limitePercentual(c.saldo_atual, c.limite_credito);
+        c.convenio = r.field(i, QStringLiteral("convenio")).asString();
+        qrClientesFiado << c;
+    }
+    mostraClientes();
+    AbreContas();
+}
+
+void TfrmControleContasReceberFiado::mostraClientes()
+{
+    const bool antes = grClientes->blockSignals(true);
+    grClientes->setRowCount(int(qrClientesFiado.size()));
+    static const QStringList situacoes{QString(), QStringLiteral("Em débito"), QStringLiteral("Com crédito"),
+                                       QStringLiteral("Normal")};
+    for (int i = 0; i < qrClientesFiado.size(); ++i) {
+        const Cliente &c = qrClientesFiado[i];
+        const QStringList t{QString::number(c.cli_001), c.cli_002, c.convenio, formataMoeda(c.limite_credito),
+                            formataMoeda(c.saldo_atual), situacoes.value(c.situacao)};
+        for (int k = 0; k < t.size(); ++k)
+            grClientes->setItem(i, k, itemFixo(t[k]));
+    }
+    if (!qrClientesFiado.isEmpty())
+        grClientes->setCurrentCell(0, 0);
+    grClientes->blockSignals(antes);
+}
+
+void TfrmControleContasReceberFiado::AbreContas()
+{
+    qrCReceberFiado.clear();
+    const int linha = grClientes->currentRow();
+    if (linha >= 0 && linha < qrClientesFiado.size()) {
+        const Result r = core::conexao().exec(
+            QStringLiteral(" select cr.id_creceber, cr.id_cliente, coalesce(cr.id_venda, 0) as id_venda, cr.data_vencimento, "
+                           " coalesce(cr.valor_nota, 0) as valor_nota, cr.valor, coalesce(cr.valor_pago, 0) as valor_pago, "
+                           " cr.id_situacao, "
+                           " case v.ven_024 when 'M' then 'Mesa' when 'B' then 'Balcão' when 'C' then 'Comanda' "
+                           "   when 'D' then 'Delivery' when 'P' then 'PDV' else 'Outro' end as tipo_venda "
+                           " from creceber cr left join venda v on v.ven_001 = cr.id_venda and v.emp_001 = cr.id_empresa "
+                           " where cr.id_empresa = :id_empresa and cr.id_cliente = :id_cliente and ") +
+                condicaoStatus() + QStringLiteral(" and ") + condicaoPeriodo() +
+                QStringLiteral(" order by cr.data_vencimento, cr.id_creceber"),
+            Params{{QStringLiteral("id_empresa"), core::RecProj().iEmp},
+                   {QStringLiteral("id_cliente"), qrClientesFiado[linha].cli_001},
+                   {QStringLiteral("data1"), edDataInicial->date()},
+                   {QStringLiteral("data2"), edDataFinal->date()}});
+        for (int i = 0; i < r.rowCount(); ++i) {
+            Conta c;
+            c.id_creceber = r.field(i, QStringLiteral("id_creceber")).asInt();
+            c.id_cliente = r.field(i, QStringLiteral("id_cliente")).asInt();
+            c.id_venda = r.field(i, QStringLiteral("id_venda")).asInt();
+            c.data_vencimento = r.field(i, QStringLiteral("data_vencimento")).asDate();
+            c.valor_nota = r.field(i, QStringLiteral("valor_nota")).asCurrency();
+            c.valor = r.field(i, QStringLiteral("valor")).asCurrency();
+            c.valor_pago = r.field(i, QStringLiteral("valor_pago")).asCurrency();
+            c.id_situacao = r.field(i, QStringLiteral("id_situacao")).asInt();
+            c.tipo_venda = r.field(i, QStringLiteral("tipo_venda")).asString();
+            qrCReceberFiado << c;
+        }
+    }
+    mostraContas();
+    totalSelecionado();
+}
+
+void TfrmControleContasReceberFiado::mostraContas()
+{
+    const bool antes = grContas->blockSignals(true);
+    grContas->setRowCount(int(qrCReceberFiado.size()));
+    for (int i = 0; i < qrCReceberFiado.size(); ++i) {
+        const Conta &c = qrCReceberFiado[i];
+        auto *tick = new QTableWidgetItem;
+        tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        tick->setCheckState(c.marcada ? Qt::Checked : Qt::Unchecked);
+        grContas->setItem(i, 0, tick);
+        const QStringList t{c.data_vencimento.toString(QStringLiteral("dd/MM/yyyy")),
+                            c.id_venda ? QString::number(c.id_venda) : QString(), c.valor_nota.toString(2),
+                            c.valor.toString(2), c.valor_pago.toString(2), textoSituacao(c.id_situacao), c.tipo_venda};
+        for (int k = 0; k < t.size(); ++k)
+            grContas->setItem(i, k + 1, itemFixo(t[k]));
+    }
+    if (!qrCReceberFiado.isEmpty())
+        grContas->setCurrentCell(0, 1);
+    grContas->blockSignals(antes);
+}
+
+void TfrmControleContasReceberFiado::totalSelecionado()
+{
+    valor_total_selecionado = Currency();
+    for (const Conta &c : qrCReceberFiado)
+        if (c.marcada)
+            valor_total_selecionado += c.valor;
+    lbTotalSelecionado->setText(QStringLiteral("Total selecionado: ") + formataMoeda(valor_total_selecionado));
+}
+
+void TfrmControleContasReceberFiado::marca(int linha, bool marcada)
+{
+    const int atual = grContas->currentRow();
+    grContas->item(linha, 0)->setCheckState(marcada ? Qt::Checked : Qt::Unchecked);
+    grContas->setCurrentCell(atual, 1);
+}
+
+QList<int> TfrmControleContasReceberFiado::RegistrosSelecionados() const
+{
+    QList<int> ids;
+    for (const Conta &c : qrCReceberFiado)
+        if (c.marcada)
+            ids << c.id_creceber;
+    return ids;
+}
+
+bool TfrmControleContasReceberFiado::ContemStatus(const QList<int> &ids, int status) const
+{
+    for (const Conta &c : qrCReceberFiado)
+        if (ids.contains(c.id_creceber) && c.id_situacao == status)
+            return true;
+    return false;
+}
+
+void TfrmControleContasReceberFiado::btPagamentoClick()
+{
+    const QList<int> ids = RegistrosSelecionados();
+    if (ContemPago(ids)) {
+        core::informacao(QStringLiteral("Não é possivel efetuar o recebimento pois uma conta já paga foi selecionada!"));
+        return;
+    }
+    if (ContemCancelado(ids)) {
+        core::informacao(QStringLiteral("Não é possivel efetuar o recebimento pois uma conta cancelada foi selecionada!"));
+        return;
+    }
+    if (ids.isEmpty()) {
+        core::informacao(QStringLiteral("Nenhum item selecionado!"));
+        return;
+    }
+    {
+        TfrmContasReceberFiadoPagamento f(this, id_usuario_contas_pagar, ids);
+        core::dialogs().exec(&f);
+    }
+    Filtrar();
+}
+
+void TfrmControleContasReceberFiado::btExcluirClick()
+{
+    const int linha = grContas->currentRow();
+    if (linha < 0 || linha >= qrCReceberFiado.size())
+        return;
+    const Conta c = qrCReceberFiado[linha];
+    const QString recusa = QStringLiteral("Não é possível excluir uma conta paga ou com pagamentos!");
+    if (c.id_situacao == 7 || c.valor_pago > Currency()) {
+        core::informacao(recusa);
+        return;
+    }
+    if (!core::pergunta(QStringLiteral("Deseja realmente excluir a parcela selecionada?"), QStringLiteral("Atenção")))
+        return;
+    core::Connection &db = core::conexao();
+    const int emp = core::RecProj().iEmp;
+    bool excluida = false;
+    db.transaction([&] {
+        // Checked again on the row as it stands: a payment booked meanwhile keeps it.
+        const Result r = db.exec(QStringLiteral(" delete from creceber cr where cr.id_creceber = :id and cr.id_empresa = :emp "
+                                                " and cr.id_situacao <> 7 and coalesce(cr.valor_pago, 0) = 0 "
+                                                " and not exists (select 1 from creceber_parcela p "
+                                                "   where p.id_creceber = cr.id_creceber and p.id_empresa = cr.id_empresa)"),
+                                 Params{{QStringLiteral("id"), c.id_creceber}, {QStringLiteral("emp"), emp}});
+        if (r.rowsAffected() == 0)
+            return;
+        core::Auditoria(db, QString::number(core::RecProj().iUsuario), QStringLiteral("3"),
+                        QStringLiteral("Conta a receber %1 do cliente %2, valor %3, excluída")
+                            .arg(c.id_creceber)
+                            .arg(c.id_cliente)
+                            .arg(c.valor.toString(2)),
+                        QStringLiteral("creceber"), QString::number(emp), QStringLiteral("E"));
+        excluida = true;
+    });
+    if (!excluida) {
+        core::informacao(recusa);
+        return;
+    }
+    AbreContas();
+    core::informacao(QStringLiteral("Parcela Excluida com Sucesso."));
+}
+
+} // namespace counter
