@@ -4,8 +4,17 @@
 #include "counter/tests/venda_apoio.h"
 
 #include "core/AppContext.h"
+#include "core/Projeto.h"
+#include "core/uConfirmacaoSenha.h"
 #include "counter/RecebimentoFiado.h"
+#include "counter/uContasReceberFiadoPagamento.h"
+#include "counter/uControleContasReceberFiado.h"
 #include "testsupport/TestDatabase.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
 
 #include <thread>
 
@@ -312,6 +321,183 @@ create trigger tg_teste_falha_caixaitem before insert on caixaitem for each row 
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from creceber_parcela")), QStringLiteral("0"));
     EXPECT_EQ(linhas(QStringLiteral("select id_situacao, valor_pago from creceber where id_creceber = 501")), QStringLiteral("4|0.00"));
     EXPECT_EQ(saldo(), QStringLiteral("-300.00"));
+}
+
+class desk : public recebimento {
+protected:
+    void SetUp() override
+    {
+        recebimento::SetUp();
+        db().execRaw(QStringLiteral(R"(
+update usuarios set b_acesso_cpagar_creceber = true where usu_001 = 5;
+delete from auditoria where tabela = 'creceber';
+delete from clientes where cli_001 = 15 and emp_001 = 10;
+insert into clientes (cli_001, emp_001, cli_002, sit_001, limite_credito, saldo_atual) values
+  (15, 10, 'D''AVILA 50% OFF', 4, 200.00, -33.33);
+update clientes set limite_credito = 400.00 where cli_001 = 13 and emp_001 = 10;
+insert into creceber (id_creceber, id_empresa, id_cliente, id_venda, nota, valor_nota, valor, valor_pago, data_vencimento, id_situacao) values
+  (601, 10, 13, 4, 4, 30.00, 30.00, 0, '2026-04-01', 4),
+  (602, 10, 13, null, 77, 12.50, 12.50, 0, '2026-04-02', 4),
+  (603, 10, 13, 5, 5, 20.00, 20.00, 20.00, '2026-04-03', 7),
+  (604, 10, 15, 6, 6, 50.00, 50.00, 0, '2026-04-04', 4),
+  (605, 10, 14, 6, 6, 50.00, 50.00, 0, '2018-04-04', 4);
+)"));
+        RecProj().iEmp = EMP;
+        RecProj().iUsuario = ANA;
+        RecProj().iIDCaixa = 5;
+    }
+    void TearDown() override
+    {
+        RecProj() = {};
+        recebimento::TearDown();
+    }
+
+    static std::unique_ptr<TfrmControleContasReceberFiado> abre(const char *nome)
+    {
+        auto f = std::make_unique<TfrmControleContasReceberFiado>(nullptr, QStringLiteral("b_acesso_cpagar_creceber"), SUPERVISOR);
+        f->edNome->setText(QString::fromUtf8(nome));
+        f->Filtrar();
+        return f;
+    }
+
+    static int linhaDe(const TfrmControleContasReceberFiado &f, int id)
+    {
+        for (int i = 0; i < f.qrCReceberFiado.size(); ++i)
+            if (f.qrCReceberFiado[i].id_creceber == id)
+                return i;
+        return -1;
+    }
+
+    QStringList mensagens() const
+    {
+        QStringList out;
+        for (const testsupport::ShownDialog &d : dialogos.shown())
+            if (d.kind == testsupport::ShownDialog::Message)
+                out << d.text;
+        return out;
+    }
+};
+
+TEST_F(desk, PasswordIsAskedOnlyWhenTheOpenerHasNotCheckedIt)
+{
+    {
+        TfrmControleContasReceberFiado f(nullptr, QStringLiteral("b_acesso_cpagar_creceber"), SUPERVISOR);
+        EXPECT_TRUE(dialogos.shown().isEmpty());
+        EXPECT_EQ(f.id_usuario_contas_pagar, SUPERVISOR);
+    }
+    auto digita = [](const char *senha) {
+        return [senha](QDialog *d) {
+            auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
+            s->edUsuario->setText(QStringLiteral("SARA"));
+            s->edSenha->setText(QString::fromLatin1(senha));
+            s->btConfirma->click();
+            if (s->isVisible())
+                s->btCancelar->click();
+            return s->result();
+        };
+    };
+    dialogos.answerDialog(digita("errada"));
+    EXPECT_THROW(TfrmControleContasReceberFiado(nullptr, QStringLiteral("b_outro_direito"), SUPERVISOR), Abort);
+    dialogos.answerDialog(digita("sup"));
+    TfrmControleContasReceberFiado f(nullptr);
+    EXPECT_EQ(f.id_usuario_contas_pagar, SUPERVISOR);
+}
+
+TEST_F(desk, FiltersBindTheTypedTextAndThePeriod)
+{
+    auto f = abre("d'avila 50%");
+    ASSERT_EQ(f->qrClientesFiado.size(), 1);
+    EXPECT_EQ(f->qrClientesFiado[0].cli_002, QStringLiteral("D'AVILA 50% OFF"));
+    EXPECT_EQ(f->qrClientesFiado[0].situacao, 1);
+    EXPECT_EQ(f->qrClientesFiado[0].limite_percent, M("16.66")); // 16.665 to even
+    EXPECT_EQ(f->grClientes->item(0, 5)->text(), QStringLiteral("Em débito"));
+    // Customer 14 has only a receivable of 2018, before the period.
+    f->edNome->clear();
+    f->Filtrar();
+    QList<int> ids;
+    for (const auto &c : f->qrClientesFiado)
+        ids << c.cli_001;
+    EXPECT_EQ(ids, (QList<int>{12, 13, 15}));
+    f->edDataInicial->setDate(QDate(2018, 1, 1));
+    f->Filtrar();
+    EXPECT_EQ(f->qrClientesFiado.size(), 4);
+    EXPECT_EQ(limitePercentual(M("-10.00"), Currency()), Currency());
+    EXPECT_EQ(formataMoeda(M("1234567.5")), QStringLiteral("R$1.234.567,50"));
+}
+
+TEST_F(desk, TickingShowsTheSelectionTotalAndManualReceivablesAreListed)
+{
+    auto f = abre("LUCIA");
+    ASSERT_EQ(f->qrCReceberFiado.size(), 3);
+    EXPECT_EQ(f->lbTotalSelecionado->text(), QStringLiteral("Total selecionado: R$0,00"));
+    EXPECT_EQ(f->qrCReceberFiado[linhaDe(*f, 601)].tipo_venda, QStringLiteral("PDV"));
+    EXPECT_EQ(f->qrCReceberFiado[linhaDe(*f, 602)].tipo_venda, QStringLiteral("Outro"));
+    EXPECT_EQ(f->grContas->item(linhaDe(*f, 603), 6)->text(), QStringLiteral("PAGO"));
+    f->grContas->setCurrentCell(2, 1);
+    f->marca(linhaDe(*f, 601), true);
+    f->marca(linhaDe(*f, 602), true);
+    EXPECT_EQ(f->lbTotalSelecionado->text(), QStringLiteral("Total selecionado: R$42,50"));
+    f->marca(linhaDe(*f, 602), false);
+    EXPECT_EQ(f->lbTotalSelecionado->text(), QStringLiteral("Total selecionado: R$30,00"));
+    EXPECT_EQ(f->grContas->currentRow(), 2);
+    EXPECT_EQ(f->RegistrosSelecionados(), QList<int>{601});
+}
+
+TEST_F(desk, PaymentRefusalsComeBeforeAnythingOpens)
+{
+    auto f = abre("LUCIA");
+    f->btPagamento->click();
+    f->marca(linhaDe(*f, 603), true);
+    f->marca(linhaDe(*f, 601), true);
+    f->btPagamento->click();
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Nenhum item selecionado!"),
+                                        QStringLiteral("Não é possivel efetuar o recebimento pois uma conta já paga foi selecionada!")}));
+    for (const auto &d : dialogos.shown())
+        EXPECT_EQ(d.kind, testsupport::ShownDialog::Message);
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from creceber_parcela")), QStringLiteral("0"));
+}
+
+TEST_F(desk, PaymentThroughTheReceiptScreenBooksAndRefreshes)
+{
+    auto f = abre("LUCIA");
+    f->marca(linhaDe(*f, 602), true);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *p = static_cast<TfrmContasReceberFiadoPagamento *>(d);
+        EXPECT_EQ(p->lbTotal->text(), QStringLiteral("12.50"));
+        p->edValorPagamentoCaixa->setText(QStringLiteral("10,00"));
+        p->edValorPagamentoCaixaExit();
+        EXPECT_EQ(p->cdsCReceberFiado[0].valor_pago, M("10.00"));
+        EXPECT_TRUE(p->btConfirmaClick());
+        return p->result();
+    });
+    f->btPagamento->click();
+    EXPECT_EQ(linhas(QStringLiteral("select id_situacao, valor_pago, id_usuario_pagamento from creceber where id_creceber = 602")),
+              QStringLiteral("4|10.00|5"));
+    EXPECT_EQ(f->qrCReceberFiado[linhaDe(*f, 602)].valor_pago, M("10.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select saldo_atual from clientes where cli_001 = 13 and emp_001 = 10")), QStringLiteral("-290.00"));
+}
+
+TEST_F(desk, DeletionRefusesPaidOrPartPaidAndAuditsTheRest)
+{
+    db().execRaw(QStringLiteral("insert into creceber_parcela (id_creceber, id_empresa, parcela, valor) values (601, 10, 1, 5.00); "
+                                "update creceber set valor_pago = 5.00 where id_creceber = 601;"));
+    auto f = abre("LUCIA");
+    for (int id : {603, 601}) {
+        f->grContas->setCurrentCell(linhaDe(*f, id), 1);
+        f->btExcluir->click();
+    }
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Não é possível excluir uma conta paga ou com pagamentos!"),
+                                        QStringLiteral("Não é possível excluir uma conta paga ou com pagamentos!")}));
+    dialogos.clear();
+    f->grContas->setCurrentCell(linhaDe(*f, 602), 1);
+    dialogos.answer(MsgResult::Yes);
+    f->btExcluir->click();
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Deseja realmente excluir a parcela selecionada?"),
+                                        QStringLiteral("Parcela Excluida com Sucesso.")}));
+    EXPECT_EQ(linhas(QStringLiteral("select id_creceber from creceber where id_cliente = 13 order by 1")), QStringLiteral("601;603"));
+    EXPECT_EQ(linhas(QStringLiteral("select operacao, tabela, empresa from auditoria where tabela = 'creceber'")),
+              QStringLiteral("3|creceber|10"));
+    EXPECT_EQ(linhaDe(*f, 602), -1);
 }
 
 } // namespace
