@@ -22,6 +22,20 @@ __int128 divideParDeCima(__int128 num, __int128 den)
     return q;
 }
 
+QString textoSituacaoCliente(int situacao)
+{
+    switch (situacao) {
+    case 2:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro em observação!");
+    case 3:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro está inativo!");
+    case 4:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro está no SPC!");
+    default:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro está no Bloqueado!");
+    }
+}
+
 Currency round2(Currency v)
 {
     return v.round2(core::RoundMode::HalfEven);

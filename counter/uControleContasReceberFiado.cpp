@@ -8,6 +8,7 @@
 #include "core/uFuncoes.h"
 #include "counter/ParcelasFiado.h"
 #include "counter/uContasReceberFiadoPagamento.h"
+#include "counter/uContasareceberinclusao.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -134,6 +135,8 @@ TfrmControleContasReceberFiado::TfrmControleContasReceberFiado(QWidget *owner, c
 
     btPagamento = novoBotao("btPagamento", QStringLiteral("Pagamento"));
     btExcluir = novoBotao("btExcluir", QStringLiteral("Excluir"));
+    btIncluir = novoBotao("btIncluir", QStringLiteral("Incluir"));
+    core::conecta(btIncluir, this, &TfrmControleContasReceberFiado::btIncluirClick);
     core::conecta(btFiltrar, this, &TfrmControleContasReceberFiado::Filtrar);
     core::conecta(btPagamento, this, &TfrmControleContasReceberFiado::btPagamentoClick);
     core::conecta(btExcluir, this, &TfrmControleContasReceberFiado::btExcluirClick);
@@ -386,6 +389,15 @@ void TfrmControleContasReceberFiado::btExcluirClick()
     }
     AbreContas();
     core::informacao(QStringLiteral("Parcela Excluida com Sucesso."));
+}
+
+void TfrmControleContasReceberFiado::btIncluirClick()
+{
+    {
+        TfrmContasareceberinclusao f(this, id_usuario_contas_pagar);
+        core::dialogs().exec(&f);
+    }
+    Filtrar();
 }
 
 } // namespace counter

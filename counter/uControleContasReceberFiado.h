@@ -57,7 +57,7 @@ public:
     QLineEdit *edNome = nullptr, *edConvenio = nullptr;
     QTableWidget *grClientes = nullptr, *grContas = nullptr;
     QLabel *lbTotalSelecionado = nullptr;
-    QPushButton *btFiltrar = nullptr, *btPagamento = nullptr, *btExcluir = nullptr;
+    QPushButton *btFiltrar = nullptr, *btPagamento = nullptr, *btExcluir = nullptr, *btIncluir = nullptr;
 
     void Filtrar();
     // Reopens the receivables of the customer in focus.
@@ -70,6 +70,7 @@ public:
     void marca(int linha, bool marcada);
     void btPagamentoClick();
     void btExcluirClick();
+    void btIncluirClick();
 
 private:
     void mostraClientes();

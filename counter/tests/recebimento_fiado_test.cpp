@@ -8,10 +8,13 @@
 #include "core/uConfirmacaoSenha.h"
 #include "counter/RecebimentoFiado.h"
 #include "counter/uContasReceberFiadoPagamento.h"
+#include "counter/uContasareceberinclusao.h"
 #include "counter/uControleContasReceberFiado.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -498,6 +501,117 @@ TEST_F(desk, DeletionRefusesPaidOrPartPaidAndAuditsTheRest)
     EXPECT_EQ(linhas(QStringLiteral("select operacao, tabela, empresa from auditoria where tabela = 'creceber'")),
               QStringLiteral("3|creceber|10"));
     EXPECT_EQ(linhaDe(*f, 602), -1);
+}
+
+TEST(inclusao_arit, InstalmentsMonthApartClampedWithTheLastAbsorbingTheDifference)
+{
+    const auto ps = geraParcelasInclusao(QStringLiteral("900"), M("100.00"), 3, 2, QStringLiteral("HIST"), QDate(2026, 1, 31));
+    QStringList t;
+    for (const ParcelaInclusao &p : ps)
+        t << QStringLiteral("%1 %2 %3 %4 %5").arg(p.valor.toString(2), p.data_vencimento.toString(Qt::ISODate), p.documento)
+                 .arg(p.especie)
+                 .arg(p.nro_parcela);
+    EXPECT_EQ(t, (QStringList{QStringLiteral("33.33 2026-02-28 900/1 2 1"), QStringLiteral("33.33 2026-03-31 900/2 2 2"),
+                              QStringLiteral("33.34 2026-04-30 900/3 2 3")}));
+}
+
+class inclusao : public desk {
+protected:
+    // The form filled for customer 13: note 900, 100.00 in 3 on 31 January, generated.
+    std::unique_ptr<TfrmContasareceberinclusao> preenchida(const char *nota = "900")
+    {
+        auto f = std::make_unique<TfrmContasareceberinclusao>(nullptr, SUPERVISOR);
+        f->edEmissao->setDateTime(QDateTime(QDate(2026, 1, 31), QTime(10, 0)));
+        f->edCliente->setText(QStringLiteral("13"));
+        f->edClienteExit();
+        f->edNota->setText(QString::fromLatin1(nota));
+        f->edHistorico->setText(QStringLiteral("MERCADORIAS"));
+        f->edValor->setText(QStringLiteral("100,00"));
+        f->edQtdParcelas->setValue(3);
+        f->btGerarParcelasClick();
+        return f;
+    }
+    static QString contasManuais()
+    {
+        return linhas(QStringLiteral("select count(*) from creceber where nota = 900"));
+    }
+    static QString saldo13() { return linhas(QStringLiteral("select saldo_atual from clientes where cli_001 = 13 and emp_001 = 10")); }
+};
+
+TEST_F(inclusao, ConfirmedEntryDebitsTheBalanceAndWritesReceivablesWithoutSale)
+{
+    db().execRaw(QStringLiteral("update clientes set saldo_atual = 0 where cli_001 = 13 and emp_001 = 10; "
+                                "update usuarios set b_libera_venda_conta_atraso = true where usu_001 = 5;"));
+    auto f = preenchida();
+    EXPECT_EQ(f->lbCliente->text(), QStringLiteral("LUCIA SOUZA"));
+    ASSERT_EQ(f->cdsInclusao.size(), 3);
+    // 601 is overdue by the server's clock: the supervisor releases the customer.
+    dialogos.answer(MsgResult::Yes);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
+        s->edUsuario->setText(QStringLiteral("SARA"));
+        s->edSenha->setText(QStringLiteral("sup"));
+        s->btConfirma->click();
+        return s->result();
+    });
+    EXPECT_TRUE(f->btConfirmaClick());
+    EXPECT_EQ(f->recebe, SUPERVISOR);
+    EXPECT_EQ(linhas(QStringLiteral("select valor, data_vencimento, documento, coalesce(id_venda, -1), nota, id_conta, id_usuario, "
+                                    "valor_nota, id_situacao, descricao from creceber where nota = 900 order by data_vencimento")),
+              QStringLiteral("33.33|2026-02-28|900/1|-1|900|0|5|100.00|4|MERCADORIAS;"
+                             "33.33|2026-03-31|900/2|-1|900|0|5|100.00|4|MERCADORIAS;"
+                             "33.34|2026-04-30|900/3|-1|900|0|5|100.00|4|MERCADORIAS"));
+    EXPECT_EQ(saldo13(), QStringLiteral("-100.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select tipo_movimento, valor, id_usuario from movimentocontacliente where id_cliente = 13")),
+              QStringLiteral("S|100.00|1"));
+    auto d = abre("LUCIA");
+    int manuais = 0;
+    for (const auto &c : d->qrCReceberFiado)
+        if (c.id_venda == 0 && c.tipo_venda == QStringLiteral("Outro"))
+            ++manuais;
+    EXPECT_EQ(manuais, 4); // three here and 602
+}
+
+TEST_F(inclusao, RefusalsWriteNothing)
+{
+    {
+        auto f = preenchida();
+        f->grParcelas->item(0, 4)->setText(QStringLiteral("40.00"));
+        EXPECT_FALSE(f->btConfirmaClick());
+    }
+    db().execRaw(QStringLiteral("update clientes set id_situacao_spc = 5 where cli_001 = 13 and emp_001 = 10"));
+    {
+        auto f = preenchida();
+        EXPECT_FALSE(f->btConfirmaClick());
+    }
+    db().execRaw(QStringLiteral("update clientes set id_situacao_spc = 0 where cli_001 = 13 and emp_001 = 10; "
+                                "update empresas set b_utiliza_controle_cliente = false where emp_001 = 10"));
+    {
+        auto f = preenchida("99999999999");
+        EXPECT_FALSE(f->btConfirmaClick());
+    }
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("O valor informado é diferente do total das parcelas!"),
+                                        QStringLiteral("Não foi possível fazer a venda! Cadastro está no Bloqueado!"),
+                                        QStringLiteral("O número da nota é grande demais. Informe um número de até 9 dígitos.")}));
+    EXPECT_EQ(contasManuais(), QStringLiteral("0"));
+    EXPECT_EQ(saldo13(), QStringLiteral("-300.00"));
+}
+
+TEST_F(inclusao, FailureBetweenTheDebitAndTheReceivablesLeavesNothing)
+{
+    db().execRaw(QStringLiteral(R"(
+create or replace function fn_teste_falha_creceber() returns trigger language plpgsql as $$
+begin raise exception 'conta recusada'; end $$;
+drop trigger if exists tg_teste_falha_creceber on creceber;
+create trigger tg_teste_falha_creceber before insert on creceber for each row execute function fn_teste_falha_creceber();
+)"));
+    db().execRaw(QStringLiteral("update empresas set b_utiliza_controle_cliente = false where emp_001 = 10"));
+    auto f = preenchida();
+    EXPECT_THROW(f->btConfirmaClick(), DbError);
+    db().execRaw(QStringLiteral("drop trigger tg_teste_falha_creceber on creceber;"));
+    EXPECT_EQ(contasManuais(), QStringLiteral("0"));
+    EXPECT_EQ(saldo13(), QStringLiteral("-300.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentocontacliente")), QStringLiteral("0"));
 }
 
 } // namespace
