@@ -32,19 +32,6 @@ Currency M(const char *t)
     return Currency::fromString(QString::fromLatin1(t));
 }
 
-QString linhas(const QString &sql)
-{
-    const Result r = db().exec(sql);
-    QStringList out;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        QStringList campos;
-        for (int k = 0; k < r.columnCount(); ++k)
-            campos << r.field(i, k).asString();
-        out << campos.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-
 TEST(recebimento_juros, InterestAndAmountDueUnderAFixedClock)
 {
     struct Caso {
@@ -371,13 +358,20 @@ insert into creceber (id_creceber, id_empresa, id_cliente, id_venda, nota, valor
         return -1;
     }
 
-    QStringList mensagens() const
+    QStringList mensagens() const { return venda::mensagens(dialogos); }
+
+    // Types a supervisor's password into the confirmation dialog.
+    static std::function<int(QDialog *)> digitaSenha(const char *senha)
     {
-        QStringList out;
-        for (const testsupport::ShownDialog &d : dialogos.shown())
-            if (d.kind == testsupport::ShownDialog::Message)
-                out << d.text;
-        return out;
+        return [senha](QDialog *d) {
+            auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
+            s->edUsuario->setText(QStringLiteral("SARA"));
+            s->edSenha->setText(QString::fromLatin1(senha));
+            s->btConfirma->click();
+            if (s->isVisible())
+                s->btCancelar->click();
+            return s->result();
+        };
     }
 };
 
@@ -388,20 +382,9 @@ TEST_F(desk, PasswordIsAskedOnlyWhenTheOpenerHasNotCheckedIt)
         EXPECT_TRUE(dialogos.shown().isEmpty());
         EXPECT_EQ(f.id_usuario_contas_pagar, SUPERVISOR);
     }
-    auto digita = [](const char *senha) {
-        return [senha](QDialog *d) {
-            auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
-            s->edUsuario->setText(QStringLiteral("SARA"));
-            s->edSenha->setText(QString::fromLatin1(senha));
-            s->btConfirma->click();
-            if (s->isVisible())
-                s->btCancelar->click();
-            return s->result();
-        };
-    };
-    dialogos.answerDialog(digita("errada"));
+    dialogos.answerDialog(digitaSenha("errada"));
     EXPECT_THROW(TfrmControleContasReceberFiado(nullptr, QStringLiteral("b_outro_direito"), SUPERVISOR), Abort);
-    dialogos.answerDialog(digita("sup"));
+    dialogos.answerDialog(digitaSenha("sup"));
     TfrmControleContasReceberFiado f(nullptr);
     EXPECT_EQ(f.id_usuario_contas_pagar, SUPERVISOR);
 }
@@ -547,13 +530,7 @@ TEST_F(inclusao, ConfirmedEntryDebitsTheBalanceAndWritesReceivablesWithoutSale)
     ASSERT_EQ(f->cdsInclusao.size(), 3);
     // 601 is overdue by the server's clock: the supervisor releases the customer.
     dialogos.answer(MsgResult::Yes);
-    dialogos.answerDialog([](QDialog *d) {
-        auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
-        s->edUsuario->setText(QStringLiteral("SARA"));
-        s->edSenha->setText(QStringLiteral("sup"));
-        s->btConfirma->click();
-        return s->result();
-    });
+    dialogos.answerDialog(digitaSenha("sup"));
     EXPECT_TRUE(f->btConfirmaClick());
     EXPECT_EQ(f->recebe, SUPERVISOR);
     EXPECT_EQ(linhas(QStringLiteral("select valor, data_vencimento, documento, coalesce(id_venda, -1), nota, id_conta, id_usuario, "
