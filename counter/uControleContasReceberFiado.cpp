@@ -9,6 +9,8 @@
 #include "counter/ParcelasFiado.h"
 #include "counter/uContasReceberFiadoPagamento.h"
 #include "counter/uContasareceberinclusao.h"
+#include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -136,6 +138,10 @@ TfrmControleContasReceberFiado::TfrmControleContasReceberFiado(QWidget *owner, c
     btPagamento = novoBotao("btPagamento", QStringLiteral("Pagamento"));
     btExcluir = novoBotao("btExcluir", QStringLiteral("Excluir"));
     btIncluir = novoBotao("btIncluir", QStringLiteral("Incluir"));
+    btRelPagamentos = novoBotao("btRelPagamentos", QStringLiteral("Relatório de Pagamentos"));
+    btRelContas = novoBotao("btRelContas", QStringLiteral("Relatório de Contas a Receber"));
+    QObject::connect(btRelPagamentos, &QPushButton::clicked, this, [this] { core::guarded([this] { relatorio(true); }); });
+    QObject::connect(btRelContas, &QPushButton::clicked, this, [this] { core::guarded([this] { relatorio(false); }); });
     core::conecta(btIncluir, this, &TfrmControleContasReceberFiado::btIncluirClick);
     core::conecta(btFiltrar, this, &TfrmControleContasReceberFiado::Filtrar);
     core::conecta(btPagamento, this, &TfrmControleContasReceberFiado::btPagamentoClick);
@@ -398,6 +404,121 @@ void TfrmControleContasReceberFiado::btIncluirClick()
         core::dialogs().exec(&f);
     }
     Filtrar();
+}
+
+RelatorioFiado::RelatorioFiado() = default;
+RelatorioFiado::RelatorioFiado(RelatorioFiado &&) noexcept = default;
+RelatorioFiado::~RelatorioFiado() = default;
+
+RelatorioFiado TfrmControleContasReceberFiado::montaRelatorio(bool pagamentos)
+{
+    using reports::FieldType;
+    RelatorioFiado out;
+    out.dados = std::make_unique<reports::MemTable>(QVector<reports::MemTable::Field>{
+        {QStringLiteral("convenio"), FieldType::Text},       {QStringLiteral("id_cliente"), FieldType::Integer},
+        {QStringLiteral("cliente"), FieldType::Text},        {QStringLiteral("limite"), FieldType::Decimal},
+        {QStringLiteral("saldo"), FieldType::Decimal},       {QStringLiteral("data"), FieldType::Date},
+        {QStringLiteral("venda"), FieldType::Text},          {QStringLiteral("valor"), FieldType::Decimal},
+        {QStringLiteral("valor_pago"), FieldType::Decimal},  {QStringLiteral("observacao"), FieldType::Text},
+        {QStringLiteral("data_pagamento"), FieldType::Date}, {QStringLiteral("juros"), FieldType::Decimal},
+        {QStringLiteral("parcelas"), FieldType::Text}});
+    core::Connection &db = core::conexao();
+    const int emp = core::RecProj().iEmp;
+    for (const Cliente &c : qrClientesFiado) {
+        const Result r = db.exec(
+            QStringLiteral(" select cr.id_creceber, cr.data, cr.id_venda, cr.valor, coalesce(cr.valor_pago, 0) as valor_pago, "
+                           " cr.descricao, cr.data_pagamento, coalesce(cr.valor_juros, 0) as valor_juros, "
+                           " case v.ven_024 when 'M' then 'Mesa' when 'B' then 'Balcão' when 'C' then 'Comanda' "
+                           "   when 'D' then 'Delivery' when 'P' then 'PDV' else 'Outro' end as tipo_venda, "
+                           " (select string_agg('Parcela: ' || p.parcela || '   ' || to_char(p.valor, 'FM999999990.00') || '   ' "
+                           "    || to_char(p.data, 'DD/MM/YYYY'), chr(10) order by p.parcela) from creceber_parcela p "
+                           "   where p.id_creceber = cr.id_creceber and p.id_empresa = cr.id_empresa and p.id_situacao = 4) as parcelas "
+                           " from creceber cr left join venda v on v.ven_001 = cr.id_venda and v.emp_001 = cr.id_empresa "
+                           " where cr.id_empresa = :id_empresa and cr.id_cliente = :id_cliente and ") +
+                condicaoStatus() + QStringLiteral(" and ") + condicaoPeriodo() +
+                QStringLiteral(" order by cr.data_vencimento, cr.id_creceber"),
+            Params{{QStringLiteral("id_empresa"), emp},
+                   {QStringLiteral("id_cliente"), c.cli_001},
+                   {QStringLiteral("data1"), edDataInicial->date()},
+                   {QStringLiteral("data2"), edDataFinal->date()}});
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const int venda = r.field(i, QStringLiteral("id_venda")).asInt();
+            out.dados->append(QVariantList{c.convenio, c.cli_001, c.cli_002, QVariant::fromValue(c.limite_credito), QVariant::fromValue(c.saldo_atual),
+                               r.field(i, QStringLiteral("data")).asDate(),
+                               QString((venda ? QString::number(venda) : QString()) + QStringLiteral(" - ") +
+                                       r.field(i, QStringLiteral("tipo_venda")).asString()),
+                               QVariant::fromValue(r.field(i, QStringLiteral("valor")).asCurrency()),
+                               QVariant::fromValue(r.field(i, QStringLiteral("valor_pago")).asCurrency()),
+                               r.field(i, QStringLiteral("descricao")).asString(),
+                               r.field(i, QStringLiteral("data_pagamento")).asDate(),
+                               QVariant::fromValue(r.field(i, QStringLiteral("valor_juros")).asCurrency()),
+                               r.field(i, QStringLiteral("parcelas")).asString()});
+        }
+    }
+
+    out.rep = std::make_unique<reports::Report>();
+    reports::Report &rep = *out.rep;
+    rep.page = reports::PageSetup::a4();
+    rep.title = pagamentos ? QStringLiteral("RELATÓRIO DE CONTAS A RECEBER - PAGAMENTOS")
+                           : QStringLiteral("RELATÓRIO DE CONTAS A RECEBER");
+    auto label = [](reports::Panel &b, const QString &nome, const QString &texto, double x, double y, double w,
+                    bool negrito = false, bool direita = false) {
+        auto &l = b.add<reports::Label>(nome);
+        l.text = texto;
+        l.rect = QRectF(x, y, w, 16);
+        l.font.bold = negrito;
+        if (direita)
+            l.textAlign = Qt::AlignRight | Qt::AlignTop;
+        return &l;
+    };
+    reports::Band &titulo = rep.titleBand();
+    titulo.height = 40;
+    label(titulo, QStringLiteral("lbTitulo"), rep.title, 0, 0, 500, true);
+    label(titulo, QStringLiteral("lbPagina"), QStringLiteral("Página [PAGE#] / [TOTALPAGES#]"), 560, 0, 160, false, true);
+    label(titulo, QStringLiteral("lbData"), QStringLiteral("[Date] [Time]"), 560, 18, 160, false, true);
+    reports::DataSection &d = rep.addData(QStringLiteral("dados"), out.dados.get());
+    reports::Group &gc = d.addGroup(QStringLiteral("convenio"), QStringLiteral("convenio"));
+    gc.header.height = 20;
+    label(gc.header, QStringLiteral("lbConvenio"), QStringLiteral("Convenio: [convenio]"), 0, 2, 500, true);
+    gc.footer.height = 20;
+    label(gc.footer, QStringLiteral("lbTotalConvenio"), QStringLiteral("Total por Convenio: [SUM(valor)|#,##0.00]"), 0, 2, 400, true);
+    reports::Group &gl = d.addGroup(QStringLiteral("cliente"), QStringLiteral("id_cliente"));
+    gl.header.height = 40;
+    label(gl.header, QStringLiteral("lbCliente"), QStringLiteral("[cliente]"), 0, 2, 300, true);
+    label(gl.header, QStringLiteral("lbLimite"), QStringLiteral("Limite de crédito: [limite|#,##0.00]"), 310, 2, 200);
+    label(gl.header, QStringLiteral("lbSaldo"), QStringLiteral("Saldo: [saldo|#,##0.00]"), 520, 2, 200);
+    const QStringList cab{QStringLiteral("Emissão"), QStringLiteral("Venda"), QStringLiteral("Valor conta"), QStringLiteral("Valor pago"),
+                          QStringLiteral("Observação"), QStringLiteral("Data pagamento"), QStringLiteral("Juros")};
+    const double xs[] = {0, 70, 190, 270, 350, 550, 640};
+    const double ws[] = {68, 118, 78, 78, 198, 88, 78};
+    for (int i = 0; i < cab.size(); ++i)
+        label(gl.header, QStringLiteral("lbCab%1").arg(i), cab[i], xs[i], 22, ws[i], true);
+    gl.footer.height = 20;
+    label(gl.footer, QStringLiteral("lbTotalCliente"), QStringLiteral("Total do Cliente: [SUM(valor)|#,##0.00]"), 0, 2, 250, true);
+    label(gl.footer, QStringLiteral("lbSomaPago"), QStringLiteral("Pago: [SUM(valor_pago)|#,##0.00]"), 270, 2, 180);
+    label(gl.footer, QStringLiteral("lbSomaJuros"), QStringLiteral("Juros: [SUM(juros)|#,##0.00]"), 460, 2, 180);
+    d.detail.height = 18;
+    const QStringList campos{QStringLiteral("[data|dd/mm/yyyy]"), QStringLiteral("[venda]"), QStringLiteral("[valor|#,##0.00]"),
+                             QStringLiteral("[valor_pago|#,##0.00]"), QStringLiteral("[observacao]"),
+                             QStringLiteral("[data_pagamento|dd/mm/yyyy]"), QStringLiteral("[juros|#,##0.00]")};
+    for (int i = 0; i < campos.size(); ++i)
+        label(d.detail, QStringLiteral("lbCampo%1").arg(i), campos[i], xs[i], 0, ws[i]);
+    auto &parcelas = d.detail.add<reports::Memo>(QStringLiteral("mmParcelas"));
+    parcelas.text = QStringLiteral("[parcelas]");
+    parcelas.rect = QRectF(70, 17, 400, 1);
+    return out;
+}
+
+void TfrmControleContasReceberFiado::relatorio(bool pagamentos)
+{
+    if (qrClientesFiado.isEmpty()) {
+        core::informacao(QStringLiteral("Sem dados para exibir no relatório!"));
+        return;
+    }
+    RelatorioFiado r = montaRelatorio(pagamentos);
+    reports::PreviewOptions opcoes;
+    opcoes.title = r.rep->title;
+    reports::showPreview(r.rep->prepare(), opcoes);
 }
 
 } // namespace counter

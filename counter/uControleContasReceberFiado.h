@@ -7,6 +7,13 @@
 #include <QDate>
 #include <QList>
 
+#include <memory>
+
+namespace reports {
+class MemTable;
+class Report;
+}
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -20,6 +27,15 @@ QString formataMoeda(core::Currency v);
 // The share of the limit in use: round2 (half to even) of -saldo / limite * 100 when the balance is
 // negative and the limit positive, else 0.
 core::Currency limitePercentual(core::Currency saldo, core::Currency limite);
+
+// A report of the desk with the rows it is drawn from.
+struct RelatorioFiado {
+    RelatorioFiado();
+    RelatorioFiado(RelatorioFiado &&) noexcept;
+    ~RelatorioFiado();
+    std::unique_ptr<reports::MemTable> dados;
+    std::unique_ptr<reports::Report> rep;
+};
 
 class TfrmControleContasReceberFiado : public core::TfrmModelo {
     Q_OBJECT
@@ -58,6 +74,7 @@ public:
     QTableWidget *grClientes = nullptr, *grContas = nullptr;
     QLabel *lbTotalSelecionado = nullptr;
     QPushButton *btFiltrar = nullptr, *btPagamento = nullptr, *btExcluir = nullptr, *btIncluir = nullptr;
+    QPushButton *btRelPagamentos = nullptr, *btRelContas = nullptr;
 
     void Filtrar();
     // Reopens the receivables of the customer in focus.
@@ -71,6 +88,11 @@ public:
     void btPagamentoClick();
     void btExcluirClick();
     void btIncluirClick();
+    // The receivables of the listed customers under the filters: "repCReceber", or with pagamentos
+    // "repCReceberFiado".
+    RelatorioFiado montaRelatorio(bool pagamentos);
+    // Refused without customers; otherwise previewed.
+    void relatorio(bool pagamentos);
 
 private:
     void mostraClientes();

@@ -10,7 +10,10 @@
 #include "counter/uContasReceberFiadoPagamento.h"
 #include "counter/uContasareceberinclusao.h"
 #include "counter/uControleContasReceberFiado.h"
+#include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/report_helpers.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -589,6 +593,34 @@ create trigger tg_teste_falha_creceber before insert on creceber for each row ex
     EXPECT_EQ(contasManuais(), QStringLiteral("0"));
     EXPECT_EQ(saldo13(), QStringLiteral("-300.00"));
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentocontacliente")), QStringLiteral("0"));
+}
+
+TEST_F(desk, ReportsRenderTitlesCustomerTotalsAndPartialPayments)
+{
+    db().execRaw(QStringLiteral("insert into creceber_parcela (id_creceber, id_empresa, parcela, valor, data) values "
+                                "(601, 10, 1, 5.00, '2026-03-02 10:00'); update creceber set valor_pago = 5.00 where id_creceber = 601;"));
+    auto f = abre("LUCIA");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool pagamentos : {false, true}) {
+        RelatorioFiado r = f->montaRelatorio(pagamentos);
+        const QString pdf = dir.filePath(pagamentos ? QStringLiteral("pagamentos.pdf") : QStringLiteral("contas.pdf"));
+        reports::exportPdf(r.rep->prepare(), pdf);
+        const QString texto = reptest::pdfText(pdf);
+        EXPECT_TRUE(texto.contains(pagamentos ? QStringLiteral("RELATÓRIO DE CONTAS A RECEBER - PAGAMENTOS")
+                                              : QStringLiteral("RELATÓRIO DE CONTAS A RECEBER")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("LUCIA SOUZA"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Limite de crédito: 400,00"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Total do Cliente: 62,50")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("Parcela: 1 5.00 02/03/2026")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("4 - PDV")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 / 1")));
+    }
+    f->edNome->setText(QStringLiteral("NINGUEM"));
+    f->Filtrar();
+    f->relatorio(false);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Sem dados para exibir no relatório!")});
 }
 
 } // namespace
