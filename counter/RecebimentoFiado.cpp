@@ -5,6 +5,8 @@
 #include "core/uFuncoes.h"
 #include "core/uFuncoesCaixa.h"
 #include "counter/ParcelasFiado.h"
+#include "platform/reports/Output.h"
+#include "platform/reports/Report.h"
 
 #include <stdexcept>
 
@@ -313,6 +315,92 @@ QString reciboPagamentoPOS(Connection &c, int id_empresa, const QList<ContaReceb
     t += QStringLiteral("Versão ") + versao + nl + QStringLiteral("</linha_simples>") + nl + nl + nl +
          QStringLiteral("</corte_total>");
     return t;
+}
+
+RelatorioFiado::RelatorioFiado() = default;
+RelatorioFiado::RelatorioFiado(RelatorioFiado &&) noexcept = default;
+RelatorioFiado::~RelatorioFiado() = default;
+
+reports::Label *rotuloRelatorio(reports::Panel &b, const QString &nome, const QString &texto, double x, double y, double w,
+                                bool negrito, bool direita)
+{
+    auto &l = b.add<reports::Label>(nome);
+    l.text = texto;
+    l.rect = QRectF(x, y, w, 16);
+    l.font.bold = negrito;
+    if (direita)
+        l.textAlign = Qt::AlignRight | Qt::AlignTop;
+    return &l;
+}
+
+RelatorioFiado reciboPagamentoRelatorio(Connection &c, int id_empresa, const QList<ContaRecebimento> &contas,
+                                        const QString &forma_pagamento, const QString &sDataPagamento,
+                                        const QString &sSisDev)
+{
+    using reports::FieldType;
+    RelatorioFiado out;
+    out.dados = std::make_unique<reports::MemTable>(QVector<reports::MemTable::Field>{
+        {QStringLiteral("documento"), FieldType::Text},
+        {QStringLiteral("data_vencimento"), FieldType::Date},
+        {QStringLiteral("valor_pago"), FieldType::Decimal}});
+    for (const ContaRecebimento &k : contas)
+        out.dados->append(QVariantList{k.documento, k.data_vencimento, QVariant::fromValue(k.valor_pago)});
+    const Result e = c.exec(QStringLiteral("select emp_003, trim(coalesce(cep_004, '') || ' ' || coalesce(emp_007, '')) as endereco, "
+                                           " cep_003, emp_013 from empresas where emp_001 = :emp"),
+                            Params{{QStringLiteral("emp"), id_empresa}});
+    const Result cl = c.exec(QStringLiteral("select cli_002, trim(coalesce(cep_004, '') || ' ' || coalesce(cli_008, '')) as endereco, "
+                                            " cep_003, cidade_desc, cli_012, cli_004 from clientes where cli_001 = :cli and emp_001 = :emp"),
+                             Params{{QStringLiteral("cli"), contas.isEmpty() ? 0 : contas.first().id_cliente},
+                                    {QStringLiteral("emp"), id_empresa}});
+    auto ce = [&](const char *f) { return e.isEmpty() ? QString() : e.field(0, QLatin1String(f)).asString(); };
+    auto cc = [&](const char *f) { return cl.isEmpty() ? QString() : cl.field(0, QLatin1String(f)).asString(); };
+
+    out.rep = std::make_unique<reports::Report>();
+    reports::Report &rep = *out.rep;
+    rep.page = reports::PageSetup::roll(302);
+    rep.title = QStringLiteral("*** RECIBO DE PAGAMENTO ***");
+    rep.variables.insert(QStringLiteral("sDataPagamento"), sDataPagamento);
+    rep.variables.insert(QStringLiteral("sSisDev"), sSisDev);
+    rep.variables.insert(QStringLiteral("sFormaPag"), forma_pagamento);
+    reports::Band &t = rep.titleBand();
+    const QStringList cabecalho{rep.title,
+                                ce("emp_003"),
+                                ce("endereco"),
+                                ce("cep_003"),
+                                QStringLiteral("Fone.: ") + ce("emp_013"),
+                                QStringLiteral("Data do pagamento: [sDataPagamento]"),
+                                QStringLiteral("Cliente: ") + cc("cli_002"),
+                                QStringLiteral("Endereço: ") + cc("endereco"),
+                                QStringLiteral("Bairro: ") + cc("cep_003"),
+                                QStringLiteral("Cidade: ") + cc("cidade_desc"),
+                                QStringLiteral("Telefone: ") + cc("cli_012"),
+                                QStringLiteral("CPF: ") + cc("cli_004")};
+    for (int i = 0; i < cabecalho.size(); ++i)
+        rotuloRelatorio(t, QStringLiteral("lbCab%1").arg(i), cabecalho[i], 0, i * 17, 280, i == 0);
+    rotuloRelatorio(t, QStringLiteral("lbDocumento"), QStringLiteral("Documento"), 0, cabecalho.size() * 17, 100, true);
+    rotuloRelatorio(t, QStringLiteral("lbVenc"), QStringLiteral("Dt. Venc"), 100, cabecalho.size() * 17, 80, true);
+    rotuloRelatorio(t, QStringLiteral("lbValorPago"), QStringLiteral("Valor pago"), 180, cabecalho.size() * 17, 100, true, true);
+    t.height = (cabecalho.size() + 1) * 17;
+    reports::DataSection &d = rep.addData(QStringLiteral("dados"), out.dados.get());
+    d.detail.height = 17;
+    rotuloRelatorio(d.detail, QStringLiteral("lbDoc"), QStringLiteral("[documento]"), 0, 0, 100);
+    rotuloRelatorio(d.detail, QStringLiteral("lbDataVenc"), QStringLiteral("[data_vencimento|dd/mm/yyyy]"), 100, 0, 80);
+    rotuloRelatorio(d.detail, QStringLiteral("lbPago"), QStringLiteral("[valor_pago|#,##0.00]"), 180, 0, 100, false, true);
+    reports::Band &s = rep.summary();
+    s.height = 40;
+    rotuloRelatorio(s, QStringLiteral("lbForma"), QStringLiteral("[sFormaPag]"), 0, 2, 160);
+    rotuloRelatorio(s, QStringLiteral("lbSoma"), QStringLiteral("[SUM(valor_pago)|#,##0.00]"), 180, 2, 100, true, true);
+    rotuloRelatorio(s, QStringLiteral("lbSisDev"), QStringLiteral("[sSisDev]"), 0, 22, 280);
+    return out;
+}
+
+void mostraReciboPagamento(RelatorioFiado &r)
+{
+    reports::PreviewOptions opcoes;
+    opcoes.title = r.rep->title;
+    opcoes.job.showDialog = true;
+    opcoes.job.title = r.rep->title;
+    reports::showPreview(r.rep->prepare(), opcoes);
 }
 
 } // namespace counter

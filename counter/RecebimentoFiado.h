@@ -9,10 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 
 namespace core {
 class Connection;
+}
+
+namespace reports {
+class Label;
+class MemTable;
+class Panel;
+class Report;
 }
 
 namespace counter {
@@ -89,5 +97,27 @@ int gravaRecebimento(core::Connection &c, const Recebimento &r, const QList<Cont
 QString reciboPagamentoPOS(core::Connection &c, int id_empresa, const QList<ContaRecebimento> &contas,
                            const QString &forma_pagamento, core::Currency valor_entregue, const QString &sisDev,
                            const QString &versao);
+
+// A report with the rows it is drawn from.
+struct RelatorioFiado {
+    RelatorioFiado();
+    RelatorioFiado(RelatorioFiado &&) noexcept;
+    ~RelatorioFiado();
+    std::unique_ptr<reports::MemTable> dados;
+    std::unique_ptr<reports::Report> rep;
+};
+
+// A one-line label of the counter's reports, 16 px high.
+reports::Label *rotuloRelatorio(reports::Panel &b, const QString &nome, const QString &texto, double x, double y, double w,
+                                bool negrito = false, bool direita = false);
+
+// The payment receipt report ("repReciboPagamento"): the company, the customer of the first row, one line
+// per receivable with its payment, the payment form and the sum.
+RelatorioFiado reciboPagamentoRelatorio(core::Connection &c, int id_empresa, const QList<ContaRecebimento> &contas,
+                                        const QString &forma_pagamento, const QString &sDataPagamento,
+                                        const QString &sSisDev);
+
+// Previews the payment receipt report, printing through the print dialog.
+void mostraReciboPagamento(RelatorioFiado &r);
 
 } // namespace counter

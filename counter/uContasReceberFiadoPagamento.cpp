@@ -260,8 +260,13 @@ void TfrmContasReceberFiadoPagamento::imprimeRecibo()
     for (const ContaRecebimento &k : cdsCReceberFiado)
         if (round2(k.valor_pago) > Currency())
             pagas << k;
-    if (!impressora_modo_pos)
+    if (!impressora_modo_pos) {
+        RelatorioFiado r = reciboPagamentoRelatorio(core::conexao(), core::RecProj().iEmp, pagas, cbFormaPagamento->currentText(),
+                                                    core::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                                                    core::RecProj().sInfoDevSistema2);
+        mostraReciboPagamento(r);
         return;
+    }
     const QString texto = reciboPagamentoPOS(core::conexao(), core::RecProj().iEmp, pagas, cbFormaPagamento->currentText(),
                                              valorEntregue(), core::RecProj().sInfoDevSistema2,
                                              core::GetFileVersion(QCoreApplication::applicationFilePath()));

@@ -9,6 +9,7 @@
 #include "counter/ParcelasFiado.h"
 #include "counter/uContasReceberFiadoPagamento.h"
 #include "counter/uContasareceberinclusao.h"
+#include "counter/uPDVFechamento.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
 
@@ -137,6 +138,8 @@ TfrmControleContasReceberFiado::TfrmControleContasReceberFiado(QWidget *owner, c
 
     btPagamento = novoBotao("btPagamento", QStringLiteral("Pagamento"));
     btExcluir = novoBotao("btExcluir", QStringLiteral("Excluir"));
+    btReimprimir = novoBotao("btReimprimir", QStringLiteral("Reimprimir"));
+    core::conecta(btReimprimir, this, &TfrmControleContasReceberFiado::btReimprimirClick);
     btIncluir = novoBotao("btIncluir", QStringLiteral("Incluir"));
     btRelPagamentos = novoBotao("btRelPagamentos", QStringLiteral("Relatório de Pagamentos"));
     btRelContas = novoBotao("btRelContas", QStringLiteral("Relatório de Contas a Receber"));
@@ -406,10 +409,6 @@ void TfrmControleContasReceberFiado::btIncluirClick()
     Filtrar();
 }
 
-RelatorioFiado::RelatorioFiado() = default;
-RelatorioFiado::RelatorioFiado(RelatorioFiado &&) noexcept = default;
-RelatorioFiado::~RelatorioFiado() = default;
-
 RelatorioFiado TfrmControleContasReceberFiado::montaRelatorio(bool pagamentos)
 {
     using reports::FieldType;
@@ -461,48 +460,38 @@ RelatorioFiado TfrmControleContasReceberFiado::montaRelatorio(bool pagamentos)
     rep.page = reports::PageSetup::a4();
     rep.title = pagamentos ? QStringLiteral("RELATÓRIO DE CONTAS A RECEBER - PAGAMENTOS")
                            : QStringLiteral("RELATÓRIO DE CONTAS A RECEBER");
-    auto label = [](reports::Panel &b, const QString &nome, const QString &texto, double x, double y, double w,
-                    bool negrito = false, bool direita = false) {
-        auto &l = b.add<reports::Label>(nome);
-        l.text = texto;
-        l.rect = QRectF(x, y, w, 16);
-        l.font.bold = negrito;
-        if (direita)
-            l.textAlign = Qt::AlignRight | Qt::AlignTop;
-        return &l;
-    };
     reports::Band &titulo = rep.titleBand();
     titulo.height = 40;
-    label(titulo, QStringLiteral("lbTitulo"), rep.title, 0, 0, 500, true);
-    label(titulo, QStringLiteral("lbPagina"), QStringLiteral("Página [PAGE#] / [TOTALPAGES#]"), 560, 0, 160, false, true);
-    label(titulo, QStringLiteral("lbData"), QStringLiteral("[Date] [Time]"), 560, 18, 160, false, true);
+    rotuloRelatorio(titulo, QStringLiteral("lbTitulo"), rep.title, 0, 0, 500, true);
+    rotuloRelatorio(titulo, QStringLiteral("lbPagina"), QStringLiteral("Página [PAGE#] / [TOTALPAGES#]"), 560, 0, 160, false, true);
+    rotuloRelatorio(titulo, QStringLiteral("lbData"), QStringLiteral("[Date] [Time]"), 560, 18, 160, false, true);
     reports::DataSection &d = rep.addData(QStringLiteral("dados"), out.dados.get());
     reports::Group &gc = d.addGroup(QStringLiteral("convenio"), QStringLiteral("convenio"));
     gc.header.height = 20;
-    label(gc.header, QStringLiteral("lbConvenio"), QStringLiteral("Convenio: [convenio]"), 0, 2, 500, true);
+    rotuloRelatorio(gc.header, QStringLiteral("lbConvenio"), QStringLiteral("Convenio: [convenio]"), 0, 2, 500, true);
     gc.footer.height = 20;
-    label(gc.footer, QStringLiteral("lbTotalConvenio"), QStringLiteral("Total por Convenio: [SUM(valor)|#,##0.00]"), 0, 2, 400, true);
+    rotuloRelatorio(gc.footer, QStringLiteral("lbTotalConvenio"), QStringLiteral("Total por Convenio: [SUM(valor)|#,##0.00]"), 0, 2, 400, true);
     reports::Group &gl = d.addGroup(QStringLiteral("cliente"), QStringLiteral("id_cliente"));
     gl.header.height = 40;
-    label(gl.header, QStringLiteral("lbCliente"), QStringLiteral("[cliente]"), 0, 2, 300, true);
-    label(gl.header, QStringLiteral("lbLimite"), QStringLiteral("Limite de crédito: [limite|#,##0.00]"), 310, 2, 200);
-    label(gl.header, QStringLiteral("lbSaldo"), QStringLiteral("Saldo: [saldo|#,##0.00]"), 520, 2, 200);
+    rotuloRelatorio(gl.header, QStringLiteral("lbCliente"), QStringLiteral("[cliente]"), 0, 2, 300, true);
+    rotuloRelatorio(gl.header, QStringLiteral("lbLimite"), QStringLiteral("Limite de crédito: [limite|#,##0.00]"), 310, 2, 200);
+    rotuloRelatorio(gl.header, QStringLiteral("lbSaldo"), QStringLiteral("Saldo: [saldo|#,##0.00]"), 520, 2, 200);
     const QStringList cab{QStringLiteral("Emissão"), QStringLiteral("Venda"), QStringLiteral("Valor conta"), QStringLiteral("Valor pago"),
                           QStringLiteral("Observação"), QStringLiteral("Data pagamento"), QStringLiteral("Juros")};
     const double xs[] = {0, 70, 190, 270, 350, 550, 640};
     const double ws[] = {68, 118, 78, 78, 198, 88, 78};
     for (int i = 0; i < cab.size(); ++i)
-        label(gl.header, QStringLiteral("lbCab%1").arg(i), cab[i], xs[i], 22, ws[i], true);
+        rotuloRelatorio(gl.header, QStringLiteral("lbCab%1").arg(i), cab[i], xs[i], 22, ws[i], true);
     gl.footer.height = 20;
-    label(gl.footer, QStringLiteral("lbTotalCliente"), QStringLiteral("Total do Cliente: [SUM(valor)|#,##0.00]"), 0, 2, 250, true);
-    label(gl.footer, QStringLiteral("lbSomaPago"), QStringLiteral("Pago: [SUM(valor_pago)|#,##0.00]"), 270, 2, 180);
-    label(gl.footer, QStringLiteral("lbSomaJuros"), QStringLiteral("Juros: [SUM(juros)|#,##0.00]"), 460, 2, 180);
+    rotuloRelatorio(gl.footer, QStringLiteral("lbTotalCliente"), QStringLiteral("Total do Cliente: [SUM(valor)|#,##0.00]"), 0, 2, 250, true);
+    rotuloRelatorio(gl.footer, QStringLiteral("lbSomaPago"), QStringLiteral("Pago: [SUM(valor_pago)|#,##0.00]"), 270, 2, 180);
+    rotuloRelatorio(gl.footer, QStringLiteral("lbSomaJuros"), QStringLiteral("Juros: [SUM(juros)|#,##0.00]"), 460, 2, 180);
     d.detail.height = 18;
     const QStringList campos{QStringLiteral("[data|dd/mm/yyyy]"), QStringLiteral("[venda]"), QStringLiteral("[valor|#,##0.00]"),
                              QStringLiteral("[valor_pago|#,##0.00]"), QStringLiteral("[observacao]"),
                              QStringLiteral("[data_pagamento|dd/mm/yyyy]"), QStringLiteral("[juros|#,##0.00]")};
     for (int i = 0; i < campos.size(); ++i)
-        label(d.detail, QStringLiteral("lbCampo%1").arg(i), campos[i], xs[i], 0, ws[i]);
+        rotuloRelatorio(d.detail, QStringLiteral("lbCampo%1").arg(i), campos[i], xs[i], 0, ws[i]);
     auto &parcelas = d.detail.add<reports::Memo>(QStringLiteral("mmParcelas"));
     parcelas.text = QStringLiteral("[parcelas]");
     parcelas.rect = QRectF(70, 17, 400, 1);
@@ -519,6 +508,54 @@ void TfrmControleContasReceberFiado::relatorio(bool pagamentos)
     reports::PreviewOptions opcoes;
     opcoes.title = r.rep->title;
     reports::showPreview(r.rep->prepare(), opcoes);
+}
+
+void TfrmControleContasReceberFiado::btReimprimirClick()
+{
+    const QList<int> ids = RegistrosSelecionados();
+    if (ids.isEmpty()) {
+        core::informacao(QStringLiteral("NENHUMA PARCELA SELECIONADA!"));
+        return;
+    }
+    if (ids.size() > 1) {
+        core::informacao(QStringLiteral("SÓ É PERMITIDO IMPRIMIR UM CUPOM DE CADA VEZ, POR FAVOR SELECIONE UMA PARCELA DE CADA VEZ!"));
+        return;
+    }
+    const Conta *conta = nullptr;
+    for (const Conta &c : qrCReceberFiado)
+        if (c.id_creceber == ids.first())
+            conta = &c;
+    if (!conta)
+        return;
+    const int emp = core::RecProj().iEmp;
+    core::Connection &db = core::conexao();
+    const Result v = db.exec(QStringLiteral(" select v.sit_001, v.tipofiscal from venda v where v.ven_001 = :venda and v.emp_001 = :emp "
+                                            " and v.ven_004 is not null "
+                                            " and exists (select 1 from encerravenda e where e.ven_001 = v.ven_001 and e.emp_001 = v.emp_001) "
+                                            " and exists (select 1 from caixaitem ci where ci.id_venda = v.ven_001 and ci.id_empresa = v.emp_001)"),
+                             Params{{QStringLiteral("venda"), conta->id_venda}, {QStringLiteral("emp"), emp}});
+    const bool temVenda = conta->id_venda != 0 && !v.isEmpty();
+    // A sale with a fiscal document is reprinted from its fiscal console.
+    if (temVenda && !v.field(0, 1).isNull())
+        return;
+    if (temVenda && v.field(0, 0).asInt() == 2) {
+        core::informacao(QStringLiteral("Não é possível reimprimir este cupom pois a venda foi cancelada!"));
+        return;
+    }
+    if (conta->id_situacao == 7) {
+        ContasRecebimento lidas = carregaContas(db, emp, ids, core::agora().date());
+        for (ContaRecebimento &k : lidas.contas)
+            k.valor_pago = conta->valor_pago;
+        RelatorioFiado r = reciboPagamentoRelatorio(db, emp, lidas.contas, QString(),
+                                                    core::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                                                    core::RecProj().sInfoDevSistema2);
+        mostraReciboPagamento(r);
+        return;
+    }
+    if (!temVenda)
+        return;
+    TfrmPDVFechamento f(this, conta->id_venda);
+    f.ReimpressaoCupom();
 }
 
 } // namespace counter

@@ -3,16 +3,10 @@
 // limit and balance, and the receivables of the customer in focus to receive or delete.
 #include "core/Currency.h"
 #include "core/uModelo.h"
+#include "counter/RecebimentoFiado.h"
 
 #include <QDate>
 #include <QList>
-
-#include <memory>
-
-namespace reports {
-class MemTable;
-class Report;
-}
 
 class QComboBox;
 class QDateEdit;
@@ -27,15 +21,6 @@ QString formataMoeda(core::Currency v);
 // The share of the limit in use: round2 (half to even) of -saldo / limite * 100 when the balance is
 // negative and the limit positive, else 0.
 core::Currency limitePercentual(core::Currency saldo, core::Currency limite);
-
-// A report of the desk with the rows it is drawn from.
-struct RelatorioFiado {
-    RelatorioFiado();
-    RelatorioFiado(RelatorioFiado &&) noexcept;
-    ~RelatorioFiado();
-    std::unique_ptr<reports::MemTable> dados;
-    std::unique_ptr<reports::Report> rep;
-};
 
 class TfrmControleContasReceberFiado : public core::TfrmModelo {
     Q_OBJECT
@@ -73,7 +58,7 @@ public:
     QLineEdit *edNome = nullptr, *edConvenio = nullptr;
     QTableWidget *grClientes = nullptr, *grContas = nullptr;
     QLabel *lbTotalSelecionado = nullptr;
-    QPushButton *btFiltrar = nullptr, *btPagamento = nullptr, *btExcluir = nullptr, *btIncluir = nullptr;
+    QPushButton *btFiltrar = nullptr, *btPagamento = nullptr, *btExcluir = nullptr, *btIncluir = nullptr, *btReimprimir = nullptr;
     QPushButton *btRelPagamentos = nullptr, *btRelContas = nullptr;
 
     void Filtrar();
@@ -88,6 +73,7 @@ public:
     void btPagamentoClick();
     void btExcluirClick();
     void btIncluirClick();
+    void btReimprimirClick();
     // The receivables of the listed customers under the filters: "repCReceber", or with pagamentos
     // "repCReceberFiado".
     RelatorioFiado montaRelatorio(bool pagamentos);

@@ -623,4 +623,47 @@ TEST_F(desk, ReportsRenderTitlesCustomerTotalsAndPartialPayments)
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Sem dados para exibir no relatório!")});
 }
 
+TEST_F(desk, ReprintSkipsFiscalSalesAndPreviewsThePaymentReceipt)
+{
+    db().execRaw(QStringLiteral(
+        "update venda set ven_004 = localtimestamp, tipofiscal = 'NFCE' where ven_001 = 4 and emp_001 = 10; "
+        "insert into encerravenda (enc_001, emp_001, ven_001) values (900, 10, 4); "
+        "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, id_venda) values (5, 10, 900, 'E', 30.00, 4);"));
+    auto f = abre("LUCIA");
+    f->btReimprimir->click();
+    f->marca(linhaDe(*f, 601), true);
+    f->marca(linhaDe(*f, 603), true);
+    f->btReimprimir->click();
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("NENHUMA PARCELA SELECIONADA!"),
+                                        QStringLiteral("SÓ É PERMITIDO IMPRIMIR UM CUPOM DE CADA VEZ, POR FAVOR SELECIONE UMA PARCELA DE CADA VEZ!")}));
+    dialogos.clear();
+    f->marca(linhaDe(*f, 603), false);
+    f->btReimprimir->click(); // the NFC-e sale: nothing
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    f->marca(linhaDe(*f, 601), false);
+    f->marca(linhaDe(*f, 603), true);
+    QString titulo;
+    dialogos.answerDialog([&titulo](QDialog *d) {
+        titulo = d->windowTitle();
+        return 0;
+    });
+    f->btReimprimir->click();
+    EXPECT_TRUE(titulo.contains(QStringLiteral("RECIBO DE PAGAMENTO"))) << titulo.toStdString();
+
+    QList<ContaRecebimento> cs = contas({603});
+    cs[0].valor_pago = M("20.00");
+    RelatorioFiado r = reciboPagamentoRelatorio(db(), EMP, cs, QStringLiteral("DINHEIRO"), QStringLiteral("10/03/2026 15:00"),
+                                                QStringLiteral("www.revenda.example"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("recibo.pdf"));
+    reports::exportPdf(r.rep->prepare(), pdf);
+    const QString texto = reptest::pdfText(pdf);
+    for (const QString &t : {QStringLiteral("*** RECIBO DE PAGAMENTO ***"), QStringLiteral("RESTAURANTE"),
+                             QStringLiteral("Fone.: 3333-4444"), QStringLiteral("Data do pagamento: 10/03/2026 15:00"),
+                             QStringLiteral("Cliente: LUCIA SOUZA"), QStringLiteral("Dt. Venc"), QStringLiteral("03/04/2026"),
+                             QStringLiteral("20,00"), QStringLiteral("DINHEIRO"), QStringLiteral("www.revenda.example")})
+        EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+}
+
 } // namespace
