@@ -12,6 +12,9 @@
 #include "counter/uControleContasReceberFiado.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
+#include "testsupport/CapturePrinter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/report_helpers.h"
 
@@ -449,6 +452,12 @@ TEST_F(desk, PaymentRefusalsComeBeforeAnythingOpens)
 
 TEST_F(desk, PaymentThroughTheReceiptScreenBooksAndRefreshes)
 {
+    settings_print::ImpressorasPOS impressoras;
+    testsupport::CapturePrinter captura{pasta.caminho()};
+    settings_print::chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
+    settings_print::setImpressorasPOS(&impressoras);
+    captura.observa(impressoras.DAZuPosPrinter1);
+    captura.gravaLayout(QStringLiteral("CAIXA"), 48);
     auto f = abre("LUCIA");
     f->marca(linhaDe(*f, 602), true);
     dialogos.answerDialog([](QDialog *d) {
@@ -465,6 +474,12 @@ TEST_F(desk, PaymentThroughTheReceiptScreenBooksAndRefreshes)
               QStringLiteral("4|10.00|5"));
     EXPECT_EQ(f->qrCReceberFiado[linhaDe(*f, 602)].valor_pago, M("10.00"));
     EXPECT_EQ(linhas(QStringLiteral("select saldo_atual from clientes where cli_001 = 13 and emp_001 = 10")), QStringLiteral("-290.00"));
+    settings_print::setImpressorasPOS(nullptr);
+    ASSERT_EQ(captura.impressoes().size(), 1);
+    const QString impresso = QString::fromLatin1(captura.impressoes().first());
+    EXPECT_TRUE(impresso.contains(QStringLiteral("RECIBO DE PAGAMENTO"))) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains(QStringLiteral("Cliente:  LUCIA SOUZA")));
+    EXPECT_TRUE(impresso.contains(QStringLiteral("Forma de Pgto:DINHEIRO     R$ 10.00")));
 }
 
 TEST_F(desk, DeletionRefusesPaidOrPartPaidAndAuditsTheRest)
