@@ -681,4 +681,28 @@ TEST_F(desk, ReprintSkipsFiscalSalesAndPreviewsThePaymentReceipt)
         EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
 }
 
+TEST_F(desk, WithoutCustomerControlTheRateIsZeroUntilTyped)
+{
+    // 504 is overdue since 1 March; rule 1.
+    db().execRaw(QStringLiteral("update empresas set b_utiliza_controle_cliente = false where emp_001 = 10; "
+                                "update clientes set taxa_juros = 5 where cli_001 = 12 and emp_001 = 10;"));
+    TfrmContasReceberFiadoPagamento p(nullptr, SUPERVISOR, {504});
+    ASSERT_EQ(p.cdsCReceberFiado.size(), 1);
+    EXPECT_EQ(p.cdsCReceberFiado[0].taxa_juros, Currency());
+    EXPECT_EQ(p.lbJuros->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(p.edValorPagamentoCaixa->text(), QStringLiteral("100.00"));
+    p.editaCelula(0, TfrmContasReceberFiadoPagamento::cTaxa, QStringLiteral("3"));
+    EXPECT_EQ(p.cdsCReceberFiado[0].valor_juros, M("3.00"));
+    EXPECT_EQ(p.cdsCReceberFiado[0].valor_pago, M("103.00")); // paid in full stays paid in full
+    EXPECT_EQ(p.edValorPagamentoCaixa->text(), QStringLiteral("103.00"));
+    EXPECT_EQ(p.lbTotal->text(), QStringLiteral("103.00"));
+    // With customer control the customer's own rate wins over the company's.
+    db().execRaw(QStringLiteral("update empresas set b_utiliza_controle_cliente = true where emp_001 = 10"));
+    TfrmContasReceberFiadoPagamento q(nullptr, SUPERVISOR, {504});
+    EXPECT_EQ(q.cdsCReceberFiado[0].taxa_juros, M("5"));
+    EXPECT_EQ(q.lbJuros->text(), QStringLiteral("5.00"));
+    EXPECT_THROW(TfrmContasReceberFiadoPagamento(nullptr, SUPERVISOR, {}), Abort);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Nenhum item selecionado!")});
+}
+
 } // namespace
