@@ -132,6 +132,9 @@ TfrmControleContasReceberFiado::TfrmControleContasReceberFiado(QWidget *owner, c
     grContas->setSelectionBehavior(QAbstractItemView::SelectRows);
     grContas->verticalHeader()->hide();
     lay->addWidget(grContas);
+    lbTotalNota = new QLabel(pnPrincipal);
+    lbTotalNota->setObjectName(QStringLiteral("lbTotalNota"));
+    lay->addWidget(lbTotalNota);
     lbTotalSelecionado = new QLabel(pnPrincipal);
     lbTotalSelecionado->setObjectName(QStringLiteral("lbTotalSelecionado"));
     lay->addWidget(lbTotalSelecionado);
@@ -286,6 +289,10 @@ void TfrmControleContasReceberFiado::AbreContas()
 void TfrmControleContasReceberFiado::mostraContas()
 {
     const bool antes = grContas->blockSignals(true);
+    Currency totalNota;
+    for (const Conta &c : qrCReceberFiado)
+        totalNota += c.valor_nota;
+    lbTotalNota->setText(QStringLiteral("Total: ") + formataMoeda(totalNota));
     grContas->setRowCount(int(qrCReceberFiado.size()));
     for (int i = 0; i < qrCReceberFiado.size(); ++i) {
         const Conta &c = qrCReceberFiado[i];

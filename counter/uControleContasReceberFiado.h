@@ -57,7 +57,7 @@ public:
     QDateEdit *edDataInicial = nullptr, *edDataFinal = nullptr;
     QLineEdit *edNome = nullptr, *edConvenio = nullptr;
     QTableWidget *grClientes = nullptr, *grContas = nullptr;
-    QLabel *lbTotalSelecionado = nullptr;
+    QLabel *lbTotalSelecionado = nullptr, *lbTotalNota = nullptr;
     QPushButton *btFiltrar = nullptr, *btPagamento = nullptr, *btExcluir = nullptr, *btIncluir = nullptr, *btReimprimir = nullptr;
     QPushButton *btRelPagamentos = nullptr, *btRelContas = nullptr;
 

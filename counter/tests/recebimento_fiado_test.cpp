@@ -423,6 +423,7 @@ TEST_F(desk, TickingShowsTheSelectionTotalAndManualReceivablesAreListed)
     auto f = abre("LUCIA");
     ASSERT_EQ(f->qrCReceberFiado.size(), 3);
     EXPECT_EQ(f->lbTotalSelecionado->text(), QStringLiteral("Total selecionado: R$0,00"));
+    EXPECT_EQ(f->lbTotalNota->text(), QStringLiteral("Total: R$62,50"));
     EXPECT_EQ(f->qrCReceberFiado[linhaDe(*f, 601)].tipo_venda, QStringLiteral("PDV"));
     EXPECT_EQ(f->qrCReceberFiado[linhaDe(*f, 602)].tipo_venda, QStringLiteral("Outro"));
     EXPECT_EQ(f->grContas->item(linhaDe(*f, 603), 6)->text(), QStringLiteral("PAGO"));
