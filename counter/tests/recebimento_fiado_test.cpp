@@ -171,6 +171,21 @@ insert into creceber (id_creceber, id_empresa, id_cliente, id_venda, nota, docum
         return carregaContas(db(), EMP, ids, agora().date()).contas;
     }
 
+    // Every insert into the table fails until removeFalha.
+    static void falhaNaInsercao(const QString &tabela)
+    {
+        db().execRaw(QStringLiteral(R"(
+create or replace function fn_teste_falha_insercao() returns trigger language plpgsql as $$
+begin raise exception 'gravação recusada'; end $$;
+drop trigger if exists tg_teste_falha_insercao on %1;
+create trigger tg_teste_falha_insercao before insert on %1 for each row execute function fn_teste_falha_insercao();
+)").arg(tabela));
+    }
+    static void removeFalha(const QString &tabela)
+    {
+        db().execRaw(QStringLiteral("drop trigger tg_teste_falha_insercao on %1;").arg(tabela));
+    }
+
     static QString saldo() { return linhas(QStringLiteral("select saldo_atual from clientes where cli_001 = 12 and emp_001 = 10")); }
 };
 
@@ -307,14 +322,9 @@ TEST_F(recebimento, TwoTerminalsOnTheSameReceivableBookItOnce)
 
 TEST_F(recebimento, FailureAfterThePartialPaymentLeavesNothing)
 {
-    db().execRaw(QStringLiteral(R"(
-create or replace function fn_teste_falha_caixaitem() returns trigger language plpgsql as $$
-begin raise exception 'caixa recusado'; end $$;
-drop trigger if exists tg_teste_falha_caixaitem on caixaitem;
-create trigger tg_teste_falha_caixaitem before insert on caixaitem for each row execute function fn_teste_falha_caixaitem();
-)"));
+    falhaNaInsercao(QStringLiteral("caixaitem"));
     EXPECT_THROW(gravaRecebimento(db(), recebimentoPadrao(), contas({501})), DbError);
-    db().execRaw(QStringLiteral("drop trigger tg_teste_falha_caixaitem on caixaitem;"));
+    removeFalha(QStringLiteral("caixaitem"));
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from creceber_parcela")), QStringLiteral("0"));
     EXPECT_EQ(linhas(QStringLiteral("select id_situacao, valor_pago from creceber where id_creceber = 501")), QStringLiteral("4|0.00"));
     EXPECT_EQ(saldo(), QStringLiteral("-300.00"));
@@ -596,16 +606,11 @@ TEST_F(inclusao, RefusalsWriteNothing)
 
 TEST_F(inclusao, FailureBetweenTheDebitAndTheReceivablesLeavesNothing)
 {
-    db().execRaw(QStringLiteral(R"(
-create or replace function fn_teste_falha_creceber() returns trigger language plpgsql as $$
-begin raise exception 'conta recusada'; end $$;
-drop trigger if exists tg_teste_falha_creceber on creceber;
-create trigger tg_teste_falha_creceber before insert on creceber for each row execute function fn_teste_falha_creceber();
-)"));
+    falhaNaInsercao(QStringLiteral("creceber"));
     db().execRaw(QStringLiteral("update empresas set b_utiliza_controle_cliente = false where emp_001 = 10"));
     auto f = preenchida();
     EXPECT_THROW(f->btConfirmaClick(), DbError);
-    db().execRaw(QStringLiteral("drop trigger tg_teste_falha_creceber on creceber;"));
+    removeFalha(QStringLiteral("creceber"));
     EXPECT_EQ(contasManuais(), QStringLiteral("0"));
     EXPECT_EQ(saldo13(), QStringLiteral("-300.00"));
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentocontacliente")), QStringLiteral("0"));
