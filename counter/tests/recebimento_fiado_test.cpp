@@ -711,4 +711,30 @@ TEST_F(desk, WithoutCustomerControlTheRateIsZeroUntilTyped)
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Nenhum item selecionado!")});
 }
 
+TEST_F(desk, ReprintOfAClosedSaleWithoutFiscalDocumentPrintsItsReceipt)
+{
+    db().execRaw(QStringLiteral(
+        "update venda set ven_004 = localtimestamp, tipofiscal = null, sit_001 = 1 where ven_001 = 4 and emp_001 = 10; "
+        "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, desconto, acrescimo, sit_001, "
+        "  item_fracionado) values (10, 4, 1, 103, 1, 40.00, 40.00, 0, 0, 4, 0); "
+        "insert into encerravenda (enc_001, emp_001, ven_001, for_001, enc_003) values (901, 10, 4, 1, 40.00); "
+        "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, id_venda) values (5, 10, 901, 'E', 40.00, 4);"));
+    settings_print::ImpressorasPOS impressoras;
+    testsupport::CapturePrinter captura{pasta.caminho()};
+    settings_print::chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
+    settings_print::chaves::PRE_FECHAMENTOPDVCKIMPCUPOM.gravar(true);
+    settings_print::setImpressorasPOS(&impressoras);
+    captura.observa(impressoras.DAZuPosPrinter1);
+    captura.gravaLayout(QStringLiteral("CAIXA"), 48);
+    auto f = abre("LUCIA");
+    f->marca(linhaDe(*f, 601), true);
+    f->btReimprimir->click();
+    settings_print::setImpressorasPOS(nullptr);
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(captura.impressoes().size(), 1);
+    db().execRaw(QStringLiteral("update venda set sit_001 = 2 where ven_001 = 4 and emp_001 = 10"));
+    f->btReimprimir->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não é possível reimprimir este cupom pois a venda foi cancelada!")});
+}
+
 } // namespace
