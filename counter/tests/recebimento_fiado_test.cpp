@@ -5,6 +5,7 @@
 
 #include "core/AppContext.h"
 #include "core/Projeto.h"
+#include "core/uBuscaRegistro.h"
 #include "core/uConfirmacaoSenha.h"
 #include "counter/RecebimentoFiado.h"
 #include "counter/uContasReceberFiadoPagamento.h"
@@ -735,6 +736,36 @@ TEST_F(desk, ReprintOfAClosedSaleWithoutFiscalDocumentPrintsItsReceipt)
     db().execRaw(QStringLiteral("update venda set sit_001 = 2 where ven_001 = 4 and emp_001 = 10"));
     f->btReimprimir->click();
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não é possível reimprimir este cupom pois a venda foi cancelada!")});
+}
+
+TEST_F(inclusao, LookupsBindTheCodesAndClearUnknownOnes)
+{
+    db().execRaw(QStringLiteral("delete from conta where id_empresa = 10; "
+                                "insert into conta (id_conta, id_empresa, descricao, b_receber, id_situacao) values "
+                                "(70, 10, 'VENDAS A PRAZO', true, 4), (71, 10, 'SO PAGAR', false, 4);"));
+    TfrmContasareceberinclusao f(nullptr, SUPERVISOR);
+    f.edConta->setText(QStringLiteral("70"));
+    f.edContaExit();
+    EXPECT_EQ(f.cod_conta, 70);
+    EXPECT_EQ(f.lbConta->text(), QStringLiteral("VENDAS A PRAZO"));
+    f.edConta->setText(QStringLiteral("71"));
+    f.edContaExit();
+    EXPECT_EQ(f.cod_conta, 0);
+    EXPECT_TRUE(f.edConta->text().isEmpty());
+    f.edCliente->setText(QStringLiteral("999"));
+    f.edClienteExit();
+    EXPECT_EQ(f.cod_cliente, 0);
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Conta não encontrada(o)!"), QStringLiteral("Clientes não encontrada(o)!")}));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = static_cast<TfrmBuscaRegistro *>(d);
+        b->edBusca->setText(QStringLiteral("LUCIA"));
+        b->btPesquisarClick();
+        b->btConfirmaClick();
+        return b->result();
+    });
+    f.btBuscaClienteClick();
+    EXPECT_EQ(f.cod_cliente, 13);
+    EXPECT_EQ(f.lbCliente->text(), QStringLiteral("LUCIA SOUZA"));
 }
 
 } // namespace
