@@ -4,10 +4,7 @@ namespace counter {
 
 using core::Currency;
 
-namespace {
-
-// Integer quotient rounded half to even.
-int64_t divideParDeCima(__int128 num, __int128 den)
+__int128 divideParDeCima(__int128 num, __int128 den)
 {
     if (den < 0) {
         num = -num;
@@ -22,10 +19,22 @@ int64_t divideParDeCima(__int128 num, __int128 den)
     const __int128 dobro = 2 * r;
     if (dobro > den || (dobro == den && (q % 2 != 0)))
         q += 1;
-    return static_cast<int64_t>(q);
+    return q;
 }
 
-} // namespace
+QString textoSituacaoCliente(int situacao)
+{
+    switch (situacao) {
+    case 2:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro em observação!");
+    case 3:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro está inativo!");
+    case 4:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro está no SPC!");
+    default:
+        return QStringLiteral("Não foi possível fazer a venda! Cadastro está no Bloqueado!");
+    }
+}
 
 Currency round2(Currency v)
 {
@@ -37,13 +46,13 @@ Currency divideCentavos(Currency a, int n)
     if (n <= 0)
         return Currency();
     // raw / (100 n) cents.
-    return Currency::fromCents(divideParDeCima(a.raw(), __int128(100) * n));
+    return Currency::fromCents(static_cast<int64_t>(divideParDeCima(a.raw(), __int128(100) * n)));
 }
 
 Currency percentualCentavos(Currency valor, Currency pct)
 {
     // raw * raw carries eight decimals; the percent takes two more; cents keep two.
-    return Currency::fromCents(divideParDeCima(__int128(valor.raw()) * pct.raw(), __int128(100) * 10000 * 100));
+    return Currency::fromCents(static_cast<int64_t>(divideParDeCima(__int128(valor.raw()) * pct.raw(), __int128(100) * 10000 * 100)));
 }
 
 Currency valorParcelaSaldo(Currency valor_fiado, Currency saldo)

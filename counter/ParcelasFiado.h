@@ -5,8 +5,15 @@
 
 #include <QDate>
 #include <QList>
+#include <QString>
 
 namespace counter {
+
+// Integer quotient num / den rounded half to even.
+__int128 divideParDeCima(__int128 num, __int128 den);
+
+// The refusal of a credit sale or manual receivable for the customer's credit status (2 to 5).
+QString textoSituacaoCliente(int situacao);
 
 // Money rounded to cents, half to even (the counter screens' round2).
 core::Currency round2(core::Currency v);

@@ -2,6 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "core/RegistroTelas.h"
+#include "counter/uControleContasReceberFiado.h"
 #include "counter/uOrcamento.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uVendaFiadoCrediario.h"
@@ -89,6 +90,10 @@ void registraTelas()
     // The ribbon's "ORÇAMENTO" entry: the quote id in numero (0 for none).
     core::registraTela(QStringLiteral("TfrmOrcamento"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmOrcamento(a.owner, a.numero); });
+    // The ribbon's "CONTAS A RECEBER" entry, with the right it may already have checked.
+    core::registraTela(QStringLiteral("TfrmControleContasReceberFiado"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmControleContasReceberFiado(a.owner, a.permissaoVerificada, a.usuarioPermissao);
+    });
     tables::instalaComposicaoFracionado(&g_composicao);
     tables::instalaComposicaoFracionadoTouch(&g_composicao);
     tables::servicosFechamento().planoFiado = &g_plano;

@@ -12,6 +12,7 @@
 #include "core/uFuncoes.h"
 #include "core/uMenu.h"
 #include "counter/ConfirmacaoPDV.h"
+#include "counter/ParcelasFiado.h"
 #include "counter/uVendaFiadoCrediario.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
@@ -70,21 +71,6 @@ QLineEdit *edicaoValor(QWidget *pai, const QString &nome)
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,12}(,[0-9]{0,2})?")), e));
     e->setText(QStringLiteral("0,00"));
     return e;
-}
-
-// The checkout's refusals of a customer's credit situation.
-QString textoSituacaoCliente(int situacao)
-{
-    switch (situacao) {
-    case 2:
-        return QStringLiteral("Não foi possível fazer a venda! Cadastro em observação!");
-    case 3:
-        return QStringLiteral("Não foi possível fazer a venda! Cadastro está inativo!");
-    case 4:
-        return QStringLiteral("Não foi possível fazer a venda! Cadastro está no SPC!");
-    default:
-        return QStringLiteral("Não foi possível fazer a venda! Cadastro está no Bloqueado!");
-    }
 }
 
 // The closing of a counter sale that the table closing prints through: never shown.

@@ -53,32 +53,6 @@ Currency M(const char *t)
     return Currency::fromString(QString::fromLatin1(t));
 }
 
-QString linhas(Connection &c, const QString &sql)
-{
-    const Result r = c.exec(sql);
-    QStringList out;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        QStringList campos;
-        for (int k = 0; k < r.columnCount(); ++k)
-            campos << r.field(i, k).asString();
-        out << campos.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-QString linhas(const QString &sql)
-{
-    return linhas(db(), sql);
-}
-
-QStringList mensagens(const testsupport::ScriptedDialogs &d)
-{
-    QStringList out;
-    for (const testsupport::ShownDialog &s : d.shown())
-        if (s.kind == testsupport::ShownDialog::Message)
-            out << s.text;
-    return out;
-}
-
 class pdv : public Fixture {
 protected:
     static void limpaFechamentos()

@@ -88,6 +88,34 @@ create trigger tg_teste_falha_vendaitem before update on vendaitem for each row 
 }
 
 // Base of the dialog tests: the fixture, a settings file in a temporary application folder, scripted dialogs.
+// The rows of a query, fields joined by '|' and rows by ';'.
+inline QString linhas(core::Connection &c, const QString &sql)
+{
+    const core::Result r = c.exec(sql);
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QStringList campos;
+        for (int k = 0; k < r.columnCount(); ++k)
+            campos << r.field(i, k).asString();
+        out << campos.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+inline QString linhas(const QString &sql)
+{
+    return linhas(db(), sql);
+}
+
+// The texts of the message boxes shown, in order.
+inline QStringList mensagens(const testsupport::ScriptedDialogs &d)
+{
+    QStringList out;
+    for (const testsupport::ShownDialog &s : d.shown())
+        if (s.kind == testsupport::ShownDialog::Message)
+            out << s.text;
+    return out;
+}
+
 class Fixture : public ::testing::Test {
 protected:
     void SetUp() override
