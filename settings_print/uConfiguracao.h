@@ -261,6 +261,7 @@ private:
     std::unique_ptr<SimuladorECFTef> m_simuladorTef;
     std::unique_ptr<DispositivoSAT> m_sat; // the screen's SAT device, made on first use
     platform::TefClient *m_tefLigado = nullptr; // the client whose events this screen answers
+    std::shared_ptr<platform::TefClient> m_tefCarregado; // loaded from the terminal's library when none is installed
     // The installed client with its events answered here; nullptr (and the notice shown) when none is installed.
     platform::TefClient *clienteTef();
     bool m_mostrado = false;

@@ -1,6 +1,8 @@
 // The settings screen's tools: controls on their pages and the handlers that act at once.
 #include "settings_print/uConfiguracao.h"
 
+#include "platform/BibliotecaDispositivo.h"
+
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -10,6 +12,7 @@
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
 #include "core/uMenu.h"
+#include "platform/BibliotecaDispositivo.h"
 #include "platform/ClienteLumerio.h"
 #include "platform/DAZuBAL.h"
 #include "platform/Excecao.h"
@@ -777,6 +780,20 @@ void TfrmConfiguracao::btBalancaLerPesoClick()
 platform::TefClient *TfrmConfiguracao::clienteTef()
 {
     platform::TefClient *c = servicosConfiguracao().tef;
+    if (!c && !m_tefCarregado) {
+        // The card-terminal library the terminal names, loaded once for this screen.
+        const QString biblioteca = chaves::EDTEFBIBLIOTECA.ler().trimmed();
+        if (!biblioteca.isEmpty()) {
+            try {
+                m_tefCarregado = platform::CarregaTefClient(biblioteca);
+            } catch (const std::exception &e) {
+                core::aviso(QString::fromUtf8(e.what()));
+                return nullptr;
+            }
+        }
+    }
+    if (!c)
+        c = m_tefCarregado.get();
     if (!c) {
         core::aviso(core::textoTelaIndisponivel());
         return nullptr;

@@ -878,3 +878,24 @@ TEST_F(Ferramentas, PaginaTefSemCliente)
     EXPECT_EQ(dialogos.messages(), QStringList{core::textoTelaIndisponivel()});
     EXPECT_EQ(f->btInicializar->text(), QStringLiteral("Inicializar"));
 }
+
+// With no client installed, the page loads the card-terminal library the terminal names; a library that is
+// not there is said and nothing is called.
+TEST_F(Ferramentas, TefPelaBibliotecaDoTerminal)
+{
+    servicosConfiguracao() = {};
+    chaves::EDTEFBIBLIOTECA.gravar(QStringLiteral("/nao/existe/libtef.so"));
+    {
+        auto f = abre();
+        f->btInicializar->click();
+        ASSERT_FALSE(dialogos.messages().isEmpty());
+        EXPECT_TRUE(dialogos.messages().last().contains(QStringLiteral("/nao/existe/libtef.so"))) << dialogos.messages().last().toStdString();
+        EXPECT_EQ(f->btInicializar->text(), QStringLiteral("Inicializar"));
+    }
+    chaves::EDTEFBIBLIOTECA.gravar(QStringLiteral(FAKEECF_PATH));
+    auto f = abre();
+    f->btInicializar->click();
+    EXPECT_EQ(f->btInicializar->text(), QStringLiteral("DesInicializar"));
+    EXPECT_EQ(f->MemoCupomTEF->toPlainText(), QStringLiteral("Inicializar"));
+    chaves::EDTEFBIBLIOTECA.gravar(QString());
+}
