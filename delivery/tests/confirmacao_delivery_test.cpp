@@ -13,12 +13,14 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ServicosFechamentoRoteirizados.h"
 #include "testsupport/forms_apoio.h"
+#include "testsupport/CapturePrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/report_helpers.h"
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QTemporaryDir>
 #include <thread>
@@ -119,6 +121,16 @@ insert into venda_pag_antecipado (id_venda, id_empresa, valor, id_formapgto) val
         return delivery::confirmaDelivery(db(), core::sessaoAtual(), emissor, dialogos, &plano, p);
     }
     QStringList mensagens() const { return apoio::mensagens(dialogos); }
+    // Two halves of one fractional item and a receivable of the sale.
+    static void insereFracionadosEParcela()
+    {
+        db().execRaw(QStringLiteral(R"(
+insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, ite_008, ite_011, item_fracionado) values
+  (10, 80, 4, 1, 0.5, 30, 15, 4, 'S', 'N', 1), (10, 80, 5, 1, 0.5, 30, 15, 4, 'S', 'N', 1);
+insert into creceber (id_empresa, data, id_cliente, id_venda, valor, valor_pago, data_vencimento, id_situacao, documento)
+  values (10, localtimestamp, 70, 80, 25, 0, '2027-02-10', 4, 'PARC-80/1');
+)"));
+    }
     static QString escritas()
     {
         return linhas(QStringLiteral("select (select count(*) from encerravenda) || ',' || (select count(*) from encerravendaitem) || ',' "
@@ -448,12 +460,7 @@ TEST_F(ConfirmacaoDelivery, SaleBeingClosedElsewhereIsLeftAlone)
 
 TEST_F(ConfirmacaoDelivery, TicketCarriesMissingAddressFractionsAndInstalments)
 {
-    db().execRaw(QStringLiteral(R"(
-insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, ite_008, ite_011, item_fracionado) values
-  (10, 80, 4, 1, 0.5, 30, 15, 4, 'S', 'N', 1), (10, 80, 5, 1, 0.5, 30, 15, 4, 'S', 'N', 1);
-insert into creceber (id_empresa, data, id_cliente, id_venda, valor, valor_pago, data_vencimento, id_situacao, documento)
-  values (10, localtimestamp, 70, 80, 25, 0, '2027-02-10', 4, 'PARC-80/1');
-)"));
+    insereFracionadosEParcela();
     TfrmControleDeliveryFechamento f(nullptr, VENDA, false, false);
     const settings_print::DadosCupom d = f.DadosCupomDelivery();
     EXPECT_EQ(d.venda.endereco, QStringLiteral("** SEM ENDEREÇO **"));
@@ -469,6 +476,34 @@ insert into creceber (id_empresa, data, id_cliente, id_venda, valor, valor_pago,
     f.imprime_todas = true;
     EXPECT_EQ(f.impressorasCupom(), (QStringList{QStringLiteral("BALCAO"), QStringLiteral("COZINHA"), QStringLiteral("CAIXA"),
                                                  QStringLiteral("BAR"), QStringLiteral("DELIVERY")}));
+}
+
+TEST_F(ConfirmacaoDelivery, PosTicketPrintsTheTaggedTextOnTheDeliveryPrinter)
+{
+    insereFracionadosEParcela();
+    settings_print::ImpressorasPOS impressoras;
+    settings_print::setImpressorasPOS(&impressoras);
+    testsupport::CapturePrinter captura(dir.path());
+    captura.observa(impressoras.DAZuPosPrinter1);
+    captura.gravaLayout(QStringLiteral("DELIVERY"), 48);
+    settings_print::chaves::CXMODOIMPDELIVERY.gravar(1);
+    testsupport::RecordingPrintTarget alvo;
+    TfrmControleDeliveryFechamento f(nullptr, VENDA, false, false);
+    f.ImprimirRelatorio(false, 2);
+    settings_print::setImpressorasPOS(nullptr);
+    EXPECT_TRUE(alvo.jobs.isEmpty()); // no graphic report in this mode
+    EXPECT_TRUE(mensagens().isEmpty());
+    ASSERT_EQ(captura.impressoes().size(), 2);
+    EXPECT_EQ(captura.impressoes()[1], captura.impressoes()[0]);
+    const QByteArray b = captura.impressoes()[0];
+    // The tags went to the driver and were turned into commands, the text into the printer's code page.
+    EXPECT_FALSE(b.contains("<n>")) << b.toStdString();
+    EXPECT_TRUE(b.contains(QByteArray("\x1d" "V\x00", 3)));
+    EXPECT_TRUE(b.contains(QByteArray("** SEM ENDERE\xc7O **"))) << b.toStdString();
+    EXPECT_EQ(b.count("1/2"), 2) << b.toStdString();
+    EXPECT_TRUE(b.contains("PARC-80/1")) << b.toStdString();
+    EXPECT_TRUE(b.contains("10/02/2027")) << b.toStdString();
+    EXPECT_TRUE(b.contains("Assinatura do Cliente")) << b.toStdString();
 }
 
 TEST_F(ConfirmacaoDelivery, GraphicTicketOnEveryPrinterWithThePickupNoteOnlyOnTheCustomersTicket)

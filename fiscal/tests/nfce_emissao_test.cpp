@@ -14,6 +14,7 @@
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TerminalNFCe.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
@@ -118,17 +119,8 @@ protected:
         ASSERT_TRUE(pasta.valida());
         sefaz->reset();
         core::RecProj() = {};
-        fiscal::AmbienteNFCe &a = fiscal::ambienteNFCe();
-        a = {};
-        a.arquivoCA = FakeSefaz::caBundle();
-        QStringList linhas = sefaz->tabelaServicos().split(QLatin1Char('\n'));
-        const int i = int(linhas.indexOf(QStringLiteral("[NFCe_SP_H]")));
-        linhas.insert(i + 1, QStringLiteral("URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"));
-        linhas.insert(i + 2, QStringLiteral("URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
-        a.tabelaServicos = linhas;
-        a.impressoraCaixa = [this] { return &impressora; };
-        a.configuraImpressora = [](const QString &) { return true; };
-        a.servidorNuvem = [this] {
+        testsupport::apontaNFCeParaFakeSefaz(*sefaz, &impressora);
+        fiscal::ambienteNFCe().servidorNuvem = [this] {
             core::ServicosFabricante c;
             c.caBundle = testsupport::TestCertificates::instance().caCert;
             c.eHost = QStringLiteral("127.0.0.1");
@@ -137,15 +129,6 @@ protected:
             c.senhaNuvem = QStringLiteral("segredo");
             return c;
         };
-        ch::CBNFCEUF.gravar(QStringLiteral("SP"));
-        ch::RGNFCETIPOAMB.gravar(1);
-        ch::CBNFCEVERSAODF.gravar(3);
-        ch::CBNFCEVERSAOQR.gravar(2);
-        ch::EDNFCEIDTOKEN.gravar(QStringLiteral("000001"));
-        ch::EDNFCETOKEN.gravar(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"));
-        ch::EDNFCECAMINHOCERTIFICADO.gravar(FakeSefaz::clientP12());
-        ch::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(FakeSefaz::clientP12Senha()));
-        ch::CXMODOIMPCAIXA.gravar(1);
         ch::EDNFCENUMEROVIAS.gravar(2);
         ch::EDNFCEJUSTIFICATIVACONTINGENCIA.gravar(QStringLiteral("Sem acesso a internet no momento"));
         serie = novaSerie(41);

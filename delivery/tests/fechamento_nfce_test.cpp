@@ -1,0 +1,233 @@
+// The delivery closing with the real NFC-e issuer against the fake tax authority: the document's columns
+// written on the sale before the success steps close it, and an authorisation whose answer is lost left
+// pending until the next load of the form resolves it.
+#include "delivery/ConfirmacaoDelivery.h"
+#include "delivery/uControleDeliveryFechamento.h"
+
+#include "core/Database.h"
+#include "core/Dialogs.h"
+#include "core/ServicosMenu.h"
+#include "fiscal/EmissorNFCe.h"
+#include "fiscal/TNFCe.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "tables/FechamentoVenda.h"
+#include "testsupport/FakeSefaz.h"
+#include "testsupport/PastaAplicacao.h"
+#include "testsupport/RecordingPosPrinter.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TerminalNFCe.h"
+#include "testsupport/TestDatabase.h"
+#include "testsupport/VendaFechada.h"
+#include "testsupport/forms_apoio.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using core::Currency;
+using core::ResultadoFiscal;
+using testsupport::FakeSefaz;
+namespace ch = settings_print::chaves;
+
+namespace {
+
+constexpr int EMP = 730, CAIXA = 731, VENDA = 90, SERIE = 733;
+
+core::Connection &db() { return testsupport::db(); }
+
+Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+
+QString valor(const QString &sql)
+{
+    return apoio::linhas(sql);
+}
+
+// The real issuer, noting what the sale held right after each NFC-e call returned.
+class EmissorObservado : public core::EmissorFiscal {
+public:
+    QStringList rotas() const override { return real.rotas(); }
+    std::optional<QString> escolheFiscal(QWidget *owner) override { return real.escolheFiscal(owner); }
+    ResultadoFiscal AutorizarSAT(core::Connection &c, int v, int e, bool m) override { return real.AutorizarSAT(c, v, e, m); }
+    ResultadoFiscal AutorizarNFCe(core::Connection &c, int v, int e, bool cont) override
+    {
+        const ResultadoFiscal r = real.AutorizarNFCe(c, v, e, cont);
+        vistas << valor(QStringLiteral("select sit_001 || '|' || coalesce(tipofiscal, '') || '|' || coalesce(length(ven_038), 0) "
+                                       "from venda where ven_001 = 90 and emp_001 = 730"));
+        return r;
+    }
+    ResultadoFiscal EmitirECF(core::Connection &c, int v, int e) override { return real.EmitirECF(c, v, e); }
+    ResultadoFiscal ResolvePendente(core::Connection &c, int v, int e, const QString &chave) override
+    {
+        ++resolucoes;
+        return real.ResolvePendente(c, v, e, chave);
+    }
+
+    fiscal::EmissorNFCe real;
+    QStringList vistas;
+    int resolucoes = 0;
+};
+
+class FechamentoNFCe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sefaz = new FakeSefaz(); }
+    static void TearDownTestSuite()
+    {
+        delete sefaz;
+        sefaz = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.valida());
+        sefaz->reset();
+        db().execRaw(QStringLiteral(
+            "delete from caixaitem; delete from encerravendaitem; delete from encerravenda; delete from creceber; "
+            "delete from movimentoestoque; delete from venda_pag_antecipado; delete from vendaitem; delete from venda; "
+            "delete from formapgto where emp_001 = 730; delete from materiais where emp_001 = 730; "
+            "delete from clientes where emp_001 = 730; delete from series where serie = 733"));
+        apoio::limpa();
+        apoio::insere({1, QStringLiteral("Ana"), QStringLiteral("ANA"), QStringLiteral("ana")});
+        testsupport::apontaNFCeParaFakeSefaz(*sefaz, &impressora);
+        ch::EDNFCENUMEROVIAS.gravar(1);
+        db().exec(QStringLiteral("insert into series (id, serie, sequencial) values ((select coalesce(max(id), 0) + 1 from series), :s, 41)"),
+                  core::Params{{QStringLiteral("s"), SERIE}});
+        ch::CODSERIENFCE.gravar(QString::number(SERIE));
+
+        testsupport::VendaFechada empresa(db(), EMP);
+        testsupport::ProdutoFiscal pizza;
+        pizza.descricao = QStringLiteral("PIZZA");
+        pizza.icms = M("18");
+        const int produto = empresa.produto(pizza);
+        cartao = empresa.formaCartao();
+        db().exec(QStringLiteral("update formapgto set sit_001 = 4, emite_fiscal = true, tipo_fiscal = 3 where for_001 = :f and emp_001 = 730"),
+                  core::Params{{QStringLiteral("f"), cartao}});
+        db().exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) values (:c, 730, 1, 4, 0)"),
+                  core::Params{{QStringLiteral("c"), CAIXA}});
+        db().execRaw(QStringLiteral("insert into clientes (cli_001, emp_001, cli_002, sit_001, id_situacao_spc) values (731, 730, 'MARIA', 4, 1); "
+                                    "insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001, ven_008, ven_007, dat_001_1) "
+                                    "values (90, 90, 730, 'D', 8, 731, 10, 0, localtimestamp)"));
+        db().exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, ite_008, ite_011) "
+                                 "values (730, 90, 1, :m, 1, 50, 50, 4, 'S', 'N')"),
+                  core::Params{{QStringLiteral("m"), produto}});
+        db().execRaw(QStringLiteral("insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 1, 730, 'ALMOXARIFADO', 4 "
+                                    "where not exists (select 1 from setor_estoque where id_setor = 1 and id_empresa = 730)"));
+        apoio::sessao(1, QStringLiteral("Ana"), QStringLiteral("ANA"), EMP);
+        core::RecProj().iIDCaixa = CAIXA;
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(sefaz->problemas().isEmpty()) << sefaz->problemas().join(QLatin1Char('\n')).toStdString();
+        core::servicosMenu() = {};
+        fiscal::ambienteNFCe() = {};
+        core::RecProj() = {};
+    }
+
+    // A sale of total 60 (item 50, fee 10) paid by card, closed with the NFC-e.
+    delivery::PedidoDelivery pedido() const
+    {
+        delivery::PedidoDelivery p;
+        p.id_venda = VENDA;
+        p.id_empresa = EMP;
+        p.nro_venda = VENDA;
+        p.id_caixa = CAIXA;
+        p.id_cliente = 731;
+        p.nome_cliente = QStringLiteral("MARIA");
+        p.sit_001 = 8;
+        p.valor_tx = M("10");
+        p.valor_total_venda = M("60");
+        p.total_pago = M("60");
+        tables::LinhaPagamento l;
+        l.id_formapgto = cartao;
+        l.valor = M("60");
+        p.pagamentos = {l};
+        p.venda_concluida = true;
+        p.ocultar_menu_fiscal = true;
+        return p;
+    }
+
+    delivery::ResultadoDelivery confirma()
+    {
+        return delivery::confirmaDelivery(db(), core::sessaoAtual(), emissor, dialogos, nullptr, pedido());
+    }
+
+    static QString fechamento()
+    {
+        return valor(QStringLiteral("select (select count(*) from encerravenda where emp_001 = 730) || ',' || "
+                                    "(select count(*) from caixaitem where id_empresa = 730) || ',' || "
+                                    "(select count(*) from movimentoestoque) || ',' || "
+                                    "(select sit_001 from venda where ven_001 = 90 and emp_001 = 730)"));
+    }
+
+    static FakeSefaz *sefaz;
+    testsupport::PastaAplicacao pasta;
+    testsupport::RecordingPosPrinter impressora;
+    testsupport::ScriptedDialogs dialogos;
+    EmissorObservado emissor;
+    int cartao = 0;
+};
+
+FakeSefaz *FechamentoNFCe::sefaz = nullptr;
+
+} // namespace
+
+TEST_F(FechamentoNFCe, AuthorisedDocumentIsOnTheSaleBeforeTheSuccessStepsCloseIt)
+{
+    const delivery::ResultadoDelivery r = confirma();
+    ASSERT_TRUE(r.confirmado) << apoio::mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.fechamento.desfecho, tables::DesfechoFechamento::Fechado);
+    EXPECT_TRUE(r.fechamento.documento_fiscal);
+    // Right after the issuer returned: the document's columns written, the sale still open.
+    EXPECT_EQ(emissor.vistas, QStringList{QStringLiteral("8|NFCE|44")});
+    ASSERT_EQ(sefaz->autorizadas().size(), 1);
+    const QString chave = valor(QStringLiteral("select ven_038 from venda where ven_001 = 90 and emp_001 = 730"));
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(valor(QStringLiteral("select situacao_fiscal || '|' || chave_fiscal from encerravenda where emp_001 = 730")),
+              QStringLiteral("A|") + chave);
+    EXPECT_EQ(valor(QStringLiteral("select coalesce(nfce_chave_pendente, '') from venda where ven_001 = 90 and emp_001 = 730")), QString());
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
+    EXPECT_EQ(emissor.resolucoes, 0);
+}
+
+TEST_F(FechamentoNFCe, LostAnswerStaysPendingAndTheNextLoadClosesTheSaleOnce)
+{
+    FakeSefaz::Cenario perdida;
+    perdida.perderRespostaAutorizacao = true;
+    sefaz->setCenario(perdida);
+    const delivery::ResultadoDelivery r = confirma();
+    EXPECT_FALSE(r.confirmado);
+    EXPECT_TRUE(r.encerra_form);
+    EXPECT_EQ(r.fechamento.desfecho, tables::DesfechoFechamento::Pendente);
+    EXPECT_EQ(apoio::mensagens(dialogos), QStringList{tables::textoFechamentoPendente()});
+    // The closing rows and the pending key kept, the sale not closed.
+    const QString chave = valor(QStringLiteral("select nfce_chave_pendente from venda where ven_001 = 90 and emp_001 = 730"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(valor(QStringLiteral("select situacao_fiscal || '|' || chave_fiscal from encerravenda where emp_001 = 730")),
+              QStringLiteral("P|") + chave);
+    EXPECT_EQ(valor(QStringLiteral("select coalesce(ven_038, '') from venda where ven_001 = 90 and emp_001 = 730")), QString());
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,0,8"));
+
+    // A second confirmation writes nothing more.
+    dialogos.clear();
+    EXPECT_FALSE(confirma().confirmado);
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,0,8"));
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+
+    // The next load asks the authority, finds the key authorised and runs the success steps once.
+    sefaz->setCenario({});
+    dialogos.clear();
+    core::servicosMenu().emissorFiscal = &emissor;
+    EXPECT_THROW(delivery::TfrmControleDeliveryFechamento(nullptr, VENDA, true), core::Abort);
+    EXPECT_EQ(emissor.resolucoes, 1);
+    EXPECT_EQ(apoio::mensagens(dialogos), QStringList{tables::textoFechamentoConcluido()});
+    EXPECT_EQ(valor(QStringLiteral("select ven_038 || '|' || coalesce(nfce_chave_pendente, '') from venda where ven_001 = 90 and emp_001 = 730")),
+              chave + QStringLiteral("|"));
+    EXPECT_EQ(valor(QStringLiteral("select situacao_fiscal from encerravenda where emp_001 = 730")), QStringLiteral("A"));
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
+
+    // Loading again settles nothing more.
+    EXPECT_NO_THROW(delivery::TfrmControleDeliveryFechamento(nullptr, VENDA, true, false));
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
+    EXPECT_EQ(emissor.resolucoes, 1);
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+}
