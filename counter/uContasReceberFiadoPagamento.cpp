@@ -106,6 +106,7 @@ TfrmContasReceberFiadoPagamento::TfrmContasReceberFiadoPagamento(QWidget *owner,
         core::guarded([this, linha] { postaLinha(linha); });
     });
 
+    teclas()->enterComoTab = true;
     flag_calculando = true;
     for (int i = 0; i < cdsCReceberFiado.size(); ++i)
         mostraLinha(i);

@@ -8,6 +8,7 @@
 #include "core/Projeto.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoesCaixa.h"
+#include "core/uPadrao.h"
 #include "counter/ParcelasFiado.h"
 
 #include <QComboBox>
@@ -170,6 +171,7 @@ TfrmContasareceberinclusao::TfrmContasareceberinclusao(QWidget *owner, int id_us
     QObject::connect(edConta, &QLineEdit::editingFinished, this, [this] { core::guarded([this] { edContaExit(); }); });
     QObject::connect(grParcelas, &QTableWidget::cellChanged, this, [this](int linha, int) { postaLinha(linha); });
 
+    new core::TeclasFormulario(this); // Enter moves to the next control
     core::BuscaCampo(b_utiliza_controle_cliente,
                      QStringLiteral("select b_utiliza_controle_cliente from empresas where emp_001 = :emp"), {}, false,
                      Params{{QStringLiteral("emp"), core::RecProj().iEmp}});
