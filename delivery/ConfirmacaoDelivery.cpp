@@ -175,7 +175,9 @@ ResultadoDelivery confirmaDelivery(Connection &c, const Sessao &s, EmissorFiscal
 
     res.fechamento = tables::FechaVenda(c, s, emissor, dialogos, d);
     if (res.fechamento.desfecho != tables::DesfechoFechamento::Fechado) {
-        res.encerra_form = res.fechamento.desfecho != tables::DesfechoFechamento::Falhou;
+        // A fiscal document that failed (the attempt undone) ends the run as well; a refusal before any write
+        // leaves the form for another try.
+        res.encerra_form = res.fechamento.desfecho != tables::DesfechoFechamento::Falhou || res.fechamento.documento_fiscal;
         return res;
     }
     res.confirmado = true;

@@ -49,7 +49,7 @@ struct PedidoDelivery {
 
 struct ResultadoDelivery {
     bool confirmado = false;  // Tag 1: payments registered or the sale closed
-    bool encerra_form = false; // the sale is no longer this form's (closed, pending, or closed elsewhere)
+    bool encerra_form = false; // the run ended: closed, pending, closed elsewhere, or its fiscal document failed
     tables::ResultadoFechamento fechamento;
 };
 

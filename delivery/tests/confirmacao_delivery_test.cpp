@@ -278,6 +278,7 @@ TEST_F(ConfirmacaoDelivery, RouteFromPaymentFormsAndFailedDocumentUndone)
         const auto r = confirma(pedido({linha(VISA, "35"), linha(OUTRA_NFCE, "5"), linha(FIADO, "20")}));
         EXPECT_FALSE(r.confirmado);
         EXPECT_EQ(r.fechamento.desfecho, DesfechoFechamento::Falhou);
+        EXPECT_TRUE(r.encerra_form); // the run ended: the form closes with Tag 0
         ASSERT_EQ(emissor.chamadas.size(), 1);
         EXPECT_EQ(emissor.chamadas[0].tipo, QStringLiteral("NFCE"));
         EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(k.mensagem)});
@@ -583,7 +584,9 @@ TEST_F(ConfirmacaoDelivery, FiscalChoiceLeftOrMonitor)
     emissor.escolhe(std::nullopt);
     PedidoDelivery sem = pedido({linha(VISA, "60")});
     sem.ocultar_menu_fiscal = false;
-    EXPECT_FALSE(confirma(sem).confirmado);
+    const auto semEscolha = confirma(sem);
+    EXPECT_FALSE(semEscolha.confirmado);
+    EXPECT_FALSE(semEscolha.encerra_form); // "Confirma" is enabled again on the open form
     EXPECT_EQ(escritas(), QStringLiteral("0,0,0,0,0,0,8"));
     EXPECT_TRUE(mensagens().isEmpty());
 
