@@ -292,7 +292,11 @@ void TfrmControleMesaV1::criaPainel(QVBoxLayout *raiz)
     linha->addWidget(new QLabel(QStringLiteral("Impressora"), pnPrincipal), 0, 4);
     cbImpressora = new QComboBox(pnPrincipal);
     cbImpressora->setObjectName(QStringLiteral("cbImpressora"));
+    cbImpressora->setEditable(true);
+    cbImpressora->setInsertPolicy(QComboBox::NoInsert);
     cbImpressora->addItems(impressorasPainel());
+    conecta(cbImpressora, &QComboBox::editTextChanged, this, [this] { ajustaTextoImpressora(cbImpressora); });
+    conecta(cbImpressora->lineEdit(), &QLineEdit::editingFinished, this, [this] { confirmaImpressora(cbImpressora); });
     linha->addWidget(cbImpressora, 1, 4);
     edObservacaoItem = edit("edObservacaoItem", QStringLiteral("Observação"), 5);
     edObservacaoItem->setMaxLength(200);
@@ -309,8 +313,14 @@ void TfrmControleMesaV1::criaPainel(QVBoxLayout *raiz)
     grdItens = new QTreeWidget(pnPrincipal);
     grdItens->setObjectName(QStringLiteral("grdItens"));
     grdItens->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Produto"), QStringLiteral("Qtde."), QStringLiteral("Vl. Unit."),
-                               QStringLiteral("Desconto"), QStringLiteral("Total")});
+                               QStringLiteral("Desconto"), QStringLiteral("Total"), QStringLiteral("Data/Hora")});
     grdItens->setRootIsDecorated(false);
+    grdItens->setColumnHidden(colDataHoraV1, true);
+    grdItens->setContextMenuPolicy(Qt::ActionsContextMenu);
+    acMostrarDataHora = new QAction(QStringLiteral("Mostrar/Ocultar data e hora de lançamento"), grdItens);
+    grdItens->addAction(acMostrarDataHora);
+    conecta(acMostrarDataHora, &QAction::triggered, this,
+            [this] { grdItens->setColumnHidden(colDataHoraV1, !grdItens->isColumnHidden(colDataHoraV1)); });
     raiz->addWidget(grdItens, 1);
 
     auto *totais = new QGridLayout;
@@ -573,6 +583,7 @@ void TfrmControleMesaV1::mostraItens()
             i.vlrvenda = r.vlrvenda;
             i.desconto = r.desconto;
             i.valor_total = r.valor_total;
+            i.data_hora_lancamento = r.data_hora_lancamento;
             base << i;
         }
     } else {
@@ -582,7 +593,10 @@ void TfrmControleMesaV1::mostraItens()
     Currency desconto;
     for (const ItemLancamento &i : base) {
         auto *it = new QTreeWidgetItem(grdItens, {QString::number(i.nro_item), i.descricao_item, i.qtdevenda.toBr(3),
-                                                  i.vlrvenda.toBr(2), i.desconto.toBr(2), i.valor_total.toBr(2)});
+                                                  i.vlrvenda.toBr(2), i.desconto.toBr(2), i.valor_total.toBr(2),
+                                                  i.data_hora_lancamento.isValid()
+                                                      ? i.data_hora_lancamento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
+                                                      : QString()});
         if (!i.desconto.isZero())
             for (int c = 0; c < it->columnCount(); ++c)
                 it->setBackground(c, QColor(0xFF, 0xE4, 0xB5));

@@ -52,6 +52,8 @@ public:
     QComboBox *cbImpressora = nullptr;
     QPushButton *btInserir = nullptr;
     QTreeWidget *grdItens = nullptr;
+    QAction *acMostrarDataHora = nullptr; // the item list's pop-up entry
+    static constexpr int colDataHoraV1 = 6;
     QLabel *lbValorVenda = nullptr, *lbValorAntecipado = nullptr, *lbValorPendente = nullptr, *lbPessoas = nullptr,
            *lbDesconto = nullptr, *lbServico = nullptr, *lbTotalItem = nullptr;
     QList<QLabel *> rotulosValores; // "Total da venda:", "Valor Antecipado:", "A Pagar:" and their values

@@ -900,32 +900,42 @@ void TfrmControlemesalancamento::PesquisaGarcom()
     lbNomeGarcom->setText(nomeGarcom(conexao(), id).value_or(QString()));
 }
 
-void TfrmControlemesalancamento::cbImpressoraChange()
+void ajustaTextoImpressora(QComboBox *cb)
 {
-    const QString t = cbImpressora->currentText().trimmed();
+    const QString t = cb->currentText().trimmed();
     if (t.isEmpty())
         return;
     if (t.size() == 1 && t[0] >= QLatin1Char('1') && t[0] <= QLatin1Char('5')) {
-        cbImpressora->setCurrentIndex(t.toInt());
+        cb->setCurrentIndex(t.toInt());
     } else {
         bool parte = false;
-        for (int i = 0; i < cbImpressora->count() && !parte; ++i)
-            parte = cbImpressora->itemText(i).startsWith(t, Qt::CaseInsensitive);
+        for (int i = 0; i < cb->count() && !parte; ++i)
+            parte = cb->itemText(i).startsWith(t, Qt::CaseInsensitive);
         if (!parte) {
-            const QSignalBlocker b(cbImpressora);
-            cbImpressora->setEditText(QString());
+            const QSignalBlocker b(cb);
+            cb->setEditText(QString());
             return;
         }
-        const int exato = cbImpressora->findText(t, Qt::MatchFixedString);
-        if (exato >= 0 && exato != cbImpressora->currentIndex())
-            cbImpressora->setCurrentIndex(exato);
+        const int exato = cb->findText(t, Qt::MatchFixedString);
+        if (exato >= 0 && exato != cb->currentIndex())
+            cb->setCurrentIndex(exato);
     }
+}
+
+void confirmaImpressora(QComboBox *cb)
+{
+    if (cb->currentIndex() < 0 || cb->findText(cb->currentText(), Qt::MatchFixedString) < 0)
+        cb->setCurrentIndex(0);
+}
+
+void TfrmControlemesalancamento::cbImpressoraChange()
+{
+    ajustaTextoImpressora(cbImpressora);
 }
 
 void TfrmControlemesalancamento::cbImpressoraExit()
 {
-    if (cbImpressora->currentIndex() < 0 || cbImpressora->findText(cbImpressora->currentText(), Qt::MatchFixedString) < 0)
-        cbImpressora->setCurrentIndex(0);
+    confirmaImpressora(cbImpressora);
 }
 
 void TfrmControlemesalancamento::edObservacaoItemExit()

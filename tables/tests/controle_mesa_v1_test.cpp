@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -469,6 +470,33 @@ TEST_F(MapaV1, ThePrinterListOffersEveryProductionPrinter)
     auto f = abre();
     EXPECT_EQ(f->cbImpressora->count(), 8);
     EXPECT_EQ(f->cbImpressora->itemText(0), QStringLiteral("Nenhum"));
+    // A digit picks its printer; text that starts no entry is dropped, and leaving on nothing picks "Nenhum".
+    f->cbImpressora->setEditText(QStringLiteral("3"));
+    EXPECT_EQ(f->cbImpressora->currentIndex(), 3);
+    f->cbImpressora->setEditText(QStringLiteral("zz"));
+    EXPECT_EQ(f->cbImpressora->currentText(), QString());
+    Q_EMIT f->cbImpressora->lineEdit()->editingFinished();
+    EXPECT_EQ(f->cbImpressora->currentIndex(), 0);
+}
+
+TEST_F(MapaV1, TheItemListsPopUpEntryShowsAndHidesTheEntryTime)
+{
+    auto f = abre();
+    clica(*f, 1);
+    digita(*f, QStringLiteral("500"));
+    ASSERT_EQ(itensGravados(), 1);
+    const int coluna = f->grdItens->columnCount() - 1;
+    EXPECT_EQ(f->grdItens->headerItem()->text(coluna), QStringLiteral("Data/Hora"));
+    EXPECT_TRUE(f->grdItens->isColumnHidden(coluna));
+    ASSERT_EQ(f->grdItens->actions().size(), 1);
+    QAction *a = f->grdItens->actions().first();
+    EXPECT_EQ(a->text(), QStringLiteral("Mostrar/Ocultar data e hora de lançamento"));
+    a->trigger();
+    EXPECT_FALSE(f->grdItens->isColumnHidden(coluna));
+    const QString gravado = linhas(QStringLiteral("select to_char(data_hora_lancamento, 'DD/MM/YYYY HH24:MI:SS') from vendaitem where ven_001 = 400"));
+    EXPECT_EQ(f->grdItens->topLevelItem(0)->text(coluna), gravado);
+    a->trigger();
+    EXPECT_TRUE(f->grdItens->isColumnHidden(coluna));
 }
 
 } // namespace
