@@ -13,6 +13,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/SeletoresItem.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -428,6 +429,16 @@ void TfrmVendaTouchInsercao::produtoClick(int indice)
 {
     if (!qrBuscaItem || indice < 0 || indice >= qrBuscaItem->size())
         return;
+    // A double touch on the product's name adds it.
+    const int janela = janelaToqueDuplo < 0 ? QApplication::doubleClickInterval() : janelaToqueDuplo;
+    const bool duplo = janela > 0 && indice == m_ultimoToque && produtoAtual == indice && m_toque.isValid()
+                       && m_toque.elapsed() <= janela;
+    m_ultimoToque = duplo ? -1 : indice;
+    m_toque.start();
+    if (duplo) {
+        btAdicionarClick();
+        return;
+    }
     produtoAtual = indice;
     grdProdutos->seleciona(indice + 1);
     for (Opcional &o : cdsOpcional)

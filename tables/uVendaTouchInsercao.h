@@ -7,6 +7,7 @@
 #include "tables/LancamentoItem.h"
 #include "tables/PedidoTouch.h"
 
+#include <QElapsedTimer>
 #include <QVector>
 
 #include <memory>
@@ -95,6 +96,9 @@ public:
     QWidget *tecladoDigitos = nullptr;
     QTableWidget *grdItens = nullptr;
     QPushButton *btAdicionar = nullptr, *btFracionado = nullptr, *btConfirmar = nullptr, *btCancelar = nullptr;
+    // A second touch on the same product within this many milliseconds adds it (-1: the desktop's double-click
+    // interval; 0: never).
+    int janelaToqueDuplo = -1;
 
     // The digit pad's keys: "0" to "9" and ",".
     QPushButton *teclaDigito(const QString &rotulo) const;
@@ -120,6 +124,8 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    QElapsedTimer m_toque;
+    int m_ultimoToque = -1;
     void leOpcoes();
     void criaTela();
     void abreProdutos(const QList<ProdutoLancamento> &lista);

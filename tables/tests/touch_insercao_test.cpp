@@ -193,6 +193,22 @@ TEST_F(TouchInsercao, OpcionaisSomamPelaQuantidadeEVaoComOItem)
     EXPECT_EQ(f.lbTotalParcial->text(), QStringLiteral("TOTAL PARCIAL DESTE PEDIDO: 50,00"));
 }
 
+// A double touch on a product adds it as "Adicionar Produto" does; two touches further apart only select it.
+TEST_F(TouchInsercao, ToqueDuploNoProdutoAdiciona)
+{
+    TfrmVendaTouchInsercao f(nullptr, GARCOM, 400);
+    executa([&] { f.categoriaClick(2); });
+    ASSERT_EQ(f.grdProdutos->nomesVisiveis().first(), QStringLiteral("PORCAO"));
+    f.janelaToqueDuplo = 0;
+    executa([&] { f.produtoClick(0); });
+    executa([&] { f.produtoClick(0); });
+    EXPECT_TRUE(f.pedido.itens.isEmpty());
+    f.janelaToqueDuplo = 60000;
+    executa([&] { f.produtoClick(0); });
+    ASSERT_EQ(f.pedido.itens.size(), 1);
+    EXPECT_EQ(f.pedido.itens[0].descricao, QStringLiteral("PORCAO"));
+}
+
 TEST_F(TouchInsercao, ItemExcluidoNaoDeixaOpcionaisAoSeguinte)
 {
     TfrmVendaTouchInsercao f(nullptr, GARCOM, 400);
@@ -371,6 +387,7 @@ TEST_F(TouchInsercao, ProdutoPesadoLeABalancaEFalhaNaoAdiciona)
 
     balanca.responde(testsupport::FakeBalanca::Modo::Instavel);
     f.edObservacao->setPlainText(QStringLiteral("fatiado"));
+    f.janelaToqueDuplo = 0; // a second reading, not a double touch
     executa([&] { f.produtoClick(1); });
     EXPECT_EQ(mensagens(dialogos),
               QStringList{QStringLiteral("Não foi possível obter o peso da balança. Detalhes:\r\nPeso instável. Faça outra leitura")});
