@@ -594,9 +594,7 @@ void TfrmControleMesaV1::mostraItens()
     for (const ItemLancamento &i : base) {
         auto *it = new QTreeWidgetItem(grdItens, {QString::number(i.nro_item), i.descricao_item, i.qtdevenda.toBr(3),
                                                   i.vlrvenda.toBr(2), i.desconto.toBr(2), i.valor_total.toBr(2),
-                                                  i.data_hora_lancamento.isValid()
-                                                      ? i.data_hora_lancamento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
-                                                      : QString()});
+                                                  textoDataHoraItem(i.data_hora_lancamento)});
         if (!i.desconto.isZero())
             for (int c = 0; c < it->columnCount(); ++c)
                 it->setBackground(c, QColor(0xFF, 0xE4, 0xB5));

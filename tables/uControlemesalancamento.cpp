@@ -64,11 +64,6 @@ QTableWidgetItem *celula(const QString &t)
     return i;
 }
 
-QString dataHora(const QDateTime &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
-}
-
 } // namespace
 
 QColor TfrmControlemesalancamento::corDesconto() { return QColor(255, 255, 50); }
@@ -485,7 +480,7 @@ void TfrmControlemesalancamento::mostraItens()
         linha->setText(colTotalTaxa, it.valor_total_taxa10.toBr(2));
         linha->setText(colGarcom, it.nome_garcom);
         linha->setText(colStatus, it.status);
-        linha->setText(colDataHora, dataHora(it.data_hora_lancamento));
+        linha->setText(colDataHora, textoDataHoraItem(it.data_hora_lancamento));
         linha->setText(colFracionado, it.fracionado);
         linha->setData(colItem, Qt::UserRole, it.nro_item);
         QColor cor;
@@ -511,7 +506,7 @@ void TfrmControlemesalancamento::mostraCancelados()
         const int r = grdCancelados->rowCount();
         grdCancelados->insertRow(r);
         const QStringList campos{QString::number(it.nro_item), it.referencia, it.produto, it.valor_unit.toBr(2),
-                                 it.quantidade.toBr(3), it.valor_total.toBr(2), dataHora(it.data_hora_cancelamento),
+                                 it.quantidade.toBr(3), it.valor_total.toBr(2), textoDataHoraItem(it.data_hora_cancelamento),
                                  it.cancelado_por, it.garcom};
         for (int k = 0; k < campos.size(); ++k)
             grdCancelados->setItem(r, k, celula(campos[k]));
@@ -624,6 +619,11 @@ bool TfrmControlemesalancamento::eventFilter(QObject *obj, QEvent *ev)
             guarded([this] { cbImpressoraExit(); });
     }
     return TfrmModelo::eventFilter(obj, ev);
+}
+
+QString textoDataHoraItem(const QDateTime &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
 }
 
 int pesquisaProdutoMesa(QWidget *owner, const QString &letra)

@@ -29,6 +29,8 @@ namespace tables {
 int pesquisaProdutoMesa(QWidget *owner, const QString &letra = {});
 // The waiter search of the active users with the waiter role: the chosen id, 0 when none was chosen.
 int pesquisaGarcomMesa(QWidget *owner);
+// An item's entry or cancellation time as the item lists show it; empty when there is none.
+QString textoDataHoraItem(const QDateTime &d);
 // The production printer list typed into: a digit 1 to 5 picks that printer, other text keeps only what
 // starts an entry (the exact name selects it); leaving it on no entry picks "Nenhum".
 void ajustaTextoImpressora(QComboBox *cb);
