@@ -23,7 +23,7 @@ PKGS=(
   # QR codes, bar codes, spreadsheets
   libqrencode-dev libzint-dev libxlsxwriter-dev
   # tools the program and the tests run
-  p7zip-full xmlsec1 poppler-utils zbar-tools fonts-liberation python3-openpyxl xvfb
+  p7zip-full unzip xmlsec1 poppler-utils zbar-tools fonts-liberation python3-openpyxl xvfb
 )
 
 # The script's own tests hand it another list.
