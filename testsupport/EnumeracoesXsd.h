@@ -1,6 +1,7 @@
 #pragma once
 // Reads what the official schemas accept for an element: its enumerations and patterns, declared
 // inline or through a named simple type. Used by the code-table tests.
+#include "testsupport/PastaFonte.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,8 +17,7 @@ namespace testxsd {
 
 inline QString pastaSchemas()
 {
-    // tests/<this file> -> project root -> data/schemas
-    return QFileInfo(QStringLiteral(__FILE__)).canonicalPath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30");
+    return testsupport::pastaFonte() + QStringLiteral("/data/schemas/nfe-PL_010b_V1.30");
 }
 
 struct Restricoes {

@@ -1,5 +1,6 @@
 #pragma once
 // Documents for the NF-e writer tests: a valid base NF-e / NFC-e, one item, and small text helpers.
+#include "testsupport/PastaFonte.h"
 #include "nfe_model/dznNFe.h"
 #include "nfe_model/dznNFeW.h"
 
@@ -22,7 +23,7 @@ inline dfe::Decimal D(const char *texto) { return dfe::Decimal::de(QString::from
 
 inline QString pastaSchemas()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).canonicalPath() + QStringLiteral("/../data/schemas/nfe-PL_010b_V1.30");
+    return testsupport::pastaFonte() + QStringLiteral("/data/schemas/nfe-PL_010b_V1.30");
 }
 
 // Fills a valid document of the model given (55 or 65), layout 4.00, homologation, one payment.

@@ -1,3 +1,4 @@
+#include "testsupport/PastaFonte.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/uBackup.h"
@@ -229,7 +230,7 @@ TEST_F(Backup, MissingSettingsNameWhereToSetThem)
 // A server that checks passwords: pg_dump with a wrong one fails and the backup says so.
 TEST_F(Backup, WrongPasswordIsReportedAsFailure)
 {
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../scripts/pg-cluster.sh"));
+    const QString script = testsupport::pastaFonte() + QStringLiteral("/scripts/pg-cluster.sh");
     ASSERT_TRUE(QFileInfo::exists(script)) << script.toStdString();
     QTemporaryDir cluster;
     QFile::setPermissions(cluster.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner

@@ -1,3 +1,4 @@
+#include "testsupport/PastaFonte.h"
 #include "core/AppContext.h"
 #include "core/ConexaoBanco.h"
 #include "core/DataPacket.h"
@@ -115,7 +116,7 @@ protected:
             f.write(SenhaServidor.toUtf8() + "\n");
         }
         QFile::setPermissions(pwfile, QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../scripts/pg-cluster.sh");
+        const QString script = testsupport::pastaFonte() + QStringLiteral("/scripts/pg-cluster.sh");
         dados = cluster->filePath("data");
         for (const QStringList &args : {QStringList{"init", dados, QString::number(porta), pwfile},
                                         QStringList{"start", dados, QString::number(porta)}}) {
@@ -136,7 +137,7 @@ protected:
     {
         if (!dados.isEmpty()) {
             QProcess p;
-            p.start(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../scripts/pg-cluster.sh"),
+            p.start(testsupport::pastaFonte() + QStringLiteral("/scripts/pg-cluster.sh"),
                     {QStringLiteral("stop"), dados});
             p.waitForFinished(60000);
         }

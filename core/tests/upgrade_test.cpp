@@ -1,5 +1,6 @@
 // Upgrade runner and schema: a new database brought to the program's version, re-runs, partial
 // upgrades, data migrations, the guarded scripts and the table and column lists of the scripts.
+#include "testsupport/PastaFonte.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/FmScriptsSql.h"
@@ -460,7 +461,7 @@ TEST_F(UpgradeDb, ApplyingTheFilesByHandGivesTheSameSchema)
     QStringList arquivos{QStringLiteral("base.sql")};
     for (const auto &p : TFmScriptsSql::paginas())
         arquivos << p.versao + QStringLiteral(".sql");
-    const QString pasta = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../sql");
+    const QString pasta = testsupport::pastaFonte() + QStringLiteral("/core/sql");
     QStringList args{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-d"), c->params().database};
     for (const QString &a : arquivos)
         args << QStringLiteral("-f") << pasta + QLatin1Char('/') + a;

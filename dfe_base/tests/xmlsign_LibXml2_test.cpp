@@ -1,5 +1,6 @@
 // XML signatures made and checked by the libxml2 signer, compared with xmlsec1, and schema
 // validation against the official schemas kept in data/schemas.
+#include "testsupport/PastaFonte.h"
 #include "testsupport/ssl_TestCertificados.h"
 
 #include "dfe_base/DAZuDFeSSL.h"
@@ -26,7 +27,7 @@ using dfe_test::TestCertificados;
 
 namespace {
 
-const QString kSchemas = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../data/schemas/nfe-PL_010b_V1.30";
+const QString kSchemas = testsupport::pastaFonte() + "/data/schemas/nfe-PL_010b_V1.30";
 
 const QByteArray kInut =
     "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"

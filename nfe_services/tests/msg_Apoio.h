@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: the official schema folder, test data files, a signer with the test
 // client certificate, and verification with the independent xmlsec1 tool.
+#include "testsupport/PastaFonte.h"
 #include "dfe_base/DAZuDFeSSL.h"
 #include "testsupport/TestCertificates.h"
 
@@ -19,7 +20,7 @@ namespace nfe_teste {
 
 inline QString pastaSchemas()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/schemas/nfe-PL_010b_V1.30/");
+    return testsupport::pastaFonte() + QStringLiteral("/data/schemas/nfe-PL_010b_V1.30/");
 }
 
 inline QByteArray dadoTeste(const QString &nome)

@@ -1,3 +1,4 @@
+#include "testsupport/PastaFonte.h"
 #include "FixtureCFe.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ QString PastaDados()
     if (!env.isEmpty())
         return env;
     // Beside this source file when the runner did not pass the folder.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("data"));
+    return testsupport::pastaFonte() + QStringLiteral("/sat/tests/data");
 }
 
 QByteArray LerDados(const QString &nome)

@@ -1,0 +1,10 @@
+#include "PastaFonte.h"
+
+namespace testsupport {
+
+QString pastaFonte()
+{
+    return QStringLiteral(VANTORA_PASTA_FONTE);
+}
+
+} // namespace testsupport
