@@ -14,10 +14,21 @@ namespace {
 template <typename E, size_t N>
 using Tabela = std::array<CodigoEnum<E>, N>;
 
-template <typename E, size_t N>
-QString paraCodigo(E v, const Tabela<E, N> &t)
+// The codes as strings once per table: the writers ask for them on every item.
+template <const auto &T, typename E>
+QString paraCodigo(E v)
 {
-    return dfe::EnumeradoToStr<E>(v, std::span<const CodigoEnum<E>>(t));
+    static const auto textos = [] {
+        std::array<QString, std::size(T)> r;
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i] = QLatin1String(T[i].codigo);
+        return r;
+    }();
+    // The last entry of the member, as the generic conversion reads the table.
+    for (size_t i = T.size(); i-- > 0;)
+        if (T[i].membro == v)
+            return textos[i];
+    return QString();
 }
 
 template <typename E, size_t N>
@@ -124,12 +135,12 @@ TdznIndicadorPagamento StrToIndpag(bool &ok, const QString &s)
     return paraMembro(ok, s, t);
 }
 
-QString FinNFeToStr(TdznFinalidadeNFe t) { return paraCodigo(t, tFinNFe); }
+QString FinNFeToStr(TdznFinalidadeNFe t) { return paraCodigo<tFinNFe>(t); }
 TdznFinalidadeNFe StrToFinNFe(bool &ok, const QString &s) { return paraMembro(ok, s, tFinNFe); }
-QString ModeloDFToStr(TdznModeloDF t) { return paraCodigo(t, tModelo); }
+QString ModeloDFToStr(TdznModeloDF t) { return paraCodigo<tModelo>(t); }
 TdznModeloDF StrToModeloDF(bool &ok, const QString &s) { return paraMembro(ok, s, tModelo); }
 QString ModeloDFToPrefixo(TdznModeloDF t) { return t == moNFCe ? QStringLiteral("NFCe") : QStringLiteral("NFe"); }
-QString VersaoDFToStr(TdznVersaoDF t) { return paraCodigo(t, tVersao); }
+QString VersaoDFToStr(TdznVersaoDF t) { return paraCodigo<tVersao>(t); }
 
 double VersaoDFToDbl(TdznVersaoDF t)
 {
@@ -158,7 +169,7 @@ TdznVersaoDF DblToVersaoDF(bool &ok, double d)
     return ve310;
 }
 
-QString VersaoQrCodeToStr(TdznVersaoQrCode t) { return paraCodigo(t, tVersaoQr); }
+QString VersaoQrCodeToStr(TdznVersaoQrCode t) { return paraCodigo<tVersaoQr>(t); }
 
 double VersaoQrCodeToDbl(TdznVersaoQrCode t)
 {
@@ -170,20 +181,20 @@ double VersaoQrCodeToDbl(TdznVersaoQrCode t)
     return 0.0;
 }
 
-QString DestinoOperacaoToStr(TdznDestinoOperacao t) { return paraCodigo(t, tDestino); }
+QString DestinoOperacaoToStr(TdznDestinoOperacao t) { return paraCodigo<tDestino>(t); }
 TdznDestinoOperacao StrToDestinoOperacao(bool &ok, const QString &s) { return paraMembro(ok, s, tDestino); }
-QString ConsumidorFinalToStr(TdznConsumidorFinal t) { return paraCodigo(t, tConsumidor); }
+QString ConsumidorFinalToStr(TdznConsumidorFinal t) { return paraCodigo<tConsumidor>(t); }
 TdznConsumidorFinal StrToConsumidorFinal(bool &ok, const QString &s) { return paraMembro(ok, s, tConsumidor); }
-QString PresencaCompradorToStr(TdznPresencaComprador t) { return paraCodigo(t, tPresenca); }
+QString PresencaCompradorToStr(TdznPresencaComprador t) { return paraCodigo<tPresenca>(t); }
 TdznPresencaComprador StrToPresencaComprador(bool &ok, const QString &s) { return paraMembro(ok, s, tPresenca); }
-QString IndIntermedToStr(TindIntermed t) { return paraCodigo(t, tIntermed); }
+QString IndIntermedToStr(TindIntermed t) { return paraCodigo<tIntermed>(t); }
 TindIntermed StrToIndIntermed(bool &ok, const QString &s) { return paraMembro(ok, s, tIntermed); }
-QString CRTToStr(TdznCRT t) { return paraCodigo(t, tCRT); }
+QString CRTToStr(TdznCRT t) { return paraCodigo<tCRT>(t); }
 TdznCRT StrToCRT(bool &ok, const QString &s) { return paraMembro(ok, s, tCRT); }
 
 // ---- Services and schemas ---------------------------------------------------------------------
 
-QString LayOutToServico(TLayOut t) { return paraCodigo(t, tServico); }
+QString LayOutToServico(TLayOut t) { return paraCodigo<tServico>(t); }
 TLayOut ServicoToLayOut(bool &ok, const QString &s) { return paraMembro(ok, s, tServico); }
 
 TSchemaNFe LayOutToSchema(TLayOut t)
@@ -214,7 +225,7 @@ QString SchemaNFeToStr(TSchemaNFe t)
     return i < std::size(kNomesSchema) ? QString::fromLatin1(kNomesSchema[i] + 3) : QString();
 }
 
-QString SchemaEventoToStr(TSchemaNFe t) { return paraCodigo(t, tSchemaEvento); }
+QString SchemaEventoToStr(TSchemaNFe t) { return paraCodigo<tSchemaEvento>(t); }
 
 TdznTpEvento StrToTpEventoNFe(bool &ok, const QString &s)
 {
@@ -241,13 +252,13 @@ void InicializarConversaoNFe()
     dfe::RegisterStrToTpEventoDFe(&StrToTpEventoNFe, QStringLiteral("NFe"));
 }
 
-QString TipoAutorToStr(TdznTipoAutor t) { return paraCodigo(t, tAutor); }
+QString TipoAutorToStr(TdznTipoAutor t) { return paraCodigo<tAutor>(t); }
 TdznTipoAutor StrToTipoAutor(bool &ok, const QString &s) { return paraMembro(ok, s, tAutor); }
-QString AutorizacaoToStr(TAutorizacao t) { return paraCodigo(t, tAutorizacao); }
+QString AutorizacaoToStr(TAutorizacao t) { return paraCodigo<tAutorizacao>(t); }
 TAutorizacao StrToAutorizacao(bool &ok, const QString &s) { return paraMembro(ok, s, tAutorizacao); }
-QString tpMotivoToStr(TtpMotivo t) { return paraCodigo(t, tMotivo); }
+QString tpMotivoToStr(TtpMotivo t) { return paraCodigo<tMotivo>(t); }
 TtpMotivo StrTotpMotivo(bool &ok, const QString &s) { return paraMembro(ok, s, tMotivo); }
-QString IndOperacaoToStr(TdznIndOperacao t) { return paraCodigo(t, tIndOperacao); }
+QString IndOperacaoToStr(TdznIndOperacao t) { return paraCodigo<tIndOperacao>(t); }
 TdznIndOperacao StrToIndOperacao(bool &ok, const QString &s) { return paraMembro(ok, s, tIndOperacao); }
 
 // ---- Tax codes --------------------------------------------------------------------------------
@@ -303,32 +314,32 @@ constexpr Tabela<TdznIndicadorTotal, 2> tIndTot{{{"0", itNaoSomaTotalNFe}, {"1",
 constexpr Tabela<TdznECFModRef, 4> tECF{{{"", ECFModRefVazio}, {"2B", ECFModRef2B}, {"2C", ECFModRef2C}, {"2D", ECFModRef2D}}};
 } // namespace
 
-QString modBCToStr(TdznDeterminacaoBaseIcms t) { return paraCodigo(t, tModBC); }
+QString modBCToStr(TdznDeterminacaoBaseIcms t) { return paraCodigo<tModBC>(t); }
 TdznDeterminacaoBaseIcms StrTomodBC(bool &ok, const QString &s) { return paraMembro(ok, s, tModBC); }
-QString modBCSTToStr(TdznDeterminacaoBaseIcmsST t) { return paraCodigo(t, tModBCST); }
+QString modBCSTToStr(TdznDeterminacaoBaseIcmsST t) { return paraCodigo<tModBCST>(t); }
 TdznDeterminacaoBaseIcmsST StrTomodBCST(bool &ok, const QString &s) { return paraMembro(ok, s, tModBCST); }
-QString motDesICMSToStr(TdznMotivoDesoneracaoICMS t) { return paraCodigo(t, tMotDes); }
+QString motDesICMSToStr(TdznMotivoDesoneracaoICMS t) { return paraCodigo<tMotDes>(t); }
 TdznMotivoDesoneracaoICMS StrTomotDesICMS(bool &ok, const QString &s) { return paraMembro(ok, s, tMotDes); }
-QString motRedAdRemToStr(TmotRedAdRem t) { return paraCodigo(t, tMotRedAdRem); }
+QString motRedAdRemToStr(TmotRedAdRem t) { return paraCodigo<tMotRedAdRem>(t); }
 TmotRedAdRem StrTomotRedAdRem(bool &ok, const QString &s) { return paraMembro(ok, s, tMotRedAdRem); }
-QString CSTIPIToStr(TdznCstIpi t) { return paraCodigo(t, tIpi); }
+QString CSTIPIToStr(TdznCstIpi t) { return paraCodigo<tIpi>(t); }
 TdznCstIpi StrToCSTIPI(bool &ok, const QString &s) { return paraMembro(ok, s, tIpi); }
-QString ISSQNcSitTribToStr(TdznISSQNcSitTrib t) { return paraCodigo(t, tSitTrib); }
+QString ISSQNcSitTribToStr(TdznISSQNcSitTrib t) { return paraCodigo<tSitTrib>(t); }
 TdznISSQNcSitTrib StrToISSQNcSitTrib(bool &ok, const QString &s) { return paraMembro(ok, s, tSitTrib); }
-QString indISSToStr(TpcnindISS t) { return paraCodigo(t, tIndISS); }
+QString indISSToStr(TpcnindISS t) { return paraCodigo<tIndISS>(t); }
 TpcnindISS StrToindISS(bool &ok, const QString &s) { return paraMembro(ok, s, tIndISS); }
-QString indSomaPISSTToStr(TIndSomaPISST t) { return paraCodigo(t, tSomaPIS); }
+QString indSomaPISSTToStr(TIndSomaPISST t) { return paraCodigo<tSomaPIS>(t); }
 TIndSomaPISST StrToindSomaPISST(bool &ok, const QString &s) { return paraMembro(ok, s, tSomaPIS); }
-QString indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return paraCodigo(t, tSomaCOFINS); }
+QString indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return paraCodigo<tSomaCOFINS>(t); }
 TIndSomaCOFINSST StrToindSomaCOFINSST(bool &ok, const QString &s) { return paraMembro(ok, s, tSomaCOFINS); }
-QString indProcToStr(TdznIndicadorProcesso t) { return paraCodigo(t, tIndProc); }
+QString indProcToStr(TdznIndicadorProcesso t) { return paraCodigo<tIndProc>(t); }
 TdznIndicadorProcesso StrToindProc(bool &ok, const QString &s) { return paraMembro(ok, s, tIndProc); }
 QString indProcToDescrStr(TdznIndicadorProcesso t) { return paraDescricao(t, tIndProcDescr); }
-QString tpAtoToStr(TtpAto t) { return paraCodigo(t, tTpAto); }
+QString tpAtoToStr(TtpAto t) { return paraCodigo<tTpAto>(t); }
 TtpAto StrTotpAto(bool &ok, const QString &s) { return paraMembro(ok, s, tTpAto); }
-QString indTotToStr(TdznIndicadorTotal t) { return paraCodigo(t, tIndTot); }
+QString indTotToStr(TdznIndicadorTotal t) { return paraCodigo<tIndTot>(t); }
 TdznIndicadorTotal StrToindTot(bool &ok, const QString &s) { return paraMembro(ok, s, tIndTot); }
-QString ECFModRefToStr(TdznECFModRef t) { return paraCodigo(t, tECF); }
+QString ECFModRefToStr(TdznECFModRef t) { return paraCodigo<tECF>(t); }
 TdznECFModRef StrToECFModRef(bool &ok, const QString &s) { return paraMembro(ok, s, tECF); }
 
 // ---- Payment, transport and product-detail codes ----------------------------------------------
@@ -415,7 +426,7 @@ int inteiroOuZero(const QString &s)
 }
 } // namespace
 
-QString FormaPagamentoToStr(TdznFormaPagamento t) { return paraCodigo(t, tFormaPag); }
+QString FormaPagamentoToStr(TdznFormaPagamento t) { return paraCodigo<tFormaPag>(t); }
 TdznFormaPagamento StrToFormaPagamento(bool &ok, const QString &s) { return paraMembro(ok, s, tFormaPag); }
 
 QString FormaPagamentoToDescricao(TdznFormaPagamento t, const QString &xPag)
@@ -425,11 +436,11 @@ QString FormaPagamentoToDescricao(TdznFormaPagamento t, const QString &xPag)
     return paraDescricao(t, tFormaPagDescr);
 }
 
-QString BandeiraCartaoToStr(TdznBandeiraCartao t) { return paraCodigo(t, tBandeira); }
+QString BandeiraCartaoToStr(TdznBandeiraCartao t) { return paraCodigo<tBandeira>(t); }
 TdznBandeiraCartao StrToBandeiraCartao(bool &ok, const QString &s) { return paraMembro(ok, s, tBandeira); }
 QString BandeiraCartaoToDescStr(TdznBandeiraCartao t) { return paraDescricao(t, tBandeiraNome); }
 
-QString modFreteToStr(TdznModalidadeFrete t) { return paraCodigo(t, tModFrete); }
+QString modFreteToStr(TdznModalidadeFrete t) { return paraCodigo<tModFrete>(t); }
 TdznModalidadeFrete StrTomodFrete(bool &ok, const QString &s) { return paraMembro(ok, s, tModFrete); }
 
 QString modFreteToDesStr(TdznModalidadeFrete t, TdznVersaoDF versao)
@@ -446,14 +457,14 @@ QString modFreteToDesStr(TdznModalidadeFrete t, TdznVersaoDF versao)
     return {};
 }
 
-QString TipoViaTranspToStr(TdznTipoViaTransp t) { return paraCodigo(t, tViaTransp); }
+QString TipoViaTranspToStr(TdznTipoViaTransp t) { return paraCodigo<tViaTransp>(t); }
 TdznTipoViaTransp StrToTipoViaTransp(bool &ok, const QString &s) { return paraMembro(ok, s, tViaTransp); }
-QString TipoIntermedioToStr(TdznTipoIntermedio t) { return paraCodigo(t, tIntermedio); }
+QString TipoIntermedioToStr(TdznTipoIntermedio t) { return paraCodigo<tIntermedio>(t); }
 TdznTipoIntermedio StrToTipoIntermedio(bool &ok, const QString &s) { return paraMembro(ok, s, tIntermedio); }
-QString tpOPToStr(TdznTipoOperacao t) { return paraCodigo(t, tTpOp); }
+QString tpOPToStr(TdznTipoOperacao t) { return paraCodigo<tTpOp>(t); }
 TdznTipoOperacao StrTotpOP(bool &ok, const QString &s) { return paraMembro(ok, s, tTpOp); }
 QString VeiculosTipoOperStr(TdznTipoOperacao t) { return paraDescricao(t, tTpOpDescr); }
-QString condVeicToStr(TdznCondicaoVeiculo t) { return paraCodigo(t, tCondVeic); }
+QString condVeicToStr(TdznCondicaoVeiculo t) { return paraCodigo<tCondVeic>(t); }
 TdznCondicaoVeiculo StrTocondVeic(bool &ok, const QString &s) { return paraMembro(ok, s, tCondVeic); }
 QString VeiculosCondicaoStr(TdznCondicaoVeiculo t) { return paraDescricao(t, tCondVeicDescr); }
 
@@ -519,12 +530,12 @@ QString VeiculosCombustivelStr(const QString &sTpComb)
     return r.isEmpty() ? sTpComb + QStringLiteral("NÃO DEFINIDO") : r;
 }
 
-QString tpArmaToStr(TdznTipoArma t) { return paraCodigo(t, tArma); }
+QString tpArmaToStr(TdznTipoArma t) { return paraCodigo<tArma>(t); }
 TdznTipoArma StrTotpArma(bool &ok, const QString &s) { return paraMembro(ok, s, tArma); }
 QString ArmaTipoStr(TdznTipoArma t) { return paraDescricao(t, tArmaDescr); }
-QString IndEscalaToStr(TdznIndEscala t) { return paraCodigo(t, tEscala); }
+QString IndEscalaToStr(TdznIndEscala t) { return paraCodigo<tEscala>(t); }
 TdznIndEscala StrToIndEscala(bool &ok, const QString &s) { return paraMembro(ok, s, tEscala); }
-QString indImportToStr(TindImport t) { return paraCodigo(t, tImport); }
+QString indImportToStr(TindImport t) { return paraCodigo<tImport>(t); }
 TindImport StrToindImport(bool &ok, const QString &s) { return paraMembro(ok, s, tImport); }
 
 const char *const TtpGuiaArrayStrings[8] = {"", "1", "2", "3", "4", "5", "6", "7"};
