@@ -4,8 +4,6 @@
 
 #include "core/AppContext.h"
 #include "core/Projeto.h"
-#include "nfe_model/dznNFeW.h"
-#include "nfe_model/dznProcNFe.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "core/uEnvioEmail.h"
 #include "testsupport/FakeSmtpServer.h"
@@ -29,27 +27,7 @@ using dfe_test::TestCertificados;
 
 namespace {
 
-// An NFC-e with number `numero`; with `status` its nfeProc with that protocol status, else the bare NFe.
-QString nfce(int numero, int status)
-{
-    nfe::TNFe n;
-    nfe_test::preencherBase(n, 65);
-    nfe_test::adicionarItem(n);
-    n.Ide.nNF = numero;
-    nfe::TNFeW w(n);
-    w.GerarXml();
-    if (status == 0)
-        return w.Gerador.ArquivoFormatoXML;
-    nfe::TProcNFe p;
-    p.XML_NFe = w.Gerador.ArquivoFormatoXML;
-    p.XML_prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS</verAplic><chNFe>1</chNFe>"
-                                "<dhRecbto>2026-11-10T10:31:02-03:00</dhRecbto><nProt>135260000000002</nProt><cStat>%1</cStat>"
-                                "<xMotivo>Autorizado</xMotivo></infProt></protNFe>")
-                     .arg(status);
-    p.Versao = QStringLiteral("4.00");
-    p.GerarXML();
-    return p.Gerador.ArquivoFormatoXML;
-}
+QString nfce(int numero, int status) { return nfe_test::nfceArquivada(numero, status); }
 
 void grava(const QString &caminho, const QByteArray &conteudo)
 {
