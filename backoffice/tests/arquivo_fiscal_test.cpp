@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "fiscal/uEnvioCFe.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/nfe_Documentos.h"
@@ -24,22 +25,8 @@ namespace {
 
 using apoio::db;
 
-void grava(const QString &caminho, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
-
-QStringList listaZip(const QString &zip)
-{
-    int rc = -1;
-    QStringList l = reptest::run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}, &rc).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(rc, 0);
-    l.sort();
-    return l;
-}
+using testsupport::gravaArquivo;
+using testsupport::listaZip;
 
 class ArquivoFiscal : public ::testing::Test {
 protected:
@@ -107,11 +94,11 @@ TEST_F(ArquivoFiscal, NfceMonthCarriesTheIssuedAndCancelledLists)
     venda(96005, QStringLiteral("NFCE"), QDateTime(QDate(2026, 12, 1), QTime(0, 5)), "55.00"); // next month
     venda(96006, QStringLiteral("SAT"), QDateTime(QDate(2026, 11, 5), QTime(10, 0)), "66.00");   // another kind
     const fiscal::ArquivosEnvioCFe a = fiscal::ArquivosDoMes(QStringLiteral("NFCE"), 11, 2026);
-    grava(a.pastaDocumentos + QStringLiteral("a1-nfe.xml"), nfe_test::nfceArquivada(1, 100).toUtf8());
-    grava(a.pastaDocumentos + QStringLiteral("a2-nfe.xml"), nfe_test::nfceArquivada(2, 150).toUtf8());
-    grava(a.pastaDocumentos + QStringLiteral("a3-nfe.xml"), nfe_test::nfceArquivada(3, 100).toUtf8());
-    grava(a.pastaDocumentos + QStringLiteral("b-sem-protocolo-nfe.xml"), nfe_test::nfceArquivada(4, 0).toUtf8());
-    grava(a.pastaCancelados + QStringLiteral("c4-can.xml"), "<procEventoNFe/>");
+    gravaArquivo(a.pastaDocumentos + QStringLiteral("a1-nfe.xml"), nfe_test::nfceArquivada(1, 100).toUtf8());
+    gravaArquivo(a.pastaDocumentos + QStringLiteral("a2-nfe.xml"), nfe_test::nfceArquivada(2, 150).toUtf8());
+    gravaArquivo(a.pastaDocumentos + QStringLiteral("a3-nfe.xml"), nfe_test::nfceArquivada(3, 100).toUtf8());
+    gravaArquivo(a.pastaDocumentos + QStringLiteral("b-sem-protocolo-nfe.xml"), nfe_test::nfceArquivada(4, 0).toUtf8());
+    gravaArquivo(a.pastaCancelados + QStringLiteral("c4-can.xml"), "<procEventoNFe/>");
 
     tela(QStringLiteral("NFCE"))->btEnviar->click();
 
@@ -139,7 +126,7 @@ TEST_F(ArquivoFiscal, SatMonthUsesTheSatListsAndAMonthWithoutIssuedDocumentsSend
 {
     venda(96006, QStringLiteral("SAT"), QDateTime(QDate(2026, 11, 5), QTime(10, 0)), "66.00");
     const fiscal::ArquivosEnvioCFe sat = fiscal::ArquivosDoMes(QStringLiteral("SAT"), 11, 2026);
-    grava(sat.pastaDocumentos + QStringLiteral("AD35266.xml"), "<CFe><infCFe versao=\"0.08\"/></CFe>");
+    gravaArquivo(sat.pastaDocumentos + QStringLiteral("AD35266.xml"), "<CFe><infCFe versao=\"0.08\"/></CFe>");
     tela(QStringLiteral("SAT"))->btEnviar->click();
     EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(anexos.size(), 1);

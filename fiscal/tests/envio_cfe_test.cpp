@@ -6,6 +6,7 @@
 #include "core/Projeto.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "core/uEnvioEmail.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSmtpServer.h"
 #include "testsupport/RelatorioDocumentosFiscaisRoteirizado.h"
 #include "testsupport/TestCertificates.h"
@@ -29,22 +30,9 @@ namespace {
 
 QString nfce(int numero, int status) { return nfe_test::nfceArquivada(numero, status); }
 
-void grava(const QString &caminho, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
+using testsupport::listaZip;
 
-QStringList listaZip(const QString &zip)
-{
-    QByteArray saida;
-    EXPECT_EQ(TestCertificados::run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}, &saida), 0);
-    QStringList l = QString::fromUtf8(saida).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    l.sort();
-    return l;
-}
+void grava(const QString &caminho, const QByteArray &conteudo) { testsupport::gravaArquivo(caminho, conteudo); }
 
 class EnvioCFe : public ::testing::Test {
 protected:

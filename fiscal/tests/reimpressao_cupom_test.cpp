@@ -20,6 +20,7 @@
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
+#include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TerminalNFCe.h"
 #include "testsupport/VendaFechada.h"
@@ -62,22 +63,10 @@ QList<int> ids(const core::Result &r)
     return l;
 }
 
-// The password confirmation answered with the login and password; then the justification with the text
-// (empty: the dialog is cancelled).
+// The justification answered with the text (empty: the dialog is cancelled).
 void respondeSenha(testsupport::ScriptedDialogs &d, const QString &login, const QString &senha)
 {
-    d.answerDialog([login, senha](QDialog *dlg) {
-        auto *f = dynamic_cast<core::TfrmConfirmacaoSenha *>(dlg);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return 0;
-        f->edUsuario->setText(login);
-        f->edSenha->setText(senha);
-        f->btConfirma->click();
-        if (f->isVisible())
-            f->btCancelar->click();
-        return f->result();
-    });
+    testsupport::respondeConfirmacaoSenha(d, login, senha);
 }
 
 void respondeJustificativa(testsupport::ScriptedDialogs &d, const QString &texto)
@@ -537,6 +526,14 @@ protected:
         fiscal::ambienteNFCe() = {};
         core::RecProj() = {};
     }
+    // The authority refuses every document (225).
+    static void recusaAutorizacoes()
+    {
+        testsupport::FakeSefaz::Cenario c;
+        c.cStatProtocolo = 225;
+        c.xMotivoProtocolo = QStringLiteral("Rejeicao: Falha no Schema XML");
+        sefaz->setCenario(c);
+    }
     // A closed sale of today with its cash entry; its id.
     int venda(const testsupport::ProdutoFiscal &p)
     {
@@ -582,10 +579,7 @@ TEST_F(NFCeTardia, ARefusalAsksForContingencyAndYesIssuesOffline)
     ch::CKNFCESUGERIRCONTINGENCIA.gravar(true);
     ch::CKNFCEEMITIREMCONTINGENCIA.gravar(false);
     const int id = venda(testsupport::ProdutoFiscal{});
-    testsupport::FakeSefaz::Cenario c;
-    c.cStatProtocolo = 225;
-    c.xMotivoProtocolo = QStringLiteral("Rejeicao: Falha no Schema XML");
-    sefaz->setCenario(c);
+    recusaAutorizacoes();
     auto t = tela(id);
     dialogos.answer(core::MsgResult::Yes);
     t->btGerarNFCe->click();
@@ -619,10 +613,7 @@ TEST_F(NFCeTardia, AFailureWithoutTheSuggestionIsShownAndACancelledSaleIsRefused
     // A refusal shows its code without the question.
     dialogos.clear();
     const int outra = venda(testsupport::ProdutoFiscal{});
-    testsupport::FakeSefaz::Cenario c;
-    c.cStatProtocolo = 225;
-    c.xMotivoProtocolo = QStringLiteral("Rejeicao: Falha no Schema XML");
-    sefaz->setCenario(c);
+    recusaAutorizacoes();
     auto t2 = tela(outra);
     t2->btGerarNFCe->click();
     ASSERT_EQ(dialogos.messages().size(), 1);
