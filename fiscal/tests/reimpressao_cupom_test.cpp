@@ -16,6 +16,8 @@
 #include "fiscal/TNFCe.h"
 #include "platform/reports/Output.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
+#include "testsupport/CapturePrinter.h"
 #include "testsupport/FakeSefaz.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
@@ -37,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -309,6 +312,17 @@ TEST_F(Reimpressao, MarksGiveEachTickedSaleOnce)
     t->btGerarNFe->click();
     EXPECT_EQ(recebidos.extras.value(QStringLiteral("RegistrosSelecionados")).toList(), QVariantList{103});
     EXPECT_EQ(recebidos.extras.value(QStringLiteral("ProgressBar1")).value<QObject *>(), t->ProgressBar1);
+    // A double click on an item opens its product.
+    int produto = 0;
+    core::registraTela(QStringLiteral("TfrmDetalheProduto"), [&](const core::ArgumentosTela &a) -> QDialog * {
+        produto = a.numero;
+        return new QDialog;
+    });
+    t->focaLinha(0);
+    t->gdItens->setCurrentCell(0, 2);
+    t->gdItensDblClick();
+    EXPECT_EQ(produto, 1);
+    EXPECT_EQ(t->qrItens().rowCount(), 1);
     core::limpaRegistroTelas();
     dialogos.clear();
     t->btGerarNFe->click();
@@ -445,12 +459,29 @@ TEST_F(Reimpressao, LiveDocumentTable)
     }
 }
 
-TEST_F(Reimpressao, ReprintRefusesACancelledSale)
+TEST_F(Reimpressao, ReprintPrintsTheReceiptAgainButNotOfACancelledSale)
 {
+    settings_print::ImpressorasPOS impressoras;
+    testsupport::CapturePrinter captura{pasta.caminho()};
+    ch::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
+    settings_print::setImpressorasPOS(&impressoras);
+    captura.observa(impressoras.DAZuPosPrinter1);
+    captura.gravaLayout(QStringLiteral("CAIXA"), 48);
+    core::RecProj().iIDCaixa = 1;
     auto t = tela(QStringLiteral("I"));
+    foca(*t, 100);
+    t->btImprimir->click();
+    settings_print::setImpressorasPOS(nullptr);
+    EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(captura.impressoes().size(), 1);
+    const QString recibo = QString::fromLatin1(captura.impressoes()[0]);
+    for (const char *s : {"PIZZA", "DINHEIRO", "CARTAO", "30,00", "20,00"})
+        EXPECT_TRUE(recibo.contains(QString::fromLatin1(s))) << s << "\n" << recibo.toStdString();
+
     foca(*t, 103);
     t->btImprimir->click();
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Não é possível reimprimir este cupom pois a venda foi cancelada!")});
+    EXPECT_EQ(captura.impressoes().size(), 1);
 }
 
 TEST_F(Reimpressao, TheTwoReportsOverTheList)
