@@ -6,6 +6,7 @@
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
+#include "core/TravaFechamento.h"
 #include "core/uFuncoesVenda.h"
 #include "core/uMemo.h"
 #include "counter/uPDVFechamento.h"
@@ -686,7 +687,19 @@ void TfrmReimpressaoCupom::btCancelarVendaClick()
         core::aviso(QStringLiteral("É necessário uma justificativa!"));
         return;
     }
+    // Under the sale's closing lock, so that no document is being issued for it meanwhile; checked again.
+    core::TravaFechamento trava(core::conexao(), core::RecProj().iEmp, id_venda);
+    if (!trava.obtida()) {
+        core::aviso(core::textoVendaEmFechamento());
+        return;
+    }
+    const SituacaoFiscalVenda agora = LeSituacaoFiscalVenda(core::conexao(), core::RecProj().iEmp, id_venda);
+    if (agora.documentoVivo()) {
+        core::aviso(textoDocumentoFiscalVivo(agora));
+        return;
+    }
     if (core::CancelaVenda(core::conexao(), core::sessaoAtual(), id_venda, id_usuario, justificativa, true, true, true)) {
+        trava.libera();
         if (m_imprimeCancelamento) {
             tables::TfrmControleMesaRelatorios relatorios;
             relatorios.ImprimeCancelamento(id_venda, false);
@@ -727,6 +740,11 @@ void TfrmReimpressaoCupom::btGerarNFCeClick()
         core::aviso(QStringLiteral("Não é possível gerar NFC-e de uma venda cancelada!"));
         return;
     }
+    core::TravaFechamento trava(core::conexao(), core::RecProj().iEmp, id_venda);
+    if (!trava.obtida()) {
+        core::aviso(core::textoVendaEmFechamento());
+        return;
+    }
     if (!emissor) {
         m_emissorPadrao = std::make_unique<EmissorNFCe>();
         emissor = m_emissorPadrao.get();
@@ -739,6 +757,7 @@ void TfrmReimpressaoCupom::btGerarNFCeClick()
     d.informa = [this](const QString &t) { lblInfo->setText(t); };
     bool semDocumento = false;
     const core::ResultadoFiscal r = tables::EmiteNFCe(*emissor, core::conexao(), core::dialogs(), d, semDocumento);
+    trava.libera();
     if (r.ehPendente())
         core::aviso(QStringLiteral("Não foi possível confirmar a autorização da NFC-e (chave %1). Consulte-a na consulta de cupons "
                                    "fiscais antes de emitir novamente.")

@@ -7,6 +7,7 @@
 #include "core/Currency.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
+#include "core/TravaFechamento.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uFuncoesCaixa.h"
 #include "core/uFuncoesEstoque.h"
@@ -24,6 +25,7 @@
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
 #include "testsupport/TerminalNFCe.h"
 #include "testsupport/VendaFechada.h"
 #include "testsupport/forms_apoio.h"
@@ -414,6 +416,18 @@ TEST_F(Reimpressao, RefusalsLeaveTheSaleUntouched)
     t->btCancelarVenda->click();
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("É necessário uma justificativa!")});
     EXPECT_EQ(venda(100), QStringLiteral("1|0"));
+    // Another terminal holds the sale's closing lock.
+    {
+        auto outro = testsupport::TestDatabase::instance().connect();
+        core::TravaFechamento trava(*outro, EMP, 100);
+        ASSERT_TRUE(trava.obtida());
+        dialogos.clear();
+        respondeSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("sup"));
+        respondeJustificativa(dialogos, QStringLiteral("Cliente desistiu"));
+        t->btCancelarVenda->click();
+        EXPECT_EQ(dialogos.messages(), QStringList{core::textoVendaEmFechamento()});
+        EXPECT_EQ(venda(100), QStringLiteral("1|0"));
+    }
     // The operator, who lacks the right, cannot confirm.
     dialogos.clear();
     respondeSenha(dialogos, QStringLiteral("MARIA"), QStringLiteral("segredo1"));
