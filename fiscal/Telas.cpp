@@ -5,6 +5,7 @@
 #include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
 #include "fiscal/uPDVMenuFiscalECF.h"
+#include "fiscal/uReimpressaoCupom.h"
 #include "fiscal/uSeries.h"
 #include "fiscal/uVerificaNCM.h"
 
@@ -27,6 +28,9 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
     core::registraTela(QStringLiteral("TfrmEnvioCFe"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmEnvioCFe(a.owner); });
+    // "C" (the ribbon's "CANCELAR CUPOM", the table utilities' cancel) cancels; any other mode reprints.
+    core::registraTela(QStringLiteral("TfrmReimpressaoCupom"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmReimpressaoCupom(a.owner, a.texto); });
 }
 
 } // namespace fiscal
