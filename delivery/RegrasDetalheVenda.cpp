@@ -524,8 +524,7 @@ QList<ItemVendaAnterior> lerVendasAnteriores(core::Connection &c, int id_empresa
     const Result r = c.exec(
         QStringLiteral(
             "select row_number() over (order by v.ven_004 desc, v.ven_001, vi.ite_001), "
-            " left(coalesce(v.ven_029, 0)::text || ' Data: ' || coalesce(to_char(v.ven_004, 'DD/MM/YYYY'), '') || ' Total venda: ' "
-            "   || to_char(coalesce(v.ven_009, 0), 'FM999G999G990D00'), 200), "
+            " coalesce(v.ven_009, 0), "
             " v.ven_001, coalesce(v.ven_029, 0), v.ven_004, vi.ite_001, vi.ite_002, coalesce(vi.ite_003, 0), "
             " coalesce(vi.acrescimo, 0), coalesce(vi.desconto, 0), coalesce(vi.ite_005, 0), m.mat_003, vi.ite_006, "
             " coalesce(vi.mat_001, 0), coalesce(vi.item_fracionado, 0), "
@@ -544,10 +543,12 @@ QList<ItemVendaAnterior> lerVendasAnteriores(core::Connection &c, int id_empresa
     for (int i = 0; i < r.rowCount(); ++i) {
         ItemVendaAnterior a;
         a.ordem_item = r.field(i, 0).asInt();
-        a.desc_venda = r.field(i, 1).asString();
         a.id_venda = r.field(i, 2).asInt();
         a.nro_venda = r.field(i, 3).asInt();
         a.data_venda = r.field(i, 4).asDateTime();
+        a.desc_venda = QString(QString::number(a.nro_venda) + QStringLiteral(" Data: ") + a.data_venda.toString(QStringLiteral("dd/MM/yyyy")) +
+                        QStringLiteral(" Total venda: ") + r.field(i, 1).asCurrency().toBr(2))
+                           .left(200);
         a.nro_item = r.field(i, 5).asInt();
         a.qtdevenda = r.field(i, 6).asQuantity();
         a.vlrvenda = r.field(i, 7).asCurrency();

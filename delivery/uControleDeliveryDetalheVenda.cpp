@@ -262,6 +262,7 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     conecta(btInserir, this, &TfrmControleDeliveryDetalheVenda::btInserirClick);
     conecta(ckRetirada, &QCheckBox::clicked, this, [this] { ckRetiradaClick(); });
     conecta(edCodProduto, &QLineEdit::editingFinished, this, [this] { edCodProdutoExit(); });
+    connect(edCodProduto, &QLineEdit::textChanged, this, [this] { m_codigoLido.clear(); });
     conecta(edQuantidade, &QLineEdit::textEdited, this, [this] { edQuantidadeChange(); });
     conecta(edValor, &QLineEdit::editingFinished, this, [this] { edValorExit(); });
     conecta(edTaxaEntrega, &QLineEdit::editingFinished, this, [this] { edTaxaEntregaExit(); });
@@ -867,8 +868,10 @@ void TfrmControleDeliveryDetalheVenda::edCodProdutoExit()
 {
     if (m_lendoCodigo || edCodProduto->text().trimmed().isEmpty() || !editando() || b_visualizar)
         return;
-    if (qrBuscaItem && qrBuscaItem->cod_ref == edCodProduto->text().trimmed())
+    // Leaving the box again without changing it reads nothing.
+    if (m_codigoLido == edCodProduto->text())
         return;
+    m_codigoLido = edCodProduto->text();
     m_lendoCodigo = true;
     const auto fim = qScopeGuard([this] { m_lendoCodigo = false; });
     ValidaInsercaoProduto();

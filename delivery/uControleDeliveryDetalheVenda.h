@@ -159,6 +159,7 @@ private:
     bool m_mostrado = false;
     bool m_fechando = false;
     bool m_lendoCodigo = false;
+    QString m_codigoLido; // the code last read, until the box changes
     std::unique_ptr<platform::TDAZuBAL> m_balanca;
 };
 
