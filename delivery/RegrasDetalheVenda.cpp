@@ -298,16 +298,24 @@ void restauraInstantaneo(core::Connection &c, int id_empresa, int id_venda, cons
 
 // ---- lists ----
 
+namespace {
+
+// The size caption of an item vi sold by size, from the company's names d; empty for another item.
+const QString kDescTamanho = QStringLiteral(
+    " case when vi.b_venda_tamanho then case vi.tamanho when 'P' then d.tamanho_p when 'M' then d.tamanho_m "
+    "   when 'G' then d.tamanho_g when 'GG' then d.tamanho_gg when 'E' then d.tamanho_extra end else '' end ");
+
+} // namespace
+
 QList<ItemDetalhe> lerItensDetalhe(core::Connection &c, int id_empresa, int id_venda)
 {
     const Result r = c.exec(
         QStringLiteral(
             "select vi.ite_001, row_number() over (order by vi.ite_001), vi.ite_002, coalesce(vi.ite_003, 0), "
             " coalesce(vi.acrescimo, 0), m.mat_003, vi.ite_006, vi.data_hora_lancamento, vi.sit_001, fn_situacoes(vi.sit_001), "
-            " coalesce(vi.desconto, 0), coalesce(vi.ite_005, 0), coalesce(vi.mat_001, 0), coalesce(vi.item_fracionado, 0), "
-            " case when vi.b_venda_tamanho then case vi.tamanho when 'P' then d.tamanho_p when 'M' then d.tamanho_m "
-            "   when 'G' then d.tamanho_g when 'GG' then d.tamanho_gg when 'E' then d.tamanho_extra end else '' end "
-            "from vendaitem vi left join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
+            " coalesce(vi.desconto, 0), coalesce(vi.ite_005, 0), coalesce(vi.mat_001, 0), coalesce(vi.item_fracionado, 0), ") +
+            kDescTamanho +
+            QStringLiteral("from vendaitem vi left join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
             " left join desc_tamanho_material d on d.id_empresa = vi.emp_001 "
             "where vi.ven_001 = :venda and vi.emp_001 = :emp and vi.sit_001 not in (0, 1, 2, 3) order by vi.ite_001"),
         pv(id_empresa, id_venda));
@@ -529,10 +537,9 @@ QList<ItemVendaAnterior> lerVendasAnteriores(core::Connection &c, int id_empresa
             " coalesce(vi.acrescimo, 0), coalesce(vi.desconto, 0), coalesce(vi.ite_005, 0), m.mat_003, vi.ite_006, "
             " coalesce(vi.mat_001, 0), coalesce(vi.item_fracionado, 0), "
             " exists (select 1 from vendaitemopcional o where o.id_venda = vi.ven_001 and o.id_empresa = vi.emp_001 "
-            "   and o.id_vendaitem = vi.ite_001), "
-            " case when vi.b_venda_tamanho then case vi.tamanho when 'P' then d.tamanho_p when 'M' then d.tamanho_m "
-            "   when 'G' then d.tamanho_g when 'GG' then d.tamanho_gg when 'E' then d.tamanho_extra end else '' end "
-            "from venda v join vendaitem vi on vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
+            "   and o.id_vendaitem = vi.ite_001), ") +
+            kDescTamanho +
+            QStringLiteral("from venda v join vendaitem vi on vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
             " left join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
             " left join desc_tamanho_material d on d.id_empresa = v.emp_001 "
             "where v.emp_001 = :emp and v.ven_024 = 'D' and v.cli_001 = :cli and v.ven_001 <> :atual "

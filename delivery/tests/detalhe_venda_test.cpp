@@ -2,9 +2,12 @@
 // saving through the payment step, the closing question, read-only keys, and undoing a saved order's changes.
 #include "detalhe_apoio.h"
 
+#include "core/RegistroTelas.h"
 #include "delivery/RegrasDetalheVenda.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace detalhe;
@@ -288,4 +291,43 @@ TEST_F(DetalheVenda, RegrasPuras)
     EXPECT_EQ(delivery::taxaEntrega(true, nullptr, true, M("7")), Currency());
     c.taxa_delivery = M("-2");
     EXPECT_EQ(delivery::taxaEntrega(true, &c, false, M("7")), Currency());
+}
+
+TEST_F(DetalheVenda, EditarClienteAbreOCadastroPeloRegistroERecalculaATaxa)
+{
+    bool editou = false;
+    core::registraTela(QStringLiteral("TfrmDetalheCliente"), [&editou](const core::ArgumentosTela &a) -> QDialog * {
+        EXPECT_EQ(a.numero, CLI_BAIRRO_TAXA);
+        auto *d = new QDialog(a.owner);
+        auto *b = new QPushButton(QStringLiteral("Editar (F3)"), d);
+        b->setObjectName(QStringLiteral("btEditar"));
+        QObject::connect(b, &QPushButton::clicked, d, [&editou] { editou = true; });
+        return d;
+    });
+    const auto fim = qScopeGuard([] { core::registraTela(QStringLiteral("TfrmDetalheCliente"), {}); });
+    auto f = novo(CLI_BAIRRO_TAXA);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("5.00"));
+    // The customer moves to the neighbourhood without a fee while the form is open.
+    dialogos.answerDialog([](QDialog *) {
+        db().execRaw(QStringLiteral("update clientes set bai_001 = 2 where cli_001 = 70"));
+        return 1;
+    });
+    f->btEditarCliente->click();
+    EXPECT_TRUE(editou);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("7.00"));
+}
+
+TEST_F(DetalheVenda, VariasJanelasLiberaOEditorEAvisaOBalcao)
+{
+    chaves::CKMULTIPLASJANELASDELIVERY.gravar(true);
+    QPointer<Editor> f = new Editor(nullptr, 0, CLI_BAIRRO_TAXA, QStringLiteral("D"), false);
+    int avisos = 0;
+    f->aoFecharMultiplasJanelas = [&avisos] { ++avisos; };
+    f->show();
+    const int id = f->id_venda;
+    f->btCancelar->click();
+    EXPECT_EQ(avisos, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = %1").arg(id)).toInt(), 0);
 }
