@@ -6,7 +6,10 @@
 #include "delivery/RegrasDetalheVenda.h"
 #include "delivery/uControleDeliveryVendaAnterior.h"
 #include "platform/DAZuInStore.h"
+#include "tables/uControleMesaItensAcoes.h"
 #include "testsupport/FakeBalanca.h"
+
+#include <QTest>
 
 using namespace detalhe;
 using testsupport::FakeBalanca;
@@ -388,4 +391,28 @@ TEST_F(ItensDelivery, FiltroDosItensComValoresLigados)
     EXPECT_EQ(delivery::MontaFiltroItens({{90, 3, 0, false}}, false, q), QStringLiteral("( vi.ven_001=:fv0 and vi.ite_001 in(:fi1) )"));
     core::Params r;
     EXPECT_TRUE(delivery::MontaFiltroItens({}, false, r).isEmpty());
+}
+
+TEST_F(ItensDelivery, AcoesDoItemPeloDialogoDasMesas)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    // No items: F4 and F5 do nothing, Ctrl+D says so.
+    QTest::keyClick(f->edCodProduto, Qt::Key_F4);
+    QTest::keyClick(f->edCodProduto, Qt::Key_F5);
+    QTest::keyClick(f->edCodProduto, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Esta venda não possui itens!")});
+    EXPECT_TRUE(modais().isEmpty());
+    insere(*f, QStringLiteral("123"));
+    QVector<QPair<int, int>> abertos; // mode, sale
+    for (int i = 0; i < 3; ++i)
+        dialogos.answerDialog([&abertos](QDialog *d) {
+            auto *a = dynamic_cast<tables::TfrmControleMesaItensAcoes *>(d);
+            if (a)
+                abertos << qMakePair(a->gModoTela, a->id_venda);
+            return 0;
+        });
+    QTest::keyClick(f->edCodProduto, Qt::Key_F4);
+    QTest::keyClick(f->edCodProduto, Qt::Key_F5);
+    QTest::keyClick(f->edCodProduto, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(abertos, (QVector<QPair<int, int>>{{4, f->id_venda}, {1, f->id_venda}, {2, f->id_venda}}));
 }
