@@ -266,6 +266,8 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     conecta(edQuantidade, &QLineEdit::textEdited, this, [this] { edQuantidadeChange(); });
     conecta(edValor, &QLineEdit::editingFinished, this, [this] { edValorExit(); });
     conecta(edTaxaEntrega, &QLineEdit::editingFinished, this, [this] { edTaxaEntregaExit(); });
+    conecta(edDescontoPercent, &QLineEdit::editingFinished, this, [this] { edDescontoPercentExit(); });
+    conecta(edDesconto, &QLineEdit::editingFinished, this, [this] { edDescontoExit(); });
     conecta(edCliente, &QLineEdit::editingFinished, this, [this] {
         if (editando() && qrVenda && edCliente->text().trimmed().toInt() != qrVenda->id_cliente)
             AlteraCliente(edCliente->text().trimmed().toInt());
@@ -521,6 +523,26 @@ void TfrmControleDeliveryDetalheVenda::edTaxaEntregaExit()
         return;
     const Currency t = Currency::parse(edTaxaEntrega->text()).value_or(Currency());
     qrVenda->acrescimo = t < Currency() ? Currency() : t;
+    qrVenda->AtualizaTotal(qrVenda->total_itens);
+    mostraVenda();
+}
+
+void TfrmControleDeliveryDetalheVenda::edDescontoPercentExit()
+{
+    if (!editando() || b_visualizar || !qrVenda)
+        return;
+    qrVenda->desconto_percent = Currency::parse(edDescontoPercent->text()).value_or(Currency());
+    qrVenda->recalculaDesconto();
+    qrVenda->AtualizaTotal(qrVenda->total_itens);
+    mostraVenda();
+}
+
+void TfrmControleDeliveryDetalheVenda::edDescontoExit()
+{
+    if (!editando() || b_visualizar || !qrVenda)
+        return;
+    qrVenda->desconto = Currency::parse(edDesconto->text()).value_or(Currency());
+    qrVenda->recalculaPercentual();
     qrVenda->AtualizaTotal(qrVenda->total_itens);
     mostraVenda();
 }

@@ -111,6 +111,9 @@ public:
     void RegraTaxa();
     void AtualizaTotalVenda();
     void edTaxaEntregaExit();
+    // The order's discount boxes (not shown): the amount from the percentage, or the percentage from the amount.
+    void edDescontoPercentExit();
+    void edDescontoExit();
     // The question of closing with unsaved changes: false keeps the form open.
     bool podeFechar();
 

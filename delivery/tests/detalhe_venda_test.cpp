@@ -3,10 +3,14 @@
 #include "detalhe_apoio.h"
 
 #include "core/RegistroTelas.h"
+#include "core/ResultModel.h"
+#include "core/uBuscaRegistro.h"
 #include "delivery/RegrasDetalheVenda.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
+#include <QToolButton>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -330,4 +334,63 @@ TEST_F(DetalheVenda, VariasJanelasLiberaOEditorEAvisaOBalcao)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(f.isNull());
     EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = %1").arg(id)).toInt(), 0);
+}
+
+TEST_F(DetalheVenda, DescontoDaVendaEmValorOuPercentual)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 9, 5, 45, 4)")
+                     .arg(f->id_venda));
+    f->AtualizaTotalVenda(); // items 45, fee 5
+    f->edDescontoPercent->setText(QStringLiteral("10"));
+    f->edDescontoPercentExit();
+    EXPECT_EQ(f->qrVenda->desconto, M("5.00"));
+    EXPECT_EQ(f->qrVenda->total_venda, M("45.00"));
+    f->edDesconto->setText(QStringLiteral("12,50"));
+    f->edDescontoExit();
+    EXPECT_EQ(f->qrVenda->desconto_percent, M("25"));
+    EXPECT_EQ(f->qrVenda->total_venda, M("37.50"));
+    // The pickup box: the percentage follows the new base.
+    f->ckRetirada->click();
+    EXPECT_EQ(f->qrVenda->desconto_percent, M("27.7778"));
+    EXPECT_EQ(f->qrVenda->total_venda, M("32.50"));
+}
+
+TEST_F(DetalheVenda, BuscaDeClienteTrocaOClienteEATaxa)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = dynamic_cast<core::TfrmBuscaRegistro *>(d);
+        if (!b)
+            return 0;
+        for (int r = 0; r < b->qrBusca->rowCount(); ++r)
+            if (b->qrBusca->result().field(r, 0).asInt() == CLI_BAIRRO_SEM_TAXA)
+                b->cxGrid1->selectRow(r);
+        b->btConfirma->click();
+        return b->result();
+    });
+    f->btBuscaCliente->click();
+    EXPECT_EQ(f->qrVenda->id_cliente, CLI_BAIRRO_SEM_TAXA);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("7.00"));
+    EXPECT_EQ(f->lbNomeCliente->text(), QStringLiteral("JOAO"));
+}
+
+TEST_F(DetalheVenda, ExclusaoRecusadaOfereceInativar)
+{
+    db().execRaw(QStringLiteral(
+        "insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001) values (98, 98, 10, 'D', 8, 70); "
+        "create or replace function fn_recusa_teste() returns trigger as $$ begin raise exception 'em uso'; end $$ language plpgsql; "
+        "create trigger tg_recusa_teste before delete on venda for each row execute function fn_recusa_teste();"));
+    const auto fim = qScopeGuard([] { db().execRaw(QStringLiteral("drop trigger if exists tg_recusa_teste on venda")); });
+    for (bool inativa : {false, true}) {
+        Editor f(nullptr, 98, 0, QStringLiteral("D"), false);
+        dialogos.clear();
+        dialogos.answer(core::MsgResult::Yes);
+        dialogos.answer(inativa ? core::MsgResult::Yes : core::MsgResult::No);
+        f.btExcluir->click();
+        EXPECT_EQ(mensagens().value(1), QStringLiteral("Erro ao excluir o registro. A exclusão não é possível caso o item já tenha sido "
+                                                       "usado no sistema. Gostaria de inativar o item?"));
+        EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = 98")).toInt(), inativa ? 3 : 8);
+    }
 }

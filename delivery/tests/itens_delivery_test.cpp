@@ -6,9 +6,12 @@
 #include "delivery/RegrasDetalheVenda.h"
 #include "delivery/uControleDeliveryVendaAnterior.h"
 #include "platform/DAZuInStore.h"
+#include "core/ResultModel.h"
+#include "core/uBuscaRegistro.h"
 #include "tables/uControleMesaItensAcoes.h"
 #include "testsupport/FakeBalanca.h"
 
+#include <QTableView>
 #include <QTest>
 
 using namespace detalhe;
@@ -415,4 +418,27 @@ TEST_F(ItensDelivery, AcoesDoItemPeloDialogoDasMesas)
     QTest::keyClick(f->edCodProduto, Qt::Key_F5);
     QTest::keyClick(f->edCodProduto, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(abertos, (QVector<QPair<int, int>>{{4, f->id_venda}, {1, f->id_venda}, {2, f->id_venda}}));
+}
+
+TEST_F(ItensDelivery, PesquisaDeProdutoPeloF2)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    QStringList listados;
+    dialogos.answerDialog([&listados](QDialog *d) {
+        auto *b = dynamic_cast<core::TfrmBuscaRegistro *>(d);
+        if (!b)
+            return 0;
+        for (int r = 0; r < b->qrBusca->rowCount(); ++r) {
+            listados << b->qrBusca->result().field(r, 1).asString();
+            if (b->qrBusca->result().field(r, 1).asString() == QLatin1String("600"))
+                b->cxGrid1->selectRow(r);
+        }
+        b->btConfirma->click();
+        return b->result();
+    });
+    QTest::keyClick(f->edCodProduto, Qt::Key_F2);
+    EXPECT_FALSE(listados.contains(QStringLiteral("777"))); // another company's product
+    ASSERT_TRUE(f->qrBuscaItem);
+    EXPECT_EQ(f->qrBuscaItem->id_material, 600);
+    EXPECT_EQ(f->edCodProduto->text(), QStringLiteral("600"));
 }
