@@ -271,8 +271,12 @@ void TFmPrincipal::preencheLista(QWidget *grade, const QList<platform::PedidoLum
     auto *v = static_cast<QVBoxLayout *>(grade->layout());
     while (v->count() > 1) {
         QLayoutItem *it = v->takeAt(0);
-        if (it->widget())
-            it->widget()->deleteLater();
+        if (QWidget *w = it->widget()) {
+            // Later: the panel's button may be the one whose click is running.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete it;
     }
     for (int i = 0; i < pedidos.size(); ++i) {
