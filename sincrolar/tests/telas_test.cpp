@@ -289,3 +289,24 @@ TEST(IntegracaoINI, DefaultsAndNoClearPasswordAfterTheFirstRun)
     EXPECT_EQ(sincrolar::LeConfigIntegracao().banco.password, QStringLiteral("segredo-do-banco"));
     core::setAppDir({});
 }
+
+// Without a system tray the notice is a banner in the window; a missing ring tone gives the system's beep.
+TEST_F(Telas, WithoutATrayTheNoticeIsABannerAndAMissingToneBeeps)
+{
+    platform::AvisosPrograma reais;
+    TFmPrincipal j(*dm, reais, QStringLiteral("/nao/existe/toque.wav"));
+    j.hoje = [] { return QDate(2024, 10, 10); };
+    int bipes = 0;
+    reais.bipe = [&] { ++bipes; };
+    j.BitBtn1Click();
+    app.setPedidos(QJsonArray{pedidoLista(1)}, QJsonArray{});
+    j.TimePedidosTimer();
+    ASSERT_EQ(j.TrayIcon1, nullptr); // offscreen: no tray
+    EXPECT_TRUE(j.faixaAviso->isVisibleTo(&j));
+    EXPECT_EQ(j.faixaAviso->text(), QStringLiteral("LUMERIO - Integra: ") + TFmPrincipal::kTextoNovosPedidos);
+    EXPECT_EQ(bipes, 1);
+    app.setPedidos(QJsonArray{}, QJsonArray{});
+    j.TimePedidosTimer();
+    EXPECT_FALSE(j.faixaAviso->isVisibleTo(&j));
+    EXPECT_EQ(bipes, 1);
+}
