@@ -27,6 +27,14 @@ QString digitosSql(const QString &coluna)
     return QStringLiteral("regexp_replace(coalesce(%1, ''), '[^0-9]', '', 'g')").arg(coluna);
 }
 
+// The id of the technical row named "LUMERIO" of the table (any company); 0 when there is none.
+int idDoLumerio(core::Connection &c, const QString &tabela, const QString &chave, const QString &nome)
+{
+    const core::Result r = c.exec(QStringLiteral("select %1 from %2 where %3 = :n order by %1 limit 1").arg(chave, tabela, nome),
+                                  core::Params{{QStringLiteral("n"), kLumerio}});
+    return r.isEmpty() ? 0 : r.field(0, 0).asInt();
+}
+
 } // namespace
 
 PedidoCapturado capturaPedido(const platform::PedidoLumerio &p)
@@ -91,10 +99,8 @@ int CriaClienteDoPedido(core::Connection &c, const PedidoCapturado &p)
 
 int UsuarioLumerio(core::Connection &c)
 {
-    const core::Params nome{{QStringLiteral("n"), kLumerio}};
-    core::Result r = c.exec(QStringLiteral("select usu_001 from usuarios where usu_002 = :n order by usu_001 limit 1"), nome);
-    if (!r.isEmpty())
-        return r.field(0, 0).asInt();
+    if (const int existente = idDoLumerio(c, QStringLiteral("usuarios"), QStringLiteral("usu_001"), QStringLiteral("usu_002")))
+        return existente;
     // A password nobody knows: the user only signs the imported sales.
     const QByteArray sorteio = QByteArray::number(QRandomGenerator::system()->generate64(), 36)
                                + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
@@ -107,10 +113,8 @@ int UsuarioLumerio(core::Connection &c)
 
 int CategoriaLumerio(core::Connection &c)
 {
-    const core::Params nome{{QStringLiteral("n"), kLumerio}};
-    core::Result r = c.exec(QStringLiteral("select cat_001 from categoria where cat_002 = :n order by cat_001 limit 1"), nome);
-    if (!r.isEmpty())
-        return r.field(0, 0).asInt();
+    if (const int existente = idDoLumerio(c, QStringLiteral("categoria"), QStringLiteral("cat_001"), QStringLiteral("cat_002")))
+        return existente;
     const int id = core::NovoIdTabela(c, QStringLiteral("categoria"), QStringLiteral("cat_001"));
     c.exec(QStringLiteral("insert into categoria (cat_001, emp_001, cat_002, sit_001, cat_003, exibe_comanda) "
                           "values (:id, :emp, :n, 4, 1, 0)"),
