@@ -9,6 +9,7 @@
 #include "sincrolar/uFmPrincipal.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <memory>
 
@@ -19,8 +20,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     core::instalaTraducoes(app);
 
-    // One copy per folder: two would ring twice and could accept an order twice.
-    core::InstanciaUnica instancia(core::appDir());
+    // One copy per folder: two would ring twice and could accept an order twice. The lock lives in a folder of
+    // its own, so the main program beside it keeps its own lock.
+    const QString pastaTrava = core::appPath(QStringLiteral("CONF/sincrolar"));
+    QDir().mkpath(pastaTrava);
+    core::InstanciaUnica instancia(pastaTrava);
     if (!instancia.primeira())
         return 0;
 
