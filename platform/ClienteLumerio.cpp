@@ -226,6 +226,16 @@ DetalhePedidoLumerio lePedidoLumerio(const QJsonObject &o)
     return d;
 }
 
+DetalhePedidoLumerio lePedidoLumerio(const QJsonObject &o, qint64 idPedido)
+{
+    DetalhePedidoLumerio d = lePedidoLumerio(o);
+    if (d.id_pedido != idPedido)
+        throw ErroLumerio(QStringLiteral("O aplicativo de delivery respondeu com o pedido %1 em vez do pedido %2.")
+                              .arg(d.id_pedido)
+                              .arg(idPedido));
+    return d;
+}
+
 ClienteLumerio::ClienteLumerio(ConfiguracaoLumerio cfg)
     : m_cfg(std::move(cfg)), m_espera([](int ms) { QThread::msleep(ulong(ms)); })
 {

@@ -84,6 +84,8 @@ struct DetalhePedidoLumerio {
 };
 // Reads the detail object; `itens` and every item's `detalhes` must be arrays (ErroLumerio otherwise).
 DetalhePedidoLumerio lePedidoLumerio(const QJsonObject &o);
+// The same, for the order that was asked for: an answer about another order is an error.
+DetalhePedidoLumerio lePedidoLumerio(const QJsonObject &o, qint64 idPedido);
 // An order of the list answers.
 PedidoLumerio lePedidoListaLumerio(const QJsonObject &o);
 

@@ -89,7 +89,7 @@ TFmDetalhePedido::TFmDetalhePedido(platform::ClienteLumerio &api, QWidget *paren
 void TFmDetalhePedido::carrega(qint64 pedido)
 {
     core::guarded([&] {
-        const platform::DetalhePedidoLumerio d = platform::lePedidoLumerio(m_api.JsonPedidoByIdAPI(pedido));
+        const platform::DetalhePedidoLumerio d = platform::lePedidoLumerio(m_api.JsonPedidoByIdAPI(pedido), pedido);
         lblPedido->setText(QStringLiteral("Pedido #") + QString::number(d.id_pedido));
         lblCliente->setText(d.nome);
         lblEndereco->setText(d.endereco);

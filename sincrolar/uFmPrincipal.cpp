@@ -332,7 +332,7 @@ void TFmPrincipal::aceitaPedido(int linha)
     // Read once: the poll may reload the list while a box of this acceptance is open.
     const PedidoCapturado pedido = capturaPedido(m_dm.TabPedido[linha]);
     ocupa([&] {
-        const platform::DetalhePedidoLumerio detalhe = platform::lePedidoLumerio(m_dm.api.JsonPedidoByIdAPI(pedido.id_pedido));
+        const platform::DetalhePedidoLumerio detalhe = platform::lePedidoLumerio(m_dm.api.JsonPedidoByIdAPI(pedido.id_pedido), pedido.id_pedido);
         int cliente = 0;
         if (VendaDoPedido(m_dm.conexao, pedido.id_pedido) == 0) {
             cliente = ProcuraClientePorTelefone(m_dm.conexao, pedido.telefone);
@@ -346,8 +346,10 @@ void TFmPrincipal::aceitaPedido(int linha)
                 }
             }
         }
-        // Failures of the sale's transaction and of the status leave the order new; nothing is shown.
-        GravaEConfirma(m_dm.conexao, m_dm.api, cliente, detalhe);
+        // Failures of the sale's transaction and of the status leave the order new: no box, a line in the log tab.
+        QString erro;
+        if (GravaEConfirma(m_dm.conexao, m_dm.api, cliente, detalhe, &erro) != ResultadoAceite::Aceito)
+            Memo1->setPlainText(QStringLiteral("Pedido %1 não aceito: %2").arg(pedido.id_pedido).arg(erro));
     });
 }
 

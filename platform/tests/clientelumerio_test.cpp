@@ -206,6 +206,8 @@ TEST(ClienteLumerio, OrderDetailReadLenientlyButArraysRequired)
     EXPECT_EQ(d.itens[0].detalhes[0].nome, QStringLiteral("Bacon"));
     EXPECT_TRUE(d.itens[0].detalhes[0].vl_item.isZero());
 
+    EXPECT_EQ(platform::lePedidoLumerio(c.JsonPedidoByIdAPI(1), 1).id_pedido, 1);
+    EXPECT_THROW(platform::lePedidoLumerio(c.JsonPedidoByIdAPI(1), 9), ErroLumerio);
     EXPECT_THROW(platform::lePedidoLumerio(c.JsonPedidoByIdAPI(2)), ErroLumerio);
     EXPECT_THROW(platform::lePedidoLumerio(c.JsonPedidoByIdAPI(3)), ErroLumerio);
     EXPECT_THROW(c.JsonPedidoByIdAPI(4), ErroLumerio);

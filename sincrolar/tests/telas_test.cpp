@@ -256,6 +256,27 @@ TEST_F(Telas, AcceptImageWritesTheSaleFromThePanelsOrder)
     EXPECT_EQ(conta(QStringLiteral("select count(*) from venda where correlation_id_hot = 70")), 1);
     EXPECT_EQ(conta(QStringLiteral("select count(*) from clientes")), 1);
     EXPECT_EQ(app.chamadas("PUT", QStringLiteral("admin/pedidos/status/70")).size(), 2);
+    EXPECT_EQ(dialogos.messages().size(), 1);
+
+    // An answer about another order is refused before anything is written.
+    app.setPedidos(QJsonArray{pedidoLista(71)}, QJsonArray{});
+    app.setDetalhe(71, detalheJson(72, 5));
+    janela->TimePedidosTimer();
+    paineis(janela->DBCtrlGrid3)[0]->findChild<QToolButton *>(QStringLiteral("Image5"))->click();
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("O aplicativo de delivery respondeu com o pedido 72 em vez do pedido 71."));
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from venda where correlation_id_hot in (71, 72)")), 0);
+    EXPECT_TRUE(app.chamadas("PUT", QStringLiteral("admin/pedidos/status/7")).size() == 2);
+
+    // A refused status is written to the log tab, the sale stays.
+    app.setDetalhe(71, detalheJson(71, 5));
+    app.setRoteiro([](const ChamadaLumerio &c) -> std::optional<FakeHttpResponse> {
+        if (c.metodo == "PUT")
+            return FakeHttpResponse::text(409, "recusado", "text/plain");
+        return std::nullopt;
+    });
+    paineis(janela->DBCtrlGrid3)[0]->findChild<QToolButton *>(QStringLiteral("Image5"))->click();
+    EXPECT_EQ(janela->Memo1->toPlainText(), QStringLiteral("Pedido 71 não aceito: recusado"));
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from venda where correlation_id_hot = 71")), 1);
 }
 
 // After a first run the settings file holds its defaults and no clear database password.
