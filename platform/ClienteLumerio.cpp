@@ -196,12 +196,7 @@ PedidoLumerio lePedidoListaLumerio(const QJsonObject &o)
 DetalhePedidoLumerio lePedidoLumerio(const QJsonObject &o)
 {
     DetalhePedidoLumerio d;
-    d.id_pedido = inteiro(o, "id_pedido");
-    d.nome = texto(o, "nome");
-    d.endereco = texto(o, "endereco");
-    d.dt_pedido = texto(o, "dt_pedido");
-    d.status = texto(o, "status");
-    d.vl_total = dinheiro(o, "vl_total");
+    static_cast<PedidoLumerio &>(d) = lePedidoListaLumerio(o);
     d.vl_taxa_entrega = dinheiro(o, "vl_taxa_entrega");
     for (const QJsonValue &vi : lista(o, "itens")) {
         const QJsonObject io = objeto(vi);

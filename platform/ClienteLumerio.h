@@ -75,11 +75,10 @@ struct ItemPedidoLumerio {
     QList<OpcionalPedidoLumerio> detalhes;
 };
 
-// The order detail (JsonPedidoByIdAPI), read leniently: an absent or null key gives 0 or empty text.
-struct DetalhePedidoLumerio {
-    qint64 id_pedido = 0;
-    QString nome, endereco, dt_pedido, status;
-    Currency vl_total, vl_taxa_entrega;
+// The order detail (JsonPedidoByIdAPI), read leniently: an absent or null key gives 0 or empty text. The keys it
+// shares with the list's orders are read as theirs.
+struct DetalhePedidoLumerio : PedidoLumerio {
+    Currency vl_taxa_entrega;
     QList<ItemPedidoLumerio> itens;
 };
 // Reads the detail object; `itens` and every item's `detalhes` must be arrays (ErroLumerio otherwise).

@@ -251,7 +251,7 @@ void TFmPrincipal::TimePedidosTimer()
     // The timer waits while the poll runs and while its error box is open.
     TimePedidos->stop();
     bool listou = false;
-    const bool rodou = ocupa([&] {
+    ocupa([&] {
         ListarPedidos();
         listou = true;
     });
@@ -262,7 +262,7 @@ void TFmPrincipal::TimePedidosTimer()
     } else if (listou) {
         faixaAviso->hide();
     }
-    if (m_dm.logado() && (rodou || !TimePedidos->isActive()))
+    if (m_dm.logado())
         TimePedidos->start();
 }
 
