@@ -490,6 +490,14 @@ bool naoEnviado(int erroInterno)
 
 } // namespace
 
+void textoDoRetorno(TNFCe &c, int &codigoRetorno, QString &mensagem)
+{
+    nfe::TNFeRetRecepcao &ret = c.WebServices().Retorno();
+    mensagem = QStringLiteral("Motivo: ") + ret.xMsg() + QStringLiteral("\r\nMensagem: ") + ret.xMsg() +
+               QLatin1Char('(') + QString::number(ret.cMsg()) + QStringLiteral(")\r\nProtocolo: ") + ret.Protocolo();
+    codigoRetorno = ret.cStat();
+}
+
 bool AutorizarNFCe::transmitir(int &codigoRetorno, QString &mensagem, QString &Chave, QString &XML,
                                bool em_contingencia)
 {
@@ -498,11 +506,7 @@ bool AutorizarNFCe::transmitir(int &codigoRetorno, QString &mensagem, QString &C
     codigoRetorno = -1;
     TNFCe &c = *m_nfce;
     auto fechamento = [&] {
-        TNFeRetRecepcao &ret = c.WebServices().Retorno();
-        mensagem = QStringLiteral("Motivo: ") + ret.xMsg() + QStringLiteral("\r\nMensagem: ") + ret.xMsg() +
-                   QLatin1Char('(') + QString::number(ret.cMsg()) + QStringLiteral(")\r\nProtocolo: ") +
-                   ret.Protocolo();
-        codigoRetorno = ret.cStat();
+        textoDoRetorno(c, codigoRetorno, mensagem);
         c.NotasFiscais().Clear();
     };
     try {

@@ -73,6 +73,9 @@ public:
 // back); rethrows what the work threw.
 void executaForaDaJanela(const std::function<void()> &trabalho);
 
+// The closing texts of a send: the receipt service's message, code and protocol.
+void textoDoRetorno(TNFCe &c, int &codigoRetorno, QString &mensagem);
+
 class AutorizarNFCe {
 public:
     AutorizarNFCe();

@@ -2,17 +2,16 @@
 
 #include "core/AppContext.h"
 #include "core/Database.h"
-#include "core/DmPrincipal.h"
 #include "fiscal/GravacaoFiscalVenda.h"
+#include "fiscal/OperacoesNFCe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeWebServices.h"
 #include "settings_print/ChavesConfiguracao.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QLocale>
-#include <QThread>
 
 #include <functional>
 
@@ -97,27 +96,6 @@ QString somenteDocumento(QString id)
 {
     id.remove(QLatin1Char('.')).remove(QLatin1Char('-')).remove(QLatin1Char('/')).remove(QLatin1Char(' '));
     return id;
-}
-
-core::StatusNFe statusDoComponente(nfe::TStatusDAZuNFe s)
-{
-    using S = nfe::TStatusDAZuNFe;
-    switch (s) {
-    case S::stIdle: return core::StatusNFe::Ocioso;
-    case S::stNFeStatusServico: return core::StatusNFe::StatusServico;
-    case S::stNFeRecepcao: return core::StatusNFe::Envio;
-    case S::stNFeRetRecepcao: return core::StatusNFe::Retorno;
-    case S::stNFeConsulta: return core::StatusNFe::Consulta;
-    case S::stNFeCancelamento: return core::StatusNFe::Cancelamento;
-    case S::stNFeInutilizacao: return core::StatusNFe::Inutilizacao;
-    case S::stNFeRecibo: return core::StatusNFe::Recibo;
-    case S::stNFeCadastro: return core::StatusNFe::Cadastro;
-    case S::stNFeEmail: return core::StatusNFe::Email;
-    case S::stNFeCCe: return core::StatusNFe::CartaCorrecao;
-    case S::stNFeEvento: return core::StatusNFe::Evento;
-    case S::stDistDFeInt: return core::StatusNFe::Processando;
-    default: return core::StatusNFe::Outro;
-    }
 }
 
 // The product's identity and tax codes as a query row gives them (sale items and the service charge).
@@ -410,19 +388,7 @@ bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
 
 void GerarNFCe::ligarStatus(AutorizarNFCe &s)
 {
-    // The component may report from the send's worker thread: the window is reached through the event loop.
-    s.FDAZuNFe().OnStatusChange = [](dfe::TDAZuDFe &sender) {
-        const core::StatusNFe st = statusDoComponente(static_cast<nfe::TDAZuNFe &>(sender).Status());
-        auto mostra = [st] {
-            if (core::temDmPrincipal())
-                core::DmPrincipal().DAZuNFe1StatusChange(st, true);
-        };
-        QCoreApplication *app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread())
-            QMetaObject::invokeMethod(app, mostra, Qt::QueuedConnection);
-        else
-            mostra();
-    };
+    ligaStatusJanela(s.FDAZuNFe(), true);
 }
 
 QString GerarNFCe::arquivoAssinado(const QString &chavePendente) const
@@ -556,6 +522,45 @@ bool GerarNFCe::Resolver(int venda, int empresa, const QString &chavePendente)
     }
     s.arquivoAssinado = arquivo;
     return emitir(s, false);
+}
+
+bool GerarNFCe::contingenciaAutorizada(const QString &caminho)
+{
+    // Authorised whatever the write does; the file goes only once the sale says so.
+    try {
+        m_c.exec(QStringLiteral("update venda set nfce_contingencia_enviada = true "
+                                "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                 core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+    } catch (const core::DbError &e) {
+        mensagem = QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message();
+        return true;
+    }
+    QFile::remove(caminho);
+    return true;
+}
+
+bool GerarNFCe::TransmitirContingencia(int venda, int empresa)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    TransmitirContingenciaNFCe op;
+    const QString caminho = arquivoDocumento(op.FDAZuNFe.path_contingencia, lerDocumentoVenda(m_c, venda, empresa));
+    if (!op.transmitir(caminho, codigoRet, mensagem))
+        return false;
+    return contingenciaAutorizada(caminho);
+}
+
+bool GerarNFCe::Consultar(int venda, int empresa)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    ConsultarNFCe op;
+    const QString caminho = arquivoDocumento(op.FDAZuNFe.path_contingencia, lerDocumentoVenda(m_c, venda, empresa));
+    if (!op.Consultar(caminho, codigoRet, mensagem))
+        return false;
+    return contingenciaAutorizada(caminho);
 }
 
 } // namespace fiscal

@@ -34,6 +34,12 @@ public:
     // True when authorised; throws FalhaNFCe (Desconhecido while there is no answer).
     bool Resolver(int id_venda, int id_empresa, const QString &chavePendente);
 
+    // A document issued offline: sent with its stored bytes (TransmitirContingencia) or looked up at the
+    // authority (Consultar). True when authorised (100 or 150): the sale is marked sent and only then the
+    // contingency file deleted; the number, key and counter stay. codigoRet and mensagem as the operation left.
+    bool TransmitirContingencia(int id_venda, int id_empresa);
+    bool Consultar(int id_venda, int id_empresa);
+
     // The snapshot of the sale (the five queries); throws on a sale that cannot be issued.
     void montar(AutorizarNFCe &s);
 
@@ -67,6 +73,7 @@ private:
     void ligarStatus(AutorizarNFCe &s);
     QString arquivoAssinado(const QString &chave) const;
     void gravarPendente(const QString &chavePendente);
+    bool contingenciaAutorizada(const QString &caminho);
 
     core::Connection &m_c;
 };
