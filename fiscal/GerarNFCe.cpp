@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Database.h"
+#include "core/Projeto.h"
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "fiscal/OperacoesNFCe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
@@ -561,6 +562,109 @@ bool GerarNFCe::Consultar(int venda, int empresa)
     if (!op.Consultar(caminho, codigoRet, mensagem))
         return false;
     return contingenciaAutorizada(caminho);
+}
+
+bool GerarNFCe::Cancelar(int venda, int empresa, const QString &justificativa)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    chaveCancelamento.clear();
+    CancelarNFCe op;
+    const QString caminho =
+        arquivoDocumento(op.FDAZuNFe.Configuracoes().Arquivos().PathNFe, lerDocumentoVenda(m_c, venda, empresa));
+    QString protocolo;
+    QString erroGravacao;
+    const bool ok = op.transmitir(caminho, justificativa, codigoRet, mensagem, protocolo, [&](const QString &prot) {
+        chaveCancelamento = prot;
+        QString antes = mensagem;
+        mensagem.clear();
+        AtualizarSituacaoNFCe(QString(), prot, QString(), 0, QDateTime(), false);
+        erroGravacao = mensagem;
+        mensagem = antes;
+    });
+    if (ok && !erroGravacao.isEmpty())
+        mensagem = erroGravacao;
+    return ok;
+}
+
+bool GerarNFCe::Imprimir(int venda, int empresa, bool imprimir_pdf, const QString &caminho_pdf)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    ImprimirNFCe op;
+    const DocumentoVendaNFCe doc = lerDocumentoVenda(m_c, venda, empresa);
+    const QString pasta = doc.nfce_contingencia && !doc.nfce_contingencia_enviada
+                              ? op.FDAZuNFe.path_contingencia
+                              : op.FDAZuNFe.Configuracoes().Arquivos().PathNFe;
+    return op.Imprimir(arquivoDocumento(pasta, doc), codigoRet, mensagem, imprimir_pdf, caminho_pdf);
+}
+
+bool GerarNFCe::Inutilizar(const QString &justificativa, int ano, int modelo, int serie, int numero_inicial,
+                           int numero_final)
+{
+    mensagem.clear();
+    try {
+        InutilizarNFCe op;
+        core::Result e = m_c.exec(QStringLiteral("select emp_004 from empresas where emp_001 = :EMPRESA"),
+                                  core::Params{{QStringLiteral("EMPRESA"), core::RecProj().iEmp}});
+        const QString cnpj = e.isEmpty() ? QString() : e.field(0, 0).asString();
+        op.Inutilizar(cnpj, justificativa, ano, modelo, serie, numero_inicial, numero_final);
+        return true;
+    } catch (const core::DbError &e) {
+        codigoRet = -1;
+        mensagem = e.message();
+    } catch (const std::exception &e) {
+        codigoRet = -1;
+        mensagem = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool GerarNFCe::RecuperarXml(int venda, int empresa, int numero, const QString &serie, const QString &codigoNumerico)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    chave.clear();
+    mensagem.clear();
+    AutorizarNFCe s;
+    montar(s);
+    ligarStatus(s);
+    bool ok = false;
+    s.numero_nfce = numero;
+    s.serie_nfce = serie.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("A série \"%1\" da NFC-e não é válida.").arg(serie).toStdString());
+    s.codigoNumerico = codigoNumerico.trimmed().toInt();
+    s.dataEmi = lerDocumentoVenda(m_c, venda, empresa).DataHoraEmissao;
+    QString xml, k;
+    QDateTime emitida;
+    if (!s.recuperar(codigoRet, mensagem, k, xml, emitida))
+        return false;
+    chave = k;
+    mensagem.clear();
+    AtualizarSituacaoNFCe(k, QStringLiteral("R"), serie.trimmed(), numero, emitida, false);
+    const QString erroSituacao = mensagem;
+    AtualizarDadosVendaNFCe(xml);
+    if (mensagem.isEmpty())
+        mensagem = erroSituacao;
+    return true;
+}
+
+bool GerarNFCe::regerarNFce(int numero, const QString &serieNfce, int venda, int empresa, bool em_contingencia, bool)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    chave.clear();
+    AutorizarNFCe s;
+    montar(s);
+    bool ok = false;
+    s.serie_nfce = serieNfce.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("A série \"%1\" da NFC-e não é válida.").arg(serieNfce).toStdString());
+    s.numero_nfce = numero;
+    return emitir(s, em_contingencia);
 }
 
 } // namespace fiscal

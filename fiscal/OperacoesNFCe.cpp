@@ -1,15 +1,21 @@
 #include "fiscal/OperacoesNFCe.h"
 
+#include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/DmPrincipal.h"
+#include "core/uFuncoes.h"
+#include "fiscal_print/TDAZuDFeDANFeReport.h"
 #include "fiscal/AutorizarNFCe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
+#include "nfe_services/DAZuNFeEnvEvento.h"
+#include "nfe_services/dznEnvEventoNFe.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeWebServices.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <stdexcept>
@@ -157,6 +163,132 @@ bool ConsultarNFCe::Consultar(const QString &caminho, int &codigoRet, QString &m
         textoDoRetorno(c, codigoRet, mensagem);
     c.NotasFiscais().Clear();
     return ok;
+}
+
+CancelarNFCe::CancelarNFCe()
+{
+    ligaStatusJanela(FDAZuNFe, false);
+}
+
+bool CancelarNFCe::transmitir(const QString &caminho, const QString &justificativa, int &codigoRet, QString &mensagem,
+                              QString &protocolo, const std::function<void(const QString &)> &registrar)
+{
+    TNFCe &c = FDAZuNFe;
+    c.NotasFiscais().Clear();
+    if (!QFile::exists(caminho)) {
+        mensagem = textoArquivoNaoEncontrado(caminho);
+        codigoRet = -1;
+        return false;
+    }
+    c.NotasFiscais().LoadFromFile(caminho);
+    const QString chave = c.NotasFiscais()[0].NumID();
+    c.EventoNFe().Evento().Clear();
+    c.EventoNFe().idLote = 1;
+    nfe::TInfEvento &ev = c.EventoNFe().Evento().New().InfEvento;
+    ev.dhEvento = core::agora();
+    ev.tpEvento = nfe::TdznTpEvento::teCancelamento;
+    ev.chNFe = chave;
+    ev.SetcOrgao(chave.left(2).toInt());
+    ev.detEvento.xJust = justificativa;
+    c.WebServices().EnvEvento().Clear();
+    executaForaDaJanela([&] { c.EnviarEvento(1); });
+
+    const nfe::TRetInfEvento &ret = c.EventoNFe().Evento()[0].RetInfEvento;
+    codigoRet = ret.cStat;
+    mensagem = ret.xMotivo;
+    // 155: registered out of time, cancelled all the same.
+    if (ret.cStat != 135 && ret.cStat != 155)
+        return false;
+    protocolo = ret.nProt;
+    if (registrar)
+        registrar(protocolo);
+    try {
+        c.ImprimirEvento();
+    } catch (...) {
+    }
+    const QString origem = ret.NomeArquivo;
+    if (!origem.isEmpty() && QFile::exists(origem)) {
+        const QDateTime registro = ret.dhRegEvento.isValid() ? ret.dhRegEvento : core::agora();
+        const QString pasta = c.path_cancelamento + QLatin1Char('/') + registro.toString(QStringLiteral("yyyyMM"));
+        core::criarDiretorio(pasta);
+        const QString destino = pasta + QLatin1Char('/') + QFileInfo(origem).fileName();
+        if (origem != destino) {
+            QFile::remove(destino);
+            if (QFile::copy(origem, destino))
+                QFile::remove(origem);
+        }
+    }
+    return true;
+}
+
+ImprimirNFCe::ImprimirNFCe()
+{
+    if (FDAZuNFe.renderizador())
+        FDAZuNFe.renderizador()->MostraPreview = true;
+}
+
+bool ImprimirNFCe::Imprimir(const QString &caminho, int &codigoRet, QString &mensagem, bool imprimir_pdf,
+                            const QString &caminho_pdf)
+{
+    TNFCe &c = FDAZuNFe;
+    c.NotasFiscais().Clear();
+    codigoRet = -1;
+    if (!QFile::exists(caminho)) {
+        mensagem = textoArquivoNaoEncontrado(caminho);
+        return false;
+    }
+    try {
+        c.NotasFiscais().LoadFromFile(caminho);
+    } catch (const std::exception &) {
+        mensagem = QStringLiteral("Erro ao abrir o arquivo XML! Caminho: ") + caminho;
+        return false;
+    }
+    fiscal_print::TDAZuDFeDANFeReport *r = c.renderizador();
+    if (!r) {
+        mensagem = QStringLiteral("Nenhuma impressão da NFC-e está configurada para o caixa (modo de impressão %1): "
+                                  "escolha a impressão do caixa nas configurações do terminal.")
+                       .arg(c.modoImpressao);
+        return false;
+    }
+    try {
+        nfe::NotaFiscal &nota = c.NotasFiscais()[0];
+        if (imprimir_pdf) {
+            const QFileInfo destino(caminho_pdf);
+            r->SetPathPDF(destino.absolutePath());
+            r->MostraPreview = false;
+            nota.ImprimirPDF();
+            const QString gerado = r->ArquivoPDF().isEmpty()
+                                       ? destino.absolutePath() + QLatin1Char('/') + nota.NumID() + QStringLiteral("-nfe.pdf")
+                                       : r->ArquivoPDF();
+            if (QFileInfo(gerado).absoluteFilePath() != destino.absoluteFilePath()) {
+                QFile::remove(destino.absoluteFilePath());
+                QFile::rename(gerado, destino.absoluteFilePath());
+            }
+        } else {
+            r->MostraPreview = true;
+            nota.Imprimir();
+        }
+    } catch (const std::exception &e) {
+        mensagem = QString::fromUtf8(e.what());
+        c.NotasFiscais().Clear();
+        return false;
+    }
+    c.NotasFiscais().Clear();
+    codigoRet = 1;
+    return true;
+}
+
+InutilizarNFCe::InutilizarNFCe()
+{
+    ligaStatusJanela(FDAZuNFe, false);
+}
+
+void InutilizarNFCe::Inutilizar(const QString &cnpj, const QString &justificativa, int ano, int modelo, int serie,
+                                int numero_inicial, int numero_final)
+{
+    executaForaDaJanela([&] {
+        FDAZuNFe.WebServices().Inutiliza(cnpj, justificativa, ano, modelo, serie, numero_inicial, numero_final);
+    });
 }
 
 } // namespace fiscal

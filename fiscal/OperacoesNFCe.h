@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace core { class Connection; }
 
 namespace fiscal {
@@ -43,6 +45,37 @@ public:
     TNFCe FDAZuNFe;
     bool Validar = false;
     bool Consultar(const QString &caminho, int &codigoRet, QString &mensagem);
+};
+
+// Cancels the document of a file with the cancellation event. `registrar` gets the event's protocol as soon
+// as the authority registered it (135, or 155 out of time), before the event is printed (errors ignored)
+// and its answer filed under the cancellation folder's month of the registration. Refusals and
+// communication failures of the batch raise.
+class CancelarNFCe {
+public:
+    CancelarNFCe();
+    TNFCe FDAZuNFe;
+    bool transmitir(const QString &caminho, const QString &justificativa, int &codigoRet, QString &mensagem,
+                    QString &protocolo, const std::function<void(const QString &protocolo)> &registrar);
+};
+
+// Prints the document of a file again, or saves it as a PDF at a path.
+class ImprimirNFCe {
+public:
+    ImprimirNFCe();
+    TNFCe FDAZuNFe;
+    bool Imprimir(const QString &caminho, int &codigoRet, QString &mensagem, bool imprimir_pdf,
+                  const QString &caminho_pdf);
+};
+
+// Voids a range of numbers at the authority.
+class InutilizarNFCe {
+public:
+    InutilizarNFCe();
+    TNFCe FDAZuNFe;
+    bool Validar = false;
+    void Inutilizar(const QString &cnpj, const QString &justificativa, int ano, int modelo, int serie,
+                    int numero_inicial, int numero_final);
 };
 
 } // namespace fiscal

@@ -42,6 +42,26 @@ inline QByteArray conteudo(const QString &arquivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A scripted answer of the protocol query: the status and reason, and a protocol of `chaveProtocolo` when given.
+inline testsupport::FakeHttpResponse respostaConsulta(int cStat, const QString &motivo, const QString &chaveProtocolo = {})
+{
+    const QByteArray agora = QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate).toLatin1();
+    QByteArray prot;
+    if (!chaveProtocolo.isEmpty())
+        prot = "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000099999\"><tpAmb>2</tpAmb><verAplic>ROTEIRO</verAplic>"
+               "<chNFe>" + chaveProtocolo.toLatin1() + "</chNFe><dhRecbto>" + agora +
+               "</dhRecbto><nProt>135260000099999</nProt><digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>" +
+               QByteArray::number(cStat) + "</cStat><xMotivo>" + motivo.toUtf8() + "</xMotivo></infProt></protNFe>";
+    const QByteArray ret = "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                           "<verAplic>ROTEIRO</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +
+                           motivo.toUtf8() + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora + "</dhRecbto>" +
+                           (chaveProtocolo.isEmpty() ? QByteArray() : "<chNFe>" + chaveProtocolo.toLatin1() + "</chNFe>") +
+                           prot + "</retConsSitNFe>";
+    return testsupport::FakeHttpResponse::text(
+        200, testsupport::FakeSefaz::envelopeResposta(QStringLiteral("NFeConsultaProtocolo4"), ret),
+        "application/soap+xml; charset=utf-8");
+}
+
 class NFCeEmitida : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sefaz = new testsupport::FakeSefaz(); }
