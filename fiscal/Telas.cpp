@@ -4,6 +4,7 @@
 #include "fiscal/uAliquotas.h"
 #include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
+#include "fiscal/uInutilizacaoNFCe.h"
 #include "fiscal/uPDVMenuFiscalECF.h"
 #include "fiscal/uSeries.h"
 #include "fiscal/uVerificaNCM.h"
@@ -27,6 +28,8 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
     core::registraTela(QStringLiteral("TfrmEnvioCFe"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmEnvioCFe(a.owner); });
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmInutilizacaoNFCe(a.owner, a.texto); });
 }
 
 } // namespace fiscal
