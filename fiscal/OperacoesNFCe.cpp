@@ -82,7 +82,7 @@ QString textoArquivoNaoEncontrado(const QString &caminho)
     return QStringLiteral("Arquivo XML não encontrado! Caminho: ") + caminho;
 }
 
-void ligaStatusJanela(TNFCe &c, bool emissaoNFCe)
+void ligaStatusJanela(nfe::TDAZuNFe &c, bool emissaoNFCe)
 {
     // The component may report from a worker thread: the window is reached through the event loop.
     c.OnStatusChange = [emissaoNFCe](dfe::TDAZuDFe &sender) {

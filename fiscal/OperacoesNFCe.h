@@ -26,7 +26,7 @@ QString arquivoDocumento(const QString &pasta, const DocumentoVendaNFCe &doc);
 QString textoArquivoNaoEncontrado(const QString &caminho);
 
 // The component's status changes go to the status window (through the event loop from a worker thread).
-void ligaStatusJanela(TNFCe &c, bool emissaoNFCe);
+void ligaStatusJanela(nfe::TDAZuNFe &c, bool emissaoNFCe);
 
 // Sends the signed document of a file as stored, synchronously; true on an authorisation (100 or 150), with the
 // receipt texts; the component files the processed document in the sale-documents folder.

@@ -2,6 +2,7 @@
 
 #include "core/RegistroTelas.h"
 #include "fiscal/uAliquotas.h"
+#include "fiscal/uConsVendaSAT.h"
 #include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
 #include "fiscal/uInutilizacaoNFCe.h"
@@ -28,6 +29,12 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
     core::registraTela(QStringLiteral("TfrmEnvioCFe"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmEnvioCFe(a.owner); });
+    // The pending-NFC-e panel presets the filters and searches before showing.
+    core::registraTela(QStringLiteral("TfrmConsVendaSAT"), [](const ArgumentosTela &a) -> QDialog * {
+        auto *f = new TfrmConsVendaSAT(a.owner);
+        core::guarded([&] { f->aplicaExtras(a.extras); });
+        return f;
+    });
     core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmInutilizacaoNFCe(a.owner, a.texto); });
 }

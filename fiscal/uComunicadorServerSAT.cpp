@@ -9,6 +9,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 #include <stdexcept>
@@ -125,6 +126,53 @@ void PrepararImpressao(sat::TDAZuSAT &componente, ExtratosSAT &extratos, bool ca
         e.MostraSetup = preview;
         componente.SetExtrato(&e);
     }
+}
+
+void ReimprimirExtratoCFe(const QString &arquivoCFe)
+{
+    sat::TDAZuSAT componente;
+    ExtratosSAT extratos;
+    PrepararImpressao(componente, extratos, false);
+    extratos.fortes.MostraPreview = true;
+    extratos.fortes.MostraSetup = true;
+    componente.CFe().LoadFromFile(arquivoCFe);
+    try {
+        componente.ImprimirExtrato();
+    } catch (...) {
+        componente.SetExtrato(nullptr);
+        throw;
+    }
+    componente.SetExtrato(nullptr);
+}
+
+void ExtratoCFeEmPDF(const QString &arquivoCFe, const QString &pdf)
+{
+    sat::TDAZuSAT componente;
+    fiscal_print::TDAZuSATExtratoFortes extrato;
+    extrato.LarguraBobina = 280;
+    extrato.MargemSuperior = 2;
+    extrato.MargemInferior = 20;
+    extrato.MargemEsquerda = 0;
+    extrato.MargemDireita = 2;
+    extrato.ImprimeLogoLateral = false;
+    extrato.ImprimeQRCode = true;
+    extrato.MsgAppQRCode = kMsgApp;
+    extrato.Site = core::RecProj().sSiteDevSistema;
+    extrato.MostraPreview = false;
+    componente.SetExtrato(&extrato);
+    componente.CFe().LoadFromFile(arquivoCFe);
+    QFile saida(pdf);
+    try {
+        if (!saida.open(QIODevice::WriteOnly))
+            throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(pdf, saida.errorString()).toStdString());
+        extrato.ImprimirExtrato(&saida, &componente.CFe());
+    } catch (...) {
+        componente.SetExtrato(nullptr);
+        saida.close();
+        QFile::remove(pdf);
+        throw;
+    }
+    componente.SetExtrato(nullptr);
 }
 
 // ---- AutorizarCFe -----------------------------------------------------------------------------------
