@@ -558,4 +558,200 @@ TEST_F(Console, EmailComOPdfDoCupomApagadoDepois)
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Opção disponível apenas para SAT, NFCE ou MFE."));
 }
 
+// The protocol query by key answered per key: 100 with its protocol for `autorizada`, `outra` for any other.
+FakeSefaz::Handler consultaPorChave(const QString &autorizada, const std::function<testsupport::FakeHttpResponse()> &outra)
+{
+    return [autorizada, outra](const FakeHttpRequest &r) {
+        if (QString::fromLatin1(FakeSefaz::valorTag(r.body, "chNFe")) == autorizada)
+            return respostaConsulta(100, QStringLiteral("Autorizado o uso da NF-e"), autorizada);
+        return outra();
+    };
+}
+
+// A key like `chave` with another numeric code (and its check digit).
+QString outraChave(const QString &chave, const QString &codigo)
+{
+    QString k = chave.left(43);
+    k.replace(35, 8, codigo);
+    return k + QString::number(FakeSefaz::digitoChave(k));
+}
+
+TEST_F(Console, ConsultasPorArquivoEPorChave)
+{
+    const int id = vendaNoCaixa(false);
+    const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
+    auto f = console();
+    f->selecionaLinha(linhaDe(*f, id));
+    dialogos.clear();
+    f->ConsultarNFCeCHAVE1->trigger();
+    const QStringList linhas = dialogos.messages().last().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(linhas.size(), 10) << dialogos.messages().last().toStdString();
+    EXPECT_EQ(linhas[0], QStringLiteral("Consulta situação da Nota nr. %1").arg(f->linhas()[linhaDe(*f, id)].nro_cupom));
+    EXPECT_EQ(linhas[1], QStringLiteral("UF: 35"));
+    EXPECT_EQ(linhas[2], QStringLiteral("Ambiente: HOMOLOGAÇÃO"));
+    EXPECT_EQ(linhas[3], QStringLiteral("Status: 100"));
+    EXPECT_EQ(linhas[4], QString(36, QLatin1Char('-')));
+    EXPECT_EQ(linhas[5], QStringLiteral("Chave de Acesso: ") + chave);
+    EXPECT_EQ(linhas[7], QString(37, QLatin1Char('-')));
+    EXPECT_TRUE(linhas[9].startsWith(QStringLiteral("Protocolo: 13526"))) << linhas[9].toStdString();
+
+    // By file: queried, then the DANFE previewed.
+    dialogos.clear();
+    f->ConsultarNFCe1->trigger();
+    EXPECT_EQ(dialogos.messages().filter(QStringLiteral("Não foi possível")).size(), 0);
+    ASSERT_FALSE(dialogos.shown().isEmpty());
+    EXPECT_EQ(dialogos.shown().last().kind, testsupport::ShownDialog::Modal);
+    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))))
+        QFile::remove(a);
+    dialogos.clear();
+    f->ConsultarNFCe1->trigger();
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Não foi possível carregar o xml no caminho ") +
+                                              pastaNFCe(QStringLiteral("NFCeVenda/")) +
+                                              core::agora().toString(QStringLiteral("yyyyMM")) + QLatin1Char('/') + chave +
+                                              QStringLiteral("-nfe.xml"));
+}
+
+TEST_F(Console, RecuperacaoPelaResposta613217OuChaveInvalida)
+{
+    const int id = vendaNoCaixa(false);
+    const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
+    const int contador = sequencial();
+    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))))
+        QFile::remove(a);
+    // The sale holds a wrong key of the same number.
+    const QString errada = outraChave(chave, QStringLiteral("11111111"));
+    testsupport::db().exec(QStringLiteral("update venda set ven_038 = :k where ven_001 = :v"),
+                           core::Params{{QStringLiteral("k"), errada}, {QStringLiteral("v"), id}});
+    auto f = console();
+    f->selecionaLinha(linhaDe(*f, id));
+
+    // 217: nothing is built.
+    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), [](const FakeHttpRequest &) {
+        return respostaConsulta(217, QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"));
+    });
+    dialogos.clear();
+    f->RecuperarXML1->trigger();
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Nfce Não consta na base de dados da SEFAZ"));
+    int consultas = 0;
+    for (const FakeHttpRequest &r : sefaz->requests())
+        consultas += r.path().endsWith("/NFeConsultaProtocolo4") ? 1 : 0;
+    EXPECT_EQ(consultas, 1);
+    EXPECT_TRUE(arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))).isEmpty());
+
+    // 613: the key inside the brackets is rebuilt and, authorised at the authority, written.
+    sefaz->reset();
+    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), consultaPorChave(chave, [chave] {
+        return respostaConsulta(613, QStringLiteral("Rejeicao: Chave de Acesso difere da existente em BD [chNFe:%1]").arg(chave));
+    }));
+    dialogos.clear();
+    f->RecuperarXML1->trigger();
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("XML recuperado com sucesso!!!"));
+    EXPECT_EQ(linhaVenda(id).field(0, QStringLiteral("ven_038")).asString(), chave);
+    EXPECT_EQ(sequencial(), contador);
+    ASSERT_EQ(arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))).size(), 1);
+    EXPECT_TRUE(f->LblInfo->text().isEmpty());
+
+    // A malformed key: a fresh numeric code, a key the authority does not hold, nothing written.
+    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))))
+        QFile::remove(a);
+    testsupport::db().exec(QStringLiteral("update venda set ven_038 = '123' where ven_001 = :v"), core::Params{{QStringLiteral("v"), id}});
+    f->btPesquisarClick();
+    f->selecionaLinha(linhaDe(*f, id));
+    sefaz->reset();
+    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), consultaPorChave(chave, [] {
+        return respostaConsulta(217, QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"));
+    }));
+    dialogos.clear();
+    f->RecuperarXML1->trigger();
+    EXPECT_TRUE(dialogos.messages().contains(QStringLiteral("chave invalida")));
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Não foi possível Recuperar o XML!"));
+    EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Falha"));
+    EXPECT_EQ(linhaVenda(id).field(0, QStringLiteral("ven_038")).asString(), QStringLiteral("123"));
+    EXPECT_TRUE(arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))).isEmpty());
+    EXPECT_EQ(sequencial(), contador);
+}
+
+TEST_F(Console, EmitirComDataDeHojeUsaONumeroDaVendaEPergunta)
+{
+    // Authorised at the authority: refused, nothing sent.
+    const int autorizada = vendaNoCaixa(false);
+    auto f = console();
+    f->selecionaLinha(linhaDe(*f, autorizada));
+    dialogos.clear();
+    f->AdvGlowButton2->click();
+    EXPECT_TRUE(dialogos.messages().last().contains(QStringLiteral("não é possível emitir outra com o mesmo número")))
+        << dialogos.messages().last().toStdString();
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+
+    // Offline and never sent: issued again with today's date under the number and series drawn for it.
+    const int offline = vendaNoCaixa(true);
+    const QString antiga = linhaVenda(offline).field(0, QStringLiteral("ven_038")).asString();
+    const int numero = linhaVenda(offline).field(0, QStringLiteral("nfce_numero")).asInt();
+    testsupport::db().exec(QStringLiteral("update venda set numero_cupom = 999 where ven_001 = :v"),
+                           core::Params{{QStringLiteral("v"), offline}});
+    const int contador = sequencial();
+    f->btPesquisarClick();
+    f->selecionaLinha(linhaDe(*f, offline));
+    dialogos.clear();
+    f->btEmitirNFe->click();
+    ASSERT_EQ(sefaz->autorizadas().size(), 2) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+    const QString nova = sefaz->autorizadas()[1].chave;
+    EXPECT_NE(nova, antiga);
+    EXPECT_EQ(nova.mid(25, 9).toInt(), numero);
+    EXPECT_EQ(nova.mid(22, 3).toInt(), serie);
+    EXPECT_EQ(linhaVenda(offline).field(0, QStringLiteral("ven_038")).asString(), nova);
+    EXPECT_FALSE(linhaVenda(offline).field(0, QStringLiteral("nfce_contingencia")).asBool());
+    EXPECT_EQ(sequencial(), contador);
+    EXPECT_TRUE(dialogos.messages().last().startsWith(QStringLiteral("NFC-e emitida com sucesso!")));
+    EXPECT_TRUE(dialogos.messages().last().contains(nova));
+
+    // A sale without the number drawn is refused.
+    testsupport::db().exec(QStringLiteral("update venda set nfce_numero = null where ven_001 = :v"),
+                           core::Params{{QStringLiteral("v"), offline}});
+    f->btPesquisarClick();
+    f->selecionaLinha(linhaDe(*f, offline));
+    dialogos.clear();
+    f->AdvGlowButton2->click();
+    EXPECT_TRUE(dialogos.messages().last().contains(QStringLiteral("não tem número e série de NFC-e")));
+    EXPECT_EQ(sefaz->autorizadas().size(), 2);
+}
+
+TEST_F(Console, AvisosDeValidadeDoCertificado)
+{
+    dfe_test::TestCertificados certs;
+    ASSERT_TRUE(certs.ok()) << certs.erro().toStdString();
+    const QDate hoje = QDateTime::currentDateTimeUtc().date();
+    const struct {
+        int dias;
+        const char *aviso;
+    } casos[] = {{-1, "O certificado da empresa expirou!"}, {0, "O certificado expira em 0 dia(s)!"},
+                 {10, "O certificado expira em 10 dia(s)!"}, {11, nullptr}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.dias);
+        const QString nome = QStringLiteral("cert%1").arg(c.dias + 1);
+        ASSERT_TRUE(certs.emitir({nome, QStringLiteral("/C=BR/O=ICP-Brasil/CN=RESTAURANTE TESTE LTDA:11222333000181"),
+                                  QStringLiteral("2.16.76.1.3.3"), QStringLiteral("11222333000181"), 365,
+                                  hoje.addDays(-30).toString(QStringLiteral("yyMMdd")) + QStringLiteral("000000Z"),
+                                  hoje.addDays(c.dias).toString(QStringLiteral("yyMMdd")) + QStringLiteral("235959Z")}))
+            << certs.erro().toStdString();
+        settings_print::chaves::EDNFCECAMINHOCERTIFICADO.gravar(certs.pfx(nome));
+        settings_print::chaves::EDNFCESENHACERTIFICADO.gravar(QString::fromUtf8(dfe_test::TestCertificados::senha));
+        TfrmConsVendaSAT f;
+        dialogos.clear();
+        EXPECT_TRUE(f.ConfiguraNFe());
+        if (c.aviso)
+            EXPECT_EQ(dialogos.messages(), QStringList{QString::fromUtf8(c.aviso)});
+        else
+            EXPECT_TRUE(dialogos.messages().isEmpty());
+    }
+    // A set-up error is shown and not fatal.
+    settings_print::chaves::EDNFCETIMEOUT.gravar(QStringLiteral("vinte"));
+    TfrmConsVendaSAT f;
+    dialogos.clear();
+    EXPECT_FALSE(f.ConfiguraNFe());
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(
+        QStringLiteral("Erro ao carregar parâmetros da NFE! Verifique as configurações! Detalhes do erro:\r\n")));
+}
+
 } // namespace
