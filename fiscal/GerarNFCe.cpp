@@ -540,28 +540,26 @@ bool GerarNFCe::contingenciaAutorizada(const QString &caminho)
     return true;
 }
 
-bool GerarNFCe::TransmitirContingencia(int venda, int empresa)
+QString GerarNFCe::arquivoContingencia(int venda, int empresa, TNFCe &c)
 {
     id_venda = venda;
     id_empresa = empresa;
     mensagem.clear();
+    return arquivoDocumento(c.path_contingencia, lerDocumentoVenda(m_c, venda, empresa));
+}
+
+bool GerarNFCe::TransmitirContingencia(int venda, int empresa)
+{
     TransmitirContingenciaNFCe op;
-    const QString caminho = arquivoDocumento(op.FDAZuNFe.path_contingencia, lerDocumentoVenda(m_c, venda, empresa));
-    if (!op.transmitir(caminho, codigoRet, mensagem))
-        return false;
-    return contingenciaAutorizada(caminho);
+    const QString caminho = arquivoContingencia(venda, empresa, op.FDAZuNFe);
+    return op.transmitir(caminho, codigoRet, mensagem) && contingenciaAutorizada(caminho);
 }
 
 bool GerarNFCe::Consultar(int venda, int empresa)
 {
-    id_venda = venda;
-    id_empresa = empresa;
-    mensagem.clear();
     ConsultarNFCe op;
-    const QString caminho = arquivoDocumento(op.FDAZuNFe.path_contingencia, lerDocumentoVenda(m_c, venda, empresa));
-    if (!op.Consultar(caminho, codigoRet, mensagem))
-        return false;
-    return contingenciaAutorizada(caminho);
+    const QString caminho = arquivoContingencia(venda, empresa, op.FDAZuNFe);
+    return op.Consultar(caminho, codigoRet, mensagem) && contingenciaAutorizada(caminho);
 }
 
 bool GerarNFCe::Cancelar(int venda, int empresa, const QString &justificativa)

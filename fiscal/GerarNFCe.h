@@ -93,6 +93,7 @@ private:
     QString arquivoAssinado(const QString &chave) const;
     void gravarPendente(const QString &chavePendente);
     bool contingenciaAutorizada(const QString &caminho);
+    QString arquivoContingencia(int venda, int empresa, TNFCe &c);
 
     core::Connection &m_c;
 };

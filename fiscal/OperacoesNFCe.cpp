@@ -99,16 +99,15 @@ void ligaStatusJanela(nfe::TDAZuNFe &c, bool emissaoNFCe)
     };
 }
 
-TransmitirContingenciaNFCe::TransmitirContingenciaNFCe()
-{
-    ligaStatusJanela(FDAZuNFe, false);
-}
+namespace {
 
-bool TransmitirContingenciaNFCe::transmitir(const QString &caminho, int &codigoRet, QString &mensagem)
+// Loads the signed document of a file and runs the request on it; true when the authority holds it authorised
+// (100, or 150 authorised late), with the receipt texts then. The document list is emptied in every case.
+bool pedidoDoArquivo(TNFCe &c, const QString &caminho, bool validar, int &codigoRet, QString &mensagem,
+                     const std::function<bool()> &pedido)
 {
     mensagem = kErroDesconhecido;
     codigoRet = -1;
-    TNFCe &c = FDAZuNFe;
     c.NotasFiscais().Clear();
     if (!QFile::exists(caminho)) {
         mensagem = textoArquivoNaoEncontrado(caminho);
@@ -117,13 +116,9 @@ bool TransmitirContingenciaNFCe::transmitir(const QString &caminho, int &codigoR
     bool ok = false;
     try {
         c.NotasFiscais().LoadFromFile(caminho);
-        if (Validar)
+        if (validar)
             c.NotasFiscais().Validar();
-        // The signed document goes as stored: no new signature.
-        executaForaDaJanela([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); });
-        ok = nfe::TDAZuNFe::CstatConfirmada(c.NotasFiscais()[0].NFe().procNFe.cStat);
-        if (!ok)
-            mensagem = c.WebServices().Enviar().xMotivo();
+        ok = pedido();
     } catch (const std::exception &e) {
         mensagem = QString::fromUtf8(e.what());
     }
@@ -131,6 +126,26 @@ bool TransmitirContingenciaNFCe::transmitir(const QString &caminho, int &codigoR
         textoDoRetorno(c, codigoRet, mensagem);
     c.NotasFiscais().Clear();
     return ok;
+}
+
+} // namespace
+
+TransmitirContingenciaNFCe::TransmitirContingenciaNFCe()
+{
+    ligaStatusJanela(FDAZuNFe, false);
+}
+
+bool TransmitirContingenciaNFCe::transmitir(const QString &caminho, int &codigoRet, QString &mensagem)
+{
+    TNFCe &c = FDAZuNFe;
+    return pedidoDoArquivo(c, caminho, Validar, codigoRet, mensagem, [&] {
+        // The signed document goes as stored: no new signature.
+        executaForaDaJanela([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); });
+        if (nfe::TDAZuNFe::CstatConfirmada(c.NotasFiscais()[0].NFe().procNFe.cStat))
+            return true;
+        mensagem = c.WebServices().Enviar().xMotivo();
+        return false;
+    });
 }
 
 ConsultarNFCe::ConsultarNFCe()
@@ -140,29 +155,11 @@ ConsultarNFCe::ConsultarNFCe()
 
 bool ConsultarNFCe::Consultar(const QString &caminho, int &codigoRet, QString &mensagem)
 {
-    mensagem = kErroDesconhecido;
-    codigoRet = -1;
     TNFCe &c = FDAZuNFe;
-    c.NotasFiscais().Clear();
-    if (!QFile::exists(caminho)) {
-        mensagem = textoArquivoNaoEncontrado(caminho);
-        return false;
-    }
-    bool ok = false;
-    try {
-        c.NotasFiscais().LoadFromFile(caminho);
-        if (Validar)
-            c.NotasFiscais().Validar();
+    return pedidoDoArquivo(c, caminho, Validar, codigoRet, mensagem, [&] {
         executaForaDaJanela([&] { c.Consultar(); });
-        // Authorised late (150) is authorised too.
-        ok = nfe::TDAZuNFe::CstatConfirmada(c.WebServices().Consulta().cStat());
-    } catch (const std::exception &e) {
-        mensagem = QString::fromUtf8(e.what());
-    }
-    if (ok)
-        textoDoRetorno(c, codigoRet, mensagem);
-    c.NotasFiscais().Clear();
-    return ok;
+        return nfe::TDAZuNFe::CstatConfirmada(c.WebServices().Consulta().cStat());
+    });
 }
 
 CancelarNFCe::CancelarNFCe()

@@ -78,6 +78,24 @@ QJsonObject transmitirNoMotor(Enum_Operacao op, const QJsonObject &pedido)
 
 } // namespace
 
+namespace {
+
+// The band report's receipt page: width, margins, QR code and the app message.
+void ajustaExtratoBobina(fiscal_print::TDAZuSATExtratoFortes &e)
+{
+    e.LarguraBobina = 280;
+    e.MargemSuperior = 2;
+    e.MargemInferior = 20;
+    e.MargemEsquerda = 0;
+    e.MargemDireita = 2;
+    e.ImprimeLogoLateral = false;
+    e.ImprimeQRCode = true;
+    e.MsgAppQRCode = kMsgApp;
+    e.Site = core::RecProj().sSiteDevSistema;
+}
+
+} // namespace
+
 class ExtratosSAT {
 public:
     fiscal_print::TDAZuSATExtratoESCPOS pos;
@@ -111,15 +129,7 @@ void PrepararImpressao(sat::TDAZuSAT &componente, ExtratosSAT &extratos, bool ca
         componente.SetExtrato(&e);
     } else {
         fiscal_print::TDAZuSATExtratoFortes &e = extratos.fortes;
-        e.LarguraBobina = 280;
-        e.MargemSuperior = 2;
-        e.MargemInferior = 20;
-        e.MargemEsquerda = 0;
-        e.MargemDireita = 2;
-        e.ImprimeLogoLateral = false;
-        e.ImprimeQRCode = true;
-        e.MsgAppQRCode = kMsgApp;
-        e.Site = site;
+        ajustaExtratoBobina(e);
         e.Impressora = ch::CAMIMPCAIXA.ler();
         const bool preview = !cancelamento && ch::PREVIEWSATFORTES.ler(false);
         e.MostraPreview = preview;
@@ -149,15 +159,7 @@ void ExtratoCFeEmPDF(const QString &arquivoCFe, const QString &pdf)
 {
     sat::TDAZuSAT componente;
     fiscal_print::TDAZuSATExtratoFortes extrato;
-    extrato.LarguraBobina = 280;
-    extrato.MargemSuperior = 2;
-    extrato.MargemInferior = 20;
-    extrato.MargemEsquerda = 0;
-    extrato.MargemDireita = 2;
-    extrato.ImprimeLogoLateral = false;
-    extrato.ImprimeQRCode = true;
-    extrato.MsgAppQRCode = kMsgApp;
-    extrato.Site = core::RecProj().sSiteDevSistema;
+    ajustaExtratoBobina(extrato);
     extrato.MostraPreview = false;
     componente.SetExtrato(&extrato);
     componente.CFe().LoadFromFile(arquivoCFe);

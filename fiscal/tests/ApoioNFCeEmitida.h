@@ -14,6 +14,7 @@
 #include "testsupport/TerminalNFCe.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
+#include "testsupport/ssl_TestCertificados.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -34,6 +35,12 @@ inline QStringList arquivosEm(const QString &pasta, const QString &filtro = QStr
         out << it.next();
     out.sort();
     return out;
+}
+
+// Runs a program with its arguments; its exit code (-1 when it did not end normally) and its merged output.
+inline int ferramenta(const QString &programa, const QStringList &args, QByteArray *saida)
+{
+    return dfe_test::TestCertificados::run(programa, args, saida);
 }
 
 inline QByteArray conteudo(const QString &arquivo)

@@ -30,6 +30,7 @@
 
 using apoio_nfce::arquivosEm;
 using apoio_nfce::conteudo;
+using apoio_nfce::ferramenta;
 using apoio_nfce::respostaConsulta;
 using fiscal::TfrmConsVendaSAT;
 using testsupport::FakeHttpRequest;
@@ -40,17 +41,6 @@ namespace {
 const int kSupervisor = 5801, kSemPermissao = 5802, kCliente = 5803;
 // A CF-e of the SAT in homologation.
 const QString kChaveCFe = QStringLiteral("33240611222333000181599000040190000425123456");
-
-int ferramenta(const QString &programa, const QStringList &args, QByteArray *saida)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programa, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    *saida = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 class Console : public apoio_nfce::NFCeEmitida {
 protected:

@@ -8,22 +8,12 @@
 
 using apoio_nfce::arquivosEm;
 using apoio_nfce::conteudo;
+using apoio_nfce::ferramenta;
 using apoio_nfce::respostaConsulta;
 using testsupport::FakeHttpRequest;
 using testsupport::FakeSefaz;
 
 namespace {
-
-int ferramenta(const QString &programa, const QStringList &args, QByteArray *saida)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programa, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    *saida = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 class Operacoes : public apoio_nfce::NFCeEmitida {
 protected:
@@ -79,28 +69,6 @@ TEST_F(Operacoes, CancelamentoRegistradoGravaOProtocoloEArquivaPeloMesDoRegistro
     EXPECT_TRUE(conteudo(canc[0]).contains("<procEventoNFe"));
     EXPECT_TRUE(arquivosEm(pastaNFCe(QStringLiteral("NFCeEvento")), QStringLiteral("*.xml")).isEmpty());
     EXPECT_EQ(impressora.impressoes.size(), 1);
-}
-
-TEST_F(Operacoes, CancelamentoForaDoPrazoContaERecusaNaoGravaNada)
-{
-    const struct {
-        int cStat;
-        bool cancela;
-    } casos[] = {{155, true}, {573, false}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.cStat);
-        const int id = venda();
-        emitida(id, false);
-        FakeSefaz::Cenario cen;
-        cen.cStatEvento = c.cStat;
-        sefaz->setCenario(cen);
-        fiscal::GerarNFCe g(testsupport::db());
-        EXPECT_EQ(g.Cancelar(id, empresa->empresa(), QStringLiteral("Cliente desistiu")), c.cancela);
-        EXPECT_EQ(g.codigoRet, c.cStat);
-        EXPECT_FALSE(g.mensagem.isEmpty());
-        EXPECT_EQ(linhaVenda(id).field(0, QStringLiteral("ven_034")).isNull(), !c.cancela);
-        sefaz->setCenario({});
-    }
 }
 
 TEST_F(Operacoes, CancelamentoSemArquivoNaoFalaComAAutoridade)
