@@ -9,9 +9,11 @@
 #include "core/uFuncoesCaixa.h"
 #include "core/uFuncoesEstoque.h"
 #include "core/uMemo.h"
+#include "fiscal/GerarECF.h"
 #include "fiscal/Telas.h"
 #include "fiscal/TNotaFiscal.h"
 #include "fiscal/uConsVendaSAT.h"
+#include "testsupport/EcfRoteirizado.h"
 #include "testsupport/PastaFonte.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ssl_TestCertificados.h"
@@ -742,6 +744,33 @@ TEST_F(Console, AvisosDeValidadeDoCertificado)
     ASSERT_EQ(dialogos.messages().size(), 1);
     EXPECT_TRUE(dialogos.messages()[0].startsWith(
         QStringLiteral("Erro ao carregar parâmetros da NFE! Verifique as configurações! Detalhes do erro:\r\n")));
+}
+
+TEST_F(Console, CancelamentoNaImpressoraFiscalSoDoUltimoCupom)
+{
+    testsupport::EcfRoteirizado ecf;
+    QStringList diario;
+    ecf.diario = &diario;
+    fiscal::ambienteECF().impressora = [&ecf] { return std::shared_ptr<platform::FiscalPrinter>(&ecf, [](platform::FiscalPrinter *) {}); };
+    const int id = vendaFiscal(QStringLiteral("ECF"), QStringLiteral("000077"));
+    ecf.coo = 78;
+    auto f = console(2);
+    f->selecionaLinha(linhaDe(*f, id));
+    confirma(QStringLiteral("SARA"), QStringLiteral("Cliente desistiu da compra"));
+    f->btCancelarCupom->click();
+    EXPECT_TRUE(dialogos.messages().last().contains(QStringLiteral("último cupom"))) << dialogos.messages().last().toStdString();
+    EXPECT_EQ(valorSql(QStringLiteral("select sit_001 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("1"));
+
+    ecf.coo = 77;
+    f->selecionaLinha(linhaDe(*f, id));
+    dialogos.clear();
+    confirma(QStringLiteral("SARA"), QStringLiteral("Cliente desistiu da compra"));
+    f->btCancelarCupom->click();
+    EXPECT_TRUE(diario.contains(QStringLiteral("CancelaCupom")));
+    EXPECT_EQ(valorSql(QStringLiteral("select ven_034 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("77"));
+    EXPECT_EQ(valorSql(QStringLiteral("select sit_001 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("2"));
+    EXPECT_EQ(statusNaGrade(*f, id), QStringLiteral("CANCELADA"));
+    fiscal::ambienteECF() = {};
 }
 
 } // namespace
