@@ -2,8 +2,10 @@
 
 #include "core/RegistroTelas.h"
 #include "fiscal/uAliquotas.h"
+#include "fiscal/uConsVendaSAT.h"
 #include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
+#include "fiscal/uInutilizacaoNFCe.h"
 #include "fiscal/uPDVMenuFiscalECF.h"
 #include "fiscal/uReimpressaoCupom.h"
 #include "fiscal/uSeries.h"
@@ -31,6 +33,14 @@ void registraTelas()
     // "C" (the ribbon's "CANCELAR CUPOM", the table utilities' cancel) cancels; any other mode reprints.
     core::registraTela(QStringLiteral("TfrmReimpressaoCupom"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmReimpressaoCupom(a.owner, a.texto); });
+    // The pending-NFC-e panel presets the filters and searches before showing.
+    core::registraTela(QStringLiteral("TfrmConsVendaSAT"), [](const ArgumentosTela &a) -> QDialog * {
+        auto *f = new TfrmConsVendaSAT(a.owner);
+        core::guarded([&] { f->aplicaExtras(a.extras); });
+        return f;
+    });
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmInutilizacaoNFCe(a.owner, a.texto); });
 }
 
 } // namespace fiscal
