@@ -35,7 +35,7 @@ QVariant valorColuna(const CabecalhoVenda &h, const QString &col)
         {QStringLiteral("ven_023"), [](const CabecalhoVenda &) { return QVariant(QStringLiteral("N")); }},
         {QStringLiteral("b_taxa_entrega"), [](const CabecalhoVenda &x) { return QVariant(x.b_taxa_entrega); }},
         {QStringLiteral("usu_001_1"), [](const CabecalhoVenda &x) { return nuloSeZero(x.usu_001_1); }},
-        {QStringLiteral("dat_001_1"), [](const CabecalhoVenda &x) { return QVariant(x.data_cadastro); }},
+        {QStringLiteral("dat_001_1"), [](const CabecalhoVenda &x) { return x.data_cadastro.isValid() ? QVariant(x.data_cadastro) : QVariant(); }},
         {QStringLiteral("ven_009"), [](const CabecalhoVenda &x) { return v(x.total_venda); }},
         {QStringLiteral("ven_024"), [](const CabecalhoVenda &x) { return QVariant(x.tipo_venda); }},
         {QStringLiteral("ven_007"), [](const CabecalhoVenda &x) { return v(x.desconto); }},
