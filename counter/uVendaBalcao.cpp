@@ -192,15 +192,7 @@ void TfrmVendaBase::inicia(const char *direito)
 
 QAction *TfrmVendaBase::novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBase::*h)())
 {
-    auto *a = new QAction(texto, this);
-    a->setObjectName(QLatin1String(nome));
-    if (!tecla.isEmpty()) {
-        a->setShortcut(tecla);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    addAction(a);
-    conecta(a, this, h);
-    return a;
+    return core::novaAcao(this, nome, texto, tecla, h);
 }
 
 void TfrmVendaBase::criaTela()

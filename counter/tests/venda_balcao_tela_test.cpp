@@ -12,12 +12,14 @@
 #include "core/uMemo.h"
 #include "counter/Telas.h"
 #include "counter/uConsultaorcamento.h"
+#include "counter/uControlePDVCancItem.h"
 #include "counter/uPDV.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaBalcao.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaSelecaoTamanho.h"
+#include "counter/uVendaSelecaoVendedor.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "tables/uImportarcomanda.h"
@@ -609,4 +611,52 @@ TEST_F(tela_balcao, FiscalScreensOpenByNameAndBothScreensAreRegistered)
     EXPECT_TRUE(telaDisponivel(QStringLiteral("TfrmPDV")));
     std::unique_ptr<QDialog> d(criaTela(QStringLiteral("TfrmPDV"), ArgumentosTela{}));
     EXPECT_NE(qobject_cast<TfrmPDV *>(d.get()), nullptr);
+}
+
+TEST_F(tela_balcao, SellerPickedAtTheStartAndTheCustomerAskedOnceAfterTheFirstItem)
+{
+    chaves::CKEXIGEVENDEDORBALCAO.gravar(true);
+    chaves::CKSOLICITARCLIENTEVENDABALCAO.gravar(true);
+    TfrmVendaBalcao f(nullptr);
+    // The picker left: no sale.
+    digita(f, QStringLiteral("789"));
+    EXPECT_FALSE(f.vendaAberta());
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!")});
+    int escolhido = 0;
+    dialogos.answerDialog([&](QDialog *d) {
+        auto *v = static_cast<TfrmVendaSelecaoVendedor *>(d);
+        v->posiciona(0);
+        v->btConfirmarClick();
+        escolhido = v->id_usuario;
+        return v->Tag;
+    });
+    int clientes = 0;
+    entra(f, QStringLiteral("789"));
+    ASSERT_TRUE(f.vendaAberta());
+    EXPECT_GT(escolhido, 0);
+    EXPECT_EQ(f.qrVenda->id_vendedor, escolhido);
+    entra(f, QStringLiteral("790"));
+    for (const testsupport::ShownDialog &d : dialogos.shown())
+        clientes += d.className == QLatin1String("counter::TfrmPDVCliente");
+    EXPECT_EQ(clientes, 1);
+}
+
+TEST_F(tela_balcao, CheckoutItemCancellationWithItsReason)
+{
+    TfrmPDV f(nullptr);
+    digita(f, QStringLiteral("789"));
+    digita(f, QStringLiteral("2*541"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *c = static_cast<TfrmControlePDVCancItem *>(d);
+        c->edItem->setText(QStringLiteral("2"));
+        c->edItemExit();
+        c->edMotivo->setText(QStringLiteral("ERRO DE DIGITACAO"));
+        c->btConfirmaClick();
+        return c->Tag;
+    });
+    f.acCancelaItem->trigger();
+    EXPECT_EQ(linhas(QStringLiteral("select ite_001, sit_001, justificativa_cancelamento from vendaitem order by ite_001")),
+              QStringLiteral("1|4|;2|2|ERRO DE DIGITACAO"));
+    EXPECT_EQ(f.qrVenda->total_venda, M("4.00"));
+    EXPECT_EQ(f.qrVendaItem.size(), 1);
 }
