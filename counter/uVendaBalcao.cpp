@@ -388,6 +388,8 @@ void TfrmVendaBase::ValidaAcoes()
     acCancelarVenda->setEnabled(aberta);
     acDescontoItem->setEnabled(aberta);
     acAberturaVenda->setEnabled(!aberta);
+    for (QAction *a : m_acoesVendaAberta)
+        a->setEnabled(aberta);
 }
 
 void TfrmVendaBase::NovoRegistro(const NovaVenda &entrada)
@@ -1029,6 +1031,7 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget *owner) : TfrmVendaBase(owner, TelaVend
     acDelivery = novaAcao("acDelivery", QStringLiteral("Delivery"), {}, static_cast<void (TfrmVendaBase::*)()>(&T::acDeliveryExecute));
     acProdutos = novaAcao("acProdutos", QStringLiteral("Cadastro de Produtos"), {},
                           static_cast<void (TfrmVendaBase::*)()>(&T::acProdutosExecute));
+    m_acoesVendaAberta = {acObservacaoItem, acOpcionaisItem};
     inicia("b_acesso_venda_balcao");
     pmVenda->addAction(acCancelarVenda);
     pmVenda->addAction(acProdutos);

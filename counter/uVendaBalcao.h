@@ -144,6 +144,7 @@ protected:
     virtual bool teclaCodigo(QKeyEvent *) { return false; }
     virtual void mostraEstado() {}
 
+    QList<QAction *> m_acoesVendaAberta; // the screen's own actions enabled only while a sale is open
     Etapa m_etapa = Etapa::Codigo;
     bool m_mostrado = false;
     bool m_entrando = false;

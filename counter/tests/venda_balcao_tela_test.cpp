@@ -22,6 +22,7 @@
 #include "counter/uVendaSelecaoVendedor.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "tables/uControleMesaItensAcoes.h"
 #include "tables/uImportarcomanda.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
@@ -659,4 +660,45 @@ TEST_F(tela_balcao, CheckoutItemCancellationWithItsReason)
               QStringLiteral("1|4|;2|2|ERRO DE DIGITACAO"));
     EXPECT_EQ(f.qrVenda->total_venda, M("4.00"));
     EXPECT_EQ(f.qrVendaItem.size(), 1);
+}
+
+TEST_F(tela_balcao, ItemActionsNeedItemsAndTheirSettingAndFollowTheOpenSale)
+{
+    TfrmVendaBalcao f(nullptr);
+    EXPECT_FALSE(f.acObservacaoItem->isEnabled());
+    EXPECT_FALSE(f.acFecharVenda->isEnabled());
+    EXPECT_TRUE(f.acAberturaVenda->isEnabled());
+    f.acAberturaVenda->trigger();
+    EXPECT_TRUE(f.acObservacaoItem->isEnabled());
+    EXPECT_FALSE(f.acAberturaVenda->isEnabled());
+    f.acDescontoItem->trigger();
+    entra(f, QStringLiteral("789"));
+    f.acDescontoItem->trigger();
+    EXPECT_EQ(mensagens(dialogos), (QStringList{QStringLiteral("Esta venda não possui itens!"), QStringLiteral("Ação não permitida!")}));
+    // The note goes through the item-actions dialog and shows under the item.
+    dialogos.answerDialog([](QDialog *d) {
+        auto *a = static_cast<tables::TfrmControleMesaItensAcoes *>(d);
+        EXPECT_EQ(a->gModoTela, tables::TfrmControleMesaItensAcoes::Observacao);
+        a->posiciona(0);
+        a->dbeObs->clear();
+        QTest::keyClicks(a->dbeObs, QStringLiteral("SEM CEBOLA"));
+        a->btConfirma->click();
+        return a->Tag;
+    });
+    f.acObservacaoItem->trigger();
+    ASSERT_EQ(f.grdItens->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(f.grdItens->topLevelItem(0)->child(0)->text(1), QStringLiteral("Observações: SEM CEBOLA"));
+}
+
+TEST_F(tela_balcao, ImportingAComandaOverASaleWithItemsAsksAndNoKeepsIt)
+{
+    TfrmPDV f(nullptr);
+    digita(f, QStringLiteral("789"));
+    const int v = f.qrVenda->ven_001;
+    dialogos.clear();
+    dialogos.answer(MsgResult::No);
+    f.acImportaComanda->trigger();
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")});
+    EXPECT_EQ(f.qrVenda->ven_001, v);
+    EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(v)).toInt(), 0);
 }
