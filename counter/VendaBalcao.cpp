@@ -163,13 +163,16 @@ std::optional<CabecalhoVenda> ArmazemVenda::le(int ven_001) const
     const Result r = m_c.exec(
         QStringLiteral("select v.ven_001, v.emp_001, coalesce(v.cli_001, 0), v.dat_001_1, v.ven_024, coalesce(v.ven_002, 0), "
                        " coalesce(v.ven_007, 0), coalesce(v.ven_008, 0), coalesce(v.ven_009, 0), v.sit_001, coalesce(v.usu_001_1, 0), "
-                       " fn_situacoes(v.sit_001), coalesce(v.id_caixa_abertura, 0), coalesce(nullif(v.cpf_cliente, ''), c.cli_004, ''), "
+                       " fn_situacoes(v.sit_001), coalesce(v.id_caixa_abertura, 0), %1, "
                        " coalesce(v.ven_027, ''), coalesce(v.b_taxa_entrega, false), "
                        " left(coalesce(nullif(v.nome_cliente, ''), c.cli_002, ''), 90), coalesce(v.terminal_abertura, ''), "
                        " coalesce(v.ven_029, 0), coalesce(v.id_vendedor, 0), coalesce(u.usu_002, ''), coalesce(v.id_orcamento, 0) "
                        "from venda v left join clientes c on c.cli_001 = v.cli_001 and c.emp_001 = v.emp_001 "
                        "left join usuarios u on u.usu_001 = v.id_vendedor "
-                       "where v.ven_001 = :venda and v.emp_001 = :emp"),
+                       "where v.ven_001 = :venda and v.emp_001 = :emp")
+            // The checkout shows the customer's CPF when the sale has none.
+            .arg(m_tela == TelaVenda::PDV ? QStringLiteral("coalesce(nullif(v.cpf_cliente, ''), c.cli_004, '')")
+                                          : QStringLiteral("coalesce(v.cpf_cliente, '')")),
         pv(m_s.iEmp, ven_001));
     if (r.isEmpty())
         return std::nullopt;

@@ -899,8 +899,7 @@ void TfrmVendaBase::insereItem(bool limpaObservacao)
     }
     AtualizaTotalVenda();
     carregaItens();
-    fechaBusca();
-    flag_etiqueta_balanca = false;
+    fechaBusca(); // the label mark stays until the next code: an Enter right after a label does not finish the sale
     if (edObservacaoItem && limpaObservacao)
         edObservacaoItem->clear();
     edCodProduto->clear();

@@ -219,10 +219,17 @@ TEST_F(tela_balcao, DefaultMaskLabelAndAWrongCheckDigit)
 TEST_F(tela_balcao, PrefixMismatchIsAnOrdinaryCodeAndLabelsPriceFromTheirCompany)
 {
     chaves::CKCODIFICACAOETIQUETA.gravar(QStringLiteral("21CCCCTTTTTTDV"));
-    db().execRaw(QStringLiteral("update materiais set mat_004 = '2012340002505' where mat_001 = 541"));
+    db().execRaw(QStringLiteral("update materiais set mat_004 = '2012340002505' where mat_001 = 541;"
+                                "update materiais set mat_004 = '9990' where mat_001 = 123"));
     TfrmVendaBalcao f(nullptr);
+    // A "21" label first (5,00 at 40,00: 0,125), then a "20" code: quantity 1, not the label's.
+    digita(f, QStringLiteral("2199900005005"));
+    enter(f.edObservacaoItem);
+    // An Enter right after a label does not finish the sale.
+    digita(f, QString());
+    EXPECT_EQ(dialogos.count(), 0);
     entra(f, QStringLiteral("2012340002505"));
-    EXPECT_EQ(itens(f.qrVenda->ven_001), QStringLiteral("1|541|1.000|3.0000|3.00|4"));
+    EXPECT_EQ(itens(f.qrVenda->ven_001), QStringLiteral("1|123|0.125|40.0000|5.00|4;2|541|1.000|3.0000|3.00|4"));
     // Company 20: the same reference code at its own price.
     chaves::CKCODIFICACAOETIQUETA.gravar(QString());
     db().execRaw(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) values (6, 20, 1, 4, 0)"));
@@ -238,6 +245,7 @@ TEST_F(tela_balcao, SizeHappyHourAndPromotion)
 {
     chaves::CKUTILIZAR_SELECAO_PRECOS.gravar(true);
     happyHourBalcao(790, "5.50");
+    db().execRaw(QStringLiteral("update materiais set valor_tabela2 = 8.00 where mat_001 = 790")); // two prices: the picker would show
     promocao(COD789, "tipo_balcao", 0, "10");
     TfrmVendaBalcao f(nullptr);
     dialogos.answerDialog([](QDialog *d) {
@@ -256,6 +264,8 @@ TEST_F(tela_balcao, SizeHappyHourAndPromotion)
     EXPECT_EQ(linhas(QStringLiteral("select ite_001, tamanho, ite_003, desconto, ite_005 from vendaitem order by ite_001")),
               QStringLiteral("1|GG|52.0000|0.00|52.00;2||5.5000|0.00|5.50;3||4.0000|2.00|18.00"));
     EXPECT_EQ(f.qrVendaItem[0].descricao_item, QStringLiteral("PIZZA MUSSARELA (GIGANTE)"));
+    for (const testsupport::ShownDialog &d : dialogos.shown())
+        EXPECT_NE(d.className, QStringLiteral("counter::TfrmVendaSelecaoPreco"));
     EXPECT_EQ(f.grdItens->topLevelItem(2)->background(0).color(), TfrmVendaBase::corDesconto());
     EXPECT_NE(f.grdItens->topLevelItem(1)->background(0).color(), TfrmVendaBase::corDesconto());
 }
@@ -606,6 +616,22 @@ TEST_F(tela_balcao, FiscalScreensOpenByNameAndBothScreensAreRegistered)
     f.acAbreCancelamentoSAT->trigger();
     EXPECT_EQ(aberta, QStringLiteral("TfrmConsVendaSAT"));
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("TfrmConsVendaSAT"));
+    // The coupon reprint in cancel mode.
+    QString modo;
+    registraTela(QStringLiteral("TfrmReimpressaoCupom"), [&](const ArgumentosTela &a) -> QDialog * {
+        modo = a.texto;
+        return new QDialog;
+    });
+    f.acAbreCancelamentoCupom->trigger();
+    EXPECT_EQ(modo, QStringLiteral("C"));
+    // Hold without a sale, and with an item-less one.
+    dialogos.clear();
+    f.acSalvaVenda->trigger();
+    f.acAberturaVenda->trigger();
+    f.acSalvaVenda->trigger();
+    EXPECT_EQ(mensagens(dialogos), (QStringList{QStringLiteral("Não existe venda para ser fechada!"),
+                                                QStringLiteral("Não existem produtos na venda!")}));
+    EXPECT_EQ(dialogos.shown().first().icon, MsgIcon::Warning);
     limpaRegistroTelas();
     counter::registraTelas();
     EXPECT_TRUE(telaDisponivel(QStringLiteral("TfrmVendaBalcao")));

@@ -81,7 +81,8 @@ TEST_F(venda_balcao, HeaderPostsTotalsHoldsAndDeletesOnlyAnEmptySale)
     n.id_vendedor = BRUNO;
     CabecalhoVenda h = a.novaVenda(n, CAIXA, QStringLiteral("T1"));
     EXPECT_EQ(h.nome_cliente, QStringLiteral("JOSE DA SILVA"));
-    EXPECT_EQ(h.cpf_cliente, QStringLiteral("529.982.247-25"));
+    EXPECT_TRUE(h.cpf_cliente.isEmpty()); // the counter shows the sale's own CPF only
+    EXPECT_EQ(ArmazemVenda(db(), s(), TelaVenda::PDV).le(h.ven_001)->cpf_cliente, QStringLiteral("529.982.247-25"));
     EXPECT_EQ(h.nome_vendedor, QStringLiteral("Bruno"));
     EscritorItemVenda e(db(), s(), TelaVenda::Balcao);
     e.avisoEstoque = {};
