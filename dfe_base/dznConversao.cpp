@@ -66,23 +66,6 @@ namespace {
 template <typename E, size_t N>
 using Tabela = std::array<CodigoEnum<E>, N>;
 
-// The codes as strings once per table: the writers ask for them on every item.
-template <const auto &T, typename E>
-QString paraCodigo(E v)
-{
-    static const auto textos = [] {
-        std::array<QString, std::size(T)> r;
-        for (size_t i = 0; i < r.size(); ++i)
-            r[i] = QLatin1String(T[i].codigo);
-        return r;
-    }();
-    // The last entry of the member, as the generic conversion reads the table.
-    for (size_t i = T.size(); i-- > 0;)
-        if (T[i].membro == v)
-            return textos[i];
-    return QString();
-}
-
 template <typename E, size_t N>
 E paraMembro(bool &ok, const QString &s, const Tabela<E, N> &t)
 {
@@ -213,27 +196,27 @@ constexpr Tabela<TpcteModal, 6> tModal{{{"01", mdRodoviario}, {"02", mdAereo}, {
 
 } // namespace
 
-QString TpAmbToStr(TdznTipoAmbiente t) { return paraCodigo<tAmb>(t); }
+QString TpAmbToStr(TdznTipoAmbiente t) { return dfe::CodigoDaTabela<tAmb>(t); }
 TdznTipoAmbiente StrToTpAmb(bool &ok, const QString &s) { return paraMembro(ok, s, tAmb); }
-QString TpEmisToStr(TdznTipoEmissao t) { return paraCodigo<tEmis>(t); }
+QString TpEmisToStr(TdznTipoEmissao t) { return dfe::CodigoDaTabela<tEmis>(t); }
 TdznTipoEmissao StrToTpEmis(bool &ok, const QString &s) { return paraMembro(ok, s, tEmis); }
-QString TpImpToStr(TdznTipoImpressao t) { return paraCodigo<tImp>(t); }
+QString TpImpToStr(TdznTipoImpressao t) { return dfe::CodigoDaTabela<tImp>(t); }
 TdznTipoImpressao StrToTpImp(bool &ok, const QString &s) { return paraMembro(ok, s, tImp); }
-QString procEmiToStr(TdznProcessoEmissao t) { return paraCodigo<tProcEmi>(t); }
+QString procEmiToStr(TdznProcessoEmissao t) { return dfe::CodigoDaTabela<tProcEmi>(t); }
 TdznProcessoEmissao StrToprocEmi(bool &ok, const QString &s) { return paraMembro(ok, s, tProcEmi); }
-QString tpNFToStr(TdznTipoNFe t) { return paraCodigo<tTpNF>(t); }
+QString tpNFToStr(TdznTipoNFe t) { return dfe::CodigoDaTabela<tTpNF>(t); }
 TdznTipoNFe StrToTpNF(bool &ok, const QString &s) { return paraMembro(ok, s, tTpNF); }
-QString indIEDestToStr(TpcnindIEDest t) { return paraCodigo<tIEDest>(t); }
+QString indIEDestToStr(TpcnindIEDest t) { return dfe::CodigoDaTabela<tIEDest>(t); }
 TpcnindIEDest StrToindIEDest(bool &ok, const QString &s) { return paraMembro(ok, s, tIEDest); }
-QString tpIntegraToStr(TtpIntegra t) { return paraCodigo<tIntegra>(t); }
+QString tpIntegraToStr(TtpIntegra t) { return dfe::CodigoDaTabela<tIntegra>(t); }
 TtpIntegra StrTotpIntegra(bool &ok, const QString &s) { return paraMembro(ok, s, tIntegra); }
 
-QString OrigToStr(TdznOrigemMercadoria t) { return paraCodigo<tOrig>(t); }
+QString OrigToStr(TdznOrigemMercadoria t) { return dfe::CodigoDaTabela<tOrig>(t); }
 TdznOrigemMercadoria StrToOrig(bool &ok, const QString &s) { return paraMembro(ok, s, tOrig); }
-QString CSTICMSToStr(TdznCSTIcms t) { return paraCodigo<tCSTIcmsEscrita>(t); }
+QString CSTICMSToStr(TdznCSTIcms t) { return dfe::CodigoDaTabela<tCSTIcmsEscrita>(t); }
 TdznCSTIcms StrToCSTICMS(bool &ok, const QString &s) { return paraMembro(ok, s, tCSTIcmsLeitura); }
-QString CSTICMSToStrTagPos(TdznCSTIcms t) { return paraCodigo<tCSTIcmsTagPos>(t); }
-QString CSOSNIcmsToStr(TdznCSOSNIcms t) { return paraCodigo<tCSOSN>(t); }
+QString CSTICMSToStrTagPos(TdznCSTIcms t) { return dfe::CodigoDaTabela<tCSTIcmsTagPos>(t); }
+QString CSOSNIcmsToStr(TdznCSOSNIcms t) { return dfe::CodigoDaTabela<tCSOSN>(t); }
 TdznCSOSNIcms StrToCSOSNIcms(bool &ok, const QString &s) { return paraMembro(ok, s, tCSOSN); }
 
 QString CSOSNToStrTagPos(TdznCSOSNIcms t)
@@ -262,23 +245,23 @@ QString CSOSNToStrID(TdznCSOSNIcms t)
     }
 }
 
-QString CSTPISToStr(TdznCstPis t) { return paraCodigo<tPis>(t); }
+QString CSTPISToStr(TdznCstPis t) { return dfe::CodigoDaTabela<tPis>(t); }
 TdznCstPis StrToCSTPIS(bool &ok, const QString &s) { return paraMembro(ok, s, tPis); }
-QString CSTCOFINSToStr(TdznCstCofins t) { return paraCodigo<tCofins>(t); }
+QString CSTCOFINSToStr(TdznCstCofins t) { return dfe::CodigoDaTabela<tCofins>(t); }
 TdznCstCofins StrToCSTCOFINS(bool &ok, const QString &s) { return paraMembro(ok, s, tCofins); }
-QString TIndicadorExToStr(TIndicadorEx t) { return paraCodigo<tIndEx>(t); }
+QString TIndicadorExToStr(TIndicadorEx t) { return dfe::CodigoDaTabela<tIndEx>(t); }
 TIndicadorEx StrToTIndicadorEx(bool &ok, const QString &s) { return paraMembro(ok, s, tIndEx); }
-QString indIncentivoToStr(TpcnindIncentivo t) { return paraCodigo<tIncentivo>(t); }
+QString indIncentivoToStr(TpcnindIncentivo t) { return dfe::CodigoDaTabela<tIncentivo>(t); }
 TpcnindIncentivo StrToindIncentivo(bool &ok, const QString &s) { return paraMembro(ok, s, tIncentivo); }
-QString RegTribISSQNToStr(TdznRegTribISSQN t) { return paraCodigo<tRegTribISSQN>(t); }
+QString RegTribISSQNToStr(TdznRegTribISSQN t) { return dfe::CodigoDaTabela<tRegTribISSQN>(t); }
 TdznRegTribISSQN StrToRegTribISSQN(bool &ok, const QString &s) { return paraMembro(ok, s, tRegTribISSQN); }
-QString RegTribToStr(TdznRegTrib t) { return paraCodigo<tRegTrib>(t); }
+QString RegTribToStr(TdznRegTrib t) { return dfe::CodigoDaTabela<tRegTrib>(t); }
 TdznRegTrib StrToRegTrib(bool &ok, const QString &s) { return paraMembro(ok, s, tRegTrib); }
-QString indRatISSQNToStr(TpcnindRatISSQN t) { return paraCodigo<tRatISSQN>(t); }
+QString indRatISSQNToStr(TpcnindRatISSQN t) { return dfe::CodigoDaTabela<tRatISSQN>(t); }
 TpcnindRatISSQN StrToindRatISSQN(bool &ok, const QString &s) { return paraMembro(ok, s, tRatISSQN); }
-QString indRegraToStr(TpcnindRegra t) { return paraCodigo<tRegra>(t); }
+QString indRegraToStr(TpcnindRegra t) { return dfe::CodigoDaTabela<tRegra>(t); }
 TpcnindRegra StrToindRegra(bool &ok, const QString &s) { return paraMembro(ok, s, tRegra); }
-QString CodigoMPToStr(TdznCodigoMP t) { return paraCodigo<tCodigoMP>(t); }
+QString CodigoMPToStr(TdznCodigoMP t) { return dfe::CodigoDaTabela<tCodigoMP>(t); }
 TdznCodigoMP StrToCodigoMP(bool &ok, const QString &s) { return paraMembro(ok, s, tCodigoMP); }
 
 QString CodigoMPToDescricao(TdznCodigoMP t)

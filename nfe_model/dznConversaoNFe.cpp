@@ -14,23 +14,6 @@ namespace {
 template <typename E, size_t N>
 using Tabela = std::array<CodigoEnum<E>, N>;
 
-// The codes as strings once per table: the writers ask for them on every item.
-template <const auto &T, typename E>
-QString paraCodigo(E v)
-{
-    static const auto textos = [] {
-        std::array<QString, std::size(T)> r;
-        for (size_t i = 0; i < r.size(); ++i)
-            r[i] = QLatin1String(T[i].codigo);
-        return r;
-    }();
-    // The last entry of the member, as the generic conversion reads the table.
-    for (size_t i = T.size(); i-- > 0;)
-        if (T[i].membro == v)
-            return textos[i];
-    return QString();
-}
-
 template <typename E, size_t N>
 E paraMembro(bool &ok, const QString &s, const Tabela<E, N> &t)
 {
@@ -135,12 +118,12 @@ TdznIndicadorPagamento StrToIndpag(bool &ok, const QString &s)
     return paraMembro(ok, s, t);
 }
 
-QString FinNFeToStr(TdznFinalidadeNFe t) { return paraCodigo<tFinNFe>(t); }
+QString FinNFeToStr(TdznFinalidadeNFe t) { return dfe::CodigoDaTabela<tFinNFe>(t); }
 TdznFinalidadeNFe StrToFinNFe(bool &ok, const QString &s) { return paraMembro(ok, s, tFinNFe); }
-QString ModeloDFToStr(TdznModeloDF t) { return paraCodigo<tModelo>(t); }
+QString ModeloDFToStr(TdznModeloDF t) { return dfe::CodigoDaTabela<tModelo>(t); }
 TdznModeloDF StrToModeloDF(bool &ok, const QString &s) { return paraMembro(ok, s, tModelo); }
 QString ModeloDFToPrefixo(TdznModeloDF t) { return t == moNFCe ? QStringLiteral("NFCe") : QStringLiteral("NFe"); }
-QString VersaoDFToStr(TdznVersaoDF t) { return paraCodigo<tVersao>(t); }
+QString VersaoDFToStr(TdznVersaoDF t) { return dfe::CodigoDaTabela<tVersao>(t); }
 
 double VersaoDFToDbl(TdznVersaoDF t)
 {
@@ -169,7 +152,7 @@ TdznVersaoDF DblToVersaoDF(bool &ok, double d)
     return ve310;
 }
 
-QString VersaoQrCodeToStr(TdznVersaoQrCode t) { return paraCodigo<tVersaoQr>(t); }
+QString VersaoQrCodeToStr(TdznVersaoQrCode t) { return dfe::CodigoDaTabela<tVersaoQr>(t); }
 
 double VersaoQrCodeToDbl(TdznVersaoQrCode t)
 {
@@ -181,20 +164,20 @@ double VersaoQrCodeToDbl(TdznVersaoQrCode t)
     return 0.0;
 }
 
-QString DestinoOperacaoToStr(TdznDestinoOperacao t) { return paraCodigo<tDestino>(t); }
+QString DestinoOperacaoToStr(TdznDestinoOperacao t) { return dfe::CodigoDaTabela<tDestino>(t); }
 TdznDestinoOperacao StrToDestinoOperacao(bool &ok, const QString &s) { return paraMembro(ok, s, tDestino); }
-QString ConsumidorFinalToStr(TdznConsumidorFinal t) { return paraCodigo<tConsumidor>(t); }
+QString ConsumidorFinalToStr(TdznConsumidorFinal t) { return dfe::CodigoDaTabela<tConsumidor>(t); }
 TdznConsumidorFinal StrToConsumidorFinal(bool &ok, const QString &s) { return paraMembro(ok, s, tConsumidor); }
-QString PresencaCompradorToStr(TdznPresencaComprador t) { return paraCodigo<tPresenca>(t); }
+QString PresencaCompradorToStr(TdznPresencaComprador t) { return dfe::CodigoDaTabela<tPresenca>(t); }
 TdznPresencaComprador StrToPresencaComprador(bool &ok, const QString &s) { return paraMembro(ok, s, tPresenca); }
-QString IndIntermedToStr(TindIntermed t) { return paraCodigo<tIntermed>(t); }
+QString IndIntermedToStr(TindIntermed t) { return dfe::CodigoDaTabela<tIntermed>(t); }
 TindIntermed StrToIndIntermed(bool &ok, const QString &s) { return paraMembro(ok, s, tIntermed); }
-QString CRTToStr(TdznCRT t) { return paraCodigo<tCRT>(t); }
+QString CRTToStr(TdznCRT t) { return dfe::CodigoDaTabela<tCRT>(t); }
 TdznCRT StrToCRT(bool &ok, const QString &s) { return paraMembro(ok, s, tCRT); }
 
 // ---- Services and schemas ---------------------------------------------------------------------
 
-QString LayOutToServico(TLayOut t) { return paraCodigo<tServico>(t); }
+QString LayOutToServico(TLayOut t) { return dfe::CodigoDaTabela<tServico>(t); }
 TLayOut ServicoToLayOut(bool &ok, const QString &s) { return paraMembro(ok, s, tServico); }
 
 TSchemaNFe LayOutToSchema(TLayOut t)
@@ -225,7 +208,7 @@ QString SchemaNFeToStr(TSchemaNFe t)
     return i < std::size(kNomesSchema) ? QString::fromLatin1(kNomesSchema[i] + 3) : QString();
 }
 
-QString SchemaEventoToStr(TSchemaNFe t) { return paraCodigo<tSchemaEvento>(t); }
+QString SchemaEventoToStr(TSchemaNFe t) { return dfe::CodigoDaTabela<tSchemaEvento>(t); }
 
 TdznTpEvento StrToTpEventoNFe(bool &ok, const QString &s)
 {
@@ -252,13 +235,13 @@ void InicializarConversaoNFe()
     dfe::RegisterStrToTpEventoDFe(&StrToTpEventoNFe, QStringLiteral("NFe"));
 }
 
-QString TipoAutorToStr(TdznTipoAutor t) { return paraCodigo<tAutor>(t); }
+QString TipoAutorToStr(TdznTipoAutor t) { return dfe::CodigoDaTabela<tAutor>(t); }
 TdznTipoAutor StrToTipoAutor(bool &ok, const QString &s) { return paraMembro(ok, s, tAutor); }
-QString AutorizacaoToStr(TAutorizacao t) { return paraCodigo<tAutorizacao>(t); }
+QString AutorizacaoToStr(TAutorizacao t) { return dfe::CodigoDaTabela<tAutorizacao>(t); }
 TAutorizacao StrToAutorizacao(bool &ok, const QString &s) { return paraMembro(ok, s, tAutorizacao); }
-QString tpMotivoToStr(TtpMotivo t) { return paraCodigo<tMotivo>(t); }
+QString tpMotivoToStr(TtpMotivo t) { return dfe::CodigoDaTabela<tMotivo>(t); }
 TtpMotivo StrTotpMotivo(bool &ok, const QString &s) { return paraMembro(ok, s, tMotivo); }
-QString IndOperacaoToStr(TdznIndOperacao t) { return paraCodigo<tIndOperacao>(t); }
+QString IndOperacaoToStr(TdznIndOperacao t) { return dfe::CodigoDaTabela<tIndOperacao>(t); }
 TdznIndOperacao StrToIndOperacao(bool &ok, const QString &s) { return paraMembro(ok, s, tIndOperacao); }
 
 // ---- Tax codes --------------------------------------------------------------------------------
@@ -314,32 +297,32 @@ constexpr Tabela<TdznIndicadorTotal, 2> tIndTot{{{"0", itNaoSomaTotalNFe}, {"1",
 constexpr Tabela<TdznECFModRef, 4> tECF{{{"", ECFModRefVazio}, {"2B", ECFModRef2B}, {"2C", ECFModRef2C}, {"2D", ECFModRef2D}}};
 } // namespace
 
-QString modBCToStr(TdznDeterminacaoBaseIcms t) { return paraCodigo<tModBC>(t); }
+QString modBCToStr(TdznDeterminacaoBaseIcms t) { return dfe::CodigoDaTabela<tModBC>(t); }
 TdznDeterminacaoBaseIcms StrTomodBC(bool &ok, const QString &s) { return paraMembro(ok, s, tModBC); }
-QString modBCSTToStr(TdznDeterminacaoBaseIcmsST t) { return paraCodigo<tModBCST>(t); }
+QString modBCSTToStr(TdznDeterminacaoBaseIcmsST t) { return dfe::CodigoDaTabela<tModBCST>(t); }
 TdznDeterminacaoBaseIcmsST StrTomodBCST(bool &ok, const QString &s) { return paraMembro(ok, s, tModBCST); }
-QString motDesICMSToStr(TdznMotivoDesoneracaoICMS t) { return paraCodigo<tMotDes>(t); }
+QString motDesICMSToStr(TdznMotivoDesoneracaoICMS t) { return dfe::CodigoDaTabela<tMotDes>(t); }
 TdznMotivoDesoneracaoICMS StrTomotDesICMS(bool &ok, const QString &s) { return paraMembro(ok, s, tMotDes); }
-QString motRedAdRemToStr(TmotRedAdRem t) { return paraCodigo<tMotRedAdRem>(t); }
+QString motRedAdRemToStr(TmotRedAdRem t) { return dfe::CodigoDaTabela<tMotRedAdRem>(t); }
 TmotRedAdRem StrTomotRedAdRem(bool &ok, const QString &s) { return paraMembro(ok, s, tMotRedAdRem); }
-QString CSTIPIToStr(TdznCstIpi t) { return paraCodigo<tIpi>(t); }
+QString CSTIPIToStr(TdznCstIpi t) { return dfe::CodigoDaTabela<tIpi>(t); }
 TdznCstIpi StrToCSTIPI(bool &ok, const QString &s) { return paraMembro(ok, s, tIpi); }
-QString ISSQNcSitTribToStr(TdznISSQNcSitTrib t) { return paraCodigo<tSitTrib>(t); }
+QString ISSQNcSitTribToStr(TdznISSQNcSitTrib t) { return dfe::CodigoDaTabela<tSitTrib>(t); }
 TdznISSQNcSitTrib StrToISSQNcSitTrib(bool &ok, const QString &s) { return paraMembro(ok, s, tSitTrib); }
-QString indISSToStr(TpcnindISS t) { return paraCodigo<tIndISS>(t); }
+QString indISSToStr(TpcnindISS t) { return dfe::CodigoDaTabela<tIndISS>(t); }
 TpcnindISS StrToindISS(bool &ok, const QString &s) { return paraMembro(ok, s, tIndISS); }
-QString indSomaPISSTToStr(TIndSomaPISST t) { return paraCodigo<tSomaPIS>(t); }
+QString indSomaPISSTToStr(TIndSomaPISST t) { return dfe::CodigoDaTabela<tSomaPIS>(t); }
 TIndSomaPISST StrToindSomaPISST(bool &ok, const QString &s) { return paraMembro(ok, s, tSomaPIS); }
-QString indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return paraCodigo<tSomaCOFINS>(t); }
+QString indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return dfe::CodigoDaTabela<tSomaCOFINS>(t); }
 TIndSomaCOFINSST StrToindSomaCOFINSST(bool &ok, const QString &s) { return paraMembro(ok, s, tSomaCOFINS); }
-QString indProcToStr(TdznIndicadorProcesso t) { return paraCodigo<tIndProc>(t); }
+QString indProcToStr(TdznIndicadorProcesso t) { return dfe::CodigoDaTabela<tIndProc>(t); }
 TdznIndicadorProcesso StrToindProc(bool &ok, const QString &s) { return paraMembro(ok, s, tIndProc); }
 QString indProcToDescrStr(TdznIndicadorProcesso t) { return paraDescricao(t, tIndProcDescr); }
-QString tpAtoToStr(TtpAto t) { return paraCodigo<tTpAto>(t); }
+QString tpAtoToStr(TtpAto t) { return dfe::CodigoDaTabela<tTpAto>(t); }
 TtpAto StrTotpAto(bool &ok, const QString &s) { return paraMembro(ok, s, tTpAto); }
-QString indTotToStr(TdznIndicadorTotal t) { return paraCodigo<tIndTot>(t); }
+QString indTotToStr(TdznIndicadorTotal t) { return dfe::CodigoDaTabela<tIndTot>(t); }
 TdznIndicadorTotal StrToindTot(bool &ok, const QString &s) { return paraMembro(ok, s, tIndTot); }
-QString ECFModRefToStr(TdznECFModRef t) { return paraCodigo<tECF>(t); }
+QString ECFModRefToStr(TdznECFModRef t) { return dfe::CodigoDaTabela<tECF>(t); }
 TdznECFModRef StrToECFModRef(bool &ok, const QString &s) { return paraMembro(ok, s, tECF); }
 
 // ---- Payment, transport and product-detail codes ----------------------------------------------
@@ -426,7 +409,7 @@ int inteiroOuZero(const QString &s)
 }
 } // namespace
 
-QString FormaPagamentoToStr(TdznFormaPagamento t) { return paraCodigo<tFormaPag>(t); }
+QString FormaPagamentoToStr(TdznFormaPagamento t) { return dfe::CodigoDaTabela<tFormaPag>(t); }
 TdznFormaPagamento StrToFormaPagamento(bool &ok, const QString &s) { return paraMembro(ok, s, tFormaPag); }
 
 QString FormaPagamentoToDescricao(TdznFormaPagamento t, const QString &xPag)
@@ -436,11 +419,11 @@ QString FormaPagamentoToDescricao(TdznFormaPagamento t, const QString &xPag)
     return paraDescricao(t, tFormaPagDescr);
 }
 
-QString BandeiraCartaoToStr(TdznBandeiraCartao t) { return paraCodigo<tBandeira>(t); }
+QString BandeiraCartaoToStr(TdznBandeiraCartao t) { return dfe::CodigoDaTabela<tBandeira>(t); }
 TdznBandeiraCartao StrToBandeiraCartao(bool &ok, const QString &s) { return paraMembro(ok, s, tBandeira); }
 QString BandeiraCartaoToDescStr(TdznBandeiraCartao t) { return paraDescricao(t, tBandeiraNome); }
 
-QString modFreteToStr(TdznModalidadeFrete t) { return paraCodigo<tModFrete>(t); }
+QString modFreteToStr(TdznModalidadeFrete t) { return dfe::CodigoDaTabela<tModFrete>(t); }
 TdznModalidadeFrete StrTomodFrete(bool &ok, const QString &s) { return paraMembro(ok, s, tModFrete); }
 
 QString modFreteToDesStr(TdznModalidadeFrete t, TdznVersaoDF versao)
@@ -457,14 +440,14 @@ QString modFreteToDesStr(TdznModalidadeFrete t, TdznVersaoDF versao)
     return {};
 }
 
-QString TipoViaTranspToStr(TdznTipoViaTransp t) { return paraCodigo<tViaTransp>(t); }
+QString TipoViaTranspToStr(TdznTipoViaTransp t) { return dfe::CodigoDaTabela<tViaTransp>(t); }
 TdznTipoViaTransp StrToTipoViaTransp(bool &ok, const QString &s) { return paraMembro(ok, s, tViaTransp); }
-QString TipoIntermedioToStr(TdznTipoIntermedio t) { return paraCodigo<tIntermedio>(t); }
+QString TipoIntermedioToStr(TdznTipoIntermedio t) { return dfe::CodigoDaTabela<tIntermedio>(t); }
 TdznTipoIntermedio StrToTipoIntermedio(bool &ok, const QString &s) { return paraMembro(ok, s, tIntermedio); }
-QString tpOPToStr(TdznTipoOperacao t) { return paraCodigo<tTpOp>(t); }
+QString tpOPToStr(TdznTipoOperacao t) { return dfe::CodigoDaTabela<tTpOp>(t); }
 TdznTipoOperacao StrTotpOP(bool &ok, const QString &s) { return paraMembro(ok, s, tTpOp); }
 QString VeiculosTipoOperStr(TdznTipoOperacao t) { return paraDescricao(t, tTpOpDescr); }
-QString condVeicToStr(TdznCondicaoVeiculo t) { return paraCodigo<tCondVeic>(t); }
+QString condVeicToStr(TdznCondicaoVeiculo t) { return dfe::CodigoDaTabela<tCondVeic>(t); }
 TdznCondicaoVeiculo StrTocondVeic(bool &ok, const QString &s) { return paraMembro(ok, s, tCondVeic); }
 QString VeiculosCondicaoStr(TdznCondicaoVeiculo t) { return paraDescricao(t, tCondVeicDescr); }
 
@@ -530,12 +513,12 @@ QString VeiculosCombustivelStr(const QString &sTpComb)
     return r.isEmpty() ? sTpComb + QStringLiteral("NÃO DEFINIDO") : r;
 }
 
-QString tpArmaToStr(TdznTipoArma t) { return paraCodigo<tArma>(t); }
+QString tpArmaToStr(TdznTipoArma t) { return dfe::CodigoDaTabela<tArma>(t); }
 TdznTipoArma StrTotpArma(bool &ok, const QString &s) { return paraMembro(ok, s, tArma); }
 QString ArmaTipoStr(TdznTipoArma t) { return paraDescricao(t, tArmaDescr); }
-QString IndEscalaToStr(TdznIndEscala t) { return paraCodigo<tEscala>(t); }
+QString IndEscalaToStr(TdznIndEscala t) { return dfe::CodigoDaTabela<tEscala>(t); }
 TdznIndEscala StrToIndEscala(bool &ok, const QString &s) { return paraMembro(ok, s, tEscala); }
-QString indImportToStr(TindImport t) { return paraCodigo<tImport>(t); }
+QString indImportToStr(TindImport t) { return dfe::CodigoDaTabela<tImport>(t); }
 TindImport StrToindImport(bool &ok, const QString &s) { return paraMembro(ok, s, tImport); }
 
 const char *const TtpGuiaArrayStrings[8] = {"", "1", "2", "3", "4", "5", "6", "7"};
