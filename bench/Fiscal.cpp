@@ -2,6 +2,7 @@
 // and read back; the CF-e written and signed; the bare RSA-2048 signature as the reference of signing.
 #include "bench/Apoio.h"
 
+#include "dfe_base/DAZuDFeOpenSSL.h"
 #include "dfe_base/DAZuDFeSSL.h"
 #include "nfe_model/dznConversaoNFe.h"
 #include "nfe_model/dznNFeW.h"
@@ -66,10 +67,13 @@ void BM_NFeAssinar(benchmark::State &state)
     state.SetLabel("ref=fiscal/rsa2048_assinatura");
 }
 
-// The RSA-2048 signature (PKCS#1 v1.5, SHA-1) of one digest: what signing cannot go below.
+// The RSA-2048 signature (PKCS#1 v1.5, SHA-1) of one digest: what signing cannot go below. The key is the
+// one the signer loaded from the same PKCS#12 file.
 void BM_Rsa2048Assinatura(benchmark::State &state)
 {
-    auto *chave = static_cast<EVP_PKEY *>(bench::certificado().chave);
+    dfe::TDFeSSL ssl;
+    bench::carregar(ssl);
+    auto *chave = static_cast<dfe::TDFeOpenSSL &>(ssl.SSLCryptClass()).ChavePrivada();
     unsigned char digest[20];
     unsigned int tam = 0;
     const QByteArray dados = nfe2Itens().xml.left(600);
