@@ -143,9 +143,11 @@ void TfrmPDV::acImportaOrcamentoExecute()
             return;
         id_orcamento = f.id_orcamentoretorno;
     }
+    // The quote's user is the seller; a quote without one asks for the seller as a new sale does.
+    const int vendedor = vendedorExigido(usuarioOrcamento(conexao(), RecProj().iEmp, id_orcamento));
     int id = 0;
     try {
-        id = importaOrcamento(conexao(), sessaoAtual(), id_orcamento, RecProj().iIDCaixa, NomeDoTerminal());
+        id = importaOrcamento(conexao(), sessaoAtual(), id_orcamento, RecProj().iIDCaixa, NomeDoTerminal(), vendedor);
     } catch (const CodigoRecusado &e) {
         informacao(e.mensagem);
         return;
@@ -153,8 +155,11 @@ void TfrmPDV::acImportaOrcamentoExecute()
         informacao(textoErroItem(e.erro));
         return;
     }
-    if (id > 0)
+    if (id > 0) {
         abreVenda(id);
+        if (bSolicitaCliente)
+            acAbreBuscaClienteExecute();
+    }
     vaiPara(Etapa::Codigo);
 }
 

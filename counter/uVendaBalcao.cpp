@@ -395,21 +395,26 @@ void TfrmVendaBase::ValidaAcoes()
 void TfrmVendaBase::NovoRegistro(const NovaVenda &entrada)
 {
     NovaVenda n = entrada;
-    if (bExigeVendedor && n.id_vendedor <= 0) {
-        const auto f = TfrmVendaSelecaoVendedor::Create(this);
-        dialogs().exec(f.get());
-        if (f->Tag != 1) {
-            informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
-            throw Abort();
-        }
-        n.id_vendedor = f->id_usuario;
-    }
+    n.id_vendedor = vendedorExigido(n.id_vendedor);
     qrVenda = ArmazemVenda(conexao(), sessaoAtual(), tela).novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
     bPedirClienteItem1 = !pdv() && bSolicitaCliente;
     carregaItens();
     ValidaAcoes();
     if (pdv() && bSolicitaCliente)
         acAbreBuscaClienteExecute();
+}
+
+int TfrmVendaBase::vendedorExigido(int id_vendedor)
+{
+    if (!bExigeVendedor || id_vendedor > 0)
+        return id_vendedor;
+    const auto f = TfrmVendaSelecaoVendedor::Create(this);
+    dialogs().exec(f.get());
+    if (f->Tag != 1) {
+        informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
+        throw Abort();
+    }
+    return f->id_usuario;
 }
 
 void TfrmVendaBase::acAberturaVendaExecute()

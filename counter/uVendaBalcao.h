@@ -91,6 +91,9 @@ public:
     // ---- sale ----
     // Starts a sale (the seller picker when the setting asks and none is given).
     void NovoRegistro(const NovaVenda &n = {});
+    // The seller picker when the setting asks for one and none is given: the seller (0: not asked). Not
+    // confirmed: its message and core::Abort.
+    int vendedorExigido(int id_vendedor);
     void acAberturaVendaExecute();
     void AtualizaTotalVenda();
     // Rereads the item list and its detail lines.

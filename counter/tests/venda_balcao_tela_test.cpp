@@ -30,6 +30,9 @@
 #include "testsupport/ImprimeQt.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -727,4 +730,26 @@ TEST_F(tela_balcao, ImportingAComandaOverASaleWithItemsAsksAndNoKeepsIt)
     EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")});
     EXPECT_EQ(f.qrVenda->ven_001, v);
     EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(v)).toInt(), 0);
+}
+
+TEST_F(tela_balcao, ShownScreensTakeTheirPicturesAndTheCodeBox)
+{
+    QDir().mkpath(pasta.caminho() + QStringLiteral("/imagens"));
+    QPixmap figura(40, 20);
+    figura.fill(Qt::blue);
+    ASSERT_TRUE(figura.save(pasta.caminho() + QStringLiteral("/imagens/fundoVenda1.png")));
+    ASSERT_TRUE(figura.save(pasta.caminho() + QStringLiteral("/imagens/logoPDV.png")));
+    TfrmVendaBalcao f(nullptr);
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.imgFundo->pixmap().isNull());
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Codigo);
+    f.hide();
+    TfrmPDV g(nullptr);
+    g.edCodProduto->setText(QStringLiteral("123"));
+    g.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g.imgLogo->pixmap().isNull());
+    EXPECT_TRUE(g.edCodProduto->text().isEmpty());
+    g.hide();
 }
