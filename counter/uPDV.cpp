@@ -67,7 +67,8 @@ TfrmPDV::TfrmPDV(QWidget *owner) : TfrmVendaBase(owner, TelaVenda::PDV)
     pmVenda->addAction(cancelar);
     criaBotoes({acPesquisarItem, acCancelaItem, acCancelarVenda, acDescontoItem, acAbreCancelamentoSAT, acAbreGaveta,
                 acAbreCancelamentoCupom, acRecebimentoCliente, acAbreBuscaCliente, acImportaComanda, acConsultarProduto,
-                acSalvaVenda, acBuscarVenda, acFecharVenda, acImportaOrcamento});
+                acSalvaVenda, acBuscarVenda, acFecharVenda, acImportaOrcamento},
+               1, true);
     mostraEstado();
 }
 

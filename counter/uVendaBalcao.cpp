@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -249,7 +250,9 @@ void TfrmVendaBase::criaTela()
                                QStringLiteral("Vlr. Unit."), QStringLiteral("Total")});
     grdItens->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdItens->setRootIsDecorated(!pdv());
-    raiz->addWidget(grdItens, 1);
+    m_meio = new QHBoxLayout;
+    m_meio->addWidget(grdItens, 1);
+    raiz->addLayout(m_meio, 1);
     raiz->addWidget(imgFundo);
 
     auto *rodape = new QHBoxLayout;
@@ -974,13 +977,25 @@ void TfrmVendaBase::acConsultarProdutoExecute()
     dialogs().exec(&busca);
 }
 
-void TfrmVendaBase::criaBotoes(const QList<QAction *> &acoes)
+void TfrmVendaBase::criaBotoes(const QList<QAction *> &acoes, int colunas, bool lateral)
 {
+    auto *grade = new QGridLayout;
+    int k = 0;
     for (QAction *a : acoes) {
-        QPushButton *b = novoBotao(qPrintable(QStringLiteral("bt") + a->objectName().mid(2)), a->text());
+        auto *b = new QPushButton(a->text(), pnPrincipal);
+        b->setObjectName(QStringLiteral("bt") + a->objectName().mid(2));
+        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         b->setEnabled(a->isEnabled());
+        grade->addWidget(b, k / colunas, k % colunas);
+        ++k;
+    }
+    if (lateral) {
+        grade->setRowStretch(k, 1);
+        m_meio->addLayout(grade);
+    } else {
+        static_cast<QVBoxLayout *>(pnPrincipal->layout())->addLayout(grade);
     }
 }
 
@@ -1040,7 +1055,8 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget *owner) : TfrmVendaBase(owner, TelaVend
     pmVenda->addAction(acCancelarVenda);
     pmVenda->addAction(acProdutos);
     criaBotoes({acPesquisarItem, acCancelaItem, acAbreBuscaCliente, acFecharVenda, acConsultarProduto, acCancelarVenda,
-                acInsereProdutoFracionado, acObservacaoItem, acOpcionaisItem, acDescontoItem, acBuscarVenda, acSalvaVenda, acDelivery});
+                acInsereProdutoFracionado, acObservacaoItem, acOpcionaisItem, acDescontoItem, acBuscarVenda, acSalvaVenda, acDelivery},
+               7, false);
 }
 
 void TfrmVendaBalcao::acInsereProdutoFracionadoExecute()

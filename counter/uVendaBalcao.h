@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -129,8 +130,9 @@ protected:
     void fechaVenda();
     void mostraVenda();
     void ValidaAcoes();
-    // Buttons of the actions, in order, on the bottom bar.
-    void criaBotoes(const QList<QAction *> &acoes);
+    // Buttons of the actions (their captions are the keys' help texts), in rows of `colunas`, under the item
+    // list or beside it.
+    void criaBotoes(const QList<QAction *> &acoes, int colunas, bool lateral);
     void fechaBusca();
     void mostraBusca();
     void vaiPara(Etapa e);
@@ -147,6 +149,7 @@ protected:
     virtual bool teclaCodigo(QKeyEvent *) { return false; }
     virtual void mostraEstado() {}
 
+    QHBoxLayout *m_meio = nullptr; // the item list and the side panel
     QList<QAction *> m_acoesVendaAberta; // the screen's own actions enabled only while a sale is open
     Etapa m_etapa = Etapa::Codigo;
     bool m_mostrado = false;

@@ -753,3 +753,4 @@ TEST_F(tela_balcao, ShownScreensTakeTheirPicturesAndTheCodeBox)
     EXPECT_TRUE(g.edCodProduto->text().isEmpty());
     g.hide();
 }
+
