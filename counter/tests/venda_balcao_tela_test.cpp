@@ -14,6 +14,7 @@
 #include "counter/uConsultaorcamento.h"
 #include "counter/uControlePDVCancItem.h"
 #include "counter/uPDV.h"
+#include "counter/uPDVCliente.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaBalcao.h"
@@ -754,3 +755,37 @@ TEST_F(tela_balcao, ShownScreensTakeTheirPicturesAndTheCodeBox)
     g.hide();
 }
 
+
+TEST_F(tela_balcao, CheckoutFocusGoesFromPriceToQuantityAndAsksTheCustomerAtTheStart)
+{
+    chaves::CKALTERARVALORUNITARIOPDV.gravar(true);
+    chaves::CKALTERARQTDPDV.gravar(true);
+    chaves::CKSOLICITARCLIENTEVENDAPDV.gravar(true);
+    db().execRaw(QStringLiteral("update usuarios set b_alteracao_precou_venda = true where usu_001 = 1"));
+    TfrmPDV f(nullptr);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *c = static_cast<TfrmPDVCliente *>(d);
+        c->Tag = 1;
+        c->id_cliente = JOSE;
+        c->cpf = QStringLiteral("529.982.247-25");
+        c->nome_cliente = QStringLiteral("JOSE DA SILVA");
+        return 1;
+    });
+    digita(f, QStringLiteral("789"));
+    ASSERT_TRUE(f.vendaAberta());
+    EXPECT_EQ(f.qrVenda->id_cliente, JOSE);
+    EXPECT_EQ(f.lbCliente->text(), QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Valor);
+    f.edValorUnitario->setText(QStringLiteral("3,50"));
+    enter(f.edValorUnitario);
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Quantidade);
+    f.edQuantidade->setText(QStringLiteral("2"));
+    enter(f.edQuantidade);
+    EXPECT_EQ(itens(f.qrVenda->ven_001), QStringLiteral("1|500|2.000|3.5000|7.00|4"));
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Codigo);
+    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("0,00"));
+    // quantity*code goes in at once.
+    digita(f, QStringLiteral("3*789"));
+    EXPECT_EQ(f.qrVendaItem.size(), 2);
+    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("1,00"));
+}
