@@ -93,17 +93,11 @@ bool TfrmPDV::teclaCodigo(QKeyEvent *ev)
 
 void TfrmPDV::acCancelaItemExecute()
 {
-    if (!listaComItens())
+    const std::optional<int> usuario = usuarioCancelamentoItem();
+    if (!usuario)
         return;
-    int usuario = RecProj().iUsuario;
-    if (bSenhaCancelamentoItens) {
-        int confirmou = 0;
-        if (!ConfirmacaoSenha(QStringLiteral("b_cancelamento_pdv"), confirmou))
-            return;
-        usuario = confirmou;
-    }
     {
-        TfrmControlePDVCancItem f(this, usuario, qrVenda->ven_001);
+        TfrmControlePDVCancItem f(this, *usuario, qrVenda->ven_001);
         dialogs().exec(&f);
     }
     AtualizaTotalVenda();

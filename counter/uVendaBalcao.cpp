@@ -999,6 +999,18 @@ void TfrmVendaBase::criaBotoes(const QList<QAction *> &acoes, int colunas, bool 
     }
 }
 
+std::optional<int> TfrmVendaBase::usuarioCancelamentoItem()
+{
+    if (!listaComItens())
+        return std::nullopt;
+    if (!bSenhaCancelamentoItens)
+        return RecProj().iUsuario;
+    int confirmou = 0;
+    if (!ConfirmacaoSenha(pdv() ? QStringLiteral("b_cancelamento_pdv") : QStringLiteral("b_cancelamento_balcao"), confirmou))
+        return std::nullopt;
+    return confirmou;
+}
+
 bool TfrmVendaBase::listaComItens()
 {
     if (!qrVenda)
@@ -1094,16 +1106,10 @@ void TfrmVendaBalcao::acInsereProdutoFracionadoExecute()
 
 void TfrmVendaBalcao::acCancelaItemExecute()
 {
-    if (!listaComItens())
+    const std::optional<int> usuario = usuarioCancelamentoItem();
+    if (!usuario)
         return;
-    int usuario = RecProj().iUsuario;
-    if (bSenhaCancelamentoItens) {
-        int confirmou = 0;
-        if (!ConfirmacaoSenha(QStringLiteral("b_cancelamento_balcao"), confirmou))
-            return;
-        usuario = confirmou;
-    }
-    abreAcoesItem(tables::TfrmControleMesaItensAcoes::Cancelamento, usuario, true);
+    abreAcoesItem(tables::TfrmControleMesaItensAcoes::Cancelamento, *usuario, true);
 }
 
 void TfrmVendaBalcao::acObservacaoItemExecute()

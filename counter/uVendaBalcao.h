@@ -143,6 +143,9 @@ protected:
     bool cancelaVendaAtual();
     void abreAcoesItem(int modo, int id_usuario, bool total);
     bool listaComItens();
+    // The user of an item cancellation: the sale must have items; with the setting, the supervisor who
+    // confirmed the screen's cancel right (nothing when not confirmed), else the logged user.
+    std::optional<int> usuarioCancelamentoItem();
     void showEvent(QShowEvent *ev) override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
     // A key typed in the code box other than Enter; true when the screen took it.

@@ -677,6 +677,26 @@ TEST_F(tela_balcao, CheckoutItemCancellationWithItsReason)
     TfrmPDV f(nullptr);
     digita(f, QStringLiteral("789"));
     digita(f, QStringLiteral("2*541"));
+    // With the setting, a password left opens nothing; the supervisor's opens the cancellation under her name.
+    chaves::CKEXIGIRSENHACANCELAMENTOITENSPDV.gravar(true);
+    TfrmPDV g(nullptr);
+    g.acCancelaItem->trigger();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown().last().className, QStringLiteral("core::TfrmConfirmacaoSenha"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
+        s->edUsuario->setText(QStringLiteral("SARA"));
+        s->edSenha->setText(QStringLiteral("sup"));
+        s->btConfirma->click();
+        return s->result();
+    });
+    QString quem;
+    dialogos.answerDialog([&](QDialog *d) {
+        quem = static_cast<TfrmControlePDVCancItem *>(d)->nNomeUsuario;
+        return 0;
+    });
+    g.acCancelaItem->trigger();
+    EXPECT_EQ(quem, QStringLiteral("Sara"));
     dialogos.answerDialog([](QDialog *d) {
         auto *c = static_cast<TfrmControlePDVCancItem *>(d);
         c->edItem->setText(QStringLiteral("2"));
