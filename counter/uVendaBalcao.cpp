@@ -768,7 +768,12 @@ void TfrmVendaBase::edCodProdutoExit(const QString &texto)
     else
         edQuantidade->setEnabled(true);
     if (p.b_venda_tamanho) {
-        const auto f = TfrmVendaSelecaoTamanho::Create(this, p.id_material);
+        std::unique_ptr<TfrmVendaSelecaoTamanho> f;
+        try {
+            f = TfrmVendaSelecaoTamanho::Create(this, p.id_material);
+        } catch (const Abort &) {
+            recusa({}); // told by the picker
+        }
         dialogs().exec(f.get());
         if (f->Tag == 1) {
             p.aplicaTamanho(f->tamanho);
@@ -801,7 +806,12 @@ void TfrmVendaBase::edCodProdutoExit(const QString &texto)
     if (BuscaHappyHour(c, sessaoAtual(), tipoVendaTela(tela), p.id_material, happy)) {
         p.valor_unit = happy;
     } else if (pdv() ? bUtilizaSelecaoPrecos : !(bUtilizaSelecaoPrecos && tamanhoSelecionado)) {
-        const auto f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
+        std::unique_ptr<TfrmVendaSelecaoPreco> f;
+        try {
+            f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
+        } catch (const Abort &) {
+            recusa({}); // no positive price, told by the picker
+        }
         if (f->Tag != 1)
             dialogs().exec(f.get());
         if (f->Tag == 1)

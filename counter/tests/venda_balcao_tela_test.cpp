@@ -809,3 +809,15 @@ TEST_F(tela_balcao, CheckoutFocusGoesFromPriceToQuantityAndAsksTheCustomerAtTheS
     EXPECT_EQ(f.qrVendaItem.size(), 2);
     EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("1,00"));
 }
+
+TEST_F(tela_balcao, AProductWithoutAPriceStopsTheEntryAndClosesTheLine)
+{
+    db().execRaw(QStringLiteral("update materiais set mat_008 = 0 where mat_001 = 541"));
+    TfrmVendaBalcao f(nullptr);
+    digita(f, QStringLiteral("541"));
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Produto não encontrado!")});
+    EXPECT_FALSE(f.qrBuscaItem);
+    EXPECT_TRUE(f.edCodProduto->text().isEmpty());
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Codigo);
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from vendaitem")).toInt(), 0);
+}
