@@ -490,7 +490,15 @@ Quantity quantidadeEtiquetaPDV(const CodigoLido &l, const tables::ProdutoLancame
 QString textoOrcamentoImportado() { return QStringLiteral("Este orçamento já foi importado em outra venda!"); }
 QString textoComandaImportada() { return QStringLiteral("Esta comanda já foi importada em outro terminal!"); }
 
-int importaOrcamento(core::Connection &c, const core::Sessao &s, int id_orcamento, int id_caixa, const QString &terminal)
+int usuarioOrcamento(core::Connection &c, int id_empresa, int id_orcamento)
+{
+    const Result r = c.exec(QStringLiteral("select coalesce(id_usuario, 0) from orcamento where id_orcamento = :orc and id_empresa = :emp"),
+                            Params{{QStringLiteral("orc"), id_orcamento}, {QStringLiteral("emp"), id_empresa}});
+    return r.isEmpty() ? 0 : r.field(0, 0).asInt();
+}
+
+int importaOrcamento(core::Connection &c, const core::Sessao &s, int id_orcamento, int id_caixa, const QString &terminal,
+                     int id_vendedor)
 {
     core::Transaction t(c);
     const Result o = c.exec(QStringLiteral("select coalesce(id_cliente, 0), coalesce(id_usuario, 0), coalesce(valor_desconto, 0), "
@@ -512,7 +520,7 @@ int importaOrcamento(core::Connection &c, const core::Sessao &s, int id_orcament
     ArmazemVenda a(c, s, TelaVenda::PDV);
     NovaVenda n;
     n.id_cliente = o.field(0, 0).asInt();
-    n.id_vendedor = o.field(0, 1).asInt();
+    n.id_vendedor = o.field(0, 1).asInt() > 0 ? o.field(0, 1).asInt() : id_vendedor;
     n.id_orcamento = id_orcamento;
     CabecalhoVenda h = a.novaVenda(n, id_caixa, terminal);
     h.desconto = o.field(0, 2).asCurrency();

@@ -200,7 +200,11 @@ core::Quantity quantidadeEtiquetaPDV(const CodigoLido &l, const tables::ProdutoL
 // addition and items, in one transaction under a lock on the quote. Refused ("Este orçamento já foi importado
 // em outra venda!") when an open sale already carries the quote; an invalid item throws ItemRecusado; nothing is
 // written then. The new sale's id (0 when the quote has no item).
-int importaOrcamento(core::Connection &c, const core::Sessao &s, int id_orcamento, int id_caixa, const QString &terminal);
+// The seller is the quote's user, else `id_vendedor` (0: none).
+int importaOrcamento(core::Connection &c, const core::Sessao &s, int id_orcamento, int id_caixa, const QString &terminal,
+                     int id_vendedor = 0);
+// The user of the company's quote (0: none).
+int usuarioOrcamento(core::Connection &c, int id_empresa, int id_orcamento);
 QString textoOrcamentoImportado();
 QString textoComandaImportada();
 

@@ -67,7 +67,8 @@ TfrmPDV::TfrmPDV(QWidget *owner) : TfrmVendaBase(owner, TelaVenda::PDV)
     pmVenda->addAction(cancelar);
     criaBotoes({acPesquisarItem, acCancelaItem, acCancelarVenda, acDescontoItem, acAbreCancelamentoSAT, acAbreGaveta,
                 acAbreCancelamentoCupom, acRecebimentoCliente, acAbreBuscaCliente, acImportaComanda, acConsultarProduto,
-                acSalvaVenda, acBuscarVenda, acFecharVenda, acImportaOrcamento});
+                acSalvaVenda, acBuscarVenda, acFecharVenda, acImportaOrcamento},
+               1, true);
     mostraEstado();
 }
 
@@ -92,17 +93,11 @@ bool TfrmPDV::teclaCodigo(QKeyEvent *ev)
 
 void TfrmPDV::acCancelaItemExecute()
 {
-    if (!listaComItens())
+    const std::optional<int> usuario = usuarioCancelamentoItem();
+    if (!usuario)
         return;
-    int usuario = RecProj().iUsuario;
-    if (bSenhaCancelamentoItens) {
-        int confirmou = 0;
-        if (!ConfirmacaoSenha(QStringLiteral("b_cancelamento_pdv"), confirmou))
-            return;
-        usuario = confirmou;
-    }
     {
-        TfrmControlePDVCancItem f(this, usuario, qrVenda->ven_001);
+        TfrmControlePDVCancItem f(this, *usuario, qrVenda->ven_001);
         dialogs().exec(&f);
     }
     AtualizaTotalVenda();
@@ -143,9 +138,11 @@ void TfrmPDV::acImportaOrcamentoExecute()
             return;
         id_orcamento = f.id_orcamentoretorno;
     }
+    // The quote's user is the seller; a quote without one asks for the seller as a new sale does.
+    const int vendedor = vendedorExigido(usuarioOrcamento(conexao(), RecProj().iEmp, id_orcamento));
     int id = 0;
     try {
-        id = importaOrcamento(conexao(), sessaoAtual(), id_orcamento, RecProj().iIDCaixa, NomeDoTerminal());
+        id = importaOrcamento(conexao(), sessaoAtual(), id_orcamento, RecProj().iIDCaixa, NomeDoTerminal(), vendedor);
     } catch (const CodigoRecusado &e) {
         informacao(e.mensagem);
         return;
@@ -153,8 +150,11 @@ void TfrmPDV::acImportaOrcamentoExecute()
         informacao(textoErroItem(e.erro));
         return;
     }
-    if (id > 0)
+    if (id > 0) {
         abreVenda(id);
+        if (bSolicitaCliente)
+            acAbreBuscaClienteExecute();
+    }
     vaiPara(Etapa::Codigo);
 }
 

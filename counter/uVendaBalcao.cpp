@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -249,7 +250,9 @@ void TfrmVendaBase::criaTela()
                                QStringLiteral("Vlr. Unit."), QStringLiteral("Total")});
     grdItens->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdItens->setRootIsDecorated(!pdv());
-    raiz->addWidget(grdItens, 1);
+    m_meio = new QHBoxLayout;
+    m_meio->addWidget(grdItens, 1);
+    raiz->addLayout(m_meio, 1);
     raiz->addWidget(imgFundo);
 
     auto *rodape = new QHBoxLayout;
@@ -395,21 +398,26 @@ void TfrmVendaBase::ValidaAcoes()
 void TfrmVendaBase::NovoRegistro(const NovaVenda &entrada)
 {
     NovaVenda n = entrada;
-    if (bExigeVendedor && n.id_vendedor <= 0) {
-        const auto f = TfrmVendaSelecaoVendedor::Create(this);
-        dialogs().exec(f.get());
-        if (f->Tag != 1) {
-            informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
-            throw Abort();
-        }
-        n.id_vendedor = f->id_usuario;
-    }
+    n.id_vendedor = vendedorExigido(n.id_vendedor);
     qrVenda = ArmazemVenda(conexao(), sessaoAtual(), tela).novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
     bPedirClienteItem1 = !pdv() && bSolicitaCliente;
     carregaItens();
     ValidaAcoes();
     if (pdv() && bSolicitaCliente)
         acAbreBuscaClienteExecute();
+}
+
+int TfrmVendaBase::vendedorExigido(int id_vendedor)
+{
+    if (!bExigeVendedor || id_vendedor > 0)
+        return id_vendedor;
+    const auto f = TfrmVendaSelecaoVendedor::Create(this);
+    dialogs().exec(f.get());
+    if (f->Tag != 1) {
+        informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
+        throw Abort();
+    }
+    return f->id_usuario;
 }
 
 void TfrmVendaBase::acAberturaVendaExecute()
@@ -760,7 +768,12 @@ void TfrmVendaBase::edCodProdutoExit(const QString &texto)
     else
         edQuantidade->setEnabled(true);
     if (p.b_venda_tamanho) {
-        const auto f = TfrmVendaSelecaoTamanho::Create(this, p.id_material);
+        std::unique_ptr<TfrmVendaSelecaoTamanho> f;
+        try {
+            f = TfrmVendaSelecaoTamanho::Create(this, p.id_material);
+        } catch (const Abort &) {
+            recusa({}); // told by the picker
+        }
         dialogs().exec(f.get());
         if (f->Tag == 1) {
             p.aplicaTamanho(f->tamanho);
@@ -793,7 +806,12 @@ void TfrmVendaBase::edCodProdutoExit(const QString &texto)
     if (BuscaHappyHour(c, sessaoAtual(), tipoVendaTela(tela), p.id_material, happy)) {
         p.valor_unit = happy;
     } else if (pdv() ? bUtilizaSelecaoPrecos : !(bUtilizaSelecaoPrecos && tamanhoSelecionado)) {
-        const auto f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
+        std::unique_ptr<TfrmVendaSelecaoPreco> f;
+        try {
+            f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
+        } catch (const Abort &) {
+            recusa({}); // no positive price, told by the picker
+        }
         if (f->Tag != 1)
             dialogs().exec(f.get());
         if (f->Tag == 1)
@@ -969,14 +987,38 @@ void TfrmVendaBase::acConsultarProdutoExecute()
     dialogs().exec(&busca);
 }
 
-void TfrmVendaBase::criaBotoes(const QList<QAction *> &acoes)
+void TfrmVendaBase::criaBotoes(const QList<QAction *> &acoes, int colunas, bool lateral)
 {
+    auto *grade = new QGridLayout;
+    int k = 0;
     for (QAction *a : acoes) {
-        QPushButton *b = novoBotao(qPrintable(QStringLiteral("bt") + a->objectName().mid(2)), a->text());
+        auto *b = new QPushButton(a->text(), pnPrincipal);
+        b->setObjectName(QStringLiteral("bt") + a->objectName().mid(2));
+        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         b->setEnabled(a->isEnabled());
+        grade->addWidget(b, k / colunas, k % colunas);
+        ++k;
     }
+    if (lateral) {
+        grade->setRowStretch(k, 1);
+        m_meio->addLayout(grade);
+    } else {
+        static_cast<QVBoxLayout *>(pnPrincipal->layout())->addLayout(grade);
+    }
+}
+
+std::optional<int> TfrmVendaBase::usuarioCancelamentoItem()
+{
+    if (!listaComItens())
+        return std::nullopt;
+    if (!bSenhaCancelamentoItens)
+        return RecProj().iUsuario;
+    int confirmou = 0;
+    if (!ConfirmacaoSenha(pdv() ? QStringLiteral("b_cancelamento_pdv") : QStringLiteral("b_cancelamento_balcao"), confirmou))
+        return std::nullopt;
+    return confirmou;
 }
 
 bool TfrmVendaBase::listaComItens()
@@ -1035,7 +1077,8 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget *owner) : TfrmVendaBase(owner, TelaVend
     pmVenda->addAction(acCancelarVenda);
     pmVenda->addAction(acProdutos);
     criaBotoes({acPesquisarItem, acCancelaItem, acAbreBuscaCliente, acFecharVenda, acConsultarProduto, acCancelarVenda,
-                acInsereProdutoFracionado, acObservacaoItem, acOpcionaisItem, acDescontoItem, acBuscarVenda, acSalvaVenda, acDelivery});
+                acInsereProdutoFracionado, acObservacaoItem, acOpcionaisItem, acDescontoItem, acBuscarVenda, acSalvaVenda, acDelivery},
+               7, false);
 }
 
 void TfrmVendaBalcao::acInsereProdutoFracionadoExecute()
@@ -1073,16 +1116,10 @@ void TfrmVendaBalcao::acInsereProdutoFracionadoExecute()
 
 void TfrmVendaBalcao::acCancelaItemExecute()
 {
-    if (!listaComItens())
+    const std::optional<int> usuario = usuarioCancelamentoItem();
+    if (!usuario)
         return;
-    int usuario = RecProj().iUsuario;
-    if (bSenhaCancelamentoItens) {
-        int confirmou = 0;
-        if (!ConfirmacaoSenha(QStringLiteral("b_cancelamento_balcao"), confirmou))
-            return;
-        usuario = confirmou;
-    }
-    abreAcoesItem(tables::TfrmControleMesaItensAcoes::Cancelamento, usuario, true);
+    abreAcoesItem(tables::TfrmControleMesaItensAcoes::Cancelamento, *usuario, true);
 }
 
 void TfrmVendaBalcao::acObservacaoItemExecute()

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -91,6 +92,9 @@ public:
     // ---- sale ----
     // Starts a sale (the seller picker when the setting asks and none is given).
     void NovoRegistro(const NovaVenda &n = {});
+    // The seller picker when the setting asks for one and none is given: the seller (0: not asked). Not
+    // confirmed: its message and core::Abort.
+    int vendedorExigido(int id_vendedor);
     void acAberturaVendaExecute();
     void AtualizaTotalVenda();
     // Rereads the item list and its detail lines.
@@ -126,8 +130,9 @@ protected:
     void fechaVenda();
     void mostraVenda();
     void ValidaAcoes();
-    // Buttons of the actions, in order, on the bottom bar.
-    void criaBotoes(const QList<QAction *> &acoes);
+    // Buttons of the actions (their captions are the keys' help texts), in rows of `colunas`, under the item
+    // list or beside it.
+    void criaBotoes(const QList<QAction *> &acoes, int colunas, bool lateral);
     void fechaBusca();
     void mostraBusca();
     void vaiPara(Etapa e);
@@ -138,12 +143,16 @@ protected:
     bool cancelaVendaAtual();
     void abreAcoesItem(int modo, int id_usuario, bool total);
     bool listaComItens();
+    // The user of an item cancellation: the sale must have items; with the setting, the supervisor who
+    // confirmed the screen's cancel right (nothing when not confirmed), else the logged user.
+    std::optional<int> usuarioCancelamentoItem();
     void showEvent(QShowEvent *ev) override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
     // A key typed in the code box other than Enter; true when the screen took it.
     virtual bool teclaCodigo(QKeyEvent *) { return false; }
     virtual void mostraEstado() {}
 
+    QHBoxLayout *m_meio = nullptr; // the item list and the side panel
     QList<QAction *> m_acoesVendaAberta; // the screen's own actions enabled only while a sale is open
     Etapa m_etapa = Etapa::Codigo;
     bool m_mostrado = false;

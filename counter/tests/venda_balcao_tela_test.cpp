@@ -14,6 +14,7 @@
 #include "counter/uConsultaorcamento.h"
 #include "counter/uControlePDVCancItem.h"
 #include "counter/uPDV.h"
+#include "counter/uPDVCliente.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaBalcao.h"
@@ -30,6 +31,9 @@
 #include "testsupport/ImprimeQt.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -673,6 +677,26 @@ TEST_F(tela_balcao, CheckoutItemCancellationWithItsReason)
     TfrmPDV f(nullptr);
     digita(f, QStringLiteral("789"));
     digita(f, QStringLiteral("2*541"));
+    // With the setting, a password left opens nothing; the supervisor's opens the cancellation under her name.
+    chaves::CKEXIGIRSENHACANCELAMENTOITENSPDV.gravar(true);
+    TfrmPDV g(nullptr);
+    g.acCancelaItem->trigger();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown().last().className, QStringLiteral("core::TfrmConfirmacaoSenha"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *s = static_cast<TfrmConfirmacaoSenha *>(d);
+        s->edUsuario->setText(QStringLiteral("SARA"));
+        s->edSenha->setText(QStringLiteral("sup"));
+        s->btConfirma->click();
+        return s->result();
+    });
+    QString quem;
+    dialogos.answerDialog([&](QDialog *d) {
+        quem = static_cast<TfrmControlePDVCancItem *>(d)->nNomeUsuario;
+        return 0;
+    });
+    g.acCancelaItem->trigger();
+    EXPECT_EQ(quem, QStringLiteral("Sara"));
     dialogos.answerDialog([](QDialog *d) {
         auto *c = static_cast<TfrmControlePDVCancItem *>(d);
         c->edItem->setText(QStringLiteral("2"));
@@ -727,4 +751,73 @@ TEST_F(tela_balcao, ImportingAComandaOverASaleWithItemsAsksAndNoKeepsIt)
     EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")});
     EXPECT_EQ(f.qrVenda->ven_001, v);
     EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(v)).toInt(), 0);
+}
+
+TEST_F(tela_balcao, ShownScreensTakeTheirPicturesAndTheCodeBox)
+{
+    QDir().mkpath(pasta.caminho() + QStringLiteral("/imagens"));
+    QPixmap figura(40, 20);
+    figura.fill(Qt::blue);
+    ASSERT_TRUE(figura.save(pasta.caminho() + QStringLiteral("/imagens/fundoVenda1.png")));
+    ASSERT_TRUE(figura.save(pasta.caminho() + QStringLiteral("/imagens/logoPDV.png")));
+    TfrmVendaBalcao f(nullptr);
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.imgFundo->pixmap().isNull());
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Codigo);
+    f.hide();
+    TfrmPDV g(nullptr);
+    g.edCodProduto->setText(QStringLiteral("123"));
+    g.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g.imgLogo->pixmap().isNull());
+    EXPECT_TRUE(g.edCodProduto->text().isEmpty());
+    g.hide();
+}
+
+
+TEST_F(tela_balcao, CheckoutFocusGoesFromPriceToQuantityAndAsksTheCustomerAtTheStart)
+{
+    chaves::CKALTERARVALORUNITARIOPDV.gravar(true);
+    chaves::CKALTERARQTDPDV.gravar(true);
+    chaves::CKSOLICITARCLIENTEVENDAPDV.gravar(true);
+    db().execRaw(QStringLiteral("update usuarios set b_alteracao_precou_venda = true where usu_001 = 1"));
+    TfrmPDV f(nullptr);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *c = static_cast<TfrmPDVCliente *>(d);
+        c->Tag = 1;
+        c->id_cliente = JOSE;
+        c->cpf = QStringLiteral("529.982.247-25");
+        c->nome_cliente = QStringLiteral("JOSE DA SILVA");
+        return 1;
+    });
+    digita(f, QStringLiteral("789"));
+    ASSERT_TRUE(f.vendaAberta());
+    EXPECT_EQ(f.qrVenda->id_cliente, JOSE);
+    EXPECT_EQ(f.lbCliente->text(), QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Valor);
+    f.edValorUnitario->setText(QStringLiteral("3,50"));
+    enter(f.edValorUnitario);
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Quantidade);
+    f.edQuantidade->setText(QStringLiteral("2"));
+    enter(f.edQuantidade);
+    EXPECT_EQ(itens(f.qrVenda->ven_001), QStringLiteral("1|500|2.000|3.5000|7.00|4"));
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Codigo);
+    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("0,00"));
+    // quantity*code goes in at once.
+    digita(f, QStringLiteral("3*789"));
+    EXPECT_EQ(f.qrVendaItem.size(), 2);
+    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("1,00"));
+}
+
+TEST_F(tela_balcao, AProductWithoutAPriceStopsTheEntryAndClosesTheLine)
+{
+    db().execRaw(QStringLiteral("update materiais set mat_008 = 0 where mat_001 = 541"));
+    TfrmVendaBalcao f(nullptr);
+    digita(f, QStringLiteral("541"));
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Produto não encontrado!")});
+    EXPECT_FALSE(f.qrBuscaItem);
+    EXPECT_TRUE(f.edCodProduto->text().isEmpty());
+    EXPECT_EQ(f.etapa(), TfrmVendaBase::Etapa::Codigo);
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from vendaitem")).toInt(), 0);
 }

@@ -277,6 +277,15 @@ TEST_F(venda_balcao, QuoteImportIsWholeAndOnce)
     EXPECT_EQ(linhas(QStringLiteral("select ite_001, mat_001, ite_002, desconto, ite_005 from vendaitem where ven_001 = %1 order by ite_001").arg(v)),
               QStringLiteral("1|500|2.000|0.50|7.50;2|790|1.000|0.00|7.00"));
     EXPECT_THROW(importaOrcamento(db(), s(), 70, CAIXA, QStringLiteral("T2")), CodigoRecusado);
+    // A quote without a user takes the seller given.
+    db().execRaw(QStringLiteral("insert into orcamento (id_orcamento, id_empresa, id_cliente, id_usuario, id_situacao, tipo_fechamento) "
+                                " values (72, 10, 13, 0, 11, 'P');"
+                                "insert into orcamento_item (id_orcamento, item, id_empresa, id_material, quantidade, valor_unitario, "
+                                " valor_total, valor_desconto) values (72, 1, 10, 500, 1, 4.00, 4.00, 0)"));
+    EXPECT_EQ(usuarioOrcamento(db(), EMP, 72), 0);
+    EXPECT_EQ(usuarioOrcamento(db(), EMP, 70), BRUNO);
+    const int w = importaOrcamento(db(), s(), 72, CAIXA, QStringLiteral("T1"), CARLA);
+    EXPECT_EQ(linhas(QStringLiteral("select cli_001, id_vendedor from venda where ven_001 = %1").arg(w)), QStringLiteral("13|3"));
     // An invalid item leaves no sale.
     const int vendas = apoio::valor(QStringLiteral("select count(*) from venda")).toInt();
     EXPECT_THROW(importaOrcamento(db(), s(), 71, CAIXA, QStringLiteral("T1")), ItemRecusado);
