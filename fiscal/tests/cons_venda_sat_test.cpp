@@ -3,6 +3,7 @@
 // documents, printing and e-mail by kind, the queries, recovery and re-issue, the certificate warnings and the
 // pending-NFC-e panel's presets.
 #include "ApoioNFCeEmitida.h"
+#include "core/DmPrincipal.h"
 #include "core/RegistroTelas.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uEnvioEmail.h"
@@ -372,6 +373,7 @@ TEST_F(Console, CancelarNFCeOfflineNaoEnviadaGuardaOArquivoEPedeInutilizacao)
     EXPECT_TRUE(aviso.contains(QStringLiteral("\"Inutilização de NFCe\"")));
     EXPECT_TRUE(aviso.contains(QString::number(numero)));
     EXPECT_TRUE(aviso.contains(guardado));
+    EXPECT_EQ(valorSql(QStringLiteral("select status_nfce from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("CA"));
     // Cancelled, it is never offered for sending again.
     int tentadas = -1;
     QVector<fiscal::LinhaNFCeContingencia> linhas;
@@ -572,10 +574,17 @@ TEST_F(Console, ConsultasPorArquivoEPorChave)
 {
     const int id = vendaNoCaixa(false);
     const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
+    core::TDmPrincipal dm;
+    core::setDmPrincipal(&dm);
     auto f = console();
     f->selecionaLinha(linhaDe(*f, id));
     dialogos.clear();
     f->ConsultarNFCeCHAVE1->trigger();
+    // The status window showed the query and went away at the end.
+    ASSERT_TRUE(dm.frmStatus());
+    EXPECT_EQ(dm.lblStatus()->text(), QStringLiteral("Consultando NFe..."));
+    EXPECT_FALSE(dm.frmStatus()->isVisible());
+    core::setDmPrincipal(nullptr);
     const QStringList linhas = dialogos.messages().last().split(QStringLiteral("\r\n"));
     ASSERT_EQ(linhas.size(), 10) << dialogos.messages().last().toStdString();
     EXPECT_EQ(linhas[0], QStringLiteral("Consulta situação da Nota nr. %1").arg(f->linhas()[linhaDe(*f, id)].nro_cupom));

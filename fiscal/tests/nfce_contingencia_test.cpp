@@ -1,6 +1,7 @@
 // Sending the NFC-e issued offline (the console's button and the cash-register closing) and asking the
 // authority about one, against the fake tax authority.
 #include "ApoioNFCeEmitida.h"
+#include "core/DmPrincipal.h"
 #include "fiscal/EnvioNFCeContingencia.h"
 
 using apoio_nfce::arquivosEm;
@@ -51,6 +52,10 @@ TEST_F(Contingencia, EnviaSoAsPendentesGravaOLogERemoveOArquivo)
     ASSERT_TRUE(sefaz->requests().isEmpty());
 
     // b is past the 24 hours, c cancelled: only a goes.
+    // The main form's pending warning sees the offline documents.
+    const QString emp = QString::number(empresa->empresa());
+    EXPECT_EQ(linhaVenda(a).field(0, QStringLiteral("status_nfce")).asString(), QStringLiteral("CO"));
+    EXPECT_TRUE(core::TDmPrincipal::temNFCePendente(testsupport::db(), QStringLiteral("1"), emp));
     const QVector<LinhaNFCeContingencia> linhas = {{a, ka, false, 3}, {b, kb, false, 4}, {c, kc, true, 3}};
     int tentadas = -1;
     EXPECT_TRUE(fiscal::EnviaNFCeContingencia(linhas, tentadas));
@@ -67,6 +72,7 @@ TEST_F(Contingencia, EnviaSoAsPendentesGravaOLogERemoveOArquivo)
     EXPECT_EQ(v.field(0, QStringLiteral("ven_038")).asString(), ka);
     EXPECT_TRUE(v.field(0, QStringLiteral("nfce_contingencia")).asBool());
     EXPECT_FALSE(linhaVenda(b).field(0, QStringLiteral("nfce_contingencia_enviada")).asBool());
+    EXPECT_EQ(v.field(0, QStringLiteral("status_nfce")).asString(), QStringLiteral("EN"));
     EXPECT_EQ(sequencial(), contador);
     EXPECT_FALSE(QFile::exists(arquivoA));
     const QStringList processados = arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda")));
