@@ -12,10 +12,13 @@
 #include "core/uMemo.h"
 #include "fiscal/GerarECF.h"
 #include "fiscal/Telas.h"
+#include "fiscal/GerarCFe.h"
 #include "fiscal/TNotaFiscal.h"
+#include "fiscal/untConstSAT.h"
 #include "fiscal/uConsVendaSAT.h"
 #include "testsupport/EcfRoteirizado.h"
 #include "testsupport/PastaFonte.h"
+#include "testsupport/fakesat/FakeSat.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ssl_TestCertificados.h"
 
@@ -780,6 +783,40 @@ TEST_F(Console, CancelamentoNaImpressoraFiscalSoDoUltimoCupom)
     EXPECT_EQ(valorSql(QStringLiteral("select sit_001 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("2"));
     EXPECT_EQ(statusNaGrade(*f, id), QStringLiteral("CANCELADA"));
     fiscal::ambienteECF() = {};
+}
+
+TEST_F(Console, CancelamentoDoSATPeloEquipamento)
+{
+    namespace ch = settings_print::chaves;
+    testsupport::FakeSat fake{QStringLiteral(FAKESAT_PATH)};
+    fake.reset();
+    ch::EDCAMINHODLLSAT.gravar(QStringLiteral(FAKESAT_PATH));
+    ch::EDSATCODATIVACAO.gravar(QStringLiteral("12345678"));
+    ch::EDASSSWH.gravar(QStringLiteral("SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"));
+    ch::EDSWHCNPJ.gravar(QStringLiteral("16716114000172"));
+    ch::EDSATVERSAOLAYOUT.gravar(QStringLiteral("0.07"));
+    fiscal::constSAT() = {};
+    fiscal::untConstSAT::Inicializar();
+    const int id = venda();
+    {
+        fiscal::GerarCFe g(testsupport::db());
+        ASSERT_TRUE(g.Autorizar(id, empresa->empresa(), false)) << g.mensagem.toStdString();
+    }
+    movimentos(id, QStringLiteral("B"), 1);
+    const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
+    auto f = console(0);
+    f->selecionaLinha(linhaDe(*f, id));
+    ASSERT_EQ(f->linhas()[linhaDe(*f, id)].tipofiscal, QStringLiteral("SAT"));
+    dialogos.clear();
+    confirma(QStringLiteral("SARA"), QStringLiteral("Cliente desistiu da compra"));
+    f->btCancelarCupom->click();
+    const QString canc = linhaVenda(id).field(0, QStringLiteral("ven_034")).asString();
+    EXPECT_EQ(canc.size(), 44) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(canc, chave);
+    EXPECT_EQ(valorSql(QStringLiteral("select sit_001 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("2"));
+    EXPECT_EQ(statusNaGrade(*f, id), QStringLiteral("CANCELADA"));
+    EXPECT_TRUE(sefaz->requests().isEmpty());
+    fiscal::constSAT() = {};
 }
 
 } // namespace
