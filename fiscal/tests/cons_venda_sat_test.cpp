@@ -16,6 +16,7 @@
 #include "fiscal/TNotaFiscal.h"
 #include "fiscal/untConstSAT.h"
 #include "fiscal/uConsVendaSAT.h"
+#include "fiscal/uInutilizacaoNFCe.h"
 #include "testsupport/EcfRoteirizado.h"
 #include "testsupport/PastaFonte.h"
 #include "testsupport/fakesat/FakeSat.h"
@@ -817,6 +818,29 @@ TEST_F(Console, CancelamentoDoSATPeloEquipamento)
     EXPECT_EQ(statusNaGrade(*f, id), QStringLiteral("CANCELADA"));
     EXPECT_TRUE(sefaz->requests().isEmpty());
     fiscal::constSAT() = {};
+}
+
+TEST_F(Console, ListaVaziaNaoFazNadaEInutilizacaoAbreODialogoDeNFCe)
+{
+    auto f = console();
+    ASSERT_TRUE(f->linhas().isEmpty());
+    EXPECT_EQ(f->linhaAtual(), -1);
+    for (QPushButton *b : {f->btImprimir, f->btCancelarCupom, f->btEnviarContingencia})
+        b->click();
+    EXPECT_EQ(dialogos.count(), 0);
+    EXPECT_EQ(f->lblValorTotal->text(), QStringLiteral("Valor Total: R$ 0,00"));
+
+    QString modelo;
+    dialogos.answerDialog([&](QDialog *d) {
+        auto *i = qobject_cast<fiscal::TfrmInutilizacaoNFCe *>(d);
+        modelo = i ? i->edModelo->text() : QString();
+        return int(QDialog::Rejected);
+    });
+    f->btInutilizacao->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Inutilizacao de NFe / NFCe"));
+    EXPECT_EQ(modelo, QStringLiteral("65"));
 }
 
 } // namespace
