@@ -682,10 +682,12 @@ void TfrmConsVendaSAT::btEnviarEmailClick()
             QFile::remove(anexo);
             c.NotasFiscais()[0].ImprimirPDF();
             c.NotasFiscais().Clear();
+            m_danfe->SetNomeDocumento(QString());
             if (!QFile::exists(anexo))
                 throw std::runtime_error("pdf");
         } catch (const std::exception &) {
             m_nfe->NotasFiscais().Clear();
+            m_danfe->SetNomeDocumento(QString());
             core::aviso(QStringLiteral("Não foi possível Gerar o arquivo do Nfce em PDF!"));
             return;
         }
