@@ -321,7 +321,8 @@ int GerarNFCe::reservarNumero(int serie)
 bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &ChaveCanc, const QString &serie,
                                       int numNFCe, const QDateTime &DataHoraEmissao, bool em_contingencia)
 {
-    // The counter is not advanced here: the number was counted when it was drawn.
+    // The counter is not advanced here: the number was counted when it was drawn. status_nfce 'CO' marks a
+    // document issued offline for the main form's pending warning until it is sent ('EN').
     const core::Params id = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
     try {
         if (!Chave.isEmpty()) {
@@ -332,7 +333,8 @@ bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &Chave
               << qMakePair(QStringLiteral("CONT"), QVariant(em_contingencia));
             m_c.exec(QStringLiteral("update venda set ven_036 = :SERIE, ven_038 = :CHAVE, ven_037 = :DATA, "
                                     "numero_cupom = :NUMERO, nfce_contingencia = :CONT, tipofiscal = 'NFCE', "
-                                    "nfce_chave_pendente = null "
+                                    "nfce_chave_pendente = null, "
+                                    "status_nfce = case when :CONT then 'CO' else 'EN' end "
                                     "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
                      p);
         }
@@ -529,7 +531,7 @@ bool GerarNFCe::contingenciaAutorizada(const QString &caminho)
 {
     // Authorised whatever the write does; the file goes only once the sale says so.
     try {
-        m_c.exec(QStringLiteral("update venda set nfce_contingencia_enviada = true "
+        m_c.exec(QStringLiteral("update venda set nfce_contingencia_enviada = true, status_nfce = 'EN' "
                                 "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
                  core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
     } catch (const core::DbError &e) {

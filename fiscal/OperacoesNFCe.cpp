@@ -140,10 +140,22 @@ bool TransmitirContingenciaNFCe::transmitir(const QString &caminho, int &codigoR
     TNFCe &c = FDAZuNFe;
     return pedidoDoArquivo(c, caminho, Validar, codigoRet, mensagem, [&] {
         // The signed document goes as stored: no new signature.
-        executaForaDaJanela([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); });
-        if (nfe::TDAZuNFe::CstatConfirmada(c.NotasFiscais()[0].NFe().procNFe.cStat))
-            return true;
-        mensagem = c.WebServices().Enviar().xMotivo();
+        try {
+            executaForaDaJanela([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); });
+            if (nfe::TDAZuNFe::CstatConfirmada(c.NotasFiscais()[0].NFe().procNFe.cStat))
+                return true;
+            mensagem = c.WebServices().Enviar().xMotivo();
+        } catch (const std::exception &e) {
+            mensagem = QString::fromUtf8(e.what());
+        }
+        // An earlier send may have reached the authority (its answer lost): a document it already holds
+        // authorised is sent, not refused as a duplicate.
+        try {
+            executaForaDaJanela([&] { c.Consultar(); });
+            if (nfe::TDAZuNFe::CstatConfirmada(c.WebServices().Consulta().cStat()))
+                return true;
+        } catch (const std::exception &) {
+        }
         return false;
     });
 }

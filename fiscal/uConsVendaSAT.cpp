@@ -620,6 +620,9 @@ void TfrmConsVendaSAT::btCancelarCupomClick()
         if (!core::CancelaVenda(core::conexao(), core::sessaoAtual(), l.id_venda, usuario, just, true, true, true))
             return;
         if (descartada) {
+            // No longer pending for the main form's warning.
+            core::conexao().exec(QStringLiteral("update venda set status_nfce = 'CA' where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                                 core::Params{{QStringLiteral("VENDA"), l.id_venda}, {QStringLiteral("EMPRESA"), l.id_empresa}});
             const QString pasta = core::appPath(QStringLiteral("NFCe/NFCeContingencia/") + mesEAno(l.emissao));
             const QString arquivo = pasta + QLatin1Char('/') + l.chave_acesso + QStringLiteral("-nfe.xml");
             const QString destino = pasta + QStringLiteral("/Descartadas");
@@ -679,10 +682,12 @@ void TfrmConsVendaSAT::btEnviarEmailClick()
             QFile::remove(anexo);
             c.NotasFiscais()[0].ImprimirPDF();
             c.NotasFiscais().Clear();
+            m_danfe->SetNomeDocumento(QString());
             if (!QFile::exists(anexo))
                 throw std::runtime_error("pdf");
         } catch (const std::exception &) {
             m_nfe->NotasFiscais().Clear();
+            m_danfe->SetNomeDocumento(QString());
             core::aviso(QStringLiteral("Não foi possível Gerar o arquivo do Nfce em PDF!"));
             return;
         }

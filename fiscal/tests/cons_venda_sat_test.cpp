@@ -3,6 +3,7 @@
 // documents, printing and e-mail by kind, the queries, recovery and re-issue, the certificate warnings and the
 // pending-NFC-e panel's presets.
 #include "ApoioNFCeEmitida.h"
+#include "core/DmPrincipal.h"
 #include "core/RegistroTelas.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uEnvioEmail.h"
@@ -11,10 +12,14 @@
 #include "core/uMemo.h"
 #include "fiscal/GerarECF.h"
 #include "fiscal/Telas.h"
+#include "fiscal/GerarCFe.h"
 #include "fiscal/TNotaFiscal.h"
+#include "fiscal/untConstSAT.h"
 #include "fiscal/uConsVendaSAT.h"
+#include "fiscal/uInutilizacaoNFCe.h"
 #include "testsupport/EcfRoteirizado.h"
 #include "testsupport/PastaFonte.h"
+#include "testsupport/fakesat/FakeSat.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ssl_TestCertificados.h"
 
@@ -372,6 +377,7 @@ TEST_F(Console, CancelarNFCeOfflineNaoEnviadaGuardaOArquivoEPedeInutilizacao)
     EXPECT_TRUE(aviso.contains(QStringLiteral("\"Inutilização de NFCe\"")));
     EXPECT_TRUE(aviso.contains(QString::number(numero)));
     EXPECT_TRUE(aviso.contains(guardado));
+    EXPECT_EQ(valorSql(QStringLiteral("select status_nfce from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("CA"));
     // Cancelled, it is never offered for sending again.
     int tentadas = -1;
     QVector<fiscal::LinhaNFCeContingencia> linhas;
@@ -572,10 +578,17 @@ TEST_F(Console, ConsultasPorArquivoEPorChave)
 {
     const int id = vendaNoCaixa(false);
     const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
+    core::TDmPrincipal dm;
+    core::setDmPrincipal(&dm);
     auto f = console();
     f->selecionaLinha(linhaDe(*f, id));
     dialogos.clear();
     f->ConsultarNFCeCHAVE1->trigger();
+    // The status window showed the query and went away at the end.
+    ASSERT_TRUE(dm.frmStatus());
+    EXPECT_EQ(dm.lblStatus()->text(), QStringLiteral("Consultando NFe..."));
+    EXPECT_FALSE(dm.frmStatus()->isVisible());
+    core::setDmPrincipal(nullptr);
     const QStringList linhas = dialogos.messages().last().split(QStringLiteral("\r\n"));
     ASSERT_EQ(linhas.size(), 10) << dialogos.messages().last().toStdString();
     EXPECT_EQ(linhas[0], QStringLiteral("Consulta situação da Nota nr. %1").arg(f->linhas()[linhaDe(*f, id)].nro_cupom));
@@ -771,6 +784,63 @@ TEST_F(Console, CancelamentoNaImpressoraFiscalSoDoUltimoCupom)
     EXPECT_EQ(valorSql(QStringLiteral("select sit_001 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("2"));
     EXPECT_EQ(statusNaGrade(*f, id), QStringLiteral("CANCELADA"));
     fiscal::ambienteECF() = {};
+}
+
+TEST_F(Console, CancelamentoDoSATPeloEquipamento)
+{
+    namespace ch = settings_print::chaves;
+    testsupport::FakeSat fake{QStringLiteral(FAKESAT_PATH)};
+    fake.reset();
+    ch::EDCAMINHODLLSAT.gravar(QStringLiteral(FAKESAT_PATH));
+    ch::EDSATCODATIVACAO.gravar(QStringLiteral("12345678"));
+    ch::EDASSSWH.gravar(QStringLiteral("SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"));
+    ch::EDSWHCNPJ.gravar(QStringLiteral("16716114000172"));
+    ch::EDSATVERSAOLAYOUT.gravar(QStringLiteral("0.07"));
+    fiscal::constSAT() = {};
+    fiscal::untConstSAT::Inicializar();
+    const int id = venda();
+    {
+        fiscal::GerarCFe g(testsupport::db());
+        ASSERT_TRUE(g.Autorizar(id, empresa->empresa(), false)) << g.mensagem.toStdString();
+    }
+    movimentos(id, QStringLiteral("B"), 1);
+    const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
+    auto f = console(0);
+    f->selecionaLinha(linhaDe(*f, id));
+    ASSERT_EQ(f->linhas()[linhaDe(*f, id)].tipofiscal, QStringLiteral("SAT"));
+    dialogos.clear();
+    confirma(QStringLiteral("SARA"), QStringLiteral("Cliente desistiu da compra"));
+    f->btCancelarCupom->click();
+    const QString canc = linhaVenda(id).field(0, QStringLiteral("ven_034")).asString();
+    EXPECT_EQ(canc.size(), 44) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(canc, chave);
+    EXPECT_EQ(valorSql(QStringLiteral("select sit_001 from venda where ven_001 = :v and emp_001 = :e"), id), QStringLiteral("2"));
+    EXPECT_EQ(statusNaGrade(*f, id), QStringLiteral("CANCELADA"));
+    EXPECT_TRUE(sefaz->requests().isEmpty());
+    fiscal::constSAT() = {};
+}
+
+TEST_F(Console, ListaVaziaNaoFazNadaEInutilizacaoAbreODialogoDeNFCe)
+{
+    auto f = console();
+    ASSERT_TRUE(f->linhas().isEmpty());
+    EXPECT_EQ(f->linhaAtual(), -1);
+    for (QPushButton *b : {f->btImprimir, f->btCancelarCupom, f->btEnviarContingencia})
+        b->click();
+    EXPECT_EQ(dialogos.count(), 0);
+    EXPECT_EQ(f->lblValorTotal->text(), QStringLiteral("Valor Total: R$ 0,00"));
+
+    QString modelo;
+    dialogos.answerDialog([&](QDialog *d) {
+        auto *i = qobject_cast<fiscal::TfrmInutilizacaoNFCe *>(d);
+        modelo = i ? i->edModelo->text() : QString();
+        return int(QDialog::Rejected);
+    });
+    f->btInutilizacao->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Inutilizacao de NFe / NFCe"));
+    EXPECT_EQ(modelo, QStringLiteral("65"));
 }
 
 } // namespace

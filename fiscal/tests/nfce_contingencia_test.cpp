@@ -1,7 +1,9 @@
 // Sending the NFC-e issued offline (the console's button and the cash-register closing) and asking the
 // authority about one, against the fake tax authority.
 #include "ApoioNFCeEmitida.h"
+#include "core/DmPrincipal.h"
 #include "fiscal/EnvioNFCeContingencia.h"
+#include "fiscal/OperacoesNFCe.h"
 
 using apoio_nfce::arquivosEm;
 using apoio_nfce::conteudo;
@@ -51,6 +53,10 @@ TEST_F(Contingencia, EnviaSoAsPendentesGravaOLogERemoveOArquivo)
     ASSERT_TRUE(sefaz->requests().isEmpty());
 
     // b is past the 24 hours, c cancelled: only a goes.
+    // The main form's pending warning sees the offline documents.
+    const QString emp = QString::number(empresa->empresa());
+    EXPECT_EQ(linhaVenda(a).field(0, QStringLiteral("status_nfce")).asString(), QStringLiteral("CO"));
+    EXPECT_TRUE(core::TDmPrincipal::temNFCePendente(testsupport::db(), QStringLiteral("1"), emp));
     const QVector<LinhaNFCeContingencia> linhas = {{a, ka, false, 3}, {b, kb, false, 4}, {c, kc, true, 3}};
     int tentadas = -1;
     EXPECT_TRUE(fiscal::EnviaNFCeContingencia(linhas, tentadas));
@@ -67,6 +73,7 @@ TEST_F(Contingencia, EnviaSoAsPendentesGravaOLogERemoveOArquivo)
     EXPECT_EQ(v.field(0, QStringLiteral("ven_038")).asString(), ka);
     EXPECT_TRUE(v.field(0, QStringLiteral("nfce_contingencia")).asBool());
     EXPECT_FALSE(linhaVenda(b).field(0, QStringLiteral("nfce_contingencia_enviada")).asBool());
+    EXPECT_EQ(v.field(0, QStringLiteral("status_nfce")).asString(), QStringLiteral("EN"));
     EXPECT_EQ(sequencial(), contador);
     EXPECT_FALSE(QFile::exists(arquivoA));
     const QStringList processados = arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda")));
@@ -130,8 +137,8 @@ TEST_F(Contingencia, RecusaNaoMarcaEnviadaENaoApagaOArquivo)
     EXPECT_TRUE(QString::fromUtf8(conteudo(logs[0])).startsWith(QStringLiteral("Venda %1, Chave %2 . Erro : ").arg(a).arg(ka)));
 }
 
-// Authorised late (150) counts as authorised, sending and asking.
-TEST_F(Contingencia, AutorizadaForaDoPrazoEConsultaDeposDeRespostaPerdida)
+// Authorised late (150) counts as authorised; a send whose answer was lost is settled by asking.
+TEST_F(Contingencia, AutorizadaForaDoPrazoERespostaPerdida)
 {
     const int a = venda(), b = venda();
     const QString ka = emitida(a, true), kb = emitida(b, true);
@@ -147,18 +154,35 @@ TEST_F(Contingencia, AutorizadaForaDoPrazoEConsultaDeposDeRespostaPerdida)
     cen.perderRespostaAutorizacao = true;
     sefaz->setCenario(cen);
     fiscal::GerarNFCe h(testsupport::db());
-    EXPECT_FALSE(h.TransmitirContingencia(b, empresa->empresa()));
-    EXPECT_EQ(h.codigoRet, -1);
-    EXPECT_FALSE(linhaVenda(b).field(0, QStringLiteral("nfce_contingencia_enviada")).asBool());
-    ASSERT_EQ(arquivosEm(pastaNFCe(QStringLiteral("NFCeContingencia"))).size(), 1);
-    sefaz->setCenario({});
-    fiscal::GerarNFCe k(testsupport::db());
-    EXPECT_TRUE(k.Consultar(b, empresa->empresa())) << k.mensagem.toStdString();
+    EXPECT_TRUE(h.TransmitirContingencia(b, empresa->empresa())) << h.mensagem.toStdString();
     EXPECT_TRUE(linhaVenda(b).field(0, QStringLiteral("nfce_contingencia_enviada")).asBool());
     EXPECT_TRUE(arquivosEm(pastaNFCe(QStringLiteral("NFCeContingencia"))).isEmpty());
     const QStringList processados = arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda")));
     ASSERT_EQ(processados.size(), 2);
-    EXPECT_TRUE(processados.filter(kb).size() == 1 && conteudo(processados.filter(kb)[0]).contains("<nfeProc"));
+    ASSERT_EQ(processados.filter(kb).size(), 1);
+    EXPECT_TRUE(conteudo(processados.filter(kb)[0]).contains("<nfeProc"));
+    EXPECT_EQ(sefaz->autorizadas().size(), 2);
+    EXPECT_FALSE(ka.isEmpty());
+}
+
+// Sent from elsewhere (another terminal's attempt): asking the authority marks the sale.
+TEST_F(Contingencia, ConsultaAchaAutorizadaEMarcaAVenda)
+{
+    const int a = venda();
+    emitida(a, true);
+    const QString arquivo = arquivosEm(pastaNFCe(QStringLiteral("NFCeContingencia"))).value(0);
+    {
+        fiscal::TransmitirContingenciaNFCe outro;
+        int codigo = 0;
+        QString texto;
+        QFile::copy(arquivo, arquivo + QStringLiteral(".outro"));
+        ASSERT_TRUE(outro.transmitir(arquivo + QStringLiteral(".outro"), codigo, texto)) << texto.toStdString();
+    }
+    EXPECT_FALSE(linhaVenda(a).field(0, QStringLiteral("nfce_contingencia_enviada")).asBool());
+    fiscal::GerarNFCe k(testsupport::db());
+    EXPECT_TRUE(k.Consultar(a, empresa->empresa())) << k.mensagem.toStdString();
+    EXPECT_TRUE(linhaVenda(a).field(0, QStringLiteral("nfce_contingencia_enviada")).asBool());
+    EXPECT_FALSE(QFile::exists(arquivo));
 }
 
 TEST_F(Contingencia, ConsultaDeDocumentoQueAAutoridadeNaoTem)
