@@ -207,14 +207,15 @@ QString sqlMovimentosCaixa(bool entradas)
 
 QString sqlCancelamentos()
 {
+    // Each item once: an item of a cancelled sale carries the sale's reason, a cancelled item its own.
     return QStringLiteral(
                "with itens as ("
-               "select vi.emp_001, vi.ven_001, vi.ite_001, coalesce(vi.justificativa_cancelamento, '') as motivo "
-               "from vendaitem vi where vi.emp_001 = :emp and vi.sit_001 = 2 and vi.ven_001 in (") +
+               "select vi.emp_001, vi.ven_001, vi.ite_001 from vendaitem vi where vi.emp_001 = :emp and vi.sit_001 = 2 "
+               "and vi.ven_001 in (") +
            vendasDaSessao() +
            QStringLiteral(
                ") union "
-               "select vi.emp_001, vi.ven_001, vi.ite_001, coalesce(v.justificativa_cancelamento, '') "
+               "select vi.emp_001, vi.ven_001, vi.ite_001 "
                "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
                "where v.emp_001 = :emp and v.sit_001 = 2 and v.id_caixa_abertura = :id_caixa) "
                "select v.ven_001 as id_venda, coalesce(cast(v.ven_029 as varchar), '') || ' ' || "
@@ -222,14 +223,16 @@ QString sqlCancelamentos()
                "when 'D' then 'DELIVERY' when 'P' then 'PDV' else 'OUTRO' end) as desc_venda, "
                "coalesce(me.mes_002, '') as mesa, v.numero_cupom, v.ven_004 as data_abertura_venda, "
                "m.mat_004 as codigo, m.mat_003 as desc_produto, sum(vi.ite_002) as qtde_total_item, "
-               "sum(vi.ite_005) as valor_total_item, i.motivo as observacao_cancelamento, "
+               "sum(vi.ite_005) as valor_total_item, "
+               "case when v.sit_001 = 2 then coalesce(nullif(v.justificativa_cancelamento, ''), vi.justificativa_cancelamento, '') "
+               "else coalesce(vi.justificativa_cancelamento, '') end as observacao_cancelamento, "
                "(select u.usu_002 from caixa cx left join usuarios u on u.usu_001 = cx.id_usuario "
                "where cx.id_caixa = :id_caixa and cx.id_empresa = :emp) as nome_usuario "
                "from itens i join vendaitem vi on vi.emp_001 = i.emp_001 and vi.ven_001 = i.ven_001 and vi.ite_001 = i.ite_001 "
                "join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
                "left join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
                "left join mesa me on me.mes_001 = v.ven_025 and me.emp_001 = v.emp_001 "
-               "group by v.ven_001, v.ven_029, v.ven_024, me.mes_002, v.numero_cupom, v.ven_004, m.mat_004, m.mat_003, i.motivo "
+               "group by v.ven_001, v.ven_029, v.ven_024, me.mes_002, v.numero_cupom, v.ven_004, m.mat_004, m.mat_003, 10 "
                "order by v.ven_001, m.mat_003");
 }
 
