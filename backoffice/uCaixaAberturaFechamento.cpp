@@ -37,14 +37,6 @@ namespace {
 
 const QString kCaixaAberto = QStringLiteral("O caixa já encontra-se aberto!");
 
-void atualizaCaixaSessao()
-{
-    if (TfrmMenu *menu = frmMenu())
-        menu->carregaCaixaUsuario();
-    else
-        core::carregaCaixaUsuario(conexao(), RecProj(), NomeDoTerminal(), settings_print::chaves::CKCAIXA_GARCOM.ler());
-}
-
 Currency valorDe(const QLineEdit *ed) { return Currency::fromString(ed->text().trimmed()).round2(); }
 void escreve(QLineEdit *ed, Currency v) { ed->setText(v.toBr(2, true)); }
 
@@ -112,7 +104,7 @@ TfrmCaixaAberturaFechamento::TfrmCaixaAberturaFechamento(QWidget *owner, const Q
         buscar_valores = e.field(0, 3).asBool();
     }
     // 3. The current session and the mode
-    atualizaCaixaSessao();
+    AtualizaCaixaAtual();
     tmovimento = tipomovimento.toUpper();
 
     auto *raiz = new QHBoxLayout(pnPrincipal);
@@ -246,9 +238,7 @@ TfrmCaixaAberturaFechamento::TfrmCaixaAberturaFechamento(QWidget *owner, const Q
     edData->setText(agoraTerminal.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
     cbPeriodo->setCurrentIndex(periodoPorHora(agoraTerminal.time().hour()));
     // 7. Printer, drawer and e-mail
-    sCamImpCaixa = settings_print::chaves::CAMIMPCAIXA.ler();
-    if (sCamImpCaixa.trimmed().isEmpty())
-        aviso(QStringLiteral("O caminho da impressora do caixa não está definido!"));
+    sCamImpCaixa = ImpressoraCaixa();
     btAbrirGaveta->setVisible(settings_print::chaves::CKUTILIZAGAVETA.ler());
     bFechamentoCaixaEmail = settings_print::chaves::CKFECHAMENTOCAIXAEMAIL.ler();
     sEmailFechamentoCaixa = settings_print::chaves::EDEMAILFECHAMENTOCAIXA.ler();
@@ -371,7 +361,7 @@ void TfrmCaixaAberturaFechamento::btConfirmaClick()
     Connection &c = conexao();
     const ValoresInformados v = valoresDigitados();
     if (!fechamento()) {
-        atualizaCaixaSessao();
+        AtualizaCaixaAtual();
         if (RecProj().iIDCaixa > 0) {
             informacao(kCaixaAberto);
             throw Abort();
@@ -384,7 +374,7 @@ void TfrmCaixaAberturaFechamento::btConfirmaClick()
         a.terminal = NomeDoTerminal();
         a.observacao = edObservacao->text();
         AbreCaixa(c, a);
-        atualizaCaixaSessao();
+        AtualizaCaixaAtual();
         if (settings_print::chaves::CKUTILIZAGAVETA.ler())
             settings_print::AbrirGaveta(false);
         imprime(QStringLiteral("ABERTURA DE CAIXA"));
@@ -451,7 +441,7 @@ void TfrmCaixaAberturaFechamento::imprime(const QString &titulo)
 
 void TfrmCaixaAberturaFechamento::finaliza()
 {
-    atualizaCaixaSessao();
+    AtualizaCaixaAtual();
     done(1);
     if (TfrmMenu *menu = frmMenu())
         menu->tmStatusTimer();

@@ -2,6 +2,7 @@
 
 #include "backoffice/CaixaSessao.h"
 #include "backoffice/RelatoriosCaixa.h"
+#include "backoffice/uCaixaStatus.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -121,9 +122,7 @@ TfrmCaixaLancaMovimento::TfrmCaixaLancaMovimento(QWidget *owner, const QString &
     teclas()->enterComoTab = true;
 
     // 6. Printer and drawer
-    sCamImpCaixa = settings_print::chaves::CAMIMPCAIXA.ler();
-    if (sCamImpCaixa.trimmed().isEmpty())
-        aviso(QStringLiteral("O caminho da impressora do caixa não está definido!"));
+    sCamImpCaixa = ImpressoraCaixa();
     btAbrirGaveta->setVisible(settings_print::chaves::CKUTILIZAGAVETA.ler());
 }
 

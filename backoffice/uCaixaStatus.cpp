@@ -34,7 +34,6 @@ namespace {
 
 const QString kSemCaixaConsulta = QStringLiteral("Não existe caixa selecionado para consultar!");
 const QString kSemCaixaImprimir = QStringLiteral("Não existe caixa selecionado para imprimir!");
-const QString kSemImpressora = QStringLiteral("O caminho da impressora do caixa não está definido!");
 
 // The figures of the screen: caption and the list's column (a money column unless listed as text or count).
 struct Figura {
@@ -71,15 +70,23 @@ struct BotaoRelatorio {
     QStringList itens;
 };
 
-void atualizaCaixaSessao()
+} // namespace
+
+QString ImpressoraCaixa()
+{
+    const QString impressora = settings_print::chaves::CAMIMPCAIXA.ler();
+    if (impressora.trimmed().isEmpty())
+        aviso(QStringLiteral("O caminho da impressora do caixa não está definido!"));
+    return impressora;
+}
+
+void AtualizaCaixaAtual()
 {
     if (TfrmMenu *menu = frmMenu())
         menu->carregaCaixaUsuario();
     else
         core::carregaCaixaUsuario(conexao(), RecProj(), NomeDoTerminal(), settings_print::chaves::CKCAIXA_GARCOM.ler());
 }
-
-} // namespace
 
 QString ArquivoPdfCaixa(const QDate &abertura, int id_caixa)
 {
@@ -222,9 +229,7 @@ TfrmCaixaStatus::TfrmCaixaStatus(QWidget *owner, bool verificaacesso) : TfrmMode
     dtpDataInicial->setDate(QDate(hoje.year(), hoje.month(), 1));
     dtpDataFinal->setDate(hoje);
     FiltraCaixaData();
-    sCamImpCaixa = settings_print::chaves::CAMIMPCAIXA.ler();
-    if (sCamImpCaixa.trimmed().isEmpty())
-        aviso(kSemImpressora);
+    sCamImpCaixa = ImpressoraCaixa();
 }
 
 void TfrmCaixaStatus::showEvent(QShowEvent *ev)
@@ -331,7 +336,7 @@ void TfrmCaixaStatus::btReabrirClick()
     ReabreCaixa(conexao(), RecProj().iEmp, id);
     informacao(QStringLiteral("Reabertura realizada com sucesso!"));
     FiltraCaixaData();
-    atualizaCaixaSessao();
+    AtualizaCaixaAtual();
 }
 
 bool TfrmCaixaStatus::ExportaRepCaixa(const QString &arquivo)

@@ -69,6 +69,12 @@ private:
     std::unique_ptr<RelatorioPronto> m_ultimo;
 };
 
+// The cash desk's printer (CAMIMPCAIXA); when it is empty the warning is shown and the work goes on.
+QString ImpressoraCaixa();
+
+// Finds the terminal's current cash session again (through the main form when there is one).
+void AtualizaCaixaAtual();
+
 // The PDF of a session's summary in tmp/ beside the program: "Caixa<dd-mm-yyyy>(cod-<id>).pdf".
 QString ArquivoPdfCaixa(const QDate &abertura, int id_caixa);
 // Starts the background e-mail of a session summary (the thread deletes the PDF after sending).

@@ -10,10 +10,10 @@
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
-#include "core/uConfirmacaoSenha.h"
 #include "core/uFuncoes.h"
 #include "core/uLogin.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/ConfirmacaoRoteirizada.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
@@ -129,18 +129,7 @@ protected:
         core::RecProj() = {};
     }
     // Scripts one password confirmation: login and password typed, "Confirma" pressed.
-    void confirma(const QString &login, const QString &senha)
-    {
-        dialogos.answerDialog([login, senha](QDialog *d) {
-            auto *f = static_cast<core::TfrmConfirmacaoSenha *>(d);
-            f->edUsuario->setText(login);
-            f->edSenha->setText(senha);
-            f->btConfirma->click();
-            if (f->isVisible())
-                f->btCancelar->click();
-            return f->result();
-        });
-    }
+    void confirma(const QString &login, const QString &senha) { testsupport::respondeConfirmacao(dialogos, login, senha); }
     testsupport::PastaAplicacao pasta;
     testsupport::ScriptedDialogs dialogos;
 };
