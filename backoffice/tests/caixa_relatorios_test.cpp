@@ -4,6 +4,7 @@
 #include "backoffice/RelatoriosCaixa.h"
 #include "backoffice/tests/caixa_apoio.h"
 #include "backoffice/uCaixaAberturaFechamento.h"
+#include "backoffice/uCaixaLancaMovimento.h"
 #include "backoffice/uCaixaStatus.h"
 #include "core/uEnvioEmail.h"
 #include "platform/reports/Output.h"
@@ -591,6 +592,61 @@ TEST_F(Relatorios, ClosingWithEmailSendsTheSummaryAndTheFileGoes)
         EXPECT_TRUE(m.data.contains("Subject: Fechamento de caixa")) << m.data.left(600).constData();
         EXPECT_TRUE(m.data.contains("Caixa15-03-2025(cod-42).pdf"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pdf); }, 20000));
+        // The status screen's "Enviar por Email" sends the same summary to the typed address.
+        auto st = status();
+        dialogos.answerPrompt(QStringLiteral("dono@exemplo.com"));
+        st->acEnviarEmail->trigger();
+        ASSERT_TRUE(srv.waitForMessages(2, 20000));
+        EXPECT_EQ(srv.messages().at(1).rcptTo, QList<QByteArray>{"dono@exemplo.com"});
+        EXPECT_TRUE(srv.messages().at(1).data.contains("Caixa15-03-2025(cod-42).pdf"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pdf); }, 20000));
     }
     core::setCaBundleEmail(QString());
+}
+
+TEST_F(Relatorios, PrintoutsAsReportsGoToTheCashQueue)
+{
+    prepara();
+    atualizaSessao();
+    settings_print::chaves::CXMODOIMPCAIXA.gravar(0);
+    testsupport::RecordingPrintTarget alvo;
+    auto imprime = [this] {
+        dialogos.answerDialog([](QDialog *d) {
+            if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir")))
+                b->click();
+            return int(QDialog::Rejected);
+        });
+    };
+    // A supply.
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    backoffice::TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+    s.edValor->setText(QStringLiteral("100,5"));
+    s.edObservacao->setText(QStringLiteral("TROCO EXTRA"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    imprime();
+    s.btConfirma->click();
+    ASSERT_EQ(alvo.jobs.size(), 1);
+    EXPECT_EQ(alvo.jobs[0].job.printerName, QStringLiteral("fila-caixa"));
+    QString t = textoPdf(alvo.ultimo);
+    for (const char *esperado : {"RELATÓRIO DE SUPRIMENTO DE CAIXA", "15/03/2025", "100,5", "CARTAO CREDITO", "TROCO EXTRA", "ASSINATURA"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    // The closing, with its totalizer.
+    imprime();
+    auto f = std::unique_ptr<QDialog>(backoffice::criaCaixaAberturaFechamento(
+        core::ArgumentosTela{nullptr, 0, QStringLiteral("F"), false, {}, {}, QStringLiteral("b_acesso_abertura_caixa"), MARIA}));
+    static_cast<TfrmCaixaAberturaFechamento *>(f.get())->btConfirma->click();
+    ASSERT_EQ(alvo.jobs.size(), 2);
+    t = textoPdf(alvo.ultimo);
+    for (const char *esperado : {"FECHAMENTO DE CAIXA", "USUÁRIO FECHAMENTO", "TOTALIZADOR FORMA DE PAGAMENTO", "CARTAO CREDITO", "Total",
+                                 "125,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    // An opening: no totalizer.
+    imprime();
+    f.reset(backoffice::criaCaixaAberturaFechamento(
+        core::ArgumentosTela{nullptr, 0, QStringLiteral("A"), false, {}, {}, QStringLiteral("b_acesso_abertura_caixa"), MARIA}));
+    static_cast<TfrmCaixaAberturaFechamento *>(f.get())->btConfirma->click();
+    ASSERT_EQ(alvo.jobs.size(), 3);
+    t = textoPdf(alvo.ultimo);
+    EXPECT_TRUE(t.contains(QStringLiteral("ABERTURA DE CAIXA")));
+    EXPECT_FALSE(t.contains(QStringLiteral("TOTALIZADOR")));
 }

@@ -563,3 +563,41 @@ TEST_F(Caixa, ReopeningZeroesTheDeclaredAmountsAndMakesTheSessionCurrent)
     s.btReabrir->click();
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("O caixa selecionado já está aberto!")});
 }
+
+TEST_F(Caixa, AnOpeningThatFailsHalfWayWritesNothing)
+{
+    fechaTodos();
+    const QString antes = sessoes();
+    db().execRaw(QStringLiteral("alter table caixaitem add constraint ck_teste_falha check (observacao <> 'FALHA')"));
+    backoffice::AberturaCaixa a;
+    a.emp = 1;
+    a.id_usuario = MARIA;
+    a.valor_inicial = Currency::fromInt(10);
+    a.observacao = QStringLiteral("FALHA");
+    EXPECT_THROW(backoffice::AbreCaixa(db(), a), core::DbError);
+    db().execRaw(QStringLiteral("alter table caixaitem drop constraint ck_teste_falha"));
+    EXPECT_EQ(sessoes(), antes);
+}
+
+TEST_F(Caixa, TheRibbonOpensTheCashScreensByName)
+{
+    for (const char *classe : {"TfrmCaixaStatus", "TfrmCaixaAberturaFechamento", "TfrmCaixaLancaMovimento"})
+        EXPECT_TRUE(core::telaDisponivel(QString::fromLatin1(classe))) << classe;
+    // "CAIXA ATUAL" passes the access check.
+    apoio::sessao(SEM, QStringLiteral("SEM ACESSO"), QStringLiteral("SEM"));
+    core::ArgumentosTela a;
+    a.verificaAcesso = true;
+    EXPECT_THROW(core::criaTela(QStringLiteral("TfrmCaixaStatus"), a), core::Abort);
+    // The supply the menu confirmed opens without asking again.
+    apoio::sessao(MARIA, QStringLiteral("MARIA"), QStringLiteral("MARIA"));
+    atualizaSessao();
+    a = {};
+    a.texto = QStringLiteral("S");
+    a.permissaoVerificada = QStringLiteral("b_acesso_mov_caixa");
+    a.usuarioPermissao = MARIA;
+    dialogos.clear();
+    std::unique_ptr<QDialog> d(core::criaTela(QStringLiteral("TfrmCaixaLancaMovimento"), a));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("MOVIMENTO DE CAIXA - RETIRADA"));
+    EXPECT_EQ(dialogos.count(), 0);
+}
