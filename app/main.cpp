@@ -14,6 +14,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
+#include "backoffice/RelatorioDocumentosFiscais.h"
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
@@ -21,6 +22,7 @@
 #include "fiscal_print/DispositivoSATDAZu.h"
 #include "fiscal/CertificadoTerminal.h"
 #include "fiscal/EmissorNFCe.h"
+#include "fiscal/uEnvioCFe.h"
 #include "fiscal/untConstSAT.h"
 #include "fiscal/TNFCe.h"
 #include "fiscal/Telas.h"
@@ -96,6 +98,9 @@ int executa(QApplication &app)
     // The product and ingredient edit forms open the stock movement dialog of the back office.
     static backoffice::AberturaMovimentoEstoque aberturaMovimentoEstoque;
     registers::servicosCadastros().movimentoEstoque = &aberturaMovimentoEstoque;
+    // The monthly fiscal archive's issued and cancelled lists are the sales reports' document lists.
+    static backoffice::RelatorioDocumentosFiscaisVendas relatorioDocumentosFiscais;
+    fiscal::relatorioDocumentosFiscais() = &relatorioDocumentosFiscais;
     // The production-ticket pass of the main form's timer and of the send-to-production actions.
     core::servicosMenu().impressaoProducao = &settings_print::impressaoPedidos();
     // The fiscal issuer of the closings: the NFC-e and the SAT, and the non-fiscal routes of the stand-in for the rest.

@@ -134,6 +134,12 @@ int NovoId(const QString &tabela, const QString &chave, int id_empresa, const QS
     return NovoId(conexao(), tabela, chave, id_empresa, campoEmpresa, filtro);
 }
 
+int NovoNumeroDelivery(Connection &c, int id_empresa)
+{
+    return NovoId(c, QStringLiteral("venda"), QStringLiteral("ven_029"), id_empresa, QStringLiteral("emp_001"),
+                  QStringLiteral("ven_024 = 'D'"));
+}
+
 int NovoIdTabela(Connection &c, const QString &tabela, const QString &chave)
 {
     // "1=1" stands for the company condition: the whole table counts.

@@ -61,6 +61,9 @@ int NovoId(const QString &tabela, const QString &nome_campo_chave, int id_empres
            const QString &nome_campo_id_empresa, const QString &filtro = {});
 // Next key of a table without a company column: over the whole table, recorded as NovoId records it.
 int NovoIdTabela(Connection &c, const QString &tabela, const QString &nome_campo_chave);
+// Next delivery order number (`venda.ven_029` of the company's sales of kind 'D'), reserved as NovoId reserves,
+// so Sincrolar and the delivery editor writing at once never take the same number.
+int NovoNumeroDelivery(Connection &c, int id_empresa);
 // Next value of a database sequence.
 int NovoId(Connection &c, const QString &sequencial);
 

@@ -1,6 +1,7 @@
 #include "core/uMD5.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 namespace core {
 
@@ -40,6 +41,19 @@ QString SaltPassword(const QString &pass, const QString &salt)
 QString SaltPassword(const QString &pass)
 {
     return SaltPassword(pass, saltAplicativo());
+}
+
+bool EhDigestSenhaAplicativo(const QString &armazenada)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+    return hex.match(armazenada).hasMatch();
+}
+
+QString SenhaAplicativoParaEnvio(const QString &armazenada)
+{
+    if (armazenada.isEmpty() || EhDigestSenhaAplicativo(armazenada))
+        return armazenada;
+    return SaltPassword(armazenada);
 }
 
 } // namespace core

@@ -36,6 +36,22 @@ void conecta(QAction *acao, Obj *obj, void (Obj::*handler)())
     QObject::connect(acao, &QAction::triggered, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
 }
 
+// A form's action with its object name and, unless empty, its key for the whole window; the handler runs
+// under core::guarded.
+template <typename Obj>
+QAction *novaAcao(Obj *dono, const char *nome, const QString &texto, const QKeySequence &tecla, void (Obj::*handler)())
+{
+    auto *a = new QAction(texto, dono);
+    a->setObjectName(QLatin1String(nome));
+    if (!tecla.isEmpty()) {
+        a->setShortcut(tecla);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    dono->addAction(a);
+    conecta(a, dono, handler);
+    return a;
+}
+
 // Connects any signal to a function run under core::guarded; the function takes all of the signal's
 // arguments or none.
 template <typename Sender, typename Signal, typename Fn>

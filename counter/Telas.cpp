@@ -4,7 +4,9 @@
 #include "core/RegistroTelas.h"
 #include "counter/uControleContasReceberFiado.h"
 #include "counter/uOrcamento.h"
+#include "counter/uPDV.h"
 #include "counter/uPDVFechamento.h"
+#include "counter/uVendaBalcao.h"
 #include "counter/uVendaFiadoCrediario.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaItemFracionadoTouch.h"
@@ -101,6 +103,10 @@ void registraTelas()
     // The closing of a counter or checkout sale: the sale id in numero.
     core::registraTela(QStringLiteral("TfrmPDVFechamento"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmPDVFechamento(a.owner, a.numero); });
+    // The ribbon's "BALCÃO" and "PDV" entries and the table maps' counter and checkout actions.
+    core::registraTela(QStringLiteral("TfrmVendaBalcao"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVendaBalcao(a.owner); });
+    core::registraTela(QStringLiteral("TfrmPDV"), [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmPDV(a.owner); });
 }
 
 } // namespace counter

@@ -222,6 +222,7 @@ TDFeOpenSSL::~TDFeOpenSSL() = default;
 
 void TDFeOpenSSL::freeKeyAndCert()
 {
+    FCtxAssinatura.reset();
     FPrivKey.reset();
     FCert.reset();
 }
@@ -386,14 +387,37 @@ QByteArray TDFeOpenSSL::CalcHash(const QByteArray &dados, TSSLDgst digest, bool 
     const int tamanho = EVP_PKEY_get_size(FPrivKey.get());
     if (falhou("EVP_PKEY_get_size", tamanho > 0))
         lancar(QStringLiteral("Erro ao assinar: chave privada inválida"));
+    // The digest signed through the key's own context (PKCS#1 v1.5 wraps it as EVP_SignFinal does).
+    const QByteArray md = digestFinal(ctx.get(), digest);
+    EVP_PKEY_CTX *pctx = contextoAssinatura(digest);
     QByteArray sig(tamanho, '\0');
-    unsigned int len = 0;
-    if (falhou("EVP_SignFinal",
-               EVP_SignFinal(ctx.get(), reinterpret_cast<unsigned char *>(sig.data()), &len, FPrivKey.get()) == 1 &&
+    size_t len = size_t(tamanho);
+    if (falhou("EVP_PKEY_sign",
+               EVP_PKEY_sign(pctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
+                             reinterpret_cast<const unsigned char *>(md.constData()), size_t(md.size())) == 1 &&
                    len > 0))
         lancar(QStringLiteral("Erro ao assinar"));
-    sig.resize(int(len));
+    sig.resize(qsizetype(len));
     return sig;
+}
+
+EVP_PKEY_CTX *TDFeOpenSSL::contextoAssinatura(TSSLDgst digest)
+{
+    // The context holds a reference to its key: a key loaded since is a different one.
+    if (FCtxAssinatura && EVP_PKEY_CTX_get0_pkey(FCtxAssinatura.get()) == FPrivKey.get() && FDgstAssinatura == digest)
+        return FCtxAssinatura.get();
+    FCtxAssinatura.reset();
+    PkeyCtxPtr novo(EVP_PKEY_CTX_new(FPrivKey.get(), nullptr));
+    if (falhou("EVP_PKEY_CTX_new", novo != nullptr) || falhou("EVP_PKEY_sign_init", EVP_PKEY_sign_init(novo.get()) == 1))
+        lancar(QStringLiteral("Erro ao assinar"));
+    // RSA keys take the digest's identifier into the signature; other kinds have no such setting.
+    if (EVP_PKEY_get_base_id(FPrivKey.get()) == EVP_PKEY_RSA &&
+        falhou("EVP_PKEY_CTX_set_signature_md",
+               EVP_PKEY_CTX_set_signature_md(novo.get(), digestByName(digest)) == 1))
+        lancar(QStringLiteral("Erro ao assinar"));
+    FCtxAssinatura = std::move(novo);
+    FDgstAssinatura = digest;
+    return FCtxAssinatura.get();
 }
 
 bool TDFeOpenSSL::ValidarHash(const QByteArray &dados, TSSLDgst digest, const QByteArray &hash, bool assinado)

@@ -38,8 +38,12 @@ public:
 private:
     void GetCertInfo(X509 *cert);
     void freeKeyAndCert();
+    // The signing context of the loaded key for one digest, set up once and used for every signature.
+    EVP_PKEY_CTX *contextoAssinatura(TSSLDgst digest);
 
     EvpPkeyPtr FPrivKey;
+    PkeyCtxPtr FCtxAssinatura;
+    TSSLDgst FDgstAssinatura{};
     X509Ptr FCert;
 };
 

@@ -138,7 +138,11 @@ QString GerarChaveAcesso(int AUF, const QDate &ADataEmissao, const QString &ACNP
         ACodigo = GerarCodigoDFe(ANumero, 8);
     else if (ACodigo < -1)
         ACodigo = 0;
-    QString chave = zeros(AUF, 2) + ADataEmissao.toString(QStringLiteral("yyMM")) +
+    // yyMM without the calendar's formatter, which costs more than the rest of the key.
+    const bool anoComum = ADataEmissao.isValid() && ADataEmissao.year() >= 0 && ADataEmissao.year() <= 9999;
+    const QString anoMes = anoComum ? zeros(ADataEmissao.year() % 100, 2) + zeros(ADataEmissao.month(), 2)
+                                    : ADataEmissao.toString(QStringLiteral("yyMM"));
+    QString chave = zeros(AUF, 2) + anoMes +
                     zeros(caracteresChave(ACNPJ), 14) + zeros(AModelo, 2) + zeros(ASerie, 3) +
                     zeros(ANumero, 9) + zeros(AtpEmi, 1);
     if (ASiteAutorizador == -1)

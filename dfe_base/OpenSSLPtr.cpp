@@ -13,6 +13,7 @@ void LiberaOpenSSL::operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
 void LiberaOpenSSL::operator()(BIO *p) const { BIO_free_all(p); }
 void LiberaOpenSSL::operator()(PKCS12 *p) const { PKCS12_free(p); }
 void LiberaOpenSSL::operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
+void LiberaOpenSSL::operator()(EVP_PKEY_CTX *p) const { EVP_PKEY_CTX_free(p); }
 void LiberaOpenSSL::operator()(stack_st_X509 *p) const { sk_X509_pop_free(p, X509_free); }
 void LiberaOpenSSL::operator()(stack_st_GENERAL_NAME *p) const { GENERAL_NAMES_free(p); }
 

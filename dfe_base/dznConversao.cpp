@@ -67,12 +67,6 @@ template <typename E, size_t N>
 using Tabela = std::array<CodigoEnum<E>, N>;
 
 template <typename E, size_t N>
-QString paraCodigo(E v, const Tabela<E, N> &t)
-{
-    return EnumeradoToStr<E>(v, std::span<const CodigoEnum<E>>(t));
-}
-
-template <typename E, size_t N>
 E paraMembro(bool &ok, const QString &s, const Tabela<E, N> &t)
 {
     return StrToEnumerado<E>(ok, s, std::span<const CodigoEnum<E>>(t));
@@ -202,27 +196,27 @@ constexpr Tabela<TpcteModal, 6> tModal{{{"01", mdRodoviario}, {"02", mdAereo}, {
 
 } // namespace
 
-QString TpAmbToStr(TdznTipoAmbiente t) { return paraCodigo(t, tAmb); }
+QString TpAmbToStr(TdznTipoAmbiente t) { return dfe::CodigoDaTabela<tAmb>(t); }
 TdznTipoAmbiente StrToTpAmb(bool &ok, const QString &s) { return paraMembro(ok, s, tAmb); }
-QString TpEmisToStr(TdznTipoEmissao t) { return paraCodigo(t, tEmis); }
+QString TpEmisToStr(TdznTipoEmissao t) { return dfe::CodigoDaTabela<tEmis>(t); }
 TdznTipoEmissao StrToTpEmis(bool &ok, const QString &s) { return paraMembro(ok, s, tEmis); }
-QString TpImpToStr(TdznTipoImpressao t) { return paraCodigo(t, tImp); }
+QString TpImpToStr(TdznTipoImpressao t) { return dfe::CodigoDaTabela<tImp>(t); }
 TdznTipoImpressao StrToTpImp(bool &ok, const QString &s) { return paraMembro(ok, s, tImp); }
-QString procEmiToStr(TdznProcessoEmissao t) { return paraCodigo(t, tProcEmi); }
+QString procEmiToStr(TdznProcessoEmissao t) { return dfe::CodigoDaTabela<tProcEmi>(t); }
 TdznProcessoEmissao StrToprocEmi(bool &ok, const QString &s) { return paraMembro(ok, s, tProcEmi); }
-QString tpNFToStr(TdznTipoNFe t) { return paraCodigo(t, tTpNF); }
+QString tpNFToStr(TdznTipoNFe t) { return dfe::CodigoDaTabela<tTpNF>(t); }
 TdznTipoNFe StrToTpNF(bool &ok, const QString &s) { return paraMembro(ok, s, tTpNF); }
-QString indIEDestToStr(TpcnindIEDest t) { return paraCodigo(t, tIEDest); }
+QString indIEDestToStr(TpcnindIEDest t) { return dfe::CodigoDaTabela<tIEDest>(t); }
 TpcnindIEDest StrToindIEDest(bool &ok, const QString &s) { return paraMembro(ok, s, tIEDest); }
-QString tpIntegraToStr(TtpIntegra t) { return paraCodigo(t, tIntegra); }
+QString tpIntegraToStr(TtpIntegra t) { return dfe::CodigoDaTabela<tIntegra>(t); }
 TtpIntegra StrTotpIntegra(bool &ok, const QString &s) { return paraMembro(ok, s, tIntegra); }
 
-QString OrigToStr(TdznOrigemMercadoria t) { return paraCodigo(t, tOrig); }
+QString OrigToStr(TdznOrigemMercadoria t) { return dfe::CodigoDaTabela<tOrig>(t); }
 TdznOrigemMercadoria StrToOrig(bool &ok, const QString &s) { return paraMembro(ok, s, tOrig); }
-QString CSTICMSToStr(TdznCSTIcms t) { return paraCodigo(t, tCSTIcmsEscrita); }
+QString CSTICMSToStr(TdznCSTIcms t) { return dfe::CodigoDaTabela<tCSTIcmsEscrita>(t); }
 TdznCSTIcms StrToCSTICMS(bool &ok, const QString &s) { return paraMembro(ok, s, tCSTIcmsLeitura); }
-QString CSTICMSToStrTagPos(TdznCSTIcms t) { return paraCodigo(t, tCSTIcmsTagPos); }
-QString CSOSNIcmsToStr(TdznCSOSNIcms t) { return paraCodigo(t, tCSOSN); }
+QString CSTICMSToStrTagPos(TdznCSTIcms t) { return dfe::CodigoDaTabela<tCSTIcmsTagPos>(t); }
+QString CSOSNIcmsToStr(TdznCSOSNIcms t) { return dfe::CodigoDaTabela<tCSOSN>(t); }
 TdznCSOSNIcms StrToCSOSNIcms(bool &ok, const QString &s) { return paraMembro(ok, s, tCSOSN); }
 
 QString CSOSNToStrTagPos(TdznCSOSNIcms t)
@@ -251,23 +245,23 @@ QString CSOSNToStrID(TdznCSOSNIcms t)
     }
 }
 
-QString CSTPISToStr(TdznCstPis t) { return paraCodigo(t, tPis); }
+QString CSTPISToStr(TdznCstPis t) { return dfe::CodigoDaTabela<tPis>(t); }
 TdznCstPis StrToCSTPIS(bool &ok, const QString &s) { return paraMembro(ok, s, tPis); }
-QString CSTCOFINSToStr(TdznCstCofins t) { return paraCodigo(t, tCofins); }
+QString CSTCOFINSToStr(TdznCstCofins t) { return dfe::CodigoDaTabela<tCofins>(t); }
 TdznCstCofins StrToCSTCOFINS(bool &ok, const QString &s) { return paraMembro(ok, s, tCofins); }
-QString TIndicadorExToStr(TIndicadorEx t) { return paraCodigo(t, tIndEx); }
+QString TIndicadorExToStr(TIndicadorEx t) { return dfe::CodigoDaTabela<tIndEx>(t); }
 TIndicadorEx StrToTIndicadorEx(bool &ok, const QString &s) { return paraMembro(ok, s, tIndEx); }
-QString indIncentivoToStr(TpcnindIncentivo t) { return paraCodigo(t, tIncentivo); }
+QString indIncentivoToStr(TpcnindIncentivo t) { return dfe::CodigoDaTabela<tIncentivo>(t); }
 TpcnindIncentivo StrToindIncentivo(bool &ok, const QString &s) { return paraMembro(ok, s, tIncentivo); }
-QString RegTribISSQNToStr(TdznRegTribISSQN t) { return paraCodigo(t, tRegTribISSQN); }
+QString RegTribISSQNToStr(TdznRegTribISSQN t) { return dfe::CodigoDaTabela<tRegTribISSQN>(t); }
 TdznRegTribISSQN StrToRegTribISSQN(bool &ok, const QString &s) { return paraMembro(ok, s, tRegTribISSQN); }
-QString RegTribToStr(TdznRegTrib t) { return paraCodigo(t, tRegTrib); }
+QString RegTribToStr(TdznRegTrib t) { return dfe::CodigoDaTabela<tRegTrib>(t); }
 TdznRegTrib StrToRegTrib(bool &ok, const QString &s) { return paraMembro(ok, s, tRegTrib); }
-QString indRatISSQNToStr(TpcnindRatISSQN t) { return paraCodigo(t, tRatISSQN); }
+QString indRatISSQNToStr(TpcnindRatISSQN t) { return dfe::CodigoDaTabela<tRatISSQN>(t); }
 TpcnindRatISSQN StrToindRatISSQN(bool &ok, const QString &s) { return paraMembro(ok, s, tRatISSQN); }
-QString indRegraToStr(TpcnindRegra t) { return paraCodigo(t, tRegra); }
+QString indRegraToStr(TpcnindRegra t) { return dfe::CodigoDaTabela<tRegra>(t); }
 TpcnindRegra StrToindRegra(bool &ok, const QString &s) { return paraMembro(ok, s, tRegra); }
-QString CodigoMPToStr(TdznCodigoMP t) { return paraCodigo(t, tCodigoMP); }
+QString CodigoMPToStr(TdznCodigoMP t) { return dfe::CodigoDaTabela<tCodigoMP>(t); }
 TdznCodigoMP StrToCodigoMP(bool &ok, const QString &s) { return paraMembro(ok, s, tCodigoMP); }
 
 QString CodigoMPToDescricao(TdznCodigoMP t)

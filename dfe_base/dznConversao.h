@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -36,6 +37,23 @@ QString EnumeradoToStr(E value, std::span<const CodigoEnum<E>> tabela)
         if (e.membro == value)
             r = QLatin1String(e.codigo);
     return r;
+}
+
+// The code of a member in a constant table (the last entry of the member, as EnumeradoToStr reads it),
+// made a string once per table: the writers ask for codes on every item.
+template <const auto &Tabela, typename E>
+QString CodigoDaTabela(E v)
+{
+    static const auto textos = [] {
+        std::array<QString, std::size(Tabela)> r;
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i] = QLatin1String(Tabela[i].codigo);
+        return r;
+    }();
+    for (size_t i = Tabela.size(); i-- > 0;)
+        if (Tabela[i].membro == v)
+            return textos[i];
+    return QString();
 }
 
 template <typename E>

@@ -317,36 +317,65 @@ private:
 };
 } // namespace
 
-const std::vector<QStringView> &TGerador::ListaEntradas::de(const QString &lista)
+void Junta::poe(QAnyStringView parte)
+{
+    parte.visit([this](auto v) {
+        using V = decltype(v);
+        if constexpr (std::is_same_v<V, QStringView>) {
+            m_buf.append(v.utf16(), v.size());
+        } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
+            for (const char c : v)
+                m_buf.append(char16_t(uchar(c)));
+        } else {
+            const char *d = reinterpret_cast<const char *>(v.data());
+            if (std::all_of(d, d + v.size(), [](char c) { return uchar(c) < 0x80; })) {
+                for (qsizetype i = 0; i < v.size(); ++i)
+                    m_buf.append(char16_t(d[i]));
+            } else {
+                const QString s = QString::fromUtf8(d, v.size());
+                m_buf.append(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
+            }
+        }
+    });
+}
+
+const TGerador::ListaEntradas &TGerador::ListaEntradas::de(const QString &lista)
 {
     // The copy kept shares the list's text: the same data pointer means the same list.
     if (lista.constData() == texto.constData() && lista.size() == texto.size())
-        return entradas;
+        return *this;
     texto = lista;
     entradas.clear();
+    std::fill(std::begin(iniciais), std::end(iniciais), 0);
     const QStringView t(texto);
     for (qsizetype inicio = 0; inicio < t.size();) {
         qsizetype fim = t.indexOf(QLatin1Char('|'), inicio);
         if (fim < 0)
             fim = t.size();
-        if (fim > inicio)
+        if (fim > inicio) {
             entradas.push_back(t.mid(inicio, fim - inicio));
+            const uchar c = uchar(t[inicio].unicode());
+            iniciais[c >> 6] |= quint64(1) << (c & 63);
+        }
         inicio = fim + 1;
     }
-    return entradas;
+    return *this;
 }
 
-bool TGerador::comecaComEntrada(const std::vector<QStringView> &entradas, QStringView texto)
+bool TGerador::ListaEntradas::comecaTexto(QStringView texto) const
 {
-    // True when an entry of the list starts the text, or starts a part of it after a '|'.
     if (entradas.empty())
         return false;
     const char16_t *t = texto.utf16();
     const qsizetype n = texto.size();
     for (qsizetype p = 0;;) {
-        for (const QStringView e : entradas)
-            if (n - p >= e.size() && comecaCom(t + p, e))
-                return true;
+        if (p < n) {
+            const uchar c = uchar(t[p]);
+            if (iniciais[c >> 6] & (quint64(1) << (c & 63)))
+                for (const QStringView e : entradas)
+                    if (n - p >= e.size() && comecaCom(t + p, e))
+                        return true;
+        }
         while (p < n && t[p] != u'|')
             ++p;
         if (p >= n)
@@ -362,25 +391,40 @@ qsizetype TGerador::recuo() const
 
 void TGerador::fechaTrilha(QStringView nome)
 {
-    if (nome.startsWith(QLatin1String("det"))) {
-        const qsizetype p = TagNivel.indexOf(QLatin1String("<det"));
-        if (p >= 0)
-            TagNivel.truncate(p);
+    // Each entry begins with its '<', so only the entries' starts are compared.
+    const char16_t *t = m_trilha.constData();
+    const qsizetype n = m_trilha.size();
+    const qsizetype entradas = m_inicios.size();
+    const auto fim = [&](qsizetype i) { return i + 1 < entradas ? m_inicios[i + 1] : n; };
+    if (nome.size() >= 3 && comecaCom(nome.utf16(), u"det")) {
+        // Cut at the first det, whatever follows it.
+        for (qsizetype i = 0; i < entradas; ++i) {
+            const qsizetype p = m_inicios[i];
+            if (fim(i) - p >= 4 && comecaCom(t + p + 1, u"det")) {
+                m_trilha.resize(p);
+                m_inicios.resize(i);
+                break;
+            }
+        }
         return;
     }
     // The first "<nome>" of the trail goes.
-    QVarLengthArray<char16_t, 64> marca;
-    marca.append(u'<');
-    marca.append(nome.utf16(), nome.size());
-    marca.append(u'>');
-    // Short texts: a plain scan costs less than the library's search set-up.
-    const QStringView m(marca.constData(), marca.size());
-    const char16_t *t = reinterpret_cast<const char16_t *>(TagNivel.constData());
-    for (qsizetype p = 0; p + m.size() <= TagNivel.size(); ++p)
-        if (t[p] == u'<' && comecaCom(t + p, m)) {
-            TagNivel.remove(p, m.size());
+    const qsizetype m = nome.size() + 2;
+    for (qsizetype i = 0; i < entradas; ++i) {
+        const qsizetype p = m_inicios[i];
+        if (fim(i) - p == m && t[p + m - 1] == u'>' && comecaCom(t + p + 1, nome)) {
+            if (p + m == n) { // mostly the last one
+                m_trilha.resize(p);
+                m_inicios.resize(i);
+                break;
+            }
+            m_trilha.erase(m_trilha.begin() + p, m_trilha.begin() + p + m);
+            m_inicios.remove(i);
+            for (qsizetype j = i; j < m_inicios.size(); ++j)
+                m_inicios[j] -= m;
             break;
         }
+    }
 }
 
 void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
@@ -392,24 +436,14 @@ void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
         comPrefixo = fecha ? QString(QLatin1Char('/') + Prefixo + tag.view().mid(1)) : QString(Prefixo + tag.view());
     const QStringView texto = Prefixo.isEmpty() ? tag.view() : QStringView(comPrefixo);
 
-    // IDNivel keeps its buffer from group to group.
-    const Texto16 id(ID);
-    const QStringView idv = id.view();
-    if (std::all_of(idv.begin(), idv.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        IDNivel.resize(idv.size());
-        for (qsizetype i = 0; i < idv.size(); ++i) {
-            const char16_t c = idv[i].unicode();
-            IDNivel[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
-        }
-    } else {
-        gtNivel(idv.toString());
-    }
+    setIDNivel(Texto16(ID).view());
 
-    if (!comecaComEntrada(m_ignorarNivel.de(IgnorarTagNivel), texto)) {
+    if (!m_ignorarNivel.de(IgnorarTagNivel).comecaTexto(texto)) {
         if (!fecha) {
-            TagNivel += QLatin1Char('<');
-            TagNivel += texto;
-            TagNivel += QLatin1Char('>');
+            m_inicios.append(m_trilha.size());
+            m_trilha.append(u'<');
+            m_trilha.append(texto.utf16(), texto.size());
+            m_trilha.append(u'>');
         } else {
             fechaTrilha(texto.mid(1));
         }
@@ -417,7 +451,7 @@ void TGerador::wGrupo(QAnyStringView TAG, QAnyStringView ID, bool Identar)
 
     if (Identar && fecha)
         --Opcoes.NivelIdentacao;
-    if (comecaComEntrada(m_ignorarIdentacao.de(IgnorarTagIdentacao), texto))
+    if (m_ignorarIdentacao.de(IgnorarTagIdentacao).comecaTexto(texto))
         --Opcoes.NivelIdentacao;
 
     Elemento el;
@@ -689,7 +723,7 @@ void TGerador::wAlerta(const QString &ID, const QString &TAG, const QString &Des
     if (trim(Alerta).isEmpty())
         return;
     QString linha = Opcoes.FormatoAlerta;
-    linha.replace(QLatin1String("%TAGNIVEL%"), TagNivel);
+    linha.replace(QLatin1String("%TAGNIVEL%"), TagNivel());
     linha.replace(QLatin1String("%TAG%"), TAG);
     linha.replace(QLatin1String("%ID%"), ID);
     linha.replace(QLatin1String("%MSG%"), Alerta);
@@ -718,7 +752,24 @@ bool TGerador::SalvarArquivo(const QString &CaminhoArquivo, TdznFormatoGravacao 
 
 void TGerador::gtNivel(const QString &ID)
 {
-    IDNivel = ID.toUpper();
+    setIDNivel(ID);
+}
+
+void TGerador::setIDNivel(QStringView id)
+{
+    m_idNivel.resize(id.size());
+    bool ascii = true;
+    for (qsizetype i = 0; i < id.size() && ascii; ++i) {
+        const char16_t c = id[i].unicode();
+        ascii = c < 0x80;
+        m_idNivel[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }
+    if (!ascii) {
+        const QString maiusculas = id.toString().toUpper();
+        const auto *u = reinterpret_cast<const char16_t *>(maiusculas.utf16());
+        m_idNivel.clear();
+        m_idNivel.append(u, maiusculas.size());
+    }
 }
 
 void TGerador::gtCampo(const QString &, const QString &)

@@ -9,9 +9,27 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <vector>
 
 namespace dfe {
+
+// A few pieces joined on the stack: names and ids built for one writer call without a heap string.
+//     g.wGrupo(dfe::Junta(grupo, "Aliq"), dfe::Junta(letra, "02"));
+class Junta {
+public:
+    template <typename... P>
+    explicit Junta(const P &...partes)
+    {
+        (poe(QAnyStringView(partes)), ...);
+    }
+    QStringView view() const { return QStringView(m_buf.constData(), m_buf.size()); }
+    operator QAnyStringView() const { return view(); }
+
+private:
+    void poe(QAnyStringView parte);
+    QVarLengthArray<char16_t, 64> m_buf;
+};
 
 enum class TdznFormatoGravacao : uint8_t { fgXML, fgTXT };
 
@@ -35,8 +53,6 @@ public:
     QString ArquivoFormatoTXT;
     QStringList LayoutArquivoTXT;
     QStringList ListaDeAlertas;
-    QString TagNivel;
-    QString IDNivel;
     TGeradorOpcoes Opcoes;
     QString Prefixo;
     QString IgnorarTagNivel;     // "|entry|entry|"
@@ -61,7 +77,13 @@ public:
     // Saves the XML (UTF-8) or the TXT output, followed by a line break; raises on file errors.
     bool SalvarArquivo(const QString &CaminhoArquivo, TdznFormatoGravacao FormatoGravacao = TdznFormatoGravacao::fgXML);
 
-    // TXT layout side: nothing fills LayoutArquivoTXT, so these keep only IDNivel.
+    // Id of the last group (upper case).
+    QString IDNivel() const { return QString(reinterpret_cast<const QChar *>(m_idNivel.constData()), m_idNivel.size()); }
+    void setIDNivel(QStringView id);
+    // The open groups as "<a><b>", for the alert lines.
+    QString TagNivel() const { return QString(reinterpret_cast<const QChar *>(m_trilha.constData()), m_trilha.size()); }
+
+    // TXT layout side: nothing fills LayoutArquivoTXT, so these keep only the group id.
     void gtNivel(const QString &ID);
     void gtCampo(const QString &Tag, const QString &ConteudoProcessado);
     void gtAjustarRegistros(const QString &ID);
@@ -71,14 +93,20 @@ private:
     struct ListaEntradas {
         QString texto;
         std::vector<QStringView> entradas;
-        const std::vector<QStringView> &de(const QString &lista);
+        quint64 iniciais[4] = {}; // the entries' first characters (low byte), to skip most texts at once
+        const ListaEntradas &de(const QString &lista);
+        // True when an entry starts the text, or starts a part of it after a '|'.
+        bool comecaTexto(QStringView texto) const;
     };
     ListaEntradas m_ignorarNivel, m_ignorarIdentacao;
+    // The trail's text and where each of its "<name>" entries starts.
+    QVarLengthArray<char16_t, 256> m_trilha;
+    QVarLengthArray<qsizetype, 32> m_inicios;
+    QVarLengthArray<char16_t, 16> m_idNivel;
 
     // Blanks in front of an indented line.
     qsizetype recuo() const;
     void fechaTrilha(QStringView nome);
-    static bool comecaComEntrada(const std::vector<QStringView> &entradas, QStringView texto);
 };
 
 } // namespace dfe

@@ -9,6 +9,7 @@
 #include "dfe_base/DAZuDFeUtil.h"
 #include "dfe_base/dznConversao.h"
 #include "fiscal_print/TDAZuDFeDANFeReport.h"
+#include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeRetConsSit.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QPointer>
 #include <QThread>
 
@@ -251,7 +253,7 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
     ide.modelo = 65;
     ide.serie = serie_nfce;
     ide.nNF = numero_nfce;
-    ide.cNF = dfe::GerarCodigoDFe(numero_nfce, 8);
+    ide.cNF = codigoNumerico > 0 ? codigoNumerico : dfe::GerarCodigoDFe(numero_nfce, 8);
     ide.dEmi = agora;
     ide.dSaiEnt = agora;
     ide.hSaiEnt = agora;
@@ -490,6 +492,14 @@ bool naoEnviado(int erroInterno)
 
 } // namespace
 
+void textoDoRetorno(TNFCe &c, int &codigoRetorno, QString &mensagem)
+{
+    nfe::TNFeRetRecepcao &ret = c.WebServices().Retorno();
+    mensagem = QStringLiteral("Motivo: ") + ret.xMsg() + QStringLiteral("\r\nMensagem: ") + ret.xMsg() +
+               QLatin1Char('(') + QString::number(ret.cMsg()) + QStringLiteral(")\r\nProtocolo: ") + ret.Protocolo();
+    codigoRetorno = ret.cStat();
+}
+
 bool AutorizarNFCe::transmitir(int &codigoRetorno, QString &mensagem, QString &Chave, QString &XML,
                                bool em_contingencia)
 {
@@ -498,11 +508,7 @@ bool AutorizarNFCe::transmitir(int &codigoRetorno, QString &mensagem, QString &C
     codigoRetorno = -1;
     TNFCe &c = *m_nfce;
     auto fechamento = [&] {
-        TNFeRetRecepcao &ret = c.WebServices().Retorno();
-        mensagem = QStringLiteral("Motivo: ") + ret.xMsg() + QStringLiteral("\r\nMensagem: ") + ret.xMsg() +
-                   QLatin1Char('(') + QString::number(ret.cMsg()) + QStringLiteral(")\r\nProtocolo: ") +
-                   ret.Protocolo();
-        codigoRetorno = ret.cStat();
+        textoDoRetorno(c, codigoRetorno, mensagem);
         c.NotasFiscais().Clear();
     };
     try {
@@ -590,6 +596,60 @@ bool AutorizarNFCe::transmitir(int &codigoRetorno, QString &mensagem, QString &C
         fechamento();
         throw;
     }
+}
+
+bool AutorizarNFCe::recuperar(int &codigoRetorno, QString &mensagem, QString &Chave, QString &XML,
+                              QDateTime &dataEmitida)
+{
+    using namespace nfe;
+    mensagem = QStringLiteral("Erro desconhecido (Erro na função)");
+    codigoRetorno = -1;
+    TNFCe &c = *m_nfce;
+    NotaFiscal &nota = preencher(false);
+    c.NotasFiscais().GerarNFe();
+    const QString chave = nota.NumID();
+    // A document file already there is never replaced by a rebuilt one.
+    const QString arquivo = nota.CalcularNomeArquivoCompleto();
+    if (QFile::exists(arquivo)) {
+        mensagem = QStringLiteral("O arquivo XML desta NFC-e já existe e não foi substituído: ") + arquivo;
+        c.NotasFiscais().Clear();
+        return false;
+    }
+    // Signed and filed only once the authority holds this key authorised.
+    c.Configuracoes().Arquivos().Salvar = false;
+    c.NotasFiscais().Assinar();
+    c.NotasFiscais().Validar();
+    QString erro;
+    try {
+        executaForaDaJanela([&] { c.Consultar(); });
+    } catch (const std::exception &e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    TNFeConsulta &con = c.WebServices().Consulta();
+    codigoRetorno = con.cStat();
+    if (!TDAZuNFe::CstatConfirmada(con.cStat()) || con.protNFe().chNFe != chave) {
+        mensagem = !erro.isEmpty() ? erro : QStringLiteral("%1 - %2").arg(con.cStat()).arg(con.XMotivo());
+        c.NotasFiscais().Clear();
+        return false;
+    }
+    c.Configuracoes().Arquivos().Salvar = true;
+    if (!QFile::exists(arquivo))
+        nota.GravarXML();
+    XML = nota.GerarXML();
+    Chave = chave;
+    dataEmitida = nota.NFe().Ide.dEmi;
+    const AmbienteNFCe &amb = ambienteNFCe();
+    if (core::RecProj().SincronizaNFCe && amb.servidorNuvem) {
+        try {
+            core::UploadXml(amb.servidorNuvem(), nota.NomeArq(), emit_CNPJ, Chave, QStringLiteral("65"),
+                            QString::number(serie_nfce), QString::number(numero_nfce), totalNota.toString(2), emit_CNPJ,
+                            nota.NFe().Ide.dEmi.toString(QStringLiteral("dd/MM/yyyy")));
+        } catch (...) {
+        }
+    }
+    mensagem = con.XMotivo();
+    c.NotasFiscais().Clear();
+    return true;
 }
 
 } // namespace fiscal

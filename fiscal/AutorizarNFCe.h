@@ -73,6 +73,9 @@ public:
 // back); rethrows what the work threw.
 void executaForaDaJanela(const std::function<void()> &trabalho);
 
+// The closing texts of a send: the receipt service's message, code and protocol.
+void textoDoRetorno(TNFCe &c, int &codigoRetorno, QString &mensagem);
+
 class AutorizarNFCe {
 public:
     AutorizarNFCe();
@@ -96,6 +99,8 @@ public:
     QString infAdicCFe;
     bool bPergungarAntesImprimir = false;
     QDateTime dataEmi;
+    // The numeric code of a known key (0: a new one).
+    int codigoNumerico = 0;
 
     bool addProduto(const ProdutoNFCe &p);
     bool addFormasPagto(int formaPagto, Currency valor, int admCartao);
@@ -115,6 +120,11 @@ public:
     // Fills, signs and stores (contingency) or sends the document; records it through aoEmitir, prints the
     // copies, uploads the file. Throws FalhaNFCe; codigoRetorno and mensagem get the closing texts.
     bool transmitir(int &codigoRetorno, QString &mensagem, QString &Chave, QString &XML, bool em_contingencia);
+
+    // Rebuilds a lost authorised document (normal issue, the snapshot's dataEmi and codigoNumerico) and asks
+    // the authority about its key; nothing is sent or printed. True only when the answer is an authorisation
+    // of this very key: the processed document is then filed. An existing file is never replaced.
+    bool recuperar(int &codigoRetorno, QString &mensagem, QString &Chave, QString &XML, QDateTime &dataEmitida);
 
     // Fills the component's document from the snapshot (identification to the renderer's taxes).
     nfe::NotaFiscal &preencher(bool em_contingencia);

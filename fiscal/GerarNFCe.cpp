@@ -2,17 +2,17 @@
 
 #include "core/AppContext.h"
 #include "core/Database.h"
-#include "core/DmPrincipal.h"
+#include "core/Projeto.h"
 #include "fiscal/GravacaoFiscalVenda.h"
+#include "fiscal/OperacoesNFCe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeWebServices.h"
 #include "settings_print/ChavesConfiguracao.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QLocale>
-#include <QThread>
 
 #include <functional>
 
@@ -97,27 +97,6 @@ QString somenteDocumento(QString id)
 {
     id.remove(QLatin1Char('.')).remove(QLatin1Char('-')).remove(QLatin1Char('/')).remove(QLatin1Char(' '));
     return id;
-}
-
-core::StatusNFe statusDoComponente(nfe::TStatusDAZuNFe s)
-{
-    using S = nfe::TStatusDAZuNFe;
-    switch (s) {
-    case S::stIdle: return core::StatusNFe::Ocioso;
-    case S::stNFeStatusServico: return core::StatusNFe::StatusServico;
-    case S::stNFeRecepcao: return core::StatusNFe::Envio;
-    case S::stNFeRetRecepcao: return core::StatusNFe::Retorno;
-    case S::stNFeConsulta: return core::StatusNFe::Consulta;
-    case S::stNFeCancelamento: return core::StatusNFe::Cancelamento;
-    case S::stNFeInutilizacao: return core::StatusNFe::Inutilizacao;
-    case S::stNFeRecibo: return core::StatusNFe::Recibo;
-    case S::stNFeCadastro: return core::StatusNFe::Cadastro;
-    case S::stNFeEmail: return core::StatusNFe::Email;
-    case S::stNFeCCe: return core::StatusNFe::CartaCorrecao;
-    case S::stNFeEvento: return core::StatusNFe::Evento;
-    case S::stDistDFeInt: return core::StatusNFe::Processando;
-    default: return core::StatusNFe::Outro;
-    }
 }
 
 // The product's identity and tax codes as a query row gives them (sale items and the service charge).
@@ -410,19 +389,7 @@ bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
 
 void GerarNFCe::ligarStatus(AutorizarNFCe &s)
 {
-    // The component may report from the send's worker thread: the window is reached through the event loop.
-    s.FDAZuNFe().OnStatusChange = [](dfe::TDAZuDFe &sender) {
-        const core::StatusNFe st = statusDoComponente(static_cast<nfe::TDAZuNFe &>(sender).Status());
-        auto mostra = [st] {
-            if (core::temDmPrincipal())
-                core::DmPrincipal().DAZuNFe1StatusChange(st, true);
-        };
-        QCoreApplication *app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread())
-            QMetaObject::invokeMethod(app, mostra, Qt::QueuedConnection);
-        else
-            mostra();
-    };
+    ligaStatusJanela(s.FDAZuNFe(), true);
 }
 
 QString GerarNFCe::arquivoAssinado(const QString &chavePendente) const
@@ -556,6 +523,146 @@ bool GerarNFCe::Resolver(int venda, int empresa, const QString &chavePendente)
     }
     s.arquivoAssinado = arquivo;
     return emitir(s, false);
+}
+
+bool GerarNFCe::contingenciaAutorizada(const QString &caminho)
+{
+    // Authorised whatever the write does; the file goes only once the sale says so.
+    try {
+        m_c.exec(QStringLiteral("update venda set nfce_contingencia_enviada = true "
+                                "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                 core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+    } catch (const core::DbError &e) {
+        mensagem = QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message();
+        return true;
+    }
+    QFile::remove(caminho);
+    return true;
+}
+
+QString GerarNFCe::arquivoContingencia(int venda, int empresa, TNFCe &c)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    return arquivoDocumento(c.path_contingencia, lerDocumentoVenda(m_c, venda, empresa));
+}
+
+bool GerarNFCe::TransmitirContingencia(int venda, int empresa)
+{
+    TransmitirContingenciaNFCe op;
+    const QString caminho = arquivoContingencia(venda, empresa, op.FDAZuNFe);
+    return op.transmitir(caminho, codigoRet, mensagem) && contingenciaAutorizada(caminho);
+}
+
+bool GerarNFCe::Consultar(int venda, int empresa)
+{
+    ConsultarNFCe op;
+    const QString caminho = arquivoContingencia(venda, empresa, op.FDAZuNFe);
+    return op.Consultar(caminho, codigoRet, mensagem) && contingenciaAutorizada(caminho);
+}
+
+bool GerarNFCe::Cancelar(int venda, int empresa, const QString &justificativa)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    chaveCancelamento.clear();
+    CancelarNFCe op;
+    const QString caminho =
+        arquivoDocumento(op.FDAZuNFe.Configuracoes().Arquivos().PathNFe, lerDocumentoVenda(m_c, venda, empresa));
+    QString protocolo;
+    QString erroGravacao;
+    const bool ok = op.transmitir(caminho, justificativa, codigoRet, mensagem, protocolo, [&](const QString &prot) {
+        chaveCancelamento = prot;
+        QString antes = mensagem;
+        mensagem.clear();
+        AtualizarSituacaoNFCe(QString(), prot, QString(), 0, QDateTime(), false);
+        erroGravacao = mensagem;
+        mensagem = antes;
+    });
+    if (ok && !erroGravacao.isEmpty())
+        mensagem = erroGravacao;
+    return ok;
+}
+
+bool GerarNFCe::Imprimir(int venda, int empresa, bool imprimir_pdf, const QString &caminho_pdf)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    mensagem.clear();
+    ImprimirNFCe op;
+    const DocumentoVendaNFCe doc = lerDocumentoVenda(m_c, venda, empresa);
+    const QString pasta = doc.nfce_contingencia && !doc.nfce_contingencia_enviada
+                              ? op.FDAZuNFe.path_contingencia
+                              : op.FDAZuNFe.Configuracoes().Arquivos().PathNFe;
+    return op.Imprimir(arquivoDocumento(pasta, doc), codigoRet, mensagem, imprimir_pdf, caminho_pdf);
+}
+
+bool GerarNFCe::Inutilizar(const QString &justificativa, int ano, int modelo, int serie, int numero_inicial,
+                           int numero_final)
+{
+    mensagem.clear();
+    try {
+        InutilizarNFCe op;
+        core::Result e = m_c.exec(QStringLiteral("select emp_004 from empresas where emp_001 = :EMPRESA"),
+                                  core::Params{{QStringLiteral("EMPRESA"), core::RecProj().iEmp}});
+        const QString cnpj = e.isEmpty() ? QString() : e.field(0, 0).asString();
+        op.Inutilizar(cnpj, justificativa, ano, modelo, serie, numero_inicial, numero_final);
+        return true;
+    } catch (const core::DbError &e) {
+        codigoRet = -1;
+        mensagem = e.message();
+    } catch (const std::exception &e) {
+        codigoRet = -1;
+        mensagem = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool GerarNFCe::RecuperarXml(int venda, int empresa, int numero, const QString &serie, const QString &codigoNumerico)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    chave.clear();
+    mensagem.clear();
+    AutorizarNFCe s;
+    montar(s);
+    ligarStatus(s);
+    bool ok = false;
+    s.numero_nfce = numero;
+    s.serie_nfce = serie.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("A série \"%1\" da NFC-e não é válida.").arg(serie).toStdString());
+    s.codigoNumerico = codigoNumerico.trimmed().toInt();
+    s.dataEmi = lerDocumentoVenda(m_c, venda, empresa).DataHoraEmissao;
+    QString xml, k;
+    QDateTime emitida;
+    if (!s.recuperar(codigoRet, mensagem, k, xml, emitida))
+        return false;
+    chave = k;
+    mensagem.clear();
+    AtualizarSituacaoNFCe(k, QStringLiteral("R"), serie.trimmed(), numero, emitida, false);
+    const QString erroSituacao = mensagem;
+    AtualizarDadosVendaNFCe(xml);
+    if (mensagem.isEmpty())
+        mensagem = erroSituacao;
+    return true;
+}
+
+bool GerarNFCe::regerarNFce(int numero, const QString &serieNfce, int venda, int empresa, bool em_contingencia, bool)
+{
+    id_venda = venda;
+    id_empresa = empresa;
+    chave.clear();
+    AutorizarNFCe s;
+    montar(s);
+    bool ok = false;
+    s.serie_nfce = serieNfce.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("A série \"%1\" da NFC-e não é válida.").arg(serieNfce).toStdString());
+    s.numero_nfce = numero;
+    return emitir(s, em_contingencia);
 }
 
 } // namespace fiscal

@@ -34,6 +34,31 @@ public:
     // True when authorised; throws FalhaNFCe (Desconhecido while there is no answer).
     bool Resolver(int id_venda, int id_empresa, const QString &chavePendente);
 
+    // A document issued offline: sent with its stored bytes (TransmitirContingencia) or looked up at the
+    // authority (Consultar). True when authorised (100 or 150): the sale is marked sent and only then the
+    // contingency file deleted; the number, key and counter stay. codigoRet and mensagem as the operation left.
+    bool TransmitirContingencia(int id_venda, int id_empresa);
+    bool Consultar(int id_venda, int id_empresa);
+
+    // Cancels the sale's NFC-e at the authority (the document of the sale-documents folder). True when the
+    // event was registered (135, or 155 out of time): ven_034 gets its protocol (chaveCancelamento) at once.
+    // A refused event answers false with its status and reason; a refused batch or no answer throws.
+    bool Cancelar(int id_venda, int id_empresa, const QString &justificativa);
+    // Prints the sale's document again (the contingency file while unsent), or saves it as a PDF at caminho_pdf.
+    // codigoRet 1 when done, -1 otherwise.
+    bool Imprimir(int id_venda, int id_empresa, bool imprimir_pdf, const QString &caminho_pdf);
+    // Voids a number range under the session company's CNPJ; nothing is written.
+    bool Inutilizar(const QString &justificativa, int ano, int modelo, int serie, int numero_inicial, int numero_final);
+    // Rebuilds the lost authorised document of the sale (number, series, the known key's numeric code, the
+    // stored issue moment). The sale is written only when the authority holds that very key authorised;
+    // otherwise false with the answer. The counter never moves. Throws like Autorizar while building.
+    bool RecuperarXml(int id_venda, int id_empresa, int numero, const QString &serie, const QString &codigoNumerico);
+    // Issues the sale again under the given number and series (a new key and the current time); the counter
+    // never moves. Throws like Autorizar.
+    bool regerarNFce(int numero, const QString &serieNfce, int id_venda, int id_empresa, bool em_contingencia,
+                     bool Imprimir);
+    QString chaveCancelamento;
+
     // The snapshot of the sale (the five queries); throws on a sale that cannot be issued.
     void montar(AutorizarNFCe &s);
 
@@ -67,6 +92,8 @@ private:
     void ligarStatus(AutorizarNFCe &s);
     QString arquivoAssinado(const QString &chave) const;
     void gravarPendente(const QString &chavePendente);
+    bool contingenciaAutorizada(const QString &caminho);
+    QString arquivoContingencia(int venda, int empresa, TNFCe &c);
 
     core::Connection &m_c;
 };

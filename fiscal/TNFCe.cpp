@@ -60,6 +60,90 @@ QString pastaSchemas(const QString &pastaNFCe)
 
 } // namespace
 
+void configuraComponenteNFCe(nfe::TDAZuNFe &c, const OpcoesComponenteNFCe &o)
+{
+    using namespace nfe;
+    const AmbienteNFCe &amb = ambienteNFCe();
+    const QString pasta = core::appDir() + QStringLiteral("/NFCe");
+    // Certificate.
+    TConfiguracoesNFe &cfg = c.Configuracoes();
+    // The file the settings name, or for a serial number alone the file of Certificados/ that carries it (the
+    // sources are exclusive: a serial number set after the file would drop the file).
+    const QByteArray senhaCertificado = ch::EDNFCESENHACERTIFICADO.ler().toUtf8();
+    QString arquivoCertificado = ch::EDNFCECAMINHOCERTIFICADO.ler().trimmed();
+    const QString serieCertificado = ch::EDNFCENUMSERIECERTIFICADO.ler().trimmed();
+    if (arquivoCertificado.isEmpty() && !serieCertificado.isEmpty())
+        arquivoCertificado = ArquivoCertificadoPorSerie(PastaCertificados(), serieCertificado, senhaCertificado);
+    if (!arquivoCertificado.isEmpty())
+        cfg.Certificados().SetArquivoPFX(arquivoCertificado);
+    else
+        cfg.Certificados().SetNumeroSerie(serieCertificado);
+    cfg.Certificados().SetSenha(senhaCertificado);
+
+    // General.
+    cfg.Geral().ExibirErroSchema = o.exibirErroSchema || ch::CKNFCEEXIBIRERROSCHEMA.ler();
+    cfg.Geral().RetirarAcentos = ch::CKNFCERETIRARACENTOS.ler();
+    cfg.Geral().SetFormatoAlerta(ch::EDNFCEFORMATOALERTA.ler());
+    cfg.Geral().FormaEmissao = o.formaEmissaoDaConfiguracao
+                                   ? static_cast<dfe::TdznTipoEmissao>(ch::CBNFCEFORMAEMISSAO.ler(0))
+                                   : dfe::TdznTipoEmissao::teNormal;
+    cfg.Geral().SetModeloDF(TdznModeloDF::moNFCe);
+    cfg.Geral().SetVersaoDF(static_cast<TdznVersaoDF>(ch::CBNFCEVERSAODF.ler(0)));
+    cfg.Geral().VersaoQRCode = static_cast<TdznVersaoQrCode>(ch::CBNFCEVERSAOQR.ler(0));
+    cfg.Geral().SetIdCSC(ch::EDNFCEIDTOKEN.ler());
+    cfg.Geral().SetCSC(ch::EDNFCETOKEN.ler());
+    cfg.Geral().Salvar = ch::CKNFCESALVAR.ler();
+    cfg.Geral().SetSSLLib(static_cast<dfe::TSSLLib>(ch::CBNFCETIPOEMISSAOSSLLIB.ler(1)));
+    cfg.Geral().SetSSLCryptLib(static_cast<dfe::TSSLCryptLib>(ch::CBNFCECRYPTLIB.ler(1)));
+    cfg.Geral().SetSSLHttpLib(static_cast<dfe::TSSLHttpLib>(ch::CBNFCEHTTPLIB.ler(3)));
+    // A signing library this build does not offer falls back to the libxml2 signer.
+    try {
+        cfg.Geral().SetSSLXmlSignLib(static_cast<dfe::TSSLXmlSignLib>(ch::CBNFCEXMLSIGNLIB.ler(1)));
+    } catch (const std::exception &) {
+        cfg.Geral().SetSSLXmlSignLib(dfe::TSSLXmlSignLib::xsLibXml2);
+    }
+    cfg.Geral().ValidarDigest = false;
+
+    // Web services.
+    const int ambiente = ch::RGNFCETIPOAMB.ler(0);
+    cfg.WebServices().SetUF(ch::CBNFCEUF.ler());
+    cfg.WebServices().Ambiente =
+        ambiente == 1 ? dfe::TdznTipoAmbiente::taHomologacao : dfe::TdznTipoAmbiente::taProducao;
+    cfg.WebServices().Visualizar = ch::CKNCFEVISUALIZAR.ler();
+    cfg.WebServices().Salvar = ch::CKNCFESALVARSOAP.ler();
+    cfg.WebServices().AjustaAguardaConsultaRet = ch::CKNCFEAJUSTARAUT.ler();
+    cfg.WebServices().SetSSLType(static_cast<dfe::TSSLType>(ch::CBSSLTYPE.ler(1)));
+    cfg.WebServices().AguardarConsultaRet = tempoEmMilissegundos(ch::EDNFCEAGUARDAR.ler(), QStringLiteral("1000"));
+    cfg.WebServices().SetIntervaloTentativas(
+        tempoEmMilissegundos(ch::EDNFCEINTERVALO.ler(), QStringLiteral("1000")));
+    cfg.WebServices().SetTentativas(inteiro(ch::EDNFCETENTATIVAS.ler(), QStringLiteral("5")));
+    cfg.WebServices().SetTimeOut(o.timeOut);
+    cfg.WebServices().SetProxyHost(ch::EDNFCEPROXYHOST.ler());
+    cfg.WebServices().SetProxyPort(ch::EDNFCEPROXYPORTA.ler());
+    cfg.WebServices().SetProxyUser(ch::EDNFCEPROXYUSER.ler());
+    cfg.WebServices().SetProxyPass(ch::EDNFCEPROXYSENHA.ler());
+    // The CA bundle of the terminal settings (the one the NF-e screens use), unless the environment names one.
+    const QString arquivoCA = amb.arquivoCA.isEmpty() ? ch::EDNFCEARQUIVOCA.ler().trimmed() : amb.arquivoCA;
+    if (!arquivoCA.isEmpty())
+        cfg.WebServices().SetArquivoCA(arquivoCA);
+    if (!amb.tabelaServicos.isEmpty())
+        cfg.WebServices().Params = amb.tabelaServicos;
+
+    // Files.
+    cfg.Arquivos().Salvar = true;
+    cfg.Arquivos().SetSepararPorMes(true);
+    cfg.Arquivos().AdicionarLiteral = false;
+    cfg.Arquivos().EmissaoPathNFe = true;
+    cfg.Arquivos().SalvarEvento = true;
+    cfg.Arquivos().SepararPorCNPJ = false;
+    cfg.Arquivos().SepararPorModelo = false;
+    cfg.Arquivos().SetPathSchemas(pastaSchemas(pasta));
+    cfg.Arquivos().PathNFe = pasta + QStringLiteral("/NFCeVenda");
+    cfg.Arquivos().PathInu = pasta + QStringLiteral("/NFCeInutilizacao");
+    cfg.Arquivos().PathEvento = pasta + QStringLiteral("/NFCeEvento");
+    cfg.Arquivos().SetPathSalvar(pasta + QStringLiteral("/NFCeLogs"));
+}
+
 TNFCe::TNFCe()
 {
     using namespace nfe;
@@ -113,83 +197,8 @@ TNFCe::TNFCe()
         impressoraConfigurada = true;
     }
 
-    // Certificate.
-    TConfiguracoesNFe &cfg = Configuracoes();
-    // The file the settings name, or for a serial number alone the file of Certificados/ that carries it (the
-    // sources are exclusive: a serial number set after the file would drop the file).
-    const QByteArray senhaCertificado = ch::EDNFCESENHACERTIFICADO.ler().toUtf8();
-    QString arquivoCertificado = ch::EDNFCECAMINHOCERTIFICADO.ler().trimmed();
-    const QString serieCertificado = ch::EDNFCENUMSERIECERTIFICADO.ler().trimmed();
-    if (arquivoCertificado.isEmpty() && !serieCertificado.isEmpty())
-        arquivoCertificado = ArquivoCertificadoPorSerie(PastaCertificados(), serieCertificado, senhaCertificado);
-    if (!arquivoCertificado.isEmpty())
-        cfg.Certificados().SetArquivoPFX(arquivoCertificado);
-    else
-        cfg.Certificados().SetNumeroSerie(serieCertificado);
-    cfg.Certificados().SetSenha(senhaCertificado);
-
-    // General.
-    cfg.Geral().ExibirErroSchema = ch::CKNFCEEXIBIRERROSCHEMA.ler();
-    cfg.Geral().RetirarAcentos = ch::CKNFCERETIRARACENTOS.ler();
-    cfg.Geral().SetFormatoAlerta(ch::EDNFCEFORMATOALERTA.ler());
-    cfg.Geral().FormaEmissao = dfe::TdznTipoEmissao::teNormal;
-    cfg.Geral().SetModeloDF(TdznModeloDF::moNFCe);
-    cfg.Geral().SetVersaoDF(static_cast<TdznVersaoDF>(ch::CBNFCEVERSAODF.ler(0)));
-    cfg.Geral().VersaoQRCode = static_cast<TdznVersaoQrCode>(ch::CBNFCEVERSAOQR.ler(0));
-    cfg.Geral().SetIdCSC(ch::EDNFCEIDTOKEN.ler());
-    cfg.Geral().SetCSC(ch::EDNFCETOKEN.ler());
-    cfg.Geral().Salvar = ch::CKNFCESALVAR.ler();
-    cfg.Geral().SetSSLLib(static_cast<dfe::TSSLLib>(ch::CBNFCETIPOEMISSAOSSLLIB.ler(1)));
-    cfg.Geral().SetSSLCryptLib(static_cast<dfe::TSSLCryptLib>(ch::CBNFCECRYPTLIB.ler(1)));
-    cfg.Geral().SetSSLHttpLib(static_cast<dfe::TSSLHttpLib>(ch::CBNFCEHTTPLIB.ler(3)));
-    // A signing library this build does not offer falls back to the libxml2 signer.
-    try {
-        cfg.Geral().SetSSLXmlSignLib(static_cast<dfe::TSSLXmlSignLib>(ch::CBNFCEXMLSIGNLIB.ler(1)));
-    } catch (const std::exception &) {
-        cfg.Geral().SetSSLXmlSignLib(dfe::TSSLXmlSignLib::xsLibXml2);
-    }
-    cfg.Geral().ValidarDigest = false;
-
-    // Web services.
-    const int ambiente = ch::RGNFCETIPOAMB.ler(0);
-    cfg.WebServices().SetUF(ch::CBNFCEUF.ler());
-    cfg.WebServices().Ambiente =
-        ambiente == 1 ? dfe::TdznTipoAmbiente::taHomologacao : dfe::TdznTipoAmbiente::taProducao;
-    cfg.WebServices().Visualizar = ch::CKNCFEVISUALIZAR.ler();
-    cfg.WebServices().Salvar = ch::CKNCFESALVARSOAP.ler();
-    cfg.WebServices().AjustaAguardaConsultaRet = ch::CKNCFEAJUSTARAUT.ler();
-    cfg.WebServices().SetSSLType(static_cast<dfe::TSSLType>(ch::CBSSLTYPE.ler(1)));
-    cfg.WebServices().AguardarConsultaRet = tempoEmMilissegundos(ch::EDNFCEAGUARDAR.ler(), QStringLiteral("1000"));
-    cfg.WebServices().SetIntervaloTentativas(
-        tempoEmMilissegundos(ch::EDNFCEINTERVALO.ler(), QStringLiteral("1000")));
-    cfg.WebServices().SetTentativas(inteiro(ch::EDNFCETENTATIVAS.ler(), QStringLiteral("5")));
-    cfg.WebServices().SetTimeOut(10000);
-    cfg.WebServices().SetProxyHost(ch::EDNFCEPROXYHOST.ler());
-    cfg.WebServices().SetProxyPort(ch::EDNFCEPROXYPORTA.ler());
-    cfg.WebServices().SetProxyUser(ch::EDNFCEPROXYUSER.ler());
-    cfg.WebServices().SetProxyPass(ch::EDNFCEPROXYSENHA.ler());
-    // The CA bundle of the terminal settings (the one the NF-e screens use), unless the environment names one.
-    const QString arquivoCA = amb.arquivoCA.isEmpty() ? ch::EDNFCEARQUIVOCA.ler().trimmed() : amb.arquivoCA;
-    if (!arquivoCA.isEmpty())
-        cfg.WebServices().SetArquivoCA(arquivoCA);
-    if (!amb.tabelaServicos.isEmpty())
-        cfg.WebServices().Params = amb.tabelaServicos;
-
-    // Files.
-    cfg.Arquivos().Salvar = true;
-    cfg.Arquivos().SetSepararPorMes(true);
-    cfg.Arquivos().AdicionarLiteral = false;
-    cfg.Arquivos().EmissaoPathNFe = true;
-    cfg.Arquivos().SalvarEvento = true;
-    cfg.Arquivos().SepararPorCNPJ = false;
-    cfg.Arquivos().SepararPorModelo = false;
-    cfg.Arquivos().SetPathSchemas(pastaSchemas(pasta));
-    cfg.Arquivos().PathNFe = venda;
-    cfg.Arquivos().PathInu = inutilizacao;
-    cfg.Arquivos().PathEvento = evento;
-    cfg.Arquivos().SetPathSalvar(logs);
-
-    iAmbiente = ambiente;
+    configuraComponenteNFCe(*this, OpcoesComponenteNFCe());
+    iAmbiente = ch::RGNFCETIPOAMB.ler(0);
     justificativa_contingencia = ch::EDNFCEJUSTIFICATIVACONTINGENCIA.ler();
     if (justificativa_contingencia.size() < 15)
         justificativa_contingencia = QStringLiteral("Problemas com a conexão de internet");

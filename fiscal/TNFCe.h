@@ -36,6 +36,16 @@ AmbienteNFCe &ambienteNFCe();
 // otherwise seconds. A text that is not a whole number throws.
 unsigned tempoEmMilissegundos(const QString &texto, const QString &padrao);
 
+// How a component's set-up departs from the issuing one.
+struct OpcoesComponenteNFCe {
+    unsigned timeOut = 10000;                // web-service time-out (ms)
+    bool formaEmissaoDaConfiguracao = false; // the issue form of CBNFCEFORMAEMISSAO (else normal)
+    bool exibirErroSchema = false;           // schema errors shown whatever CKNFCEEXIBIRERROSCHEMA says
+};
+// Certificate, general, web-service and file settings of an NF-e component for the NFC-e, from the terminal
+// settings, with the folders under <application folder>/NFCe. Throws on a timing setting that is no number.
+void configuraComponenteNFCe(nfe::TDAZuNFe &c, const OpcoesComponenteNFCe &opcoes);
+
 class TNFCe : public nfe::TDAZuNFe {
 public:
     // Throws the folder error of criarDiretorio or a conversion error of a timing setting.

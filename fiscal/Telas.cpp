@@ -2,9 +2,12 @@
 
 #include "core/RegistroTelas.h"
 #include "fiscal/uAliquotas.h"
+#include "fiscal/uConsVendaSAT.h"
 #include "fiscal/uEnvioCFe.h"
 #include "fiscal/uIBPT.h"
+#include "fiscal/uInutilizacaoNFCe.h"
 #include "fiscal/uPDVMenuFiscalECF.h"
+#include "fiscal/uReimpressaoCupom.h"
 #include "fiscal/uSeries.h"
 #include "fiscal/uVerificaNCM.h"
 
@@ -27,6 +30,17 @@ void registraTelas()
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmAliquotas(a.owner); });
     core::registraTela(QStringLiteral("TfrmEnvioCFe"),
                        [](const ArgumentosTela &a) -> QDialog * { return new TfrmEnvioCFe(a.owner); });
+    // "C" (the ribbon's "CANCELAR CUPOM", the table utilities' cancel) cancels; any other mode reprints.
+    core::registraTela(QStringLiteral("TfrmReimpressaoCupom"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmReimpressaoCupom(a.owner, a.texto); });
+    // The pending-NFC-e panel presets the filters and searches before showing.
+    core::registraTela(QStringLiteral("TfrmConsVendaSAT"), [](const ArgumentosTela &a) -> QDialog * {
+        auto *f = new TfrmConsVendaSAT(a.owner);
+        core::guarded([&] { f->aplicaExtras(a.extras); });
+        return f;
+    });
+    core::registraTela(QStringLiteral("TfrmInutilizacaoNFCe"),
+                       [](const ArgumentosTela &a) -> QDialog * { return new TfrmInutilizacaoNFCe(a.owner, a.texto); });
 }
 
 } // namespace fiscal

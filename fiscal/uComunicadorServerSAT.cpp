@@ -9,6 +9,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 #include <stdexcept>
@@ -77,6 +78,24 @@ QJsonObject transmitirNoMotor(Enum_Operacao op, const QJsonObject &pedido)
 
 } // namespace
 
+namespace {
+
+// The band report's receipt page: width, margins, QR code and the app message.
+void ajustaExtratoBobina(fiscal_print::TDAZuSATExtratoFortes &e)
+{
+    e.LarguraBobina = 280;
+    e.MargemSuperior = 2;
+    e.MargemInferior = 20;
+    e.MargemEsquerda = 0;
+    e.MargemDireita = 2;
+    e.ImprimeLogoLateral = false;
+    e.ImprimeQRCode = true;
+    e.MsgAppQRCode = kMsgApp;
+    e.Site = core::RecProj().sSiteDevSistema;
+}
+
+} // namespace
+
 class ExtratosSAT {
 public:
     fiscal_print::TDAZuSATExtratoESCPOS pos;
@@ -110,21 +129,52 @@ void PrepararImpressao(sat::TDAZuSAT &componente, ExtratosSAT &extratos, bool ca
         componente.SetExtrato(&e);
     } else {
         fiscal_print::TDAZuSATExtratoFortes &e = extratos.fortes;
-        e.LarguraBobina = 280;
-        e.MargemSuperior = 2;
-        e.MargemInferior = 20;
-        e.MargemEsquerda = 0;
-        e.MargemDireita = 2;
-        e.ImprimeLogoLateral = false;
-        e.ImprimeQRCode = true;
-        e.MsgAppQRCode = kMsgApp;
-        e.Site = site;
+        ajustaExtratoBobina(e);
         e.Impressora = ch::CAMIMPCAIXA.ler();
         const bool preview = !cancelamento && ch::PREVIEWSATFORTES.ler(false);
         e.MostraPreview = preview;
         e.MostraSetup = preview;
         componente.SetExtrato(&e);
     }
+}
+
+void ReimprimirExtratoCFe(const QString &arquivoCFe)
+{
+    sat::TDAZuSAT componente;
+    ExtratosSAT extratos;
+    PrepararImpressao(componente, extratos, false);
+    extratos.fortes.MostraPreview = true;
+    extratos.fortes.MostraSetup = true;
+    componente.CFe().LoadFromFile(arquivoCFe);
+    try {
+        componente.ImprimirExtrato();
+    } catch (...) {
+        componente.SetExtrato(nullptr);
+        throw;
+    }
+    componente.SetExtrato(nullptr);
+}
+
+void ExtratoCFeEmPDF(const QString &arquivoCFe, const QString &pdf)
+{
+    sat::TDAZuSAT componente;
+    fiscal_print::TDAZuSATExtratoFortes extrato;
+    ajustaExtratoBobina(extrato);
+    extrato.MostraPreview = false;
+    componente.SetExtrato(&extrato);
+    componente.CFe().LoadFromFile(arquivoCFe);
+    QFile saida(pdf);
+    try {
+        if (!saida.open(QIODevice::WriteOnly))
+            throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(pdf, saida.errorString()).toStdString());
+        extrato.ImprimirExtrato(&saida, &componente.CFe());
+    } catch (...) {
+        componente.SetExtrato(nullptr);
+        saida.close();
+        QFile::remove(pdf);
+        throw;
+    }
+    componente.SetExtrato(nullptr);
 }
 
 // ---- AutorizarCFe -----------------------------------------------------------------------------------

@@ -60,6 +60,12 @@ class ExtratosSAT;
 // be set up.
 void PrepararImpressao(sat::TDAZuSAT &componente, ExtratosSAT &extratos, bool cancelamento);
 
+// The extract of a stored CF-e file printed again as the cash-desk settings say (the band report with preview
+// and printer set-up). Throws when the file cannot be read or the printer set up.
+void ReimprimirExtratoCFe(const QString &arquivoCFe);
+// The extract of a stored CF-e file as a PDF written at `pdf` (the band report's layout).
+void ExtratoCFeEmPDF(const QString &arquivoCFe, const QString &pdf);
+
 class AutorizarCFe {
 public:
     // Prepares printing: raises when the printer cannot be set up.

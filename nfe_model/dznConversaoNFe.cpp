@@ -15,12 +15,6 @@ template <typename E, size_t N>
 using Tabela = std::array<CodigoEnum<E>, N>;
 
 template <typename E, size_t N>
-QString paraCodigo(E v, const Tabela<E, N> &t)
-{
-    return dfe::EnumeradoToStr<E>(v, std::span<const CodigoEnum<E>>(t));
-}
-
-template <typename E, size_t N>
 E paraMembro(bool &ok, const QString &s, const Tabela<E, N> &t)
 {
     return dfe::StrToEnumerado<E>(ok, s, std::span<const CodigoEnum<E>>(t));
@@ -124,12 +118,12 @@ TdznIndicadorPagamento StrToIndpag(bool &ok, const QString &s)
     return paraMembro(ok, s, t);
 }
 
-QString FinNFeToStr(TdznFinalidadeNFe t) { return paraCodigo(t, tFinNFe); }
+QString FinNFeToStr(TdznFinalidadeNFe t) { return dfe::CodigoDaTabela<tFinNFe>(t); }
 TdznFinalidadeNFe StrToFinNFe(bool &ok, const QString &s) { return paraMembro(ok, s, tFinNFe); }
-QString ModeloDFToStr(TdznModeloDF t) { return paraCodigo(t, tModelo); }
+QString ModeloDFToStr(TdznModeloDF t) { return dfe::CodigoDaTabela<tModelo>(t); }
 TdznModeloDF StrToModeloDF(bool &ok, const QString &s) { return paraMembro(ok, s, tModelo); }
 QString ModeloDFToPrefixo(TdznModeloDF t) { return t == moNFCe ? QStringLiteral("NFCe") : QStringLiteral("NFe"); }
-QString VersaoDFToStr(TdznVersaoDF t) { return paraCodigo(t, tVersao); }
+QString VersaoDFToStr(TdznVersaoDF t) { return dfe::CodigoDaTabela<tVersao>(t); }
 
 double VersaoDFToDbl(TdznVersaoDF t)
 {
@@ -158,7 +152,7 @@ TdznVersaoDF DblToVersaoDF(bool &ok, double d)
     return ve310;
 }
 
-QString VersaoQrCodeToStr(TdznVersaoQrCode t) { return paraCodigo(t, tVersaoQr); }
+QString VersaoQrCodeToStr(TdznVersaoQrCode t) { return dfe::CodigoDaTabela<tVersaoQr>(t); }
 
 double VersaoQrCodeToDbl(TdznVersaoQrCode t)
 {
@@ -170,20 +164,20 @@ double VersaoQrCodeToDbl(TdznVersaoQrCode t)
     return 0.0;
 }
 
-QString DestinoOperacaoToStr(TdznDestinoOperacao t) { return paraCodigo(t, tDestino); }
+QString DestinoOperacaoToStr(TdznDestinoOperacao t) { return dfe::CodigoDaTabela<tDestino>(t); }
 TdznDestinoOperacao StrToDestinoOperacao(bool &ok, const QString &s) { return paraMembro(ok, s, tDestino); }
-QString ConsumidorFinalToStr(TdznConsumidorFinal t) { return paraCodigo(t, tConsumidor); }
+QString ConsumidorFinalToStr(TdznConsumidorFinal t) { return dfe::CodigoDaTabela<tConsumidor>(t); }
 TdznConsumidorFinal StrToConsumidorFinal(bool &ok, const QString &s) { return paraMembro(ok, s, tConsumidor); }
-QString PresencaCompradorToStr(TdznPresencaComprador t) { return paraCodigo(t, tPresenca); }
+QString PresencaCompradorToStr(TdznPresencaComprador t) { return dfe::CodigoDaTabela<tPresenca>(t); }
 TdznPresencaComprador StrToPresencaComprador(bool &ok, const QString &s) { return paraMembro(ok, s, tPresenca); }
-QString IndIntermedToStr(TindIntermed t) { return paraCodigo(t, tIntermed); }
+QString IndIntermedToStr(TindIntermed t) { return dfe::CodigoDaTabela<tIntermed>(t); }
 TindIntermed StrToIndIntermed(bool &ok, const QString &s) { return paraMembro(ok, s, tIntermed); }
-QString CRTToStr(TdznCRT t) { return paraCodigo(t, tCRT); }
+QString CRTToStr(TdznCRT t) { return dfe::CodigoDaTabela<tCRT>(t); }
 TdznCRT StrToCRT(bool &ok, const QString &s) { return paraMembro(ok, s, tCRT); }
 
 // ---- Services and schemas ---------------------------------------------------------------------
 
-QString LayOutToServico(TLayOut t) { return paraCodigo(t, tServico); }
+QString LayOutToServico(TLayOut t) { return dfe::CodigoDaTabela<tServico>(t); }
 TLayOut ServicoToLayOut(bool &ok, const QString &s) { return paraMembro(ok, s, tServico); }
 
 TSchemaNFe LayOutToSchema(TLayOut t)
@@ -214,7 +208,7 @@ QString SchemaNFeToStr(TSchemaNFe t)
     return i < std::size(kNomesSchema) ? QString::fromLatin1(kNomesSchema[i] + 3) : QString();
 }
 
-QString SchemaEventoToStr(TSchemaNFe t) { return paraCodigo(t, tSchemaEvento); }
+QString SchemaEventoToStr(TSchemaNFe t) { return dfe::CodigoDaTabela<tSchemaEvento>(t); }
 
 TdznTpEvento StrToTpEventoNFe(bool &ok, const QString &s)
 {
@@ -241,13 +235,13 @@ void InicializarConversaoNFe()
     dfe::RegisterStrToTpEventoDFe(&StrToTpEventoNFe, QStringLiteral("NFe"));
 }
 
-QString TipoAutorToStr(TdznTipoAutor t) { return paraCodigo(t, tAutor); }
+QString TipoAutorToStr(TdznTipoAutor t) { return dfe::CodigoDaTabela<tAutor>(t); }
 TdznTipoAutor StrToTipoAutor(bool &ok, const QString &s) { return paraMembro(ok, s, tAutor); }
-QString AutorizacaoToStr(TAutorizacao t) { return paraCodigo(t, tAutorizacao); }
+QString AutorizacaoToStr(TAutorizacao t) { return dfe::CodigoDaTabela<tAutorizacao>(t); }
 TAutorizacao StrToAutorizacao(bool &ok, const QString &s) { return paraMembro(ok, s, tAutorizacao); }
-QString tpMotivoToStr(TtpMotivo t) { return paraCodigo(t, tMotivo); }
+QString tpMotivoToStr(TtpMotivo t) { return dfe::CodigoDaTabela<tMotivo>(t); }
 TtpMotivo StrTotpMotivo(bool &ok, const QString &s) { return paraMembro(ok, s, tMotivo); }
-QString IndOperacaoToStr(TdznIndOperacao t) { return paraCodigo(t, tIndOperacao); }
+QString IndOperacaoToStr(TdznIndOperacao t) { return dfe::CodigoDaTabela<tIndOperacao>(t); }
 TdznIndOperacao StrToIndOperacao(bool &ok, const QString &s) { return paraMembro(ok, s, tIndOperacao); }
 
 // ---- Tax codes --------------------------------------------------------------------------------
@@ -303,32 +297,32 @@ constexpr Tabela<TdznIndicadorTotal, 2> tIndTot{{{"0", itNaoSomaTotalNFe}, {"1",
 constexpr Tabela<TdznECFModRef, 4> tECF{{{"", ECFModRefVazio}, {"2B", ECFModRef2B}, {"2C", ECFModRef2C}, {"2D", ECFModRef2D}}};
 } // namespace
 
-QString modBCToStr(TdznDeterminacaoBaseIcms t) { return paraCodigo(t, tModBC); }
+QString modBCToStr(TdznDeterminacaoBaseIcms t) { return dfe::CodigoDaTabela<tModBC>(t); }
 TdznDeterminacaoBaseIcms StrTomodBC(bool &ok, const QString &s) { return paraMembro(ok, s, tModBC); }
-QString modBCSTToStr(TdznDeterminacaoBaseIcmsST t) { return paraCodigo(t, tModBCST); }
+QString modBCSTToStr(TdznDeterminacaoBaseIcmsST t) { return dfe::CodigoDaTabela<tModBCST>(t); }
 TdznDeterminacaoBaseIcmsST StrTomodBCST(bool &ok, const QString &s) { return paraMembro(ok, s, tModBCST); }
-QString motDesICMSToStr(TdznMotivoDesoneracaoICMS t) { return paraCodigo(t, tMotDes); }
+QString motDesICMSToStr(TdznMotivoDesoneracaoICMS t) { return dfe::CodigoDaTabela<tMotDes>(t); }
 TdznMotivoDesoneracaoICMS StrTomotDesICMS(bool &ok, const QString &s) { return paraMembro(ok, s, tMotDes); }
-QString motRedAdRemToStr(TmotRedAdRem t) { return paraCodigo(t, tMotRedAdRem); }
+QString motRedAdRemToStr(TmotRedAdRem t) { return dfe::CodigoDaTabela<tMotRedAdRem>(t); }
 TmotRedAdRem StrTomotRedAdRem(bool &ok, const QString &s) { return paraMembro(ok, s, tMotRedAdRem); }
-QString CSTIPIToStr(TdznCstIpi t) { return paraCodigo(t, tIpi); }
+QString CSTIPIToStr(TdznCstIpi t) { return dfe::CodigoDaTabela<tIpi>(t); }
 TdznCstIpi StrToCSTIPI(bool &ok, const QString &s) { return paraMembro(ok, s, tIpi); }
-QString ISSQNcSitTribToStr(TdznISSQNcSitTrib t) { return paraCodigo(t, tSitTrib); }
+QString ISSQNcSitTribToStr(TdznISSQNcSitTrib t) { return dfe::CodigoDaTabela<tSitTrib>(t); }
 TdznISSQNcSitTrib StrToISSQNcSitTrib(bool &ok, const QString &s) { return paraMembro(ok, s, tSitTrib); }
-QString indISSToStr(TpcnindISS t) { return paraCodigo(t, tIndISS); }
+QString indISSToStr(TpcnindISS t) { return dfe::CodigoDaTabela<tIndISS>(t); }
 TpcnindISS StrToindISS(bool &ok, const QString &s) { return paraMembro(ok, s, tIndISS); }
-QString indSomaPISSTToStr(TIndSomaPISST t) { return paraCodigo(t, tSomaPIS); }
+QString indSomaPISSTToStr(TIndSomaPISST t) { return dfe::CodigoDaTabela<tSomaPIS>(t); }
 TIndSomaPISST StrToindSomaPISST(bool &ok, const QString &s) { return paraMembro(ok, s, tSomaPIS); }
-QString indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return paraCodigo(t, tSomaCOFINS); }
+QString indSomaCOFINSSTToStr(TIndSomaCOFINSST t) { return dfe::CodigoDaTabela<tSomaCOFINS>(t); }
 TIndSomaCOFINSST StrToindSomaCOFINSST(bool &ok, const QString &s) { return paraMembro(ok, s, tSomaCOFINS); }
-QString indProcToStr(TdznIndicadorProcesso t) { return paraCodigo(t, tIndProc); }
+QString indProcToStr(TdznIndicadorProcesso t) { return dfe::CodigoDaTabela<tIndProc>(t); }
 TdznIndicadorProcesso StrToindProc(bool &ok, const QString &s) { return paraMembro(ok, s, tIndProc); }
 QString indProcToDescrStr(TdznIndicadorProcesso t) { return paraDescricao(t, tIndProcDescr); }
-QString tpAtoToStr(TtpAto t) { return paraCodigo(t, tTpAto); }
+QString tpAtoToStr(TtpAto t) { return dfe::CodigoDaTabela<tTpAto>(t); }
 TtpAto StrTotpAto(bool &ok, const QString &s) { return paraMembro(ok, s, tTpAto); }
-QString indTotToStr(TdznIndicadorTotal t) { return paraCodigo(t, tIndTot); }
+QString indTotToStr(TdznIndicadorTotal t) { return dfe::CodigoDaTabela<tIndTot>(t); }
 TdznIndicadorTotal StrToindTot(bool &ok, const QString &s) { return paraMembro(ok, s, tIndTot); }
-QString ECFModRefToStr(TdznECFModRef t) { return paraCodigo(t, tECF); }
+QString ECFModRefToStr(TdznECFModRef t) { return dfe::CodigoDaTabela<tECF>(t); }
 TdznECFModRef StrToECFModRef(bool &ok, const QString &s) { return paraMembro(ok, s, tECF); }
 
 // ---- Payment, transport and product-detail codes ----------------------------------------------
@@ -415,7 +409,7 @@ int inteiroOuZero(const QString &s)
 }
 } // namespace
 
-QString FormaPagamentoToStr(TdznFormaPagamento t) { return paraCodigo(t, tFormaPag); }
+QString FormaPagamentoToStr(TdznFormaPagamento t) { return dfe::CodigoDaTabela<tFormaPag>(t); }
 TdznFormaPagamento StrToFormaPagamento(bool &ok, const QString &s) { return paraMembro(ok, s, tFormaPag); }
 
 QString FormaPagamentoToDescricao(TdznFormaPagamento t, const QString &xPag)
@@ -425,11 +419,11 @@ QString FormaPagamentoToDescricao(TdznFormaPagamento t, const QString &xPag)
     return paraDescricao(t, tFormaPagDescr);
 }
 
-QString BandeiraCartaoToStr(TdznBandeiraCartao t) { return paraCodigo(t, tBandeira); }
+QString BandeiraCartaoToStr(TdznBandeiraCartao t) { return dfe::CodigoDaTabela<tBandeira>(t); }
 TdznBandeiraCartao StrToBandeiraCartao(bool &ok, const QString &s) { return paraMembro(ok, s, tBandeira); }
 QString BandeiraCartaoToDescStr(TdznBandeiraCartao t) { return paraDescricao(t, tBandeiraNome); }
 
-QString modFreteToStr(TdznModalidadeFrete t) { return paraCodigo(t, tModFrete); }
+QString modFreteToStr(TdznModalidadeFrete t) { return dfe::CodigoDaTabela<tModFrete>(t); }
 TdznModalidadeFrete StrTomodFrete(bool &ok, const QString &s) { return paraMembro(ok, s, tModFrete); }
 
 QString modFreteToDesStr(TdznModalidadeFrete t, TdznVersaoDF versao)
@@ -446,14 +440,14 @@ QString modFreteToDesStr(TdznModalidadeFrete t, TdznVersaoDF versao)
     return {};
 }
 
-QString TipoViaTranspToStr(TdznTipoViaTransp t) { return paraCodigo(t, tViaTransp); }
+QString TipoViaTranspToStr(TdznTipoViaTransp t) { return dfe::CodigoDaTabela<tViaTransp>(t); }
 TdznTipoViaTransp StrToTipoViaTransp(bool &ok, const QString &s) { return paraMembro(ok, s, tViaTransp); }
-QString TipoIntermedioToStr(TdznTipoIntermedio t) { return paraCodigo(t, tIntermedio); }
+QString TipoIntermedioToStr(TdznTipoIntermedio t) { return dfe::CodigoDaTabela<tIntermedio>(t); }
 TdznTipoIntermedio StrToTipoIntermedio(bool &ok, const QString &s) { return paraMembro(ok, s, tIntermedio); }
-QString tpOPToStr(TdznTipoOperacao t) { return paraCodigo(t, tTpOp); }
+QString tpOPToStr(TdznTipoOperacao t) { return dfe::CodigoDaTabela<tTpOp>(t); }
 TdznTipoOperacao StrTotpOP(bool &ok, const QString &s) { return paraMembro(ok, s, tTpOp); }
 QString VeiculosTipoOperStr(TdznTipoOperacao t) { return paraDescricao(t, tTpOpDescr); }
-QString condVeicToStr(TdznCondicaoVeiculo t) { return paraCodigo(t, tCondVeic); }
+QString condVeicToStr(TdznCondicaoVeiculo t) { return dfe::CodigoDaTabela<tCondVeic>(t); }
 TdznCondicaoVeiculo StrTocondVeic(bool &ok, const QString &s) { return paraMembro(ok, s, tCondVeic); }
 QString VeiculosCondicaoStr(TdznCondicaoVeiculo t) { return paraDescricao(t, tCondVeicDescr); }
 
@@ -519,12 +513,12 @@ QString VeiculosCombustivelStr(const QString &sTpComb)
     return r.isEmpty() ? sTpComb + QStringLiteral("NÃO DEFINIDO") : r;
 }
 
-QString tpArmaToStr(TdznTipoArma t) { return paraCodigo(t, tArma); }
+QString tpArmaToStr(TdznTipoArma t) { return dfe::CodigoDaTabela<tArma>(t); }
 TdznTipoArma StrTotpArma(bool &ok, const QString &s) { return paraMembro(ok, s, tArma); }
 QString ArmaTipoStr(TdznTipoArma t) { return paraDescricao(t, tArmaDescr); }
-QString IndEscalaToStr(TdznIndEscala t) { return paraCodigo(t, tEscala); }
+QString IndEscalaToStr(TdznIndEscala t) { return dfe::CodigoDaTabela<tEscala>(t); }
 TdznIndEscala StrToIndEscala(bool &ok, const QString &s) { return paraMembro(ok, s, tEscala); }
-QString indImportToStr(TindImport t) { return paraCodigo(t, tImport); }
+QString indImportToStr(TindImport t) { return dfe::CodigoDaTabela<tImport>(t); }
 TindImport StrToindImport(bool &ok, const QString &s) { return paraMembro(ok, s, tImport); }
 
 const char *const TtpGuiaArrayStrings[8] = {"", "1", "2", "3", "4", "5", "6", "7"};

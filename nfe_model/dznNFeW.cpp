@@ -49,12 +49,51 @@ QTimeZone FusoHorarioUF(int cUF)
     return *it;
 }
 
+namespace {
+// Two or four digits into `p`.
+char16_t *digitos(char16_t *p, int v, int largura)
+{
+    for (int i = largura - 1; i >= 0; --i, v /= 10)
+        p[i] = char16_t(u'0' + v % 10);
+    return p + largura;
+}
+
+// yyyy-MM-ddTHH:mm:ss into `p` (20 characters of room); false outside years 0 to 9999.
+bool escreveDh(char16_t *p, const QDateTime &dataHora)
+{
+    const QDate d = dataHora.date();
+    const QTime t = dataHora.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return false;
+    p = digitos(p, d.year(), 4);
+    *p++ = u'-';
+    p = digitos(p, d.month(), 2);
+    *p++ = u'-';
+    p = digitos(p, d.day(), 2);
+    *p++ = u'T';
+    p = digitos(p, t.hour(), 2);
+    *p++ = u':';
+    p = digitos(p, t.minute(), 2);
+    *p++ = u':';
+    digitos(p, t.second(), 2);
+    return true;
+}
+
+QString dhPorExtenso(const QDateTime &dataHora)
+{
+    return dataHora.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+           dataHora.time().toString(QStringLiteral("HH:mm:ss"));
+}
+} // namespace
+
 QString DateTimeTodh(const QDateTime &dataHora)
 {
     if (!dataHora.isValid())
         return QString();
-    return dataHora.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
-           dataHora.time().toString(QStringLiteral("HH:mm:ss"));
+    char16_t buf[19];
+    if (!escreveDh(buf, dataHora))
+        return dhPorExtenso(dataHora);
+    return QString(reinterpret_cast<const QChar *>(buf), 19);
 }
 
 QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF)
@@ -66,8 +105,16 @@ QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF)
     const int offset = proprio ? dataHora.offsetFromUtc()
                            : QDateTime(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF)).offsetFromUtc();
     const int a = qAbs(offset) / 60;
-    return DateTimeTodh(dataHora) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+    char16_t buf[25];
+    if (!escreveDh(buf, dataHora))
+        return dhPorExtenso(dataHora) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+               QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+    char16_t *p = buf + 19;
+    *p++ = offset < 0 ? u'-' : u'+';
+    p = digitos(p, a / 60 % 100, 2);
+    *p++ = u':';
+    digitos(p, a % 60, 2);
+    return QString(reinterpret_cast<const QChar *>(buf), 25);
 }
 
 // ---- Frame ------------------------------------------------------------------------------------
@@ -302,7 +349,7 @@ void TNFeW::GerarIde()
                         MsgInvalido);
     if (!versao(3.0)) {
         GerarIdeNFref();
-        Gerador.IDNivel = QStringLiteral("B01");
+        Gerador.setIDNivel(u"B01");
     }
     Gerador.wCampo(TC::tcStr, QStringLiteral("B21"), QStringLiteral("tpImp"), 1, 1, 1, dfe::TpImpToStr(I.tpImp),
                    QStringLiteral("Formato de Impressão do Documento Auxiliar"));
@@ -462,7 +509,7 @@ void TNFeW::GerarEmit()
     Gerador.wCampo(TC::tcStr, QStringLiteral("C04"), QStringLiteral("xFant"), 1, 60, 0, E.xFant,
                    QStringLiteral("Nome fantasia"));
     GerarEmitEnderEmit();
-    Gerador.IDNivel = QStringLiteral("C01");
+    Gerador.setIDNivel(u"C01");
     const QString ie = E.IE.trimmed() == QLatin1String("ISENTO") ? E.IE.trimmed() : OnlyNumber(E.IE);
     Gerador.wCampo(TC::tcStr, QStringLiteral("C17"), QStringLiteral("IE"), 0, 14, 1, ie,
                    QStringLiteral("Inscrição Estadual"));
@@ -565,7 +612,7 @@ void TNFeW::GerarDest()
     QString UF;
     if (nfe55 || !D.EnderDest.xLgr.isEmpty()) {
         GerarDestEnderDest(UF);
-        Gerador.IDNivel = QStringLiteral("E01");
+        Gerador.setIDNivel(u"E01");
     }
     if (!versao(3.1))
         D.indIEDest = TpcnindIEDest::inContribuinte;

@@ -19,7 +19,7 @@ void TNFeW::GerarDet()
         GerarDetImposto(i);
         if (positivo(d.pDevol))
             GerarDetDevol(i);
-        Gerador.IDNivel = QStringLiteral("H01");
+        Gerador.setIDNivel(u"H01");
         Gerador.wCampo(TC::tcStr, QStringLiteral("V01"), QStringLiteral("infAdProd"), 1, 500, 0, d.infAdProd,
                        QStringLiteral("Informações adicionais do Produto"));
         GerarDetObsItem(i);

@@ -543,14 +543,13 @@ void escreverPisCofins(dfe::TGerador &g, const GrupoPisCofins &x, TC F, int p, i
     if (modelo != 55 && x.vBC.isZero() && x.aliq.isZero() && x.valor.isZero() && x.qBCProd.isZero() &&
         x.vAliqProd.isZero() && !naoTributado && !ultimo)
         return;
-    const QString l = x.l;
-    g.wGrupo(x.grupo, l + QStringLiteral("01"));
+    g.wGrupo(x.grupo, dfe::Junta(x.l, "01"));
     const auto cst = [&] {
         g.wCampo(TC::tcStr, x.grupo == QLatin1String("PIS") ? QStringLiteral("Q06") : QStringLiteral("S06"),
                  QStringLiteral("CST"), 2, 2, 1, x.codigoCST, QStringLiteral("Código da situação tributária "));
     };
     const auto vbc = [&] {
-        g.wCampo(TC::tcDe2, l + QStringLiteral("07"), QStringLiteral("vBC"), 1, 15, 1, x.vBC,
+        g.wCampo(TC::tcDe2, dfe::Junta(x.l, "07"), QStringLiteral("vBC"), 1, 15, 1, x.vBC,
                  QStringLiteral("Valor da BC do ICMS"));
     };
     const auto aliq = [&] { g.wCampo(F, x.idAliq, x.tagAliq, 1, qint16(p), 1, x.aliq, x.descAliq); };
@@ -562,31 +561,31 @@ void escreverPisCofins(dfe::TGerador &g, const GrupoPisCofins &x, TC F, int p, i
                  QStringLiteral("Valor da alíquota (em reais)"));
     };
     const auto valor = [&] { g.wCampo(TC::tcDe2, x.idValor, x.tagValor, 1, 15, 1, x.valor, x.descValor); };
-    QString interno;
+    QStringView interno; // the inner group: the group's name followed by this
     if (x.cst <= 1) {
-        interno = x.grupo + QStringLiteral("Aliq");
-        g.wGrupo(interno, l + QStringLiteral("02"));
+        interno = QStringView(u"Aliq");
+        g.wGrupo(dfe::Junta(x.grupo, interno), dfe::Junta(x.l, "02"));
         cst();
         vbc();
         aliq();
         valor();
     } else if (x.cst == 2) {
-        interno = x.grupo + QStringLiteral("Qtde");
-        g.wGrupo(interno, l + QStringLiteral("03"));
+        interno = QStringView(u"Qtde");
+        g.wGrupo(dfe::Junta(x.grupo, interno), dfe::Junta(x.l, "03"));
         cst();
         qbc();
         valiq();
         valor();
     } else if (!outras) {
-        interno = x.grupo + QStringLiteral("NT");
-        g.wGrupo(interno, l + QStringLiteral("04"));
+        interno = QStringView(u"NT");
+        g.wGrupo(dfe::Junta(x.grupo, interno), dfe::Junta(x.l, "04"));
         cst();
     } else {
-        interno = x.grupo + QStringLiteral("Outr");
+        interno = QStringView(u"Outr");
         const bool porQtde = positivo(x.vAliqProd + x.qBCProd);
         if (positivo(x.aliq + x.vBC) && porQtde)
-            g.wAlerta(l + QStringLiteral("05"), interno, QStringLiteral("Grupo PIS outras operações"), x.alerta);
-        g.wGrupo(interno, l + QStringLiteral("05"));
+            g.wAlerta(x.l + QStringLiteral("05"), x.grupo + interno, QStringLiteral("Grupo PIS outras operações"), x.alerta);
+        g.wGrupo(dfe::Junta(x.grupo, interno), dfe::Junta(x.l, "05"));
         cst();
         if (!porQtde) {
             vbc();
@@ -597,8 +596,8 @@ void escreverPisCofins(dfe::TGerador &g, const GrupoPisCofins &x, TC F, int p, i
         }
         valor();
     }
-    g.wGrupo(QStringLiteral("/") + interno);
-    g.wGrupo(QStringLiteral("/") + x.grupo);
+    g.wGrupo(dfe::Junta("/", x.grupo, interno));
+    g.wGrupo(dfe::Junta("/", x.grupo));
 }
 } // namespace
 
@@ -670,23 +669,23 @@ void escreverST(dfe::TGerador &g, const GrupoST &x, TC F, int p)
     if (porValor && porQtde)
         g.wAlerta(x.l + QStringLiteral("01"), x.grupo, x.descAlerta, x.alerta);
     const auto fim = [&] {
-        g.wCampo(TC::tcDe2, x.l + QStringLiteral("06"), x.tagValor, 1, 15, 1, x.valor, x.descValor);
+        g.wCampo(TC::tcDe2, dfe::Junta(x.l, "06"), x.tagValor, 1, 15, 1, x.valor, x.descValor);
         if (x.comInd)
-            g.wCampo(TC::tcStr, x.l + QStringLiteral("07"), x.tagInd, 1, 1, 1, x.codigoInd, x.descInd);
-        g.wGrupo(QStringLiteral("/") + x.grupo);
+            g.wCampo(TC::tcStr, dfe::Junta(x.l, "07"), x.tagInd, 1, 1, 1, x.codigoInd, x.descInd);
+        g.wGrupo(dfe::Junta("/", x.grupo));
     };
     if (porValor) {
-        g.wGrupo(x.grupo, x.l + QStringLiteral("01"));
-        g.wCampo(TC::tcDe2, x.l + QStringLiteral("02"), QStringLiteral("vBC"), 1, 15, 1, x.vBC,
+        g.wGrupo(x.grupo, dfe::Junta(x.l, "01"));
+        g.wCampo(TC::tcDe2, dfe::Junta(x.l, "02"), QStringLiteral("vBC"), 1, 15, 1, x.vBC,
                  QStringLiteral("Valor da BC do ICMS"));
-        g.wCampo(F, x.l + QStringLiteral("03"), x.tagAliq, 1, qint16(p), 1, x.aliq, x.descAliq);
+        g.wCampo(F, dfe::Junta(x.l, "03"), x.tagAliq, 1, qint16(p), 1, x.aliq, x.descAliq);
         fim();
     }
     if (porQtde) {
-        g.wGrupo(x.grupo, x.l + QStringLiteral("01"));
-        g.wCampo(TC::tcDe4, x.l + QStringLiteral("04"), QStringLiteral("qBCProd"), 1, 16, 1, x.qBCProd,
+        g.wGrupo(x.grupo, dfe::Junta(x.l, "01"));
+        g.wCampo(TC::tcDe4, dfe::Junta(x.l, "04"), QStringLiteral("qBCProd"), 1, 16, 1, x.qBCProd,
                  QStringLiteral("BC da CIDE"));
-        g.wCampo(TC::tcDe4, x.l + QStringLiteral("05"), QStringLiteral("vAliqProd"), 1, 15, 1, x.vAliqProd,
+        g.wCampo(TC::tcDe4, dfe::Junta(x.l, "05"), QStringLiteral("vAliqProd"), 1, 15, 1, x.vAliqProd,
                  QStringLiteral("Valor da alíquota (em reais)"));
         fim();
     }

@@ -24,6 +24,8 @@ PKGS=(
   libqrencode-dev libzint-dev libxlsxwriter-dev
   # tools the program and the tests run
   p7zip-full unzip xmlsec1 poppler-utils zbar-tools fonts-liberation python3-openpyxl xvfb
+  # the ring tone of Sincrolar (aplay)
+  alsa-utils
 )
 
 # The script's own tests hand it another list.

@@ -7,6 +7,11 @@
 #include "settings_print/ChavesConfiguracao.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+
+#include <exception>
+#include <memory>
 
 namespace settings_print {
 
@@ -92,17 +97,43 @@ QString MotivoPesoBalanca(int codigo)
     }
 }
 
+namespace {
+
+// Activation, one reading and deactivation on a worker thread (the port lives and dies there) while the
+// screen keeps painting; typed keys wait until the reading ends. An error of the reading is thrown here.
+Quantity lePesoSemTravar(platform::TDAZuBAL &bal, int timeOutMs)
+{
+    Quantity peso;
+    std::exception_ptr falha;
+    QEventLoop espera;
+    std::unique_ptr<QThread> leitura(QThread::create([&] {
+        try {
+            if (bal.Ativo())
+                bal.Desativar();
+            bal.Ativar();
+            peso = bal.LePeso(timeOutMs);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        bal.Desativar();
+    }));
+    QObject::connect(leitura.get(), &QThread::finished, &espera, &QEventLoop::quit, Qt::QueuedConnection);
+    leitura->start();
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    leitura->wait();
+    if (falha)
+        std::rethrow_exception(falha);
+    return peso;
+}
+
+} // namespace
+
 Quantity LeituraPesoBalanca(platform::TDAZuBAL &bal, int timeOutMs, Quantity tara)
 {
     Quantity peso;
     try {
-        if (bal.Ativo())
-            bal.Desativar();
-        bal.Ativar();
-        peso = bal.LePeso(timeOutMs);
-        bal.Desativar();
+        peso = lePesoSemTravar(bal, timeOutMs);
     } catch (const platform::EDAZuException &e) {
-        bal.Desativar();
         core::erro(QStringLiteral("Erro ao obter o peso da balança! Verifique se a balança está ligada e conectada ao computador "
                                   "e se as configurações estão corretas.\r\n")
                        + e.message() + QStringLiteral(" EDAZuBALException"),

@@ -51,7 +51,8 @@ int TimeOutTesteUtilitarios(int timeOutMs);
 // The reason shown for a last-weight code.
 QString MotivoPesoBalanca(int codigo);
 
-// One reading (activate, read with the time-out, deactivate). An error of the reading shows "Erro ao obter o
+// One reading (activate, read with the time-out, deactivate), done on a worker thread while the screen keeps
+// painting (the scale's OnLePeso, when set, is called there). An error of the reading shows "Erro ao obter o
 // peso da balança! ..." with the error's text and gives 0. A weight not above 0 is looked for in the raw
 // answer as grams; still none shows "Não foi possível obter o peso da balança. Detalhes:" with the reason and
 // gives 0. A positive weight less the tare, when the tare is not 0 and does not exceed it.

@@ -189,7 +189,8 @@ bool IniciaServidorMobile(const QString &comando, const QStringList &argumentos,
 QString PegaTokenAplicativo(const QString &email, const QString &senhaArmazenada, const QString &enderecoBase,
                             const platform::TlsOptions &tls)
 {
-    platform::ClienteLumerio cliente({enderecoBase, tls});
+    // The key holds the server's address; the API lives under "api/".
+    platform::ClienteLumerio cliente({platform::juntaEnderecoLumerio(enderecoBase, QStringLiteral("api")), tls});
     cliente.LoginAPI(email, SenhaAplicativoParaEnvio(senhaArmazenada));
     return cliente.token();
 }

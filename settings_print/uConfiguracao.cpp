@@ -227,19 +227,6 @@ W *noTopo(QWidget *pagina, W *painel, const char *nome)
 
 } // namespace
 
-bool EhDigestSenhaAplicativo(const QString &armazenada)
-{
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-    return hex.match(armazenada).hasMatch();
-}
-
-QString SenhaAplicativoParaEnvio(const QString &armazenada)
-{
-    if (armazenada.isEmpty() || EhDigestSenhaAplicativo(armazenada))
-        return armazenada;
-    return core::SaltPassword(armazenada);
-}
-
 TfrmConfiguracao::TfrmConfiguracao(QWidget *Sender, int tab_visivel, const core::ArgumentosTela &args)
     : core::TfrmPadrao(Sender), qrEmpresa(core::conexao(), this), QMobile(core::conexao(), this), m_tabVisivel(tab_visivel)
 {

@@ -5,6 +5,7 @@
 #include "core/RegistroTelas.h"
 #include "core/Registro.h"
 #include "core/uPadrao.h"
+#include "core/uMD5.h"
 #include "platform/HttpClient.h"
 #include "platform/TefClient.h"
 #include "settings_print/ServicosSAT.h"
@@ -271,10 +272,8 @@ private:
     QList<QWidget *> m_semMenos; // edits whose minus key is swallowed
 };
 
-// A password typed for the delivery app is kept as its SaltPassword digest: a stored value of 32 lower-case
-// hexadecimal digits is that digest; any other non-empty value is the clear password of an older version.
-bool EhDigestSenhaAplicativo(const QString &armazenada);
-// What the delivery-app logins send for the stored value (the digest, computed for an older clear value).
-QString SenhaAplicativoParaEnvio(const QString &armazenada);
+// The delivery app's password accessor (kept in the core, which Sincrolar shares).
+using core::EhDigestSenhaAplicativo;
+using core::SenhaAplicativoParaEnvio;
 
 } // namespace settings_print

@@ -106,9 +106,24 @@ bool falhaNFCe(DialogService &d, const DadosFechamento &f, const ResultadoFiscal
     return f.pergunta_finalizar && r.situacao == ResultadoFiscal::FalhaComunicacao && perguntaFinalizar(d);
 }
 
-// The NFC-e call with its contingency question (asked once, after a first failure not closed without the
-// document). `sem_documento`: the user chose to close without it.
-ResultadoFiscal emiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f, bool &sem_documento)
+void marcaFiscal(Connection &c, int emp, int enc, const QString &situacao, const QString &chave)
+{
+    c.exec(QStringLiteral("update encerravenda set situacao_fiscal = :sit, chave_fiscal = :chave where enc_001 = :enc and emp_001 = :emp"),
+           Params{{QStringLiteral("sit"), situacao}, {QStringLiteral("chave"), chave}, {QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
+}
+
+// A closing row of a sale still open (typing, in process, scheduled, in transit, or waiting) whose items
+// are not paid. A closing whose success steps ran keeps its sale's status when the closing was asked to
+// (the fiscal document issued ahead of a delivery's finishing): its items paid tell it apart.
+QString fechamentoInterrompido()
+{
+    return QStringLiteral("coalesce(v.sit_001, 0) in (0, 6, 8, 19, 21) and not exists (select 1 from vendaitem vi where vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
+                          "and vi.ite_012 = 'S')");
+}
+
+} // namespace
+
+ResultadoFiscal EmiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f, bool &sem_documento)
 {
     informa(f, QStringLiteral("Enviando NFCe aguarde..."));
     ResultadoFiscal r = chama(e, c, rota::NFCE, f.id_venda, f.id_empresa, f.nfce_contingencia);
@@ -129,23 +144,6 @@ ResultadoFiscal emiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, con
         sem_documento = falhaNFCe(d, f, r, true);
     return r;
 }
-
-void marcaFiscal(Connection &c, int emp, int enc, const QString &situacao, const QString &chave)
-{
-    c.exec(QStringLiteral("update encerravenda set situacao_fiscal = :sit, chave_fiscal = :chave where enc_001 = :enc and emp_001 = :emp"),
-           Params{{QStringLiteral("sit"), situacao}, {QStringLiteral("chave"), chave}, {QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
-}
-
-// A closing row of a sale still open (typing, in process, scheduled, in transit, or waiting) whose items
-// are not paid. A closing whose success steps ran keeps its sale's status when the closing was asked to
-// (the fiscal document issued ahead of a delivery's finishing): its items paid tell it apart.
-QString fechamentoInterrompido()
-{
-    return QStringLiteral("coalesce(v.sit_001, 0) in (0, 6, 8, 19, 21) and not exists (select 1 from vendaitem vi where vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
-                          "and vi.ite_012 = 'S')");
-}
-
-} // namespace
 
 Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta, bool primeira)
 {
@@ -412,7 +410,7 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
     res.documento_fiscal = rotaEmiteDocumento(d.rota);
     if (res.documento_fiscal) {
         bool sem_documento = false;
-        const ResultadoFiscal r = d.rota == rota::NFCE ? emiteNFCe(emissor, c, dialogos, d, sem_documento)
+        const ResultadoFiscal r = d.rota == rota::NFCE ? EmiteNFCe(emissor, c, dialogos, d, sem_documento)
                                                        : chama(emissor, c, d.rota, d.id_venda, d.id_empresa, false);
         if (d.rota != rota::NFCE && r.naoAutorizado()) {
             mostraFalha(dialogos, d.rota, r);

@@ -61,6 +61,12 @@ struct DadosFechamento {
 // The sum of the credit-account lines and the account of the last one (of the first with `primeira`).
 core::Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta = nullptr, bool primeira = false);
 
+// The NFC-e of the sale with the closing's messages and its contingency question (asked once, after a first
+// failure not closed without the document, when suggesting contingency is on and issuing in it is off); the
+// coupon reprint screen's late NFC-e too. `sem_documento`: the user chose to close without it.
+core::ResultadoFiscal EmiteNFCe(core::EmissorFiscal &e, core::Connection &c, core::DialogService &d, const DadosFechamento &f,
+                                bool &sem_documento);
+
 // The closing rows (sale row, encerravenda, encerravendaitem, cash entries and advance links,
 // receivables carrying the closing's id, the MONITOR queue row) in one transaction; the closing's id. With
 // `cupom_no_fechamento` the receipt number is drawn in it too (into *numero_cupom).

@@ -78,6 +78,13 @@ QString selecaoProduto()
         "from materiais m left join unidades u on u.emp_001 = m.emp_001 and u.uni_001 = m.uni_001 ");
 }
 
+int ultimoItem(core::Connection &c, int id_empresa, int id_venda)
+{
+    const Result u = c.exec(QStringLiteral("select coalesce(max(ite_001), 0) from vendaitem where emp_001 = :emp and ven_001 = :venda"),
+                            pv(id_empresa, id_venda));
+    return u.field(0, 0).asInt();
+}
+
 } // namespace
 
 void ProdutoLancamento::aplicaTamanho(const QString &letra)
@@ -138,12 +145,22 @@ std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int
             return std::nullopt;
     }
     ProdutoLancamento p = produtoDe(r, 0, lerTamanhos(c, id_empresa));
-    const Result u = c.exec(QStringLiteral("select coalesce(max(ite_001), 0) from vendaitem where emp_001 = :emp and ven_001 = :venda"),
-                            pv(id_empresa, id_venda));
-    p.ultimo_item = u.field(0, 0).asInt();
+    p.ultimo_item = ultimoItem(c, id_empresa, id_venda);
     const GarcomProposto g = garcomProposto(c, id_empresa, id_venda);
     p.id_garcom = g.id;
     p.nome_garcom = g.nome;
+    return p;
+}
+
+std::optional<ProdutoLancamento> buscaProdutoReferencia(core::Connection &c, int id_empresa, int id_venda,
+                                                        const QString &codigo)
+{
+    const Result r = c.exec(selecaoProduto() + QStringLiteral("where m.emp_001 = :emp and m.mat_004 = :cod order by m.mat_001 limit 1"),
+                            Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("cod"), codigo.trimmed()}});
+    if (r.isEmpty())
+        return std::nullopt;
+    ProdutoLancamento p = produtoDe(r, 0, lerTamanhos(c, id_empresa));
+    p.ultimo_item = ultimoItem(c, id_empresa, id_venda);
     return p;
 }
 

@@ -65,6 +65,10 @@ GarcomProposto garcomProposto(core::Connection &c, int id_empresa, int id_venda)
 std::optional<ProdutoLancamento> buscaProdutoLancamento(core::Connection &c, int id_empresa, int id_venda,
                                                         const QString &codigo, bool porId = false);
 
+// The company's product whose reference is exactly the code, whatever its status (the delivery editor's lookup).
+std::optional<ProdutoLancamento> buscaProdutoReferencia(core::Connection &c, int id_empresa, int id_venda,
+                                                        const QString &codigo);
+
 // The active products (status 4) of a category, or those whose reference matches a pattern (bound, its
 // wildcards kept), ordered by description.
 struct FiltroProdutos {

@@ -309,15 +309,7 @@ void TfrmControlemesalancamento::criaTela()
 QAction *TfrmControlemesalancamento::novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla,
                                               void (TfrmControlemesalancamento::*h)())
 {
-    auto *a = new QAction(texto, this);
-    a->setObjectName(QLatin1String(nome));
-    if (!tecla.isEmpty()) {
-        a->setShortcut(tecla);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    addAction(a);
-    conecta(a, this, h);
-    return a;
+    return core::novaAcao(this, nome, texto, tecla, h);
 }
 
 void TfrmControlemesalancamento::criaAcoes()

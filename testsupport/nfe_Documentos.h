@@ -3,6 +3,7 @@
 #include "testsupport/PastaFonte.h"
 #include "nfe_model/dznNFe.h"
 #include "nfe_model/dznNFeW.h"
+#include "nfe_model/dznProcNFe.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -127,5 +128,27 @@ inline QString elemento(const QString &xml, const QString &tag)
 }
 
 inline int contar(const QString &xml, const QString &texto) { return int(xml.count(texto)); }
+
+// A filed NFC-e with number `numero`: with `status` its nfeProc carrying a protocol of that status, else the bare NFe.
+inline QString nfceArquivada(int numero, int status)
+{
+    nfe::TNFe n;
+    preencherBase(n, 65);
+    adicionarItem(n);
+    n.Ide.nNF = numero;
+    nfe::TNFeW w(n);
+    w.GerarXml();
+    if (status == 0)
+        return w.Gerador.ArquivoFormatoXML;
+    nfe::TProcNFe p;
+    p.XML_NFe = w.Gerador.ArquivoFormatoXML;
+    p.XML_prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS</verAplic><chNFe>1</chNFe>"
+                                "<dhRecbto>2026-11-10T10:31:02-03:00</dhRecbto><nProt>135260000000002</nProt><cStat>%1</cStat>"
+                                "<xMotivo>Autorizado</xMotivo></infProt></protNFe>")
+                     .arg(status);
+    p.Versao = QStringLiteral("4.00");
+    p.GerarXML();
+    return p.Gerador.ArquivoFormatoXML;
+}
 
 } // namespace nfe_test

@@ -3,6 +3,7 @@
 #include "core/uConfirmacaoSenha.h"
 #include "core/uMemo.h"
 #include "testsupport/forms_apoio.h"
+#include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QLabel>
@@ -32,18 +33,7 @@ protected:
     }
     // Scripts one confirmation: types the login and password and presses Confirma; then, when the dialog
     // is still open, presses Cancelar.
-    void responde(const QString &login, const QString &senha)
-    {
-        dialogos.answerDialog([login, senha](QDialog *d) {
-            auto *f = static_cast<TfrmConfirmacaoSenha *>(d);
-            f->edUsuario->setText(login);
-            f->edSenha->setText(senha);
-            f->btConfirma->click();
-            if (f->isVisible())
-                f->btCancelar->click();
-            return f->result();
-        });
-    }
+    void responde(const QString &login, const QString &senha) { testsupport::respondeConfirmacaoSenha(dialogos, login, senha); }
     testsupport::ScriptedDialogs dialogos;
 };
 

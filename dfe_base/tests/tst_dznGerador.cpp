@@ -205,7 +205,7 @@ TEST(Gerador, LinhaDeAlertaComGrupo)
     ASSERT_EQ(g.ListaDeAlertas.size(), 1);
     EXPECT_EQ(g.ListaDeAlertas[0],
               QStringLiteral("TAG:<ide> ID:B03/cNF(Código do Documento Fiscal) - Tamanho menor que o mínimo permitido [123]."));
-    EXPECT_EQ(g.IDNivel, QStringLiteral("B01"));
+    EXPECT_EQ(g.IDNivel(), QStringLiteral("B01"));
 
     g.Opcoes.FormatoAlerta = QStringLiteral("%ID%|%TAG%|%MSG%|%DESCRICAO%|%TAGNIVEL%");
     g.wAlerta(QStringLiteral("Z1"), QStringLiteral("t"), QStringLiteral("  d  "), QStringLiteral("m"));
@@ -225,12 +225,12 @@ TEST(Gerador, GruposTrilhaEIdentacao)
     g.wGrupo(QStringLiteral("det nItem=\"1\""), QStringLiteral("H01"));
     g.wGrupo(QStringLiteral("prod"), QStringLiteral("I01"));
     g.wCampo(TC::tcStr, QStringLiteral("I02"), QStringLiteral("cProd"), 1, 60, 1, QStringLiteral("1"));
-    EXPECT_EQ(g.TagNivel, QStringLiteral("<det nItem=\"1\"><prod>"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<det nItem=\"1\"><prod>"));
     g.wCampo(TC::tcStr, QStringLiteral("I04"), QStringLiteral("xProd"), 1, 60, 1, QString());
     g.wGrupo(QStringLiteral("/prod"));
-    EXPECT_EQ(g.TagNivel, QStringLiteral("<det nItem=\"1\">"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<det nItem=\"1\">"));
     g.wGrupo(QStringLiteral("/det"));
-    EXPECT_EQ(g.TagNivel, QString());
+    EXPECT_EQ(g.TagNivel(), QString());
     g.wGrupo(QStringLiteral("/NFe"));
     EXPECT_EQ(g.Opcoes.NivelIdentacao, 0);
     EXPECT_EQ(g.ArquivoFormatoXML,
@@ -252,8 +252,20 @@ TEST(Gerador, GruposTrilhaEIdentacao)
     h.wGrupo(QStringLiteral("det nItem=\"2\""));
     h.wGrupo(QStringLiteral("imposto"));
     h.wGrupo(QStringLiteral("/det"));
-    EXPECT_EQ(h.TagNivel, QStringLiteral("<infNFe>"));
+    EXPECT_EQ(h.TagNivel(), QStringLiteral("<infNFe>"));
     EXPECT_EQ(h.ArquivoFormatoXML, QStringLiteral("<infNFe><det nItem=\"2\"><imposto></det>"));
+    // A name open twice: its first entry goes; a closing with no open entry changes nothing.
+    h.wGrupo(QStringLiteral("a"));
+    h.wGrupo(QStringLiteral("ab"));
+    h.wGrupo(QStringLiteral("a"));
+    h.wGrupo(QStringLiteral("/a"));
+    EXPECT_EQ(h.TagNivel(), QStringLiteral("<infNFe><ab><a>"));
+    h.wGrupo(QStringLiteral("/b"));
+    h.wGrupo(QStringLiteral("/infNFe versao=\"4.00\""));
+    EXPECT_EQ(h.TagNivel(), QStringLiteral("<infNFe><ab><a>"));
+    h.wGrupo(QStringLiteral("/infNFe"));
+    h.wGrupo(QStringLiteral("/a"));
+    EXPECT_EQ(h.TagNivel(), QStringLiteral("<ab>"));
 
     // Prefix in front of every name.
     TGerador p;
@@ -271,13 +283,17 @@ TEST(Gerador, ListaIgnoradaTrocadaENomesDeQualquerTexto)
     TGerador g;
     g.IgnorarTagNivel = QStringLiteral("|a|");
     g.wGrupo(QStringLiteral("a"));
-    EXPECT_EQ(g.TagNivel, QString());
+    EXPECT_EQ(g.TagNivel(), QString());
     // A list changed after use holds from the next group on.
     g.IgnorarTagNivel = QStringLiteral("|b|");
     g.wGrupo(QStringLiteral("a"));
     g.wGrupo("b", "x1");
-    EXPECT_EQ(g.TagNivel, QStringLiteral("<a>"));
-    EXPECT_EQ(g.IDNivel, QStringLiteral("X1"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<a>"));
+    EXPECT_EQ(g.IDNivel(), QStringLiteral("X1"));
+    g.gtNivel(QStringLiteral("çb1"));
+    EXPECT_EQ(g.IDNivel(), QStringLiteral("ÇB1"));
+    // Names and ids joined on the stack from any kind of text.
+    EXPECT_EQ(dfe::Junta(QStringLiteral("PIS"), "Aliq", QLatin1String("\xe7"), u"ã", "é").view(), QStringLiteral("PISAliqçãé"));
     // Names given as UTF-8 or Latin-1 text.
     g.wCampo(TC::tcStr, "X02", "ação", 1, 9, 1, QStringLiteral("v"));
     g.wCampo(TC::tcStr, QLatin1String("X03"), QLatin1String("n\xe3o"), 1, 9, 1, QStringLiteral("w"));

@@ -446,7 +446,7 @@ TEST_F(XmlSignTest, AFailedLibraryCallRaisesInsteadOfReturningADocument)
         {"EVP_DigestInit_ex", "Erro ao carregar Digest: sha1\r\n", true},
         {"EVP_DigestUpdate", "Erro ao calcular Digest: sha1\r\n", true},
         {"EVP_DigestFinal_ex", "Erro ao calcular Digest: sha1\r\n", true},
-        {"EVP_SignFinal", "Erro ao assinar\r\n", true},
+        {"EVP_PKEY_sign", "Erro ao assinar\r\n", true},
     };
     ssl.CarregarCertificado();
     for (const Caso &c : casos) {

@@ -4,10 +4,9 @@
 
 #include "core/AppContext.h"
 #include "core/Projeto.h"
-#include "nfe_model/dznNFeW.h"
-#include "nfe_model/dznProcNFe.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "core/uEnvioEmail.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSmtpServer.h"
 #include "testsupport/RelatorioDocumentosFiscaisRoteirizado.h"
 #include "testsupport/TestCertificates.h"
@@ -29,44 +28,11 @@ using dfe_test::TestCertificados;
 
 namespace {
 
-// An NFC-e with number `numero`; with `status` its nfeProc with that protocol status, else the bare NFe.
-QString nfce(int numero, int status)
-{
-    nfe::TNFe n;
-    nfe_test::preencherBase(n, 65);
-    nfe_test::adicionarItem(n);
-    n.Ide.nNF = numero;
-    nfe::TNFeW w(n);
-    w.GerarXml();
-    if (status == 0)
-        return w.Gerador.ArquivoFormatoXML;
-    nfe::TProcNFe p;
-    p.XML_NFe = w.Gerador.ArquivoFormatoXML;
-    p.XML_prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS</verAplic><chNFe>1</chNFe>"
-                                "<dhRecbto>2026-11-10T10:31:02-03:00</dhRecbto><nProt>135260000000002</nProt><cStat>%1</cStat>"
-                                "<xMotivo>Autorizado</xMotivo></infProt></protNFe>")
-                     .arg(status);
-    p.Versao = QStringLiteral("4.00");
-    p.GerarXML();
-    return p.Gerador.ArquivoFormatoXML;
-}
+QString nfce(int numero, int status) { return nfe_test::nfceArquivada(numero, status); }
 
-void grava(const QString &caminho, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
+using testsupport::listaZip;
 
-QStringList listaZip(const QString &zip)
-{
-    QByteArray saida;
-    EXPECT_EQ(TestCertificados::run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}, &saida), 0);
-    QStringList l = QString::fromUtf8(saida).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    l.sort();
-    return l;
-}
+void grava(const QString &caminho, const QByteArray &conteudo) { testsupport::gravaArquivo(caminho, conteudo); }
 
 class EnvioCFe : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Issuing the NFC-e of closed sales through the fiscal issuer against the fake tax authority over TLS with
 // the test client certificate: authorisation, refusal, offline contingency, pending outcomes, numbering
 // across connections, the write-back, printing and the cloud copy.
+#include "ApoioNFCeEmitida.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/EmissorFiscal.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <thread>
 
+using apoio_nfce::ferramenta;
 using core::Currency;
 using core::ResultadoFiscal;
 using testsupport::FakeHttpRequest;
@@ -43,17 +45,6 @@ namespace {
 Currency C(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
 
 const QString kNS = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-
-int ferramenta(const QString &programa, const QStringList &args, QByteArray *saida)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programa, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    *saida = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 void verificaArquivo(const QString &arquivo, const QString &xsd)
 {

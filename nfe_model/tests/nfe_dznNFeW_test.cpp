@@ -217,9 +217,15 @@ TEST_F(NFeW, DataHoraComFusoDoEstado)
         // A moment that carries its own offset keeps it, whatever the state.
         {35, QDateTime(QDate(2026, 12, 10), QTime(7, 28, 14), Qt::OffsetFromUTC, -4 * 3600), "2026-12-10T07:28:14-04:00"},
         {13, QDateTime(QDate(2026, 12, 10), QTime(7, 28, 14), Qt::UTC), "2026-12-10T07:28:14+00:00"},
+        {35, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, 5 * 3600 + 45 * 60), "2026-01-02T03:04:05+05:45"},
+        // Years of fewer digits are padded; years beyond four digits are written whole.
+        {35, QDateTime(QDate(7, 3, 9), QTime(23, 59, 59), Qt::UTC), "0007-03-09T23:59:59+00:00"},
+        {35, QDateTime(QDate(12345, 6, 7), QTime(1, 2, 3), Qt::UTC), "12345-06-07T01:02:03+00:00"},
     };
     for (const Caso &c : casos)
-        EXPECT_EQ(DateTimeWithTimeZone(c.dt, c.cUF), QString::fromLatin1(c.esperado)) << c.cUF;
+        EXPECT_EQ(DateTimeWithTimeZone(c.dt, c.cUF), QString::fromLatin1(c.esperado)) << c.esperado;
+    EXPECT_EQ(DateTimeTodh(QDateTime(QDate(999, 12, 31), QTime(0, 0, 1))), QStringLiteral("0999-12-31T00:00:01"));
+    EXPECT_EQ(DateTimeTodh(QDateTime()), QString());
 }
 
 // ---- Municipality normalisation ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/uMemo.h"
 #include "tables/RegrasMesa.h"
 #include "tables/uTransferenciaiten.h"
+#include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -120,15 +121,7 @@ inline void insereAntecipado(int venda, const QString &v, int situacao = 4)
 // leaves the dialog open, which is then cancelled.
 inline void respondeSenha(testsupport::ScriptedDialogs &d, const QString &login, const QString &senha)
 {
-    d.answerDialog([login, senha](QDialog *dlg) {
-        auto *f = static_cast<core::TfrmConfirmacaoSenha *>(dlg);
-        f->edUsuario->setText(login);
-        f->edSenha->setText(senha);
-        f->btConfirma->click();
-        if (f->isVisible())
-            f->btCancelar->click();
-        return f->result();
-    });
+    testsupport::respondeConfirmacaoSenha(d, login, senha);
 }
 
 // Scripts the item transfer dialog: the first item ticked, the first destination chosen, confirmed (the

@@ -1,0 +1,171 @@
+#pragma once
+// The keyboard sale screens: TfrmVendaBalcao (the counter, kind 'B') and, on the same base, the checkout
+// TfrmPDV (kind 'P', uPDV.h). The cashier types codes (quantity*code, scale labels) into the code box; each
+// item is written the moment it is confirmed; the sale is held, resumed, cancelled or finished through the
+// checkout closing. Item entry is a state machine over the boxes code -> quantity -> unit price -> note (the
+// checkout: code -> unit price -> quantity), driven by Enter in each box.
+#include "core/uModelo.h"
+#include "counter/VendaBalcao.h"
+#include "platform/DAZuBAL.h"
+
+#include <QColor>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTreeWidget;
+
+namespace counter {
+
+// An item line of the list (qrVendaItem) and a detail line under it (qrVendaItemOpcional).
+struct ItemVendaTela {
+    int nro_item = 0, ordem_item = 0, id_material = 0;
+    core::Quantity qtdevenda;
+    core::Currency vlrvenda, desconto, valor_total;
+    QString descricao_item, observacao;
+};
+struct DetalheVendaTela {
+    int nro_item = 0, ordem = 0;
+    QString texto;
+    core::Currency valor;
+};
+// The active items of the sale by item number (the description with its size name when `comTamanho`), and
+// the note and optional lines under them.
+QList<ItemVendaTela> lerItensVendaTela(core::Connection &c, int id_empresa, int id_venda, bool comTamanho);
+QList<DetalheVendaTela> lerDetalhesVendaTela(core::Connection &c, int id_empresa, int id_venda);
+
+class TfrmVendaBase : public core::TfrmModelo {
+    Q_OBJECT
+public:
+    ~TfrmVendaBase() override;
+
+    const TelaVenda tela;
+    bool pdv() const { return tela == TelaVenda::PDV; }
+
+    // Settings and rights, read at creation.
+    bool bSenhaCancelamentoItens = false, bAlteraValorUnitario = false, bPermiteDescontoItem = false;
+    bool bSolicitaCliente = false, bUtilizaSelecaoPrecos = false, bFracionadoMaiorValor = false;
+    bool bSenhaCancelamentoVenda = false, bUtilizaGaveta = false, bUtilizaBalanca = false, bExigeVendedor = false;
+    bool bNaoImprimirCozinha = false, bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
+    bool bAlteracaoPrecoUsuario = false;
+    int iTimeOutBalanca = 0;
+    QString sCodificacaoEtiqueta;
+    platform::RegraEtiquetaLargura regraEtiqueta;
+    std::unique_ptr<platform::TDAZuBAL> balanca;
+
+    // The sale open on the screen (the header in edit state), its items and detail lines.
+    std::optional<CabecalhoVenda> qrVenda;
+    QList<ItemVendaTela> qrVendaItem;
+    QList<DetalheVendaTela> qrVendaItemOpcional;
+    bool vendaAberta() const { return qrVenda.has_value(); }
+
+    // The product being entered.
+    std::optional<tables::ProdutoLancamento> qrBuscaItem;
+    bool b_flag_busca_valida = false, tamanhoSelecionado = false, flag_etiqueta_balanca = false;
+    bool b_flag_venda_cancelada = false, bPedirClienteItem1 = false;
+    QString sValorTotalBalanca, squantidade;
+    QString sLetraPesquisa; // the checkout's last letter typed in the code box
+
+    enum class Etapa { Codigo, Quantidade, Valor, Observacao };
+    Etapa etapa() const { return m_etapa; }
+
+    QLineEdit *edCodProduto = nullptr, *edQuantidade = nullptr, *edValorUnitario = nullptr, *edObservacaoItem = nullptr;
+    QLabel *lbDescricaoProduto = nullptr, *lbTotalProduto = nullptr;
+    QTreeWidget *grdItens = nullptr;
+    QLabel *lbTotal = nullptr, *lbData = nullptr, *lbCliente = nullptr, *lbCpf = nullptr, *lbNroVenda = nullptr;
+    QLabel *imgFundo = nullptr;
+    QPushButton *btSair = nullptr;
+    QMenu *pmVenda = nullptr;
+
+    QAction *acPesquisarItem = nullptr, *acCancelaItem = nullptr, *acAbreBuscaCliente = nullptr, *acFecharVenda = nullptr,
+            *acConsultarProduto = nullptr, *acCancelarVenda = nullptr, *acDescontoItem = nullptr, *acAbreGaveta = nullptr,
+            *acAberturaVenda = nullptr, *acSalvaVenda = nullptr, *acBuscarVenda = nullptr;
+
+    // The highlight of a discounted item row.
+    static QColor corDesconto();
+
+    // ---- sale ----
+    // Starts a sale (the seller picker when the setting asks and none is given).
+    void NovoRegistro(const NovaVenda &n = {});
+    void acAberturaVendaExecute();
+    void AtualizaTotalVenda();
+    // Rereads the item list and its detail lines.
+    void carregaItens();
+    void acAbreBuscaClienteExecute();
+    void acSalvaVendaExecute();
+    void acBuscarVendaExecute();
+    void acCancelarVendaExecute();
+    void acFecharVendaExecute();
+    void acAbreGavetaExecute();
+    // Closing the window: an item-less sale is deleted; a sale with items is cancelled on Yes. False keeps it open.
+    bool fechaTela();
+
+    // ---- item entry ----
+    void edCodProdutoEnter();
+    void edQuantidadeEnter();
+    void edValorUnitarioEnter();
+    void edObservacaoItemEnter();
+    void acPesquisarItemExecute();
+    void acConsultarProdutoExecute();
+    void PesquisaProduto(const QString &texto);
+    void acDescontoItemExecute();
+
+    void reject() override;
+
+protected:
+    TfrmVendaBase(QWidget *owner, TelaVenda tela);
+    // Creation: settings, the right, the open cash register, this terminal's sale being typed, the scale.
+    void inicia(const char *direito);
+    void criaTela();
+    QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBase::*h)());
+    void abreVenda(int id_venda);
+    void fechaVenda();
+    void mostraVenda();
+    void ValidaAcoes();
+    // Buttons of the actions, in order, on the bottom bar.
+    void criaBotoes(const QList<QAction *> &acoes);
+    void fechaBusca();
+    void mostraBusca();
+    void vaiPara(Etapa e);
+    bool podeReceber(Etapa e) const;
+    void edCodProdutoExit(const QString &texto);
+    // The item of the product line: checked, written, the total updated.
+    void insereItem(bool limpaObservacao);
+    bool cancelaVendaAtual();
+    void abreAcoesItem(int modo, int id_usuario, bool total);
+    bool listaComItens();
+    void showEvent(QShowEvent *ev) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    // A key typed in the code box other than Enter; true when the screen took it.
+    virtual bool teclaCodigo(QKeyEvent *) { return false; }
+    virtual void mostraEstado() {}
+
+    QList<QAction *> m_acoesVendaAberta; // the screen's own actions enabled only while a sale is open
+    Etapa m_etapa = Etapa::Codigo;
+    bool m_mostrado = false;
+    bool m_entrando = false;
+    bool m_insercaoDireta = false;
+};
+
+class TfrmVendaBalcao : public TfrmVendaBase {
+    Q_OBJECT
+public:
+    // Refuses (its message, then core::Abort) without the counter right or an open cash register.
+    explicit TfrmVendaBalcao(QWidget *owner);
+
+    QAction *acInsereProdutoFracionado = nullptr, *acObservacaoItem = nullptr, *acOpcionaisItem = nullptr,
+            *acDelivery = nullptr, *acProdutos = nullptr;
+
+    void acInsereProdutoFracionadoExecute();
+    void acCancelaItemExecute();
+    void acObservacaoItemExecute();
+    void acOpcionaisItemExecute();
+    void acDeliveryExecute();
+    void acProdutosExecute();
+};
+
+} // namespace counter

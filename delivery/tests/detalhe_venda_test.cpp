@@ -1,0 +1,396 @@
+// The delivery order editor's record on the real database: a new order with its number and fee, the pickup box,
+// saving through the payment step, the closing question, read-only keys, and undoing a saved order's changes.
+#include "detalhe_apoio.h"
+
+#include "core/RegistroTelas.h"
+#include "core/ResultModel.h"
+#include "core/uBuscaRegistro.h"
+#include "delivery/RegrasDetalheVenda.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace detalhe;
+
+namespace {
+
+class DetalheVenda : public Fixture {};
+
+} // namespace
+
+TEST_F(DetalheVenda, SemCaixaAbertoRecusaACriacao)
+{
+    core::RecProj().iIDCaixa = 0;
+    EXPECT_THROW(Editor(nullptr, 0, CLI_BAIRRO_TAXA, QStringLiteral("D"), false), core::Abort);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não existe caixa aberto para o usuário Ana!")});
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where sit_001 = 0")).toInt(), 0);
+}
+
+TEST_F(DetalheVenda, NovoPedidoComNumeroETaxaDaRegra)
+{
+    struct Caso {
+        int cliente;
+        bool porCaixa, taxaPadrao, padraoNulo;
+        const char *taxa;
+    } casos[] = {
+        {CLI_BAIRRO_TAXA, false, false, false, "5.00"},    // the neighbourhood's fee
+        {CLI_BAIRRO_SEM_TAXA, false, false, false, "7.00"}, // no neighbourhood fee: the company's default
+        {CLI_NOVO, false, false, false, "7.00"},            // no neighbourhood at all
+        {CLI_NOVO, true, false, true, "0.00"},              // and no default either
+        {CLI_BAIRRO_TAXA, true, true, false, "7.00"},       // ckTaxadeliverypadrao: always the default
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.cliente);
+        db().execRaw(QStringLiteral("delete from venda where ven_024 = 'D' and ven_001 > 100; delete from reserva_id; update empresas set taxadeliverypadrao = %1 "
+                                    "where emp_001 = 10")
+                         .arg(k.padraoNulo ? QStringLiteral("null") : QStringLiteral("7.00")));
+        chaves::CKNUMEROVENDAPORCAIXADELIVERY.gravar(k.porCaixa);
+        chaves::CKTAXADELIVERYPADRAO.gravar(k.taxaPadrao);
+        auto f = novo(k.cliente);
+        ASSERT_TRUE(f->qrVenda);
+        const int id = f->qrVenda->ven_001;
+        EXPECT_GT(id, ANTERIOR_GRUPOS);
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001, ven_024, cli_001, ven_008, ven_029 = ven_001, ven_029, id_caixa_abertura, "
+                                        "terminal_abertura = '%1' from venda where ven_001 = %2")
+                             .arg(core::NomeDoTerminal())
+                             .arg(id)),
+                  QStringLiteral("0|D|%1|%2|%3|%4|5|t")
+                      .arg(k.cliente)
+                      .arg(QLatin1String(k.taxa))
+                      .arg(k.porCaixa ? QStringLiteral("f") : QStringLiteral("t"))
+                      .arg(k.porCaixa ? 1 : id));
+        EXPECT_EQ(f->edTaxaEntrega->text(), Currency::fromString(QLatin1String(k.taxa)).toString(2));
+        f->btCancelarClick(); // a new order cancelled leaves nothing
+        EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = %1").arg(id)).toInt(), 0);
+    }
+    EXPECT_TRUE(mensagens().isEmpty());
+}
+
+TEST_F(DetalheVenda, NumeroPorCaixaContaSoAsEntregasDoCaixa)
+{
+    chaves::CKNUMEROVENDAPORCAIXADELIVERY.gravar(true);
+    db().execRaw(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, id_caixa_abertura) values "
+                                "(95, 3, 10, 'D', 8, 5), (96, 9, 10, 'D', 8, 4), (97, 40, 10, 'M', 8, 5)"));
+    auto f = novo(CLI_BAIRRO_TAXA);
+    EXPECT_EQ(f->qrVenda->nro_venda, 4);
+}
+
+TEST_F(DetalheVenda, RetiradaNoBalcaoZeraERestauraATaxa)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    f->ckRetirada->click();
+    EXPECT_EQ(f->qrVenda->acrescimo, Currency());
+    EXPECT_FALSE(f->qrVenda->b_taxa_entrega);
+    f->ckRetirada->click();
+    EXPECT_EQ(f->qrVenda->acrescimo, M("5.00"));
+    EXPECT_TRUE(f->qrVenda->b_taxa_entrega);
+    // Saved with the box ticked, the record stores the inverse.
+    f->ckRetirada->click();
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 1, 5, 5, 4)")
+                     .arg(f->qrVenda->ven_001));
+    f->CarregaListas();
+    pagamento(true);
+    f->btConfirmar->click();
+    EXPECT_EQ(linhas(QStringLiteral("select b_taxa_entrega, ven_008, sit_001 from venda where ven_001 = %1").arg(f->id_venda)),
+              QStringLiteral("f|0.00|8"));
+}
+
+TEST_F(DetalheVenda, SalvarPassaPeloPagamentoEDefineASituacao)
+{
+    struct Caso {
+        int situacaoInicial; // -1: a new order
+        bool agenda, confirma;
+        int situacao;
+        bool aberto;
+    } casos[] = {
+        {-1, false, true, 8, false},
+        {-1, true, true, 19, false},
+        {8, true, true, 8, false},   // a saved order keeps its status after a scheduled day is added
+        {-1, false, false, 0, true}, // the payment step left: the editor stays open, nothing changes
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.situacao);
+        std::unique_ptr<Editor> f;
+        if (k.situacaoInicial < 0) {
+            f = novo(CLI_BAIRRO_TAXA);
+        } else {
+            db().execRaw(QStringLiteral("delete from venda where ven_001 = 99; "
+                                        "insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001, b_taxa_entrega, ven_008) "
+                                        "values (99, 99, 10, 'D', %1, 70, true, 5)")
+                             .arg(k.situacaoInicial));
+            f = abre(99);
+        }
+        const int id = f->id_venda;
+        db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                    "values (10, %1, 1, 123, 1, 5, 5, 4)")
+                         .arg(id));
+        f->CarregaListas();
+        if (k.agenda) {
+            f->edDataAgendamento->setDate(QDate(2027, 1, 15));
+            f->edHoraAgendamento->setText(QStringLiteral("19:30"));
+        }
+        dialogos.clear();
+        pagamento(k.confirma);
+        f->btConfirmar->click();
+        EXPECT_EQ(modais(), QStringList{QStringLiteral("delivery::TfrmControleDeliveryFechamento")}) ;
+        EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(id)).toInt(), k.situacao);
+        EXPECT_EQ(f->editando(), k.aberto);
+        if (k.agenda) {
+            EXPECT_EQ(linhas(QStringLiteral("select data_agendamento::date, hora_agendamento from venda where ven_001 = %1").arg(id)),
+                      QStringLiteral("2027-01-15|19:30:00"));
+        }
+    }
+}
+
+TEST_F(DetalheVenda, SalvarSemItensOuSemClienteNaoGrava)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    f->btConfirmar->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não foi informado nenhum item!")});
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 1, 5, 5, 4)")
+                     .arg(f->id_venda));
+    f->CarregaListas();
+    f->AlteraCliente(0);
+    dialogos.clear();
+    f->btConfirmar->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não foi informado o cliente!")});
+    EXPECT_TRUE(modais().isEmpty());
+    EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(f->id_venda)).toInt(), 0);
+}
+
+TEST_F(DetalheVenda, ClienteInexistenteZeraATaxa)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    f->AlteraCliente(4242);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Cliente não encontrado!")});
+    EXPECT_EQ(f->qrVenda->id_cliente, 0);
+    EXPECT_EQ(f->qrVenda->acrescimo, Currency());
+    f->AlteraCliente(CLI_BAIRRO_SEM_TAXA);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("7.00"));
+    EXPECT_EQ(f->lbCompras->text(), QStringLiteral("Esta é a 1ª compra do cliente"));
+    f->AlteraCliente(CLI_BAIRRO_TAXA); // two closed sales
+    EXPECT_EQ(f->lbCompras->text(), QStringLiteral("Esta é a 3ª compra do cliente"));
+    EXPECT_EQ(f->lbPontos->text(), QStringLiteral("O cliente possui 12 pontos"));
+    EXPECT_EQ(f->qrVenda->cpf_cliente, QStringLiteral("52998224725"));
+}
+
+TEST_F(DetalheVenda, PerguntaAoFecharSemSalvar)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    const int id = f->id_venda;
+    dialogos.answer(core::MsgResult::Cancel);
+    f->reject();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->editando());
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Esta venda não foi salva, gostaria de salvá-la?")});
+    // "Sim" runs "Confirmar": without items it is refused and the form stays.
+    dialogos.answer(core::MsgResult::Yes);
+    f->reject();
+    EXPECT_TRUE(f->isVisible());
+    // "Não" cancels: the new order goes.
+    dialogos.answer(core::MsgResult::No);
+    f->reject();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = %1").arg(id)).toInt(), 0);
+}
+
+TEST_F(DetalheVenda, SomenteVisualizarIgnoraAsTeclas)
+{
+    db().execRaw(QStringLiteral("update venda set sit_001 = 8 where ven_001 = 91"));
+    auto f = abre(ANTERIOR_GRUPOS, true);
+    const QString antes = tudo(ANTERIOR_GRUPOS);
+    for (auto [tecla, mod] : {std::pair{Qt::Key_F2, Qt::NoModifier}, std::pair{Qt::Key_F4, Qt::NoModifier},
+                              std::pair{Qt::Key_F5, Qt::NoModifier}, std::pair{Qt::Key_F6, Qt::NoModifier},
+                              std::pair{Qt::Key_F8, Qt::NoModifier}, std::pair{Qt::Key_F11, Qt::NoModifier},
+                              std::pair{Qt::Key_D, Qt::ControlModifier}})
+        QTest::keyClick(f->edCodProduto, tecla, mod);
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    EXPECT_TRUE(composicao.pedidos.isEmpty());
+    // Closing asks nothing and changes nothing.
+    f->reject();
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    EXPECT_EQ(tudo(ANTERIOR_GRUPOS), antes);
+    EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = 91")).toInt(), 8);
+}
+
+TEST_F(DetalheVenda, AsTeclasChamamAsAcoesNaEdicao)
+{
+    auto f = novo(CLI_NOVO);
+    QTest::keyClick(f->edCodProduto, Qt::Key_F8);
+    QTest::keyClick(f->edCodProduto, Qt::Key_F11);
+    QTest::keyClick(f->edCodProduto, Qt::Key_F6);
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Não existem vendas anteriores para este cliente!"),
+                                        QStringLiteral("Não foi informado nenhum item!")}));
+    ASSERT_EQ(composicao.pedidos.size(), 1);
+    EXPECT_EQ(composicao.pedidos[0].contexto.tela, tables::ContextoPreco::Delivery);
+}
+
+TEST_F(DetalheVenda, CancelarUmPedidoSalvoRestauraItensEOpcionais)
+{
+    db().execRaw(QStringLiteral("update venda set sit_001 = 8 where ven_001 = 90"));
+    const QString antes = tudo(ANTERIOR_PIZZA);
+    auto f = abre(ANTERIOR_PIZZA);
+    // Add an item, copy earlier items with their optionals, cancel an item.
+    delivery::NovoItemDelivery n;
+    n.id_venda = ANTERIOR_PIZZA;
+    n.id_material = 123;
+    n.quantidade = Q("2");
+    n.valor_unit = M("5");
+    n.valor_total = M("10");
+    delivery::insereItemDelivery(db(), core::sessaoAtual(), n);
+    delivery::copiaItensAnteriores(db(), EMP, ANTERIOR_PIZZA, {{ANTERIOR_GRUPOS, 1, 1, false}}, {});
+    db().execRaw(QStringLiteral("insert into vendaitemopcional (id_venda, id_empresa, id_vendaitem, id_opcional) values (90, 10, 3, 2)"));
+    delivery::cancelaItensDelivery(db(), EMP, ANTERIOR_PIZZA, {3}, SUPERVISOR, QStringLiteral("x"));
+    ASSERT_NE(tudo(ANTERIOR_PIZZA), antes);
+    f->btCancelar->click();
+    EXPECT_EQ(tudo(ANTERIOR_PIZZA), antes);
+    EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = 90")).toInt(), 8);
+}
+
+TEST_F(DetalheVenda, FalhaNoMeioDoDesfazerDeixaOPedidoComoEstava)
+{
+    db().execRaw(QStringLiteral("update venda set sit_001 = 8 where ven_001 = 90"));
+    auto f = abre(ANTERIOR_PIZZA);
+    delivery::cancelaItensDelivery(db(), EMP, ANTERIOR_PIZZA, {1}, SUPERVISOR, QStringLiteral("x"));
+    const QString depois = tudo(ANTERIOR_PIZZA);
+    falhaNaInsercao(QStringLiteral("vendaitem"), 3);
+    f->btCancelar->click();
+    EXPECT_EQ(tudo(ANTERIOR_PIZZA), depois);
+    EXPECT_EQ(mensagens().size(), 1); // the database error, shown
+    EXPECT_TRUE(f->editando());
+}
+
+TEST_F(DetalheVenda, ExcluirPerguntaAntes)
+{
+    db().execRaw(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001) values (98, 98, 10, 'D', 8, 70)"));
+    Editor f(nullptr, 98, 0, QStringLiteral("D"), false);
+    ASSERT_TRUE(f.btExcluir->isEnabled());
+    dialogos.answer(core::MsgResult::No);
+    f.btExcluir->click();
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = 98")).toInt(), 1);
+    dialogos.answer(core::MsgResult::Yes);
+    f.btExcluir->click();
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = 98")).toInt(), 0);
+    EXPECT_FALSE(f.btExcluir->isEnabled());
+}
+
+TEST_F(DetalheVenda, RegrasPuras)
+{
+    using delivery::situacaoAposPagamento;
+    EXPECT_EQ(situacaoAposPagamento(0, false), 8);
+    EXPECT_EQ(situacaoAposPagamento(0, true), 19);
+    EXPECT_EQ(situacaoAposPagamento(8, true), 8);
+    EXPECT_EQ(situacaoAposPagamento(19, false), 19);
+    delivery::ClienteDelivery c;
+    c.taxa_delivery = M("5");
+    EXPECT_EQ(delivery::taxaEntrega(true, &c, false, M("7")), M("5"));
+    EXPECT_EQ(delivery::taxaEntrega(true, &c, true, M("7")), M("7"));
+    EXPECT_EQ(delivery::taxaEntrega(false, &c, true, M("7")), Currency());
+    EXPECT_EQ(delivery::taxaEntrega(true, nullptr, true, M("7")), Currency());
+    c.taxa_delivery = M("-2");
+    EXPECT_EQ(delivery::taxaEntrega(true, &c, false, M("7")), Currency());
+}
+
+TEST_F(DetalheVenda, EditarClienteAbreOCadastroPeloRegistroERecalculaATaxa)
+{
+    bool editou = false;
+    core::registraTela(QStringLiteral("TfrmDetalheCliente"), [&editou](const core::ArgumentosTela &a) -> QDialog * {
+        EXPECT_EQ(a.numero, CLI_BAIRRO_TAXA);
+        auto *d = new QDialog(a.owner);
+        auto *b = new QPushButton(QStringLiteral("Editar (F3)"), d);
+        b->setObjectName(QStringLiteral("btEditar"));
+        QObject::connect(b, &QPushButton::clicked, d, [&editou] { editou = true; });
+        return d;
+    });
+    const auto fim = qScopeGuard([] { core::registraTela(QStringLiteral("TfrmDetalheCliente"), {}); });
+    auto f = novo(CLI_BAIRRO_TAXA);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("5.00"));
+    // The customer moves to the neighbourhood without a fee while the form is open.
+    dialogos.answerDialog([](QDialog *) {
+        db().execRaw(QStringLiteral("update clientes set bai_001 = 2 where cli_001 = 70"));
+        return 1;
+    });
+    f->btEditarCliente->click();
+    EXPECT_TRUE(editou);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("7.00"));
+}
+
+TEST_F(DetalheVenda, VariasJanelasLiberaOEditorEAvisaOBalcao)
+{
+    chaves::CKMULTIPLASJANELASDELIVERY.gravar(true);
+    QPointer<Editor> f = new Editor(nullptr, 0, CLI_BAIRRO_TAXA, QStringLiteral("D"), false);
+    int avisos = 0;
+    f->aoFecharMultiplasJanelas = [&avisos] { ++avisos; };
+    f->show();
+    const int id = f->id_venda;
+    f->btCancelar->click();
+    EXPECT_EQ(avisos, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = %1").arg(id)).toInt(), 0);
+}
+
+TEST_F(DetalheVenda, DescontoDaVendaEmValorOuPercentual)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 9, 5, 45, 4)")
+                     .arg(f->id_venda));
+    f->AtualizaTotalVenda(); // items 45, fee 5
+    f->edDescontoPercent->setText(QStringLiteral("10"));
+    f->edDescontoPercentExit();
+    EXPECT_EQ(f->qrVenda->desconto, M("5.00"));
+    EXPECT_EQ(f->qrVenda->total_venda, M("45.00"));
+    f->edDesconto->setText(QStringLiteral("12,50"));
+    f->edDescontoExit();
+    EXPECT_EQ(f->qrVenda->desconto_percent, M("25"));
+    EXPECT_EQ(f->qrVenda->total_venda, M("37.50"));
+    // The pickup box: the percentage follows the new base.
+    f->ckRetirada->click();
+    EXPECT_EQ(f->qrVenda->desconto_percent, M("27.7778"));
+    EXPECT_EQ(f->qrVenda->total_venda, M("32.50"));
+}
+
+TEST_F(DetalheVenda, BuscaDeClienteTrocaOClienteEATaxa)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = dynamic_cast<core::TfrmBuscaRegistro *>(d);
+        if (!b)
+            return 0;
+        for (int r = 0; r < b->qrBusca->rowCount(); ++r)
+            if (b->qrBusca->result().field(r, 0).asInt() == CLI_BAIRRO_SEM_TAXA)
+                b->cxGrid1->selectRow(r);
+        b->btConfirma->click();
+        return b->result();
+    });
+    f->btBuscaCliente->click();
+    EXPECT_EQ(f->qrVenda->id_cliente, CLI_BAIRRO_SEM_TAXA);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("7.00"));
+    EXPECT_EQ(f->lbNomeCliente->text(), QStringLiteral("JOAO"));
+}
+
+TEST_F(DetalheVenda, ExclusaoRecusadaOfereceInativar)
+{
+    db().execRaw(QStringLiteral(
+        "insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001) values (98, 98, 10, 'D', 8, 70); "
+        "create or replace function fn_recusa_teste() returns trigger as $$ begin raise exception 'em uso'; end $$ language plpgsql; "
+        "create trigger tg_recusa_teste before delete on venda for each row execute function fn_recusa_teste();"));
+    const auto fim = qScopeGuard([] { db().execRaw(QStringLiteral("drop trigger if exists tg_recusa_teste on venda")); });
+    for (bool inativa : {false, true}) {
+        Editor f(nullptr, 98, 0, QStringLiteral("D"), false);
+        dialogos.clear();
+        dialogos.answer(core::MsgResult::Yes);
+        dialogos.answer(inativa ? core::MsgResult::Yes : core::MsgResult::No);
+        f.btExcluir->click();
+        EXPECT_EQ(mensagens().value(1), QStringLiteral("Erro ao excluir o registro. A exclusão não é possível caso o item já tenha sido "
+                                                       "usado no sistema. Gostaria de inativar o item?"));
+        EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = 98")).toInt(), inativa ? 3 : 8);
+    }
+}
