@@ -11,6 +11,7 @@
 #include "core/uFuncoes.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
+#include "fiscal/EnvioNFCeContingencia.h"
 #include "platform/reports/Output.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
@@ -36,6 +37,26 @@ using namespace core;
 namespace {
 
 const QString kCaixaAberto = QStringLiteral("O caixa já encontra-se aberto!");
+
+// The session's sales with a contingency NFC-e not yet sent, each once.
+QVector<fiscal::LinhaNFCeContingencia> NFCeContingenciaPendentes(Connection &c, int id_caixa, int emp)
+{
+    const Result r = c.exec(QStringLiteral("select v.ven_001, coalesce(v.ven_038, ''), v.sit_001 = 2 from venda v "
+                                           "where v.emp_001 = :emp and v.tipofiscal = 'NFCE' and v.nfce_contingencia "
+                                           "and not v.nfce_contingencia_enviada and v.ven_001 in (") +
+                                vendasDaSessao() + QStringLiteral(") order by v.ven_001"),
+                            parametrosSessao(id_caixa, emp));
+    QVector<fiscal::LinhaNFCeContingencia> linhas;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        fiscal::LinhaNFCeContingencia l;
+        l.id_venda = r.field(i, 0).asInt();
+        l.chave_acesso = r.field(i, 1).asString();
+        l.sat_cancelado = r.field(i, 2).asBool();
+        l.status_envio_sefaz = 3;
+        linhas.append(l);
+    }
+    return linhas;
+}
 
 Currency valorDe(const QLineEdit *ed) { return Currency::fromString(ed->text().trimmed()).round2(); }
 void escreve(QLineEdit *ed, Currency v) { ed->setText(v.toBr(2, true)); }
@@ -382,6 +403,16 @@ void TfrmCaixaAberturaFechamento::btConfirmaClick()
         return;
     }
     const int id_caixa = RecProj().iIDCaixa;
+    // Contingency NFC-e still to be sent.
+    const QVector<fiscal::LinhaNFCeContingencia> pendentes = NFCeContingenciaPendentes(c, id_caixa, RecProj().iEmp);
+    if (!pendentes.isEmpty() && pergunta(QStringLiteral("Deseja enviar Notas em Contigencia para SEFAZ ?"), QStringLiteral("Atenção"))) {
+        int tentadas = 0;
+        if (!fiscal::EnviaNFCeContingencia(pendentes, tentadas) &&
+            !pergunta(QStringLiteral("Houve problemas ao enviar as NFCe's  em contingência! Gostaria de continuar com  o "
+                                            "fechamento do caixa mesmo assim?"),
+                      QStringLiteral("Atenção")))
+            throw Abort();
+    }
     FechaCaixa(c, RecProj().iEmp, id_caixa, v, cbPeriodo->currentIndex(), id_usuario_caixa);
     if (bFechamentoCaixaEmail && !sEmailFechamentoCaixa.trimmed().isEmpty()) {
         TfrmCaixaStatus status(this, false);

@@ -13,7 +13,7 @@
 #include "core/uFuncoes.h"
 #include "core/uLogin.h"
 #include "settings_print/ChavesConfiguracao.h"
-#include "testsupport/ConfirmacaoRoteirizada.h"
+#include "testsupport/RespostasDialogos.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
@@ -129,7 +129,7 @@ protected:
         core::RecProj() = {};
     }
     // Scripts one password confirmation: login and password typed, "Confirma" pressed.
-    void confirma(const QString &login, const QString &senha) { testsupport::respondeConfirmacao(dialogos, login, senha); }
+    void confirma(const QString &login, const QString &senha) { testsupport::respondeConfirmacaoSenha(dialogos, login, senha); }
     testsupport::PastaAplicacao pasta;
     testsupport::ScriptedDialogs dialogos;
 };

@@ -396,8 +396,9 @@ TURNO DA TARDE</linha_simples></corte_total>
 )"));
     const QString t40 = backoffice::TextoResumidoCaixa(r, 40);
     for (const QString &linha : t40.split(F)) {
-        if (!linha.startsWith(QLatin1String("</")) && !linha.contains(QLatin1String("</corte_total>")) && !linha.isEmpty())
+        if (!linha.startsWith(QLatin1String("</")) && !linha.contains(QLatin1String("</corte_total>")) && !linha.isEmpty()) {
             EXPECT_EQ(linha.size(), 40) << linha.toStdString();
+        }
     }
     confere(QStringLiteral("resumido40"), t40.section(F, 0, 9), golden(R"(</zera>********** INFORMACÕES CAIXA ***********
 </linha_simples>
