@@ -1,5 +1,8 @@
 #include "backoffice/Telas.h"
 
+#include "backoffice/uCaixaAberturaFechamento.h"
+#include "backoffice/uCaixaLancaMovimento.h"
+#include "backoffice/uCaixaStatus.h"
 #include "backoffice/uGraficoVendas.h"
 #include "backoffice/uRelatorioABC.h"
 #include "backoffice/uRelatorioEstoque.h"
@@ -56,6 +59,12 @@ void registraTelas()
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmAjusteestoque(a); });
     core::registraTela(QStringLiteral("TfrmTransferenciaestoque"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmTransferenciaestoque(a); });
+    // Cash sessions: the status screen with its access check, opening ('A') and closing ('F'), supply ('E') and
+    // withdrawal ('S'); a confirmation the menu already took is not asked again.
+    core::registraTela(QStringLiteral("TfrmCaixaStatus"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmCaixaStatus(a.owner, a.verificaAcesso); });
+    core::registraTela(QStringLiteral("TfrmCaixaAberturaFechamento"), criaCaixaAberturaFechamento);
+    core::registraTela(QStringLiteral("TfrmCaixaLancaMovimento"), criaCaixaLancaMovimento);
     core::registraTela(QStringLiteral("TfrmEtiquetas"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmEtiquetas(a.owner); });
 }

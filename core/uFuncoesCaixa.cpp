@@ -33,11 +33,11 @@ int InserirCaixaItem(Connection &c, const Sessao &s, const CaixaItem &it)
         const Result r = c.exec(
             QStringLiteral(" insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, "
                            " valor, data, hora, observacao, id_formapgto, "
-                           " id_venda, item_encerravenda, id_encerravenda, classificacao, antecipado, id_cpagar, id_creceber ) "
+                           " id_venda, item_encerravenda, id_encerravenda, classificacao, antecipado, id_cpagar, id_creceber, id_usuario ) "
                            " values (:id_caixa, :emp, "
                            " (select coalesce(max(item),0)+1 as item from caixaitem where id_empresa=:emp and id_caixa=:id_caixa), "
                            " :tipo_mov , :valor, localtimestamp, localtime, :obs, :id_formapgto, :id_venda, :item, "
-                           " :id_encerravenda , :classificacao_mov, :antecipado, :id_cpagar, :id_creceber ) returning item"),
+                           " :id_encerravenda , :classificacao_mov, :antecipado, :id_cpagar, :id_creceber, :id_usuario ) returning item"),
             Params{{QStringLiteral("id_caixa"), it.id_caixa},
                    {QStringLiteral("emp"), s.iEmp},
                    {QStringLiteral("tipo_mov"), it.tipo_mov.toUpper()},
@@ -50,7 +50,8 @@ int InserirCaixaItem(Connection &c, const Sessao &s, const CaixaItem &it)
                    {QStringLiteral("classificacao_mov"), it.classificacao_mov},
                    {QStringLiteral("antecipado"), it.antecipado},
                    {QStringLiteral("id_cpagar"), idOuNulo(it.id_cpagar)},
-                   {QStringLiteral("id_creceber"), idOuNulo(it.id_creceber)}});
+                   {QStringLiteral("id_creceber"), idOuNulo(it.id_creceber)},
+                   {QStringLiteral("id_usuario"), idOuNulo(it.id_usuario)}});
         item = r.field(0, 0).asInt();
     });
     return item;

@@ -25,6 +25,7 @@ struct CaixaItem {
     QString classificacao_mov;     // "V", "C", "D", "E", "S" or "R"
     int id_cpagar = 0;             // 0: NULL
     int id_creceber = 0;           // 0: NULL
+    int id_usuario = 0;            // the user recorded on the entry; 0: NULL
 };
 
 // Inserts the movement into the session of the session's company; returns its item number (the

@@ -1,0 +1,603 @@
+// Cash register sessions: opening, supply and withdrawal, closing, the status list and reopening.
+#include "backoffice/CaixaSessao.h"
+#include "backoffice/tests/caixa_apoio.h"
+#include "backoffice/uCaixaAberturaFechamento.h"
+#include "backoffice/uCaixaLancaMovimento.h"
+#include "backoffice/uCaixaStatus.h"
+#include "core/Dialogs.h"
+#include "core/uFuncoesCaixa.h"
+#include "testsupport/RecordingPosPrinter.h"
+#include "testsupport/TestDatabase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <functional>
+#include <thread>
+
+using namespace caixa;
+using backoffice::TfrmCaixaAberturaFechamento;
+using backoffice::TfrmCaixaDigitaValor;
+using backoffice::TfrmCaixaLancaMovimento;
+using backoffice::TfrmCaixaStatus;
+using core::Currency;
+
+namespace {
+
+// The screen as the menu creates it after `usuario` confirmed b_acesso_abertura_caixa.
+std::unique_ptr<TfrmCaixaAberturaFechamento> tela(const QString &modo, int usuario = MARIA)
+{
+    core::ArgumentosTela a;
+    a.texto = modo;
+    a.permissaoVerificada = QStringLiteral("b_acesso_abertura_caixa");
+    a.usuarioPermissao = usuario;
+    return std::unique_ptr<TfrmCaixaAberturaFechamento>(
+        static_cast<TfrmCaixaAberturaFechamento *>(backoffice::criaCaixaAberturaFechamento(a)));
+}
+
+void fechaTodos()
+{
+    db().execRaw(QStringLiteral("update caixa set id_situacao = 1, data_fechamento = localtimestamp"));
+    atualizaSessao();
+}
+
+QString sessoes()
+{
+    return apoio::linhas(QStringLiteral("select id_caixa, id_situacao, coalesce(valor_total, 0), valor_informado_dinheiro, "
+                                        "valor_informado_cartao, coalesce(id_usuario_fechamento, 0) from caixa order by 1"));
+}
+
+// Waits until another connection waits on a lock (at most a few seconds); the tests do not rely on it.
+void esperaBloqueio()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (texto(QStringLiteral("select count(*) from pg_locks where not granted")).toInt() > 0)
+            return;
+        QThread::msleep(20);
+    }
+}
+
+Currency esperadoDinheiro()
+{
+    Currency c;
+    for (const backoffice::LinhaFormaCaixa &l : backoffice::MovimentosForma(db(), 42, 1, true))
+        if (l.desc_forma == QLatin1String("DINHEIRO"))
+            c += l.total_forma;
+    return c;
+}
+
+class Caixa : public Teste {
+protected:
+    void SetUp() override
+    {
+        Teste::SetUp();
+        settings_print::chaves::CXMODOIMPCAIXA.gravar(1);
+        impressora.setAtivo(true);
+        backoffice::setImpressaoTextoCaixa([this](const QString &t) {
+            impressora.Imprimir(t);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        backoffice::setImpressaoTextoCaixa({});
+        Teste::TearDown();
+    }
+    QString impresso() const { return impressora.impressoes.isEmpty() ? QString() : impressora.impressoes.last().texto; }
+    testsupport::RecordingPosPrinter impressora{42};
+};
+
+} // namespace
+
+TEST_F(Caixa, OpeningPreselectsThePeriodByTheHour)
+{
+    fechaTodos();
+    const struct {
+        QTime hora;
+        QString periodo;
+    } casos[] = {{QTime(12, 30), QStringLiteral("Tarde")},
+                 {QTime(5, 59), QStringLiteral("Noite")},
+                 {QTime(19, 0), QStringLiteral("Noite")},
+                 {QTime(6, 0), QStringLiteral("Manhã")},
+                 {QTime(18, 59), QStringLiteral("Tarde")},
+                 {QTime(11, 59), QStringLiteral("Manhã")}};
+    for (const auto &c : casos) {
+        core::setRelogio([&c] { return QDateTime(QDate(2025, 3, 15), c.hora); });
+        auto f = tela(QStringLiteral("A"));
+        EXPECT_EQ(f->cbPeriodo->currentText(), c.periodo) << c.hora.toString().toStdString();
+        EXPECT_EQ(f->edData->text(), QStringLiteral("15/03/2025 ") + c.hora.toString(QStringLiteral("hh:mm")));
+    }
+}
+
+TEST_F(Caixa, OpeningWritesTheSessionAndItsFirstEntryAndMakesItCurrent)
+{
+    fechaTodos();
+    auto f = tela(QStringLiteral("A"));
+    EXPECT_TRUE(f->dbgrd1->isHidden());
+    EXPECT_TRUE(f->btEntradaMovimento->isHidden());
+    EXPECT_EQ(f->edUsuario->text(), QStringLiteral("MARIA"));
+    f->edValorDinheiro->setText(QStringLiteral("150,00"));
+    f->edObservacao->setText(QStringLiteral("TROCO INICIAL"));
+    f->cbPeriodo->setCurrentIndex(2);
+    f->btConfirma->click();
+    EXPECT_EQ(f->result(), 1);
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select id_caixa, valor_inicial, id_usuario, id_situacao, periodo_abertura, "
+                                           "terminal = upper(terminal), data_abertura is not null from caixa where id_caixa = 43")),
+              QStringLiteral("43|150.00|10|4|2|t|t"));
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select item, tipo_movimento, valor, coalesce(id_formapgto, 0), "
+                                           "coalesce(classificacao, '-'), observacao from caixaitem where id_caixa = 43")),
+              QStringLiteral("1|E|150.00|0|-|TROCO INICIAL"));
+    EXPECT_EQ(core::RecProj().iIDCaixa, 43);
+    EXPECT_EQ(core::RecProj().sUsuarioCaixa, QStringLiteral("MARIA"));
+    // The receipt of an opening: the closer's line empty and no totalizer.
+    const QString t = impresso();
+    EXPECT_TRUE(t.startsWith(QStringLiteral("</zera>---"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("\r\n            ABERTURA DE CAIXA             \r\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("USUARIO FECHAMENTO: \r\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("DINHEIRO:             150,00\r\n")));
+    EXPECT_FALSE(t.contains(QStringLiteral("TOTALIZADOR")));
+}
+
+TEST_F(Caixa, OpeningIsRefusedWithACurrentSessionOrTheUsersSessionOnAnotherTerminal)
+{
+    const QString antes = sessoes();
+    EXPECT_THROW(tela(QStringLiteral("A")), core::Abort);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("O caixa já encontra-se aberto!")});
+
+    fechaTodos();
+    db().execRaw(QStringLiteral("insert into caixa (id_caixa, id_empresa, data_abertura, hora_abertura, valor_inicial, id_usuario, "
+                                "id_situacao, terminal) values (50, 1, localtimestamp, localtime, 10, 10, 4, 'CAIXA-BAR')"));
+    atualizaSessao();
+    ASSERT_EQ(core::RecProj().iIDCaixa, 0);
+    const QString comOutro = sessoes();
+    dialogos.clear();
+    EXPECT_THROW(tela(QStringLiteral("A")), core::Abort);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("O usuário já possui um caixa aberto no terminal CAIXA-BAR !")});
+    EXPECT_EQ(sessoes(), comOutro);
+    // Another user opens on this terminal.
+    dialogos.clear();
+    auto f = tela(QStringLiteral("A"), JOAO);
+    f->btConfirma->click();
+    EXPECT_EQ(texto(QStringLiteral("select id_usuario from caixa where id_caixa = 51")), QStringLiteral("11"));
+    EXPECT_NE(sessoes(), antes);
+}
+
+TEST_F(Caixa, TheMenusConfirmationIsNotAskedAgainAndACancelledOneCreatesNothing)
+{
+    fechaTodos();
+    // Created without the menu's confirmation, the screen asks for it; cancelling ends silently.
+    dialogos.answerDialog([](QDialog *d) {
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_THROW(TfrmCaixaAberturaFechamento(nullptr, QStringLiteral("A")), core::Abort);
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+    // A user without the right is refused by the dialog, which stays open until cancelled.
+    dialogos.clear();
+    confirma(QStringLiteral("SEM"), QStringLiteral("segredo3"));
+    EXPECT_THROW(TfrmCaixaAberturaFechamento(nullptr, QStringLiteral("A")), core::Abort);
+    confirma(QStringLiteral("JOAO"), QStringLiteral("segredo2"));
+    TfrmCaixaAberturaFechamento f(nullptr, QStringLiteral("a"));
+    EXPECT_EQ(f.id_usuario_caixa, JOAO);
+    EXPECT_EQ(f.tmovimento, QStringLiteral("A"));
+}
+
+TEST_F(Caixa, TwoConnectionsOpeningSessionsOfOneCompanyAtOnceGetDifferentIds)
+{
+    auto outra = testsupport::TestDatabase::instance().connect();
+    backoffice::AberturaCaixa a;
+    a.emp = 1;
+    a.id_usuario = MARIA;
+    a.valor_inicial = Currency::fromInt(10);
+    a.terminal = QStringLiteral("T1");
+    db().begin();
+    const int primeiro = backoffice::AbreCaixa(db(), a);
+    int segundo = 0;
+    std::thread t([&] {
+        backoffice::AberturaCaixa b = a;
+        b.terminal = QStringLiteral("T2");
+        segundo = backoffice::AbreCaixa(*outra, b);
+    });
+    esperaBloqueio();
+    db().commit();
+    t.join();
+    EXPECT_EQ(primeiro, 43);
+    EXPECT_EQ(segundo, 44);
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select id_caixa, terminal, (select count(*) from caixaitem i where i.id_caixa = c.id_caixa "
+                                           "and i.id_empresa = c.id_empresa and i.item = 1) from caixa c where id_caixa > 42 order by 1")),
+              QStringLiteral("43|T1|1;44|T2|1"));
+}
+
+TEST_F(Caixa, SupplyAndWithdrawalMoveTheExpectedCashAndRecordTheConfirmingUser)
+{
+    EXPECT_EQ(esperadoDinheiro(), Currency::fromInt(203));
+    // Supply: every active form, the form with id 2 preselected.
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("MOVIMENTO DE CAIXA - SUPRIMENTO"));
+    EXPECT_EQ(s.cbFormapgto->count(), 5);
+    EXPECT_EQ(s.cbFormapgto->currentData().toInt(), 2);
+    EXPECT_EQ(s.cbCategoria->currentText(), QStringLiteral("Suprimento"));
+    s.cbFormapgto->setCurrentIndex(s.cbFormapgto->findData(1));
+    s.edValor->setText(QStringLiteral("100"));
+    s.edObservacao->setText(QStringLiteral("TROCO EXTRA"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    dialogos.clear();
+    s.btConfirma->click();
+    EXPECT_EQ(s.result(), 1);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Movimento de caixa inserido com sucessso!")});
+    EXPECT_EQ(esperadoDinheiro(), Currency::fromInt(303));
+
+    // Withdrawal: cash forms only, "Outro débito" gives S/D; the confirming user is recorded.
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento r(nullptr, QStringLiteral("S"));
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("MOVIMENTO DE CAIXA - RETIRADA"));
+    ASSERT_EQ(r.cbFormapgto->count(), 1);
+    EXPECT_EQ(r.cbFormapgto->currentText(), QStringLiteral("DINHEIRO"));
+    r.edValor->setText(QStringLiteral("30,00"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    r.btConfirma->click();
+    EXPECT_EQ(esperadoDinheiro(), Currency::fromInt(273));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento d(nullptr, QStringLiteral("S"));
+    d.cbCategoria->setCurrentIndex(1);
+    d.edValor->setText(QStringLiteral("1,5"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    d.btConfirma->click();
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select item, tipo_movimento, classificacao, valor, id_formapgto, id_usuario, observacao "
+                                           "from caixaitem where id_caixa = 42 and item > 12 order by item")),
+              QStringLiteral("13|E|S|100.00|1|10|TROCO EXTRA;14|S|R|30.00|1|10|;15|S|D|1.50|1|10|"));
+    // The withdrawal's receipt: the category line with the amount as shown.
+    EXPECT_TRUE(impressora.impressoes[1].texto.contains(QStringLiteral("\r\nRetirada/Sangria :R$30,00\r\n")));
+}
+
+TEST_F(Caixa, AZeroAmountIsRefusedBeforeAnyPasswordQuestion)
+{
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+    dialogos.clear();
+    s.edValor->setText(QStringLiteral("0,00"));
+    s.btConfirma->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Message);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Valor inválido!"));
+    EXPECT_EQ(texto(QStringLiteral("select count(*) from caixaitem where id_caixa = 42")), QStringLiteral("12"));
+    // Without a current session the dialog is not created.
+    fechaTodos();
+    dialogos.clear();
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    EXPECT_THROW(TfrmCaixaLancaMovimento(nullptr, QStringLiteral("S")), core::Abort);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Não existe caixa aberto para o usuário MARIA!")});
+}
+
+TEST_F(Caixa, TwoConnectionsBookingIntoOneSessionGetDistinctItemsWithTheirUsers)
+{
+    auto outra = testsupport::TestDatabase::instance().connect();
+    core::CaixaItem it;
+    it.id_caixa = 42;
+    it.id_formapgto = 1;
+    it.valor = Currency::fromInt(10);
+    it.tipo_mov = QStringLiteral("E");
+    it.classificacao_mov = QStringLiteral("S");
+    it.id_usuario = MARIA;
+    db().begin();
+    const int a = core::InserirCaixaItem(db(), core::Sessao{1, MARIA}, it);
+    int b = 0;
+    std::thread t([&] {
+        core::CaixaItem outro = it;
+        outro.id_usuario = JOAO;
+        b = core::InserirCaixaItem(*outra, core::Sessao{1, JOAO}, outro);
+    });
+    esperaBloqueio();
+    db().commit();
+    t.join();
+    EXPECT_EQ(a, 13);
+    EXPECT_EQ(b, 14);
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select item, id_usuario from caixaitem where id_caixa = 42 and item > 12 order by 1")),
+              QStringLiteral("13|10;14|11"));
+}
+
+TEST_F(Caixa, ClosingRefusalsCreateNothing)
+{
+    using Preparo = std::function<void()>;
+    const struct {
+        Preparo preparo;
+        int usuario;
+        QString mensagem;
+    } casos[] = {
+        {[] { fechaTodos(); }, MARIA, QStringLiteral("Não existe caixa aberto para o usuário MARIA!")},
+        {[] {}, JOAO,
+         QStringLiteral("Não é possível fechar o caixa, somente o usuário de abertura tem permissão para fechar!\r\n"
+                        "Usuário de abertura: MARIA")},
+        {[] {
+             db().execRaw(QStringLiteral("insert into venda (ven_001, emp_001, ven_009, ven_024, sit_001, usu_001_1) values "
+                                         "(6, 1, 30, 'M', 8, 10), (7, 1, 12.5, 'D', 4, 11);"
+                                         "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005) values (1, 6, 1, 1, 30)"));
+         },
+         MARIA,
+         QStringLiteral("Não é possivel fechar este caixa pois existem vendas em aberto :\r\n"
+                        "Venda: 6 | Resp.: MARIA | Tipo: Mesa | Valor: R$ 30,00 \r\n"
+                        "Venda: 7 | Resp.: JOAO | Tipo: Delivery | Valor: R$ 12,50")},
+        {[] {
+             db().execRaw(QStringLiteral("update empresas set b_permite_fechamento_caixa_venda_aberta = true where emp_001 = 1;"
+                                         "insert into venda (ven_001, emp_001, ven_009, ven_024, sit_001, usu_001_1) values "
+                                         "(6, 1, 30, 'C', 8, 10);"
+                                         "insert into venda_pag_antecipado (id_venda, id_empresa, valor, id_situacao) values (6, 1, 10, 4)"));
+         },
+         MARIA,
+         QStringLiteral("Não é possivel fechar este caixa pois existem vendas em aberto que já receberam pagamento "
+                        "(pagamento parcial):\r\nVenda: 6 | Resp.: MARIA | Tipo: Comanda | Valor: R$ 30,00")},
+    };
+    for (const auto &c : casos) {
+        prepara();
+        atualizaSessao();
+        c.preparo();
+        const QString antes = sessoes();
+        const QString vendas = texto(QStringLiteral("select count(*) from venda"));
+        dialogos.clear();
+        EXPECT_THROW(tela(QStringLiteral("F"), c.usuario), core::Abort);
+        EXPECT_EQ(dialogos.messages(), QStringList{c.mensagem});
+        EXPECT_EQ(sessoes(), antes);
+        EXPECT_EQ(texto(QStringLiteral("select count(*) from venda")), vendas);
+        EXPECT_EQ(texto(QStringLiteral("select count(*) from caixaitem")), QStringLiteral("13"));
+    }
+    // Advance payments are allowed too: the closing screen opens.
+    db().execRaw(QStringLiteral("update empresas set b_permite_fechamento_caixa_venda_pag_antecipado = true where emp_001 = 1"));
+    EXPECT_NO_THROW(tela(QStringLiteral("F")));
+}
+
+TEST_F(Caixa, PreparingTheClosingDeletesOnlyEmptySalesOlderThanFiveMinutesOfTheCompany)
+{
+    apoio::insereEmpresa(2, QStringLiteral("FILIAL"));
+    db().execRaw(QStringLiteral(
+        "update empresas set b_permite_fechamento_caixa_venda_aberta = true where emp_001 = 1;"
+        "insert into venda (ven_001, emp_001, ven_004, ven_009, ven_024, sit_001) values "
+        "(7, 1, localtimestamp - interval '10 minutes', null, 'M', 8), "
+        "(8, 1, localtimestamp, null, 'M', 8), "
+        "(9, 1, localtimestamp - interval '10 minutes', null, 'M', 8), "
+        "(7, 2, localtimestamp - interval '10 minutes', null, 'M', 8);"
+        "insert into vendaitem (emp_001, ven_001, ite_001, mat_001) values (1, 9, 1, 1)"));
+    auto f = tela(QStringLiteral("F"));
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select ven_001 || '/' || emp_001 from venda where ven_001 > 6 order by emp_001, ven_001")),
+              QStringLiteral("8/1;9/1;7/2"));
+    // Cancelling leaves the session open.
+    f->btCancelar->click();
+    EXPECT_EQ(f->result(), 0);
+    EXPECT_EQ(texto(QStringLiteral("select id_situacao from caixa where id_caixa = 42")), QStringLiteral("4"));
+}
+
+TEST_F(Caixa, ClosingStoresTheDeclaredAmountsAndTheBalanceTheGridAddsUp)
+{
+    const struct {
+        const char *nome;
+        QString remove; // entries taken out of the fixture
+        Currency saldo;
+        int formas;
+    } casos[] = {
+        {"only the opening amount", QStringLiteral("item > 1"), Currency::fromInt(100), 1},
+        {"supply and withdrawal in cash on the opening's row", QStringLiteral("item not in (1, 9, 10)"), Currency::fromInt(170), 1},
+        {"the whole fixture, the cancelled and reversed sale left out", QStringLiteral("false"), Currency::fromInt(298), 5},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        prepara();
+        db().execRaw(QStringLiteral("delete from caixaitem where id_caixa = 42 and ") + c.remove);
+        db().execRaw(QStringLiteral("update empresas set b_buscar_valores_fechamento_caixa = true where emp_001 = 1"));
+        atualizaSessao();
+        auto f = tela(QStringLiteral("F"));
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("FECHAMENTO DE CAIXA"));
+        ASSERT_EQ(f->cdsMovimentosForma.size(), c.formas);
+        Currency grade;
+        for (const auto &l : f->cdsMovimentosForma)
+            grade += l.total_forma;
+        EXPECT_EQ(grade, c.saldo);
+        EXPECT_EQ(apoio::valor(QStringLiteral("select fn_saldo_caixa(42, 1)")).value<Currency>(), c.saldo);
+        const backoffice::ValoresInformados v = f->valoresDigitados();
+        EXPECT_EQ(v.total(), c.saldo);
+        f->edValorDinheiro->setText(QStringLiteral("1.000,50"));
+        f->btConfirma->click();
+        EXPECT_EQ(f->result(), 1);
+        EXPECT_EQ(apoio::linhas(QStringLiteral("select id_situacao, valor_total, valor_informado_dinheiro, valor_informado_cartao, "
+                                               "valor_informado_cheque, valor_informado_outros, id_usuario_fechamento, "
+                                               "data_fechamento is not null, periodo_fechamento is not null from caixa where id_caixa = 42")),
+                  QStringLiteral("1|%1|1000.50|%2|%3|%4|10|t|t")
+                      .arg(c.saldo.toString(2), v.cartao.toString(2), v.cheque.toString(2), v.outros.toString(2)));
+        EXPECT_EQ(core::RecProj().iIDCaixa, 0);
+    }
+}
+
+TEST_F(Caixa, TheAmountDialogAddsOnlyWhatIsEnteredAndTheGridFeedsTheBoxes)
+{
+    db().execRaw(QStringLiteral("update empresas set b_buscar_valores_fechamento_caixa = false where emp_001 = 1"));
+    auto f = tela(QStringLiteral("F"));
+    // Without the expected amounts every row starts at zero.
+    for (const auto &l : f->cdsMovimentosForma)
+        EXPECT_TRUE(l.total_forma.isZero()) << l.desc_forma.toStdString();
+    EXPECT_EQ(f->edValorDinheiro->text(), QStringLiteral("0,00"));
+    int cheque = -1;
+    for (int i = 0; i < f->cdsMovimentosForma.size(); ++i)
+        if (f->cdsMovimentosForma[i].desc_forma == QLatin1String("CHEQUE"))
+            cheque = i;
+    ASSERT_GE(cheque, 0);
+    auto digita = [this](QStringList entradas, bool enter) {
+        dialogos.answerDialog([entradas, enter](QDialog *d) {
+            auto *v = static_cast<TfrmCaixaDigitaValor *>(d);
+            EXPECT_EQ(v->lbForma->text(), QStringLiteral("CHEQUE"));
+            for (const QString &e : entradas) {
+                v->edValor->setText(e);
+                if (enter)
+                    QTest::keyClick(v->edValor, Qt::Key_Return);
+            }
+            v->btConfirma->click();
+            return v->result();
+        });
+    };
+    digita({QStringLiteral("50"), QStringLiteral("20")}, true);
+    f->editaTotal(cheque);
+    EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency::fromInt(70));
+    EXPECT_EQ(f->edValorCheque->text(), QStringLiteral("70,00"));
+    EXPECT_EQ(f->dbgrd1->item(cheque, 1)->text(), QStringLiteral("R$ 70,00"));
+    digita({QStringLiteral("5")}, false);
+    f->editaTotal(cheque);
+    EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency());
+    EXPECT_EQ(f->edValorCheque->text(), QStringLiteral("0,00"));
+    // The dialog's label follows the entries.
+    TfrmCaixaDigitaValor v(nullptr, QStringLiteral("DINHEIRO"));
+    v.edValor->setText(QStringLiteral("12,5"));
+    QTest::keyClick(v.edValor, Qt::Key_Return);
+    EXPECT_EQ(v.lbValorAcumulado->text(), QStringLiteral("Valor Acumulado: R$ 12,50"));
+    EXPECT_EQ(v.edValor->text(), QStringLiteral("0,00"));
+}
+
+TEST_F(Caixa, TheKeypadTypesIntoTheFocusedBox)
+{
+    fechaTodos();
+    auto f = tela(QStringLiteral("A"), MARIA);
+    f->show();
+    f->edValorDinheiro->setFocus();
+    f->edValorDinheiro->clear();
+    for (const char *k : {"1", "2", ",", "5", "0", "Del"})
+        f->teclaNumerica(QString::fromLatin1(k));
+    EXPECT_EQ(f->edValorDinheiro->text(), QStringLiteral("12,5"));
+    // The disabled boxes are not cleared; the focused one is.
+    f->edValorCartao->setText(QStringLiteral("3,00"));
+    f->teclaNumerica(QStringLiteral("LIMPAR"));
+    EXPECT_EQ(f->edValorDinheiro->text(), QString());
+    EXPECT_EQ(f->edValorCartao->text(), QStringLiteral("3,00"));
+}
+
+TEST_F(Caixa, StatusListShowsTheSessionFigures)
+{
+    backoffice::FechaCaixa(db(), 1, 42, {Currency::fromInt(208), Currency::fromInt(20), Currency::fromInt(40), Currency::fromInt(40)}, 1,
+                           MARIA);
+    auto abre = [] {
+        auto s = std::make_unique<TfrmCaixaStatus>(nullptr, true);
+        s->dtpDataInicial->setDate(QDate(2025, 3, 15));
+        s->dtpDataFinal->setDate(QDate(2025, 3, 15));
+        s->FiltraCaixaData();
+        return s;
+    };
+    auto s = abre();
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Caixa - Status"));
+    ASSERT_EQ(s->qrCaixa().rowCount(), 2);
+    ASSERT_TRUE(s->posicionaCaixa(42));
+    const struct {
+        const char *legenda;
+        const char *valor;
+    } figuras[] = {
+        {"CAIXA INICIAL", "100,00"},      {"VENDAS MESA", "50,00"},          {"VENDAS DELIVERY", "40,00"},
+        {"VENDAS BALCAO", "25,00"},       {"VENDAS COMANDA", "0,00"},        {"VENDAS PDV", "10,00"},
+        {"SUPRIMENTO (+)", "100,00"},     {"RETIRADA (-)", "30,00"},         {"OUTROS DÉBITOS   (-)", "2,00"},
+        {"OUTROS CRÉDITOS (+)", "5,00"},  {"TX. SERVIÇO / ENTREGA", "10,00"}, {"DESCONTOS", "6,00"},
+        {"COUVERT", "3,00"},              {"DINHEIRO", "130,00"},            {"CARTAO DÉBITO", "0,00"},
+        {"CARTAO CRÉDITO", "20,00"},      {"CHEQUE", "40,00"},               {"OUTRA FORMA", "10,00"},
+        {"FIADO / CREDIÁRIO", "25,00"},   {"ESTORNO DE VENDAS (-)", "15,00"}, {"SALDO ATUAL", "298,00"},
+        {"SALDO INFORMADO", "308,00"},    {"DIFERENÇA", "10,00"},            {"STATUS", "FECHADA"},
+        {"USUÁRIO", "MARIA"},             {"USUÁRIO FECH.", "MARIA"},        {"MESA", "1"},
+        {"DELIVERY", "1"},                {"BALCAO", "1"},                   {"COMANDA", "1"},
+        {"PDV", "1"},                     {"ABERTURA", "15/03/2025"},        {"HORA ABERTURA", "14:30"},
+        {"OBSERVAÇÃO", "TURNO DA TARDE"},
+    };
+    for (const auto &fg : figuras)
+        EXPECT_EQ(s->valorMostrado(QString::fromUtf8(fg.legenda)), QString::fromUtf8(fg.valor)) << fg.legenda;
+    // An exact closing shows no difference.
+    s->posicionaCaixa(41);
+    EXPECT_EQ(s->valorMostrado(QStringLiteral("DIFERENÇA")), QStringLiteral("0,00"));
+
+    // A user who may not see every session sees the newest of the range only.
+    apoio::sessao(JOAO, QStringLiteral("JOAO"), QStringLiteral("JOAO"));
+    s = abre();
+    ASSERT_EQ(s->qrCaixa().rowCount(), 1);
+    EXPECT_EQ(s->resumoSelecionado().id_caixa, 42);
+    // The access check.
+    apoio::sessao(SEM, QStringLiteral("SEM ACESSO"), QStringLiteral("SEM"));
+    dialogos.clear();
+    EXPECT_THROW(TfrmCaixaStatus(nullptr, true), core::Abort);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Acesso negado para o usuário SEM ACESSO!")});
+    EXPECT_NO_THROW(TfrmCaixaStatus(nullptr, false));
+}
+
+TEST_F(Caixa, TheRangeTakesTheWholeLastDay)
+{
+    db().execRaw(QStringLiteral("update caixa set data_abertura = '2025-03-16 23:59' where id_caixa = 41;"
+                                "update caixa set data_abertura = '2025-03-17 00:01' where id_caixa = 42"));
+    TfrmCaixaStatus s(nullptr, false);
+    s.dtpDataInicial->setDate(QDate(2025, 3, 16));
+    s.dtpDataFinal->setDate(QDate(2025, 3, 16));
+    s.FiltraCaixaData();
+    ASSERT_EQ(s.qrCaixa().rowCount(), 1);
+    EXPECT_EQ(s.resumoSelecionado().id_caixa, 41);
+}
+
+TEST_F(Caixa, ReopeningZeroesTheDeclaredAmountsAndMakesTheSessionCurrent)
+{
+    backoffice::FechaCaixa(db(), 1, 42, {Currency::fromInt(208), Currency::fromInt(20), Currency::fromInt(40), Currency::fromInt(40)}, 1,
+                           MARIA);
+    atualizaSessao();
+    ASSERT_EQ(core::RecProj().iIDCaixa, 0);
+    TfrmCaixaStatus s(nullptr, true);
+    s.dtpDataInicial->setDate(QDate(2025, 3, 15));
+    s.FiltraCaixaData();
+    ASSERT_TRUE(s.posicionaCaixa(42));
+    // "No" changes nothing.
+    dialogos.answer(core::MsgResult::No);
+    s.btReabrir->click();
+    EXPECT_EQ(texto(QStringLiteral("select id_situacao from caixa where id_caixa = 42")), QStringLiteral("1"));
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    s.btReabrir->click();
+    EXPECT_EQ(dialogos.messages(),
+              (QStringList{QStringLiteral("Deseja realmente reabir este caixa?"), QStringLiteral("Reabertura realizada com sucesso!")}));
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select id_situacao, valor_informado_dinheiro, valor_informado_cartao, valor_informado_cheque, "
+                                           "valor_informado_outros, valor_total, data_fechamento is null, id_usuario_fechamento is null "
+                                           "from caixa where id_caixa = 42")),
+              QStringLiteral("4|0.00|0.00|0.00|0.00|0.00|t|t"));
+    EXPECT_EQ(core::RecProj().iIDCaixa, 42);
+    // Reopening an open session.
+    ASSERT_TRUE(s.posicionaCaixa(42));
+    dialogos.clear();
+    s.btReabrir->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("O caixa selecionado já está aberto!")});
+}
+
+TEST_F(Caixa, AnOpeningThatFailsHalfWayWritesNothing)
+{
+    fechaTodos();
+    const QString antes = sessoes();
+    db().execRaw(QStringLiteral("alter table caixaitem add constraint ck_teste_falha check (observacao <> 'FALHA')"));
+    backoffice::AberturaCaixa a;
+    a.emp = 1;
+    a.id_usuario = MARIA;
+    a.valor_inicial = Currency::fromInt(10);
+    a.observacao = QStringLiteral("FALHA");
+    EXPECT_THROW(backoffice::AbreCaixa(db(), a), core::DbError);
+    db().execRaw(QStringLiteral("alter table caixaitem drop constraint ck_teste_falha"));
+    EXPECT_EQ(sessoes(), antes);
+}
+
+TEST_F(Caixa, TheRibbonOpensTheCashScreensByName)
+{
+    for (const char *classe : {"TfrmCaixaStatus", "TfrmCaixaAberturaFechamento", "TfrmCaixaLancaMovimento"})
+        EXPECT_TRUE(core::telaDisponivel(QString::fromLatin1(classe))) << classe;
+    // "CAIXA ATUAL" passes the access check.
+    apoio::sessao(SEM, QStringLiteral("SEM ACESSO"), QStringLiteral("SEM"));
+    core::ArgumentosTela a;
+    a.verificaAcesso = true;
+    EXPECT_THROW(core::criaTela(QStringLiteral("TfrmCaixaStatus"), a), core::Abort);
+    // The supply the menu confirmed opens without asking again.
+    apoio::sessao(MARIA, QStringLiteral("MARIA"), QStringLiteral("MARIA"));
+    atualizaSessao();
+    a = {};
+    a.texto = QStringLiteral("S");
+    a.permissaoVerificada = QStringLiteral("b_acesso_mov_caixa");
+    a.usuarioPermissao = MARIA;
+    dialogos.clear();
+    std::unique_ptr<QDialog> d(core::criaTela(QStringLiteral("TfrmCaixaLancaMovimento"), a));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("MOVIMENTO DE CAIXA - RETIRADA"));
+    EXPECT_EQ(dialogos.count(), 0);
+}
