@@ -342,13 +342,7 @@ void TfrmControleDelivery::buscaCliente(TipoBuscaCliente tipo, const QString &te
     buscaAberta = true;
     mostraClientes();
     if (qrBuscaCliente.isEmpty()) {
-        core::MessageRequest req;
-        req.text = QStringLiteral("%1 não encontrado, gostaria de cadastrar?").arg(palavraBusca(tipo));
-        req.title = QStringLiteral("Atenção");
-        req.icon = core::MsgIcon::Question;
-        req.buttons = core::MsgButtons::YesNo;
-        req.defaultButton = core::MsgResult::Yes;
-        if (core::dialogs().message(req, this) == core::MsgResult::Yes)
+        if (core::pergunta(QStringLiteral("%1 não encontrado, gostaria de cadastrar?").arg(palavraBusca(tipo)), QStringLiteral("Atenção")))
             btNovoClienteClick();
         return;
     }
@@ -474,18 +468,8 @@ void TfrmControleDelivery::btEditarClienteClick()
     const std::optional<ClienteBusca> c = clienteAtual();
     if (!c)
         return;
-    core::ArgumentosTela a;
-    a.owner = this;
-    a.numero = c->cli_001;
-    std::unique_ptr<QDialog> f(core::criaTela(QStringLiteral("TfrmDetalheCliente"), a));
-    if (!f) {
-        core::informacao(core::textoTelaIndisponivel());
+    if (!EditaClienteCadastro(this, c->cli_001))
         return;
-    }
-    if (auto *editar = f->findChild<QAbstractButton *>(QStringLiteral("btEditar")))
-        editar->click();
-    core::dialogs().exec(f.get());
-    f.reset();
     const int linha = grdClientes->currentRow();
     qrBuscaCliente = buscaClientes(core::conexao(), m_ultimaBusca, m_ultimoTexto);
     mostraClientes();

@@ -178,13 +178,7 @@ void TfrmControleDeliveryFinaliza::btConfirmaClick()
         cbEntregador->setFocus();
         return;
     }
-    core::MessageRequest req;
-    req.text = QStringLiteral("Confirmar a finalização da venda?");
-    req.title = QStringLiteral("Atenção");
-    req.icon = core::MsgIcon::Question;
-    req.buttons = core::MsgButtons::YesNo;
-    req.defaultButton = core::MsgResult::Yes;
-    if (core::dialogs().message(req, this) != core::MsgResult::Yes)
+    if (!core::pergunta(QStringLiteral("Confirmar a finalização da venda?"), QStringLiteral("Atenção")))
         return;
     if (bGlbTemSAT) {
         fechaVendaComCupom(core::conexao(), core::RecProj().iEmp, id_venda);

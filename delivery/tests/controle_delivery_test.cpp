@@ -3,7 +3,6 @@
 // finishing dialogs, the cancel that refuses a live fiscal document, and the status reports to the fake app.
 #include "core/ConfiguracaoXML.h"
 #include "core/RegistroTelas.h"
-#include "core/uConfirmacaoSenha.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMD5.h"
 #include "delivery/uControleDelivery.h"
@@ -16,6 +15,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/FakeLumerio.h"
 #include "testsupport/PeerIdChamada.h"
+#include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
 
@@ -184,18 +184,6 @@ insert into clientes (cli_001, emp_001, cli_002, sit_001, cli_012, obs_bloqueio,
                 return 0;
             f->cbEntregador->setCurrentIndex(id_entregador ? f->cbEntregador->findData(id_entregador) : -1);
             dialogos.answer(core::MsgResult::Yes);
-            f->btConfirma->click();
-            return f->result();
-        });
-    }
-    void senhaSupervisor()
-    {
-        dialogos.answerDialog([](QDialog *dlg) {
-            auto *f = dynamic_cast<core::TfrmConfirmacaoSenha *>(dlg);
-            if (!f)
-                return 0;
-            f->edUsuario->setText(QStringLiteral("SARA"));
-            f->edSenha->setText(QStringLiteral("sup"));
             f->btConfirma->click();
             return f->result();
         });
@@ -642,7 +630,7 @@ TEST_F(ControleDelivery, CancelarRecusaDocumentoFiscalVivoOuPendente)
     dialogos.clear();
     seleciona(*f, 82);
     dialogos.answer(core::MsgResult::Yes);
-    senhaSupervisor();
+    testsupport::respondeConfirmacaoSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("sup"));
     dialogos.answerDialog([](QDialog *) { return int(QDialog::Accepted); });
     f->btCancelarDelivery->click();
     EXPECT_EQ(modais(), (QStringList{QStringLiteral("core::TfrmConfirmacaoSenha"), QStringLiteral("core::TfrmMemo")}));
