@@ -13,6 +13,8 @@
 #include "fiscal/uReimpressaoCupom.h"
 #include "platform/LeitorIdChamada.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "core/ServicosMenu.h"
+#include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/FakeLumerio.h"
 #include "testsupport/PeerIdChamada.h"
 #include "testsupport/RespostasDialogos.h"
@@ -28,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -394,6 +398,22 @@ TEST_F(ControleDelivery, ClienteBloqueadoEVendaAgendadaNaoAbremPedido)
     EXPECT_TRUE(f->edNome->text().isEmpty());
 }
 
+TEST_F(ControleDelivery, NovoClienteSalvoAbreOPedidoDele)
+{
+    core::registraTela(QStringLiteral("TfrmDetalheCliente"), [](const core::ArgumentosTela &) -> QDialog * {
+        auto *d = new QDialog;
+        d->setProperty("cli_001", 71); // saved
+        return d;
+    });
+    auto f = abre();
+    dialogos.answer(core::MsgResult::Yes); // "Telefone não encontrado, gostaria de cadastrar?"
+    f->buscaCliente(delivery::TipoBuscaCliente::Telefone, QStringLiteral("12121212"));
+    EXPECT_EQ(modais(), (QStringList{QStringLiteral("QDialog"), QStringLiteral("delivery::TfrmControleDeliveryDetalheVenda")}));
+    // The fee lookup shows the neighbourhoods.
+    tecla(f->edNome, Qt::Key_F1);
+    EXPECT_EQ(modais().value(2), QStringLiteral("core::TfrmBuscaRegistro"));
+}
+
 // ---- the list ----
 
 TEST_F(ControleDelivery, CoresPelaIdadeDoPedido)
@@ -478,6 +498,67 @@ TEST_F(ControleDelivery, EstadosContagensEFiltroRapido)
     f->tcStatus->setCurrentIndex(2);
     EXPECT_EQ(ids(*f), QList<int>{84});
     EXPECT_TRUE(f->acConfirmarSaida->isVisible());
+}
+
+TEST_F(ControleDelivery, AlterarComCupomEmitidoAvisaEAbreSoParaVer)
+{
+    insere({80, 70, 8, 5, -1, true, QStringLiteral("CAIXA1"), 0, QStringLiteral("35261112345678000199650010000001231000001234")});
+    auto f = abre();
+    seleciona(*f, 80);
+    bool somenteVer = false;
+    dialogos.answerDialog([&](QDialog *d) {
+        if (auto *e = dynamic_cast<delivery::TfrmControleDeliveryDetalheVenda *>(d))
+            somenteVer = e->b_visualizar;
+        return 0;
+    });
+    f->btAlterar->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("ATENÇÃO: Não é possível alterar uma Venda que já possuí SAT emitido.")});
+    EXPECT_EQ(dialogos.shown().value(0).title, QStringLiteral("Aviso"));
+    EXPECT_TRUE(somenteVer);
+    dialogos.clear();
+    f->btEmiteFiscal->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("ATENÇÃO: Não é possível Emitir SAT para uma Venda que já possuí SAT emitido.")});
+    EXPECT_TRUE(modais().isEmpty());
+}
+
+TEST_F(ControleDelivery, EmiteFiscalEmiteOCupomEMantemASituacao)
+{
+    testsupport::EmissorFiscalRoteirizado emissor;
+    emissor.gravaColunas = true;
+    emissor.escolhe(core::rota::NFCE);
+    core::servicosMenu().emissorFiscal = &emissor;
+    const auto restaura = qScopeGuard([] { core::servicosMenu().emissorFiscal = nullptr; });
+    insere({80, 70, 6, 30, 20});
+    auto f = abre();
+    f->tcStatus->setCurrentIndex(1);
+    seleciona(*f, 80);
+    f->btEmiteFiscal->click();
+    ASSERT_EQ(emissor.chamadas.size(), 1) << relato();
+    EXPECT_EQ(emissor.chamadas[0].tipo, QStringLiteral("NFCE"));
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001, tipofiscal, (select count(*) from encerravenda where ven_001 = 80) from venda "
+                                    "where ven_001 = 80")),
+              QStringLiteral("6|NFCE|1"));
+    EXPECT_NE(f->frmFechamentoFiscal, nullptr);
+    EXPECT_EQ(ids(*f), QList<int>{80});
+}
+
+TEST_F(ControleDelivery, VariasJanelasAtualizaAListaQuandoOEditorFecha)
+{
+    chaves::CKMULTIPLASJANELASDELIVERY.gravar(true);
+    insere({80, 70, 8});
+    auto f = abre();
+    seleciona(*f, 80);
+    f->btVisualizar->click();
+    // The editor is not modal: the desk stays usable.
+    EXPECT_TRUE(modais().isEmpty());
+    auto *editor = f->findChild<delivery::TfrmControleDeliveryDetalheVenda *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    insere({81, 71, 8});
+    QPointer<delivery::TfrmControleDeliveryDetalheVenda> vivo(editor);
+    editor->close();
+    ASSERT_TRUE(espera([&] { return vivo.isNull() && ids(*f).size() == 2; }));
+    EXPECT_EQ(ids(*f), (QList<int>{80, 81}));
 }
 
 // ---- exit and finish ----
