@@ -414,6 +414,20 @@ TEST_F(ControleDelivery, NovoClienteSalvoAbreOPedidoDele)
     EXPECT_EQ(modais().value(2), QStringLiteral("core::TfrmBuscaRegistro"));
 }
 
+TEST_F(ControleDelivery, ConsultarIfoodPeloRegistroDeTelas)
+{
+    {
+        auto f = abre();
+        EXPECT_FALSE(f->btConsultarIfood->isEnabled());
+        EXPECT_EQ(f->btConsultarIfood->toolTip(), core::textoTelaIndisponivel());
+    }
+    core::registraTela(QStringLiteral("TfrmifoodPedidos"), [](const core::ArgumentosTela &) -> QDialog * { return new QDialog; });
+    auto f = abre();
+    ASSERT_TRUE(f->btConsultarIfood->isEnabled());
+    f->btConsultarIfood->click();
+    EXPECT_EQ(modais(), QStringList{QStringLiteral("QDialog")});
+}
+
 // ---- the list ----
 
 TEST_F(ControleDelivery, CoresPelaIdadeDoPedido)
