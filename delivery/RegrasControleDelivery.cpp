@@ -84,9 +84,9 @@ std::optional<QString> perguntaVendaAberta(core::Connection &c, int id_cliente, 
     if (r.isEmpty())
         return std::nullopt;
     const int s = r.field(0, 0).asInt();
-    const QString estado = s == situacao_desk::EmTransito  ? QStringLiteral("em trânsito")
-                           : s == situacao_desk::EmProcesso ? QStringLiteral("em processo")
-                           : s == situacao_desk::Agendada   ? QStringLiteral("agendada")
+    const QString estado = s == situacao_delivery::EmTransito  ? QStringLiteral("em trânsito")
+                           : s == situacao_delivery::EmProcesso ? QStringLiteral("em processo")
+                           : s == situacao_delivery::Agendada   ? QStringLiteral("agendada")
                                                             : QStringLiteral("ativa");
     return QStringLiteral("Já existe uma venda %1 para o cliente %2, gostaria de abrir uma nova venda mesmo assim?")
         .arg(estado, r.field(0, 1).asString());
@@ -163,13 +163,13 @@ int situacaoDoEstado(EstadoLista e)
 {
     switch (e) {
     case EstadoLista::EmTransito:
-        return situacao_desk::EmTransito;
+        return situacao_delivery::EmTransito;
     case EstadoLista::EmAgendamento:
-        return situacao_desk::Agendada;
+        return situacao_delivery::Agendada;
     case EstadoLista::EmProcesso:
         break;
     }
-    return situacao_desk::EmProcesso;
+    return situacao_delivery::EmProcesso;
 }
 
 QString legendaEstado(EstadoLista e, const ContagemPedidos &n)

@@ -5,6 +5,7 @@
 // caller-id settings. The desk and the dialogs only drive them.
 #include "core/Currency.h"
 #include "core/Database.h"
+#include "delivery/RegrasDetalheVenda.h"
 #include "platform/LeitorIdChamada.h"
 
 #include <QColor>
@@ -43,14 +44,6 @@ std::optional<QString> recusaClienteBloqueado(core::Connection &c, int id_client
 std::optional<QString> perguntaVendaAberta(core::Connection &c, int id_cliente, int id_empresa);
 
 // ---- the order list ----
-
-namespace situacao_desk {
-constexpr int Fechada = 1;
-constexpr int Cancelada = 2;
-constexpr int EmTransito = 6;
-constexpr int EmProcesso = 8;
-constexpr int Agendada = 19;
-} // namespace situacao_desk
 
 // One open delivery order (qrVendaDelivery).
 struct PedidoDesk {

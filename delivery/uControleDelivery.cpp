@@ -704,7 +704,7 @@ void TfrmControleDelivery::finaliza(bool comCupomEApp)
     // Reported only when the finish was confirmed and the sale is closed.
     if (!comCupomEApp || tag != 1 || !integracaoApp || !p->doAplicativo())
         return;
-    if (situacaoVenda(core::conexao(), core::RecProj().iEmp, p->id_venda) != situacao_desk::Fechada)
+    if (situacaoVenda(core::conexao(), core::RecProj().iEmp, p->id_venda) != situacao_delivery::Fechada)
         return;
     if (!verificaInternet || !verificaInternet())
         return;

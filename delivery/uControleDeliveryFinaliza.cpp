@@ -189,7 +189,7 @@ void TfrmControleDeliveryFinaliza::btConfirmaClick()
         frmFechamento->Tag = 0;
         frmFechamento->btConfirma->click();
         // A refusal or failure of the closing keeps this dialog open.
-        if (frmFechamento->Tag != 1 || situacaoVenda(core::conexao(), core::RecProj().iEmp, id_venda) != situacao_desk::Fechada)
+        if (frmFechamento->Tag != 1 || situacaoVenda(core::conexao(), core::RecProj().iEmp, id_venda) != situacao_delivery::Fechada)
             return;
     }
     registraEntrega(core::conexao(), core::RecProj().iEmp, id_venda, edObservacao->toPlainText(), entregador);
