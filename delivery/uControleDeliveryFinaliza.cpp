@@ -180,19 +180,27 @@ void TfrmControleDeliveryFinaliza::btConfirmaClick()
     }
     if (!core::pergunta(QStringLiteral("Confirmar a finalização da venda?"), QStringLiteral("Atenção")))
         return;
+    core::Connection &c = core::conexao();
+    const int emp = core::RecProj().iEmp;
     if (bGlbTemSAT) {
-        fechaVendaComCupom(core::conexao(), core::RecProj().iEmp, id_venda);
-    } else {
-        frmFechamento->venda_concluida = true;
-        frmFechamento->id_entregador = entregador;
-        frmFechamento->nome_entregador = cbEntregador->currentIndex() < 0 ? QString() : cbEntregador->currentText();
-        frmFechamento->Tag = 0;
-        frmFechamento->btConfirma->click();
-        // A refusal or failure of the closing keeps this dialog open.
-        if (frmFechamento->Tag != 1 || situacaoVenda(core::conexao(), core::RecProj().iEmp, id_venda) != situacao_delivery::Fechada)
-            return;
+        // The coupon exists already: the status and the delivery record together.
+        c.transaction([&] {
+            fechaVendaComCupom(c, emp, id_venda);
+            registraEntrega(c, emp, id_venda, edObservacao->toPlainText(), entregador);
+        });
+        Tag = 1;
+        accept();
+        return;
     }
-    registraEntrega(core::conexao(), core::RecProj().iEmp, id_venda, edObservacao->toPlainText(), entregador);
+    // The full closing; a refusal or failure there keeps this dialog open.
+    frmFechamento->venda_concluida = true;
+    frmFechamento->id_entregador = entregador;
+    frmFechamento->nome_entregador = cbEntregador->currentIndex() < 0 ? QString() : cbEntregador->currentText();
+    frmFechamento->Tag = 0;
+    frmFechamento->btConfirma->click();
+    if (frmFechamento->Tag != 1 || situacaoVenda(c, emp, id_venda) != situacao_delivery::Fechada)
+        return;
+    registraEntrega(c, emp, id_venda, edObservacao->toPlainText(), entregador);
     Tag = 1;
     accept();
 }
