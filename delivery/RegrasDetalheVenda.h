@@ -28,9 +28,12 @@ namespace delivery {
 using core::Currency;
 using core::Quantity;
 
-// Delivery sale statuses the editor uses.
+// Delivery sale statuses (the editor and the desk).
 namespace situacao_delivery {
 constexpr int Digitando = 0;
+constexpr int Fechada = 1;
+constexpr int Cancelada = 2;
+constexpr int EmTransito = 6;
 constexpr int EmProcesso = 8;
 constexpr int Agendada = 19;
 constexpr int Excluida = 3;

@@ -1,6 +1,7 @@
 #include "delivery/Telas.h"
 
 #include "core/RegistroTelas.h"
+#include "delivery/uControleDelivery.h"
 #include "delivery/uControleDeliveryFechamento.h"
 
 namespace delivery {
@@ -11,6 +12,9 @@ void registraTelas()
     core::registraTela(QStringLiteral("TfrmControleDeliveryFechamento"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmControleDeliveryFechamento(a.owner, a.numero, false);
     });
+    // The delivery desk (the ribbon's "DELIVERY", the table maps and the counter).
+    core::registraTela(QStringLiteral("TfrmControleDelivery"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmControleDelivery(a.owner); });
 }
 
 } // namespace delivery

@@ -672,23 +672,28 @@ void TfrmControleDeliveryDetalheVenda::btBuscaClienteClick()
         AlteraCliente(busca.valor_retorno.toInt());
 }
 
-void TfrmControleDeliveryDetalheVenda::btEditarClienteClick()
+bool EditaClienteCadastro(QWidget *owner, int id_cliente)
 {
-    if (b_visualizar || !qrCliente)
-        return;
     core::ArgumentosTela a;
-    a.owner = this;
-    a.numero = qrCliente->id_cliente;
+    a.owner = owner;
+    a.numero = id_cliente;
     std::unique_ptr<QDialog> f(core::criaTela(QStringLiteral("TfrmDetalheCliente"), a));
     if (!f) {
         core::informacao(core::textoTelaIndisponivel());
-        return;
+        return false;
     }
     if (auto *editar = f->findChild<QAbstractButton *>(QStringLiteral("btEditar")))
         editar->click();
     core::dialogs().exec(f.get());
-    f.reset();
-    AlteraCliente(qrCliente->id_cliente);
+    return true;
+}
+
+void TfrmControleDeliveryDetalheVenda::btEditarClienteClick()
+{
+    if (b_visualizar || !qrCliente)
+        return;
+    if (EditaClienteCadastro(this, qrCliente->id_cliente))
+        AlteraCliente(qrCliente->id_cliente);
 }
 
 bool TfrmControleDeliveryDetalheVenda::podeFechar()

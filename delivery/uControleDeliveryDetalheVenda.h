@@ -31,6 +31,10 @@ class TDAZuBAL;
 
 namespace delivery {
 
+// The customer form (through the screen registry) opened on the customer with its "Editar" clicked, shown modally
+// and freed; false, after telling so, when the form is not available.
+bool EditaClienteCadastro(QWidget *owner, int id_cliente);
+
 class TfrmControleDeliveryDetalheVenda : public core::TfrmModelo {
     Q_OBJECT
 public:

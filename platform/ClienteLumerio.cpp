@@ -116,6 +116,20 @@ QString juntaEnderecoLumerio(const QString &base, const QString &caminho)
     return b + QLatin1Char('/') + c;
 }
 
+QString enderecoApiLumerio(const QString &servidor)
+{
+    QString b = servidor.trimmed();
+    while (b.endsWith(QLatin1Char('/')))
+        b.chop(1);
+    if (b.isEmpty())
+        return {};
+    const QString caminho = QUrl(b).path();
+    if (caminho.compare(QLatin1String("/api"), Qt::CaseInsensitive) == 0
+        || caminho.endsWith(QLatin1String("/api"), Qt::CaseInsensitive))
+        return b + QLatin1Char('/');
+    return b + QStringLiteral("/api/");
+}
+
 ObjetoJsonOrdenado &ObjetoJsonOrdenado::texto(const QString &chave, const QString &valor)
 {
     m_campos.append({chave, textoJson(valor)});

@@ -32,6 +32,9 @@ public:
 
 // The base address and the path joined with exactly one "/".
 QString juntaEnderecoLumerio(const QString &base, const QString &caminho);
+// The API's base address from the server address kept in the main program's settings: "api/" is joined to it,
+// unless its path already ends with "api" (so no request goes to ".../api/api/").
+QString enderecoApiLumerio(const QString &servidor);
 
 // A JSON object written with its keys in the order they were added (the app reads some bodies by position).
 class ObjetoJsonOrdenado {

@@ -190,7 +190,7 @@ QString PegaTokenAplicativo(const QString &email, const QString &senhaArmazenada
                             const platform::TlsOptions &tls)
 {
     // The key holds the server's address; the API lives under "api/".
-    platform::ClienteLumerio cliente({platform::juntaEnderecoLumerio(enderecoBase, QStringLiteral("api")), tls});
+    platform::ClienteLumerio cliente({platform::enderecoApiLumerio(enderecoBase), tls});
     cliente.LoginAPI(email, SenhaAplicativoParaEnvio(senhaArmazenada));
     return cliente.token();
 }

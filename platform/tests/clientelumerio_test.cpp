@@ -51,6 +51,26 @@ TEST(JuntaEnderecoLumerio, OneSlashBetweenBaseAndPath)
             << c.base;
 }
 
+// The main program's setting holds the server, with or without the "api" prefix: requests go under one "api/".
+TEST(EnderecoApiLumerio, ApiJoinedOnce)
+{
+    struct Caso {
+        const char *servidor, *esperado;
+    };
+    const Caso casos[] = {
+        {"https://h", "https://h/api/"},
+        {"https://h:8443/", "https://h:8443/api/"},
+        {"https://h/api", "https://h/api/"},
+        {"https://h/api/", "https://h/api/"},
+        {"https://h/loja/API//", "https://h/loja/API/"},
+        {"https://h/apis", "https://h/apis/api/"},
+        {"https://api.h", "https://api.h/api/"},
+        {"  ", ""},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(platform::enderecoApiLumerio(QString::fromLatin1(c.servidor)), QString::fromLatin1(c.esperado)) << c.servidor;
+}
+
 // Every call, with and without a trailing "/" on the base address: method, path under the prefix, query,
 // headers and the answer read.
 TEST(ClienteLumerio, EveryCallWithItsMethodPathQueryAndHeaders)

@@ -1,0 +1,71 @@
+#include "delivery/uControleDeliverySelecaoEntregador.h"
+
+#include "core/AppContext.h"
+#include "core/Projeto.h"
+#include "delivery/uControleDeliveryFechamento.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace delivery {
+
+TfrmControleDeliverySelecaoEntregador::TfrmControleDeliverySelecaoEntregador(QWidget *owner, int venda)
+    : TfrmModelo(owner), id_venda(venda)
+{
+    setWindowTitle(QStringLiteral("Delivery - Seleção de Entregador"));
+    auto *lay = new QVBoxLayout(pnPrincipal);
+    grdEntregadores = new QTableWidget(pnPrincipal);
+    grdEntregadores->setObjectName(QStringLiteral("grdEntregadores"));
+    grdEntregadores->setColumnCount(2);
+    grdEntregadores->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Nome")});
+    grdEntregadores->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdEntregadores->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdEntregadores->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdEntregadores->horizontalHeader()->setStretchLastSection(true);
+    grdEntregadores->verticalHeader()->hide();
+    lay->addWidget(grdEntregadores);
+    ckImprimirRecibo = new QCheckBox(QStringLiteral("Imprimir recibo de entrega"), pnPrincipal);
+    ckImprimirRecibo->setObjectName(QStringLiteral("ckImprimirRecibo"));
+    lay->addWidget(ckImprimirRecibo);
+    btConfirma = novoBotao("btConfirma", QStringLiteral("Confirma"));
+    btCancelar = novoBotao("btCancelar", QStringLiteral("Cancelar"));
+    core::conecta(btConfirma, this, &TfrmControleDeliverySelecaoEntregador::btConfirmaClick);
+    core::conecta(btCancelar, this, &TfrmControleDeliverySelecaoEntregador::btCancelarClick);
+    connect(grdEntregadores, &QTableWidget::cellDoubleClicked, this, [this] { btConfirma->click(); });
+
+    qrEntregadores = leEntregadores(core::conexao());
+    grdEntregadores->setRowCount(int(qrEntregadores.size()));
+    for (int i = 0; i < qrEntregadores.size(); ++i) {
+        grdEntregadores->setItem(i, 0, new QTableWidgetItem(QString::number(qrEntregadores[i].id)));
+        grdEntregadores->setItem(i, 1, new QTableWidgetItem(qrEntregadores[i].nome));
+    }
+    if (!qrEntregadores.isEmpty())
+        grdEntregadores->selectRow(0);
+    resize(480, 360);
+}
+
+void TfrmControleDeliverySelecaoEntregador::btConfirmaClick()
+{
+    const int linha = grdEntregadores->currentRow();
+    if (qrEntregadores.isEmpty() || linha < 0 || linha >= qrEntregadores.size()) {
+        core::informacao(QStringLiteral("Não foi selecionado o entregador!"));
+        return;
+    }
+    registraSaida(core::conexao(), core::RecProj().iEmp, id_venda, qrEntregadores[linha].id);
+    if (ckImprimirRecibo->isChecked()) {
+        TfrmControleDeliveryFechamento recibo(this, id_venda, false, false);
+        recibo.ImprimirRelatorio(true, 1);
+    }
+    Tag = 1;
+    accept();
+}
+
+void TfrmControleDeliverySelecaoEntregador::btCancelarClick()
+{
+    Tag = 0;
+    reject();
+}
+
+} // namespace delivery
