@@ -26,7 +26,7 @@ const char kUtf8Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 // Parsing options of every fiscal document: no network, no entity expansion, no DTD loading,
 // no error printing (the last error is read instead).
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 void silentErrors(void *, xmlErrorPtr) {}
 void silentGenericError(void *, const char *, ...) {}
