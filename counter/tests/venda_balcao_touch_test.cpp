@@ -17,10 +17,14 @@
 #include "counter/uVendaItemFracionadoTouch.h"
 #include "counter/uVendabalcaotouchbalanca.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "tables/Telas.h"
+#include "tables/uControleMesaFechamento.h"
+#include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/FakeBalanca.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -477,4 +481,41 @@ TEST_F(tela_touch, LayoutsAndRegistration)
     EXPECT_TRUE(f.grdCategorias->paineis().isEmpty()); // categories load only in touch mode
     counter::registraTelas();
     EXPECT_TRUE(telaDisponivel(QStringLiteral("TfrmVendaBalcaoTouch")));
+}
+
+TEST_F(tela_touch, TheRealTableClosingFinishesTheSale)
+{
+    db().execRaw(QStringLiteral(R"(
+delete from caixaitem; delete from encerravendaitem; delete from encerravenda; delete from movimentoestoque; delete from sat_monitor;
+delete from formapgto where emp_001 = 10;
+insert into formapgto (for_001, emp_001, for_002, sit_001, sfi_codigo, b_fiado, id_conta, bandeira_cartao, pix, b_devolucao) values
+  (1, 10, 'DINHEIRO', 4, 1, false, null, null, false, false);
+insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 1, 10, 'ALMOXARIFADO', 4
+  where not exists (select 1 from setor_estoque where id_setor = 1 and id_empresa = 10);
+)"));
+    chaves::CKEMITEFISCALBALCAO.gravar(false);
+    testsupport::EmissorFiscalRoteirizado emissor;
+    servicosMenu().emissorFiscal = &emissor;
+    tables::registraTelas();
+    TfrmVendaBalcaoTouch f(nullptr);
+    toca(f, 1, COD789);
+    f.edQuantidade->setText(QStringLiteral("2"));
+    f.btInserir->click();
+    const int v = f.qrVenda->ven_001;
+    bool touch = false;
+    dialogos.answerDialog([&](QDialog *d) {
+        auto *t = static_cast<tables::TfrmControleMesaFechamento *>(d);
+        touch = t->modo_touch;
+        t->edValorPagamento->setText(QStringLiteral("8"));
+        t->btDinheiro->click();
+        t->btConfirma->click();
+        return t->Tag;
+    });
+    f.acFecharVenda->trigger();
+    EXPECT_TRUE(touch);
+    EXPECT_EQ(L(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(v)), "1");
+    EXPECT_EQ(L(QStringLiteral("select ite_011 from vendaitem where ven_001 = %1").arg(v)), "S");
+    ASSERT_TRUE(f.qrVenda);
+    EXPECT_NE(f.qrVenda->ven_001, v);
+    servicosMenu() = {};
 }
