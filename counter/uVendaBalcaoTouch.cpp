@@ -11,6 +11,7 @@
 #include "core/uFuncoes.h"
 #include "core/uFuncoesPreco.h"
 #include "core/uFuncoesVenda.h"
+#include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "counter/VendaBalcaoTouch.h"
 #include "counter/uObservacaoTouch.h"
@@ -339,6 +340,21 @@ bool TfrmVendaBalcaoTouch::eventFilter(QObject *obj, QEvent *ev)
         return true;
     }
     return TfrmModelo::eventFilter(obj, ev);
+}
+
+void TfrmVendaBalcaoTouch::showEvent(QShowEvent *ev)
+{
+    TfrmModelo::showEvent(ev);
+    const TfrmMenu *menu = frmMenu();
+    const QString marca = menu ? menu->windowTitle().toUpper() : QString();
+    if (marca != QLatin1String("BREVON") && marca != QLatin1String("QUADREL"))
+        return;
+    const auto it = instalacao().marcas.constFind(marca);
+    if (it == instalacao().marcas.constEnd())
+        return;
+    RecProj().sInfoDevSistema1 = it->sInfoDevSistema1;
+    RecProj().sInfoDevSistema2 = it->sInfoDevSistema2;
+    RecProj().sSiteDevSistema = it->sSiteDevSistema;
 }
 
 // ---- sale ----

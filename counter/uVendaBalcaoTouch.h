@@ -111,6 +111,9 @@ public:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
+    // A main form captioned after a reseller ("BREVON", "QUADREL") puts that reseller's brand texts in the
+    // session record.
+    void showEvent(QShowEvent *ev) override;
 
 private:
     void leConfiguracoes();

@@ -7,6 +7,8 @@
 #include "core/ServicosMenu.h"
 #include "core/TecladoTouch.h"
 #include "core/uFuncoes.h"
+#include "core/uLogin.h"
+#include "core/uMenu.h"
 #include "counter/Telas.h"
 #include "counter/VendaBalcaoTouch.h"
 #include "counter/uObservacaoTouch.h"
@@ -518,4 +520,67 @@ insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 
     ASSERT_TRUE(f.qrVenda);
     EXPECT_NE(f.qrVenda->ven_001, v);
     servicosMenu() = {};
+}
+
+TEST_F(tela_touch, OptionalsAreCountedOnceUnderTheHighestPriceRule)
+{
+    // ite_004 holds the product's value alone, so the total that adds the optionals to it counts them once.
+    chaves::CKFACIONADOMAIORVALORBALCAO.gravar(true);
+    TfrmVendaBalcaoTouch f(nullptr);
+    toca(f, 1, COD789);
+    f.cdsOpcionais = {{1, QStringLiteral("BACON"), M("3.00"), 0}, {2, QStringLiteral("OVO EXTRA"), M("2.00"), 0}};
+    f.btInserir->click();
+    EXPECT_EQ(f.qrVenda->total_venda, M("9.00"));
+    EXPECT_EQ(L(QStringLiteral("select ite_004, ite_005, acrescimo from vendaitem where ven_001 = %1").arg(f.qrVenda->ven_001)),
+              "4.0000|9.00|5.00");
+    EXPECT_TRUE(f.cdsOpcionais.isEmpty());
+}
+
+TEST_F(tela_touch, FlavoursAreCheckedFirstAndWarnTheStockAfterTheCommit)
+{
+    db().execRaw(QStringLiteral("insert into venda (ven_001, emp_001, ven_024, sit_001) values (70, 10, 'B', 0);"
+                                "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, "
+                                "item_fracionado) values (10, 70, 1, 500, 1, 4, 4, 2, 1)"));
+    auto sabor = [](int nro, int material, const char *qtd, const char *preco) {
+        tables::ItemFracionado s;
+        s.nro_item = nro, s.id_material = material, s.quantidade = Quantity::fromString(QLatin1String(qtd));
+        s.valor_unit = M(preco), s.valor_fracionado = M(preco);
+        return s;
+    };
+    QStringList avisos;
+    auto aviso = [&](int id, const QString &tipo, Quantity q) { avisos << QStringLiteral("%1 %2 %3").arg(id).arg(tipo, q.toString(3)); };
+    // A flavour without price refuses the whole item.
+    EXPECT_THROW(insereFracionadoTouch(db(), sessaoAtual(), 70, {sabor(1, COD789, "0.5", "40"), sabor(2, ID790, "0.5", "0")}, {}, aviso),
+                 ItemRecusado);
+    EXPECT_EQ(L(QStringLiteral("select count(*) from vendaitem where ven_001 = 70")), "1");
+    EXPECT_TRUE(avisos.isEmpty());
+    const QList<int> n = insereFracionadoTouch(db(), sessaoAtual(), 70, {sabor(1, COD789, "0.5", "40"), sabor(2, ID790, "0.5", "30")},
+                                               {}, aviso);
+    EXPECT_EQ(n, (QList<int>{2, 3}));
+    // The group follows the largest over every row, the cancelled group included.
+    EXPECT_EQ(L(QStringLiteral("select string_agg(distinct item_fracionado::text, ',') from vendaitem where ven_001 = 70 and ite_001 > 1")),
+              "2");
+    EXPECT_EQ(avisos, (QStringList{QStringLiteral("500 B 0.500"), QStringLiteral("790 B 0.500")}));
+}
+
+TEST_F(tela_touch, AResellersMainFormPutsItsBrandTexts)
+{
+    instalacao().marcas.insert(QStringLiteral("QUADREL"), {QStringLiteral("Quadrel 1"), QStringLiteral("Quadrel 2"), QStringLiteral("quadrel.site")});
+    TfrmMenu menu;
+    setFrmMenu(&menu);
+    RecProj().sInfoDevSistema1 = QStringLiteral("ANTES");
+    {
+        menu.setWindowTitle(QStringLiteral("Vantora"));
+        TfrmVendaBalcaoTouch f(nullptr);
+        f.show();
+        EXPECT_EQ(RecProj().sInfoDevSistema1, QStringLiteral("ANTES"));
+    }
+    menu.setWindowTitle(QStringLiteral("Quadrel"));
+    TfrmVendaBalcaoTouch f(nullptr);
+    f.show();
+    EXPECT_EQ(RecProj().sInfoDevSistema1, QStringLiteral("Quadrel 1"));
+    EXPECT_EQ(RecProj().sSiteDevSistema, QStringLiteral("quadrel.site"));
+    f.hide();
+    setFrmMenu(nullptr);
+    instalacao().marcas.clear();
 }
