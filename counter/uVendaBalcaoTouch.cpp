@@ -309,10 +309,9 @@ void TfrmVendaBalcaoTouch::aplicaLayout()
     passoGrade = oculta ? 12 : 9;
     grdCategorias->setGrade(1, oculta ? 4 : 10, passoGrade);
     grdProdutos->setGrade(7, 4, passoGrade);
-    grdCategorias->setFixedWidth(oculta ? 531 : 426);
-    grdProdutos->setFixedWidth(oculta ? 531 : 426);
-    pnAcoes->setFixedWidth(oculta ? 597 : 492);
-    pnDados->setFixedWidth(oculta ? 411 : 517);
+    grdCategorias->setMinimumWidth(oculta ? 531 : 426);
+    grdProdutos->setMinimumWidth(oculta ? 531 : 426);
+    pnAcoes->setMinimumWidth(oculta ? 597 : 492);
     grdItens->setMinimumHeight(oculta ? 519 : 227);
     pnCodigo->setVisible(bExibeCodProduto);
 }
@@ -645,7 +644,10 @@ void TfrmVendaBalcaoTouch::abreProdutos(const QList<tables::ProdutoLancamento> &
     qrBuscaItem = lista;
     for (tables::ProdutoLancamento &p : *qrBuscaItem)
         p.quantidade = Quantity();
-    produtoAtual = -1;
+    // The list's cursor stands on its first product (quantity 0 until one is touched); a new list forgets
+    // the last touch.
+    produtoAtual = lista.isEmpty() ? -1 : 0;
+    m_ultimoToque = -1;
     QVector<GradePaineis::Painel> paineis;
     for (int i = 0; i < lista.size(); ++i)
         paineis << GradePaineis::Painel{i + 1, lista[i].descricao, lista[i].arquivo_img};

@@ -584,3 +584,34 @@ TEST_F(tela_touch, AResellersMainFormPutsItsBrandTexts)
     setFrmMenu(nullptr);
     instalacao().marcas.clear();
 }
+
+TEST_F(tela_touch, ListCursorEmptyListAndDoubleTouch)
+{
+    TfrmVendaBalcaoTouch f(nullptr);
+    f.btInserir->click(); // no sale yet: nothing
+    toca(f, 1, ID790);
+    f.btInserir->click();
+    // A new list stands on its first product with quantity 0 until one is touched.
+    f.categoriaClick(1);
+    EXPECT_EQ(f.lbProduto->text(), QStringLiteral("PAO DE QUEIJO"));
+    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("0,000"));
+    f.btInserir->click();
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Quantidade inválida!")});
+    // The keypad types into the quantity box of that product.
+    f.tecladoNumerico->tecla(QStringLiteral("2"))->click();
+    f.btInserir->click();
+    EXPECT_EQ(L(QStringLiteral("select mat_001, ite_002 from vendaitem where ite_001 = 2")), "500|2.000");
+    dialogos.clear();
+    f.categoriaClick(3);
+    EXPECT_EQ(f.lbProdutosLocalizados->text(), QStringLiteral("Total de 0 produtos localizados"));
+    f.btInserir->click();
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Não foi informado nenhum item a adicionar!")});
+    // A second touch on the chosen product inserts it.
+    f.janelaToqueDuplo = 60000;
+    f.categoriaClick(1);
+    const int linha = linhaDoProduto(f, ID790);
+    f.produtoClick(linha);
+    EXPECT_EQ(L(QStringLiteral("select count(*) from vendaitem")), "2");
+    f.produtoClick(linha);
+    EXPECT_EQ(L(QStringLiteral("select mat_001, ite_002 from vendaitem where ite_001 = 3")), "790|1.000");
+}
