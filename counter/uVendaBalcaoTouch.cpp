@@ -210,25 +210,30 @@ void TfrmVendaBalcaoTouch::criaTela()
         col->addWidget(new QLabel(rotulo, pnDados));
         e = new QLineEdit(pnDados);
         e->setObjectName(QLatin1String(nome));
+        e->setAlignment(Qt::AlignRight);
         e->installEventFilter(this);
         col->addWidget(e);
         linhaQtd->addLayout(col);
     };
     caixa(edQuantidade, "edQuantidade", QStringLiteral("QUANTIDADE"));
     caixa(edValor, "edValor", QStringLiteral("VALOR UNITÁRIO"));
+    ld->addLayout(linhaQtd);
+    auto *linhaTeclado = new QHBoxLayout;
     tecladoNumerico = new TecladoQuantidadeValor(pnDados, edQuantidade, edValor);
     tecladoNumerico->ativo = [this] { return atual() != nullptr; };
-    linhaQtd->addWidget(tecladoNumerico);
-    ld->addLayout(linhaQtd);
-    auto *linhaBotoes = new QHBoxLayout;
+    linhaTeclado->addWidget(tecladoNumerico, 1);
+    auto *colBotoes = new QVBoxLayout;
     btInserir = botaoTouch(pnDados, "btInserir", QStringLiteral("Gravar Produto"));
     btInserir->setToolTip(QStringLiteral("Inserir item"));
     btObservacao = botaoTouch(pnDados, "btObservacao", QStringLiteral("Observação"));
     btOpcionais = botaoTouch(pnDados, "btOpcionais", QStringLiteral("Opcionais"));
     btInserirFracionado = botaoTouch(pnDados, "btInserirFracionado", QStringLiteral("Inserir Fracionado"));
-    for (QPushButton *b : {btInserir, btObservacao, btOpcionais, btInserirFracionado})
-        linhaBotoes->addWidget(b);
-    ld->addLayout(linhaBotoes);
+    for (QPushButton *b : {btInserir, btObservacao, btOpcionais, btInserirFracionado}) {
+        b->setMinimumHeight(40);
+        colBotoes->addWidget(b);
+    }
+    linhaTeclado->addLayout(colBotoes);
+    ld->addLayout(linhaTeclado);
     direita->addWidget(pnDados);
 
     grdItens = new QTreeWidget(pnAcoes);
@@ -236,6 +241,8 @@ void TfrmVendaBalcaoTouch::criaTela()
     grdItens->setColumnCount(NumColunas);
     grdItens->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Descrição"), QStringLiteral("Qtde"), QStringLiteral("Vlr. Unit."),
                                QStringLiteral("Total"), QString()});
+    grdItens->header()->setStretchLastSection(false);
+    grdItens->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grdItens->header()->setSectionResizeMode(colDescricao, QHeaderView::Stretch);
     grdItens->setFocusPolicy(Qt::NoFocus);
     direita->addWidget(grdItens, 1);
@@ -319,9 +326,10 @@ void TfrmVendaBalcaoTouch::aplicaLayout()
 bool TfrmVendaBalcaoTouch::eventFilter(QObject *obj, QEvent *ev)
 {
     if (obj == edCodProduto && ehEnter(ev)) {
-        // Enter leaves the box: the code is read, then the focus moves on unless the reading placed it.
+        // Enter leaves the box: the code is read, then the focus moves on unless the reading placed it or
+        // cleared the box to take another code.
         guarded([this] { edCodProdutoExit(); });
-        if (edCodProduto->hasFocus())
+        if (edCodProduto->hasFocus() && !edCodProduto->text().trimmed().isEmpty())
             focusNextChild();
         return true;
     }
