@@ -7,6 +7,7 @@
 #include "counter/uPDV.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uVendaBalcao.h"
+#include "counter/uVendaBalcaoTouch.h"
 #include "counter/uVendaFiadoCrediario.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaItemFracionadoTouch.h"
@@ -106,6 +107,9 @@ void registraTelas()
     // The ribbon's "BALCÃO" and "PDV" entries and the table maps' counter and checkout actions.
     core::registraTela(QStringLiteral("TfrmVendaBalcao"),
                        [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVendaBalcao(a.owner); });
+    // The touch counter, chosen in their place by CKBALCAOMODOTOUCH.
+    core::registraTela(QStringLiteral("TfrmVendaBalcaoTouch"),
+                       [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmVendaBalcaoTouch(a.owner); });
     core::registraTela(QStringLiteral("TfrmPDV"), [](const core::ArgumentosTela &a) -> QDialog * { return new TfrmPDV(a.owner); });
 }
 

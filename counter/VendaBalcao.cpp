@@ -214,9 +214,9 @@ void ArmazemVenda::grava(const CabecalhoVenda &h)
     m_c.exec(QStringLiteral("update venda set %1 where ven_001 = :venda and emp_001 = :emp").arg(sets.join(QStringLiteral(", "))), p);
 }
 
-void ArmazemVenda::AtualizaTotalVenda(CabecalhoVenda &h)
+void ArmazemVenda::AtualizaTotalVenda(CabecalhoVenda &h, bool bFracionadoMaiorValor)
 {
-    h.total_itens = core::TotalItensVenda(m_c, m_s, h.ven_001, false);
+    h.total_itens = core::TotalItensVenda(m_c, m_s, h.ven_001, bFracionadoMaiorValor);
     h.total_venda = h.acrescimo + h.total_itens - h.desconto;
     m_c.exec(QStringLiteral("update venda set ven_009 = :total where ven_001 = :venda and emp_001 = :emp"),
              Params{{QStringLiteral("total"), v(h.total_venda)}, {QStringLiteral("venda"), h.ven_001}, {QStringLiteral("emp"), h.emp_001}});
@@ -324,8 +324,9 @@ QList<int> EscritorItemVenda::gravaItens(const QVector<ItemVenda> &itens, int gr
         n.b_venda_tamanho = i.b_venda_tamanho;
         Currency desconto = i.desconto;
         Currency total = i.valor_total;
-        tables::aplicaPromocaoItem(m_c, m_s, i.b_venda_tamanho, i.tamanho, tipo, i.id_material, i.quantidade, i.valor_unit,
-                                   desconto, total);
+        if (aplicaPromocao)
+            tables::aplicaPromocaoItem(m_c, m_s, i.b_venda_tamanho, i.tamanho, tipo, i.id_material, i.quantidade, i.valor_unit,
+                                       desconto, total);
         tables::gravaLinhaVendaItem(m_c, m_s.iEmp, n, ++item, grupo > 0 ? QVariant(grupo) : QVariant(), desconto, total);
         numeros << item;
     }

@@ -78,8 +78,9 @@ public:
     std::optional<CabecalhoVenda> le(int ven_001) const;
     // Posts the header with the screen's update columns.
     void grava(const CabecalhoVenda &h);
-    // Items total (core::TotalItensVenda) and the sale total (addition + items - discount), posted.
-    void AtualizaTotalVenda(CabecalhoVenda &h);
+    // Items total (core::TotalItensVenda, with the highest-price rule of fractional items when asked) and the
+    // sale total (addition + items - discount), posted.
+    void AtualizaTotalVenda(CabecalhoVenda &h, bool bFracionadoMaiorValor = false);
     // This terminal's newest sale being typed (status 0), of any kind; 0 for none.
     int vendaEmDigitacao(const QString &terminal) const;
     // Rows of the sale: active items only, or every row of any status.
@@ -133,6 +134,8 @@ public:
     EscritorItemVenda(core::Connection &c, const core::Sessao &s, TelaVenda tela);
 
     static ErroItem verifica(core::Quantity quantidade, core::Currency valor_unit);
+    // The promotion of the kind replaces the caller's discount and total (the touch counter has none).
+    bool aplicaPromocao = true;
     // The minimum-stock warning (product, kind, quantity); by default the main form's, when there is one.
     std::function<void(int, const QString &, core::Quantity)> avisoEstoque;
 

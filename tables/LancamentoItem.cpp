@@ -179,6 +179,21 @@ QList<ProdutoLancamento> listaProdutos(core::Connection &c, int id_empresa, cons
     return out;
 }
 
+QVector<CategoriaTouch> listaCategoriasTouch(core::Connection &c, int id_empresa)
+{
+    const Result r = c.exec(
+        QStringLiteral("select c.cat_001, c.cat_002, c.b_exibir_icone, coalesce(c.arquivo_img, ''), count(m.mat_001) as qtd "
+                       "from categoria c join materiais m on m.cat_001 = c.cat_001 and m.emp_001 = c.emp_001 and m.sit_001 = 4 "
+                       "where c.emp_001 = :emp and c.sit_001 = 4 "
+                       "group by c.cat_001, c.cat_002, c.b_exibir_icone, c.arquivo_img order by qtd desc, c.cat_002"),
+        Params{{QStringLiteral("emp"), id_empresa}});
+    QVector<CategoriaTouch> out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << CategoriaTouch{r.field(i, 0).asInt(), r.field(i, 1).asString(), r.field(i, 2).asBool(), r.field(i, 3).asString(),
+                              r.field(i, 4).asInt()};
+    return out;
+}
+
 std::optional<QString> nomeGarcom(core::Connection &c, int id_garcom)
 {
     const Result r = c.exec(QStringLiteral("select usu_002 from usuarios where usu_001 =:id_garcom and b_funcao_garcom "),

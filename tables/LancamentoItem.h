@@ -77,6 +77,17 @@ struct FiltroProdutos {
 };
 QList<ProdutoLancamento> listaProdutos(core::Connection &c, int id_empresa, const FiltroProdutos &f);
 
+// The company's active categories that have active products, with the number of those, most first (the touch
+// screens' category grid).
+struct CategoriaTouch {
+    int id_categoria = 0;
+    QString descricao;
+    bool b_exibir_icone = false;
+    QString arquivo_img;
+    int quantidade = 0;
+};
+QVector<CategoriaTouch> listaCategoriasTouch(core::Connection &c, int id_empresa);
+
 // The name of an active or inactive user with the waiter role; nothing when the id is no waiter.
 std::optional<QString> nomeGarcom(core::Connection &c, int id_garcom);
 

@@ -310,20 +310,10 @@ bool TfrmVendaTouchInsercao::eventFilter(QObject *obj, QEvent *ev)
 
 void TfrmVendaTouchInsercao::carregaCategorias()
 {
-    const Result r = conexao().exec(
-        QStringLiteral("select c.cat_001, c.cat_002, c.b_exibir_icone, coalesce(c.arquivo_img, ''), count(m.mat_001) as qtd "
-                       "from categoria c join materiais m on m.cat_001 = c.cat_001 and m.emp_001 = c.emp_001 and m.sit_001 = 4 "
-                       "where c.emp_001 = :emp and c.sit_001 = 4 "
-                       "group by c.cat_001, c.cat_002, c.b_exibir_icone, c.arquivo_img order by qtd desc, c.cat_002"),
-        Params{{QStringLiteral("emp"), RecProj().iEmp}});
-    qrCategoria.clear();
+    qrCategoria = listaCategoriasTouch(conexao(), RecProj().iEmp);
     QVector<GradePaineis::Painel> paineis;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        const Categoria cat{r.field(i, 0).asInt(), r.field(i, 1).asString(), r.field(i, 2).asBool(), r.field(i, 3).asString(),
-                            r.field(i, 4).asInt()};
-        qrCategoria << cat;
+    for (const Categoria &cat : std::as_const(qrCategoria))
         paineis << GradePaineis::Painel{cat.id_categoria, cat.descricao, cat.b_exibir_icone ? cat.arquivo_img : QString()};
-    }
     grdCategorias->setPaineis(paineis);
 }
 

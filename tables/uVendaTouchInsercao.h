@@ -49,13 +49,7 @@ public:
     int larguraEtiqueta = 0, larguraProdutoEtiqueta = 0, digitoInicialEtiqueta = 0;
     int timeOutBalanca = 0;
 
-    struct Categoria {
-        int id_categoria = 0;
-        QString descricao;
-        bool b_exibir_icone = false;
-        QString arquivo_img;
-        int quantidade = 0;
-    };
+    using Categoria = CategoriaTouch;
     QVector<Categoria> qrCategoria;
 
     // A listed product with its line's computed fields.
