@@ -80,6 +80,9 @@ QString FakeIFood::ultimoAccessToken() const
 void FakeIFood::adicionaEvento(const QString &id, const QString &code, const QString &orderId, const QString &createdAt)
 {
     QMutexLocker l(&m_mutex);
+    const QDateTime d = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
+    if (d.isValid() && (!m_ultimo.contains(orderId) || m_ultimo.value(orderId) < d))
+        m_ultimo[orderId] = d;
     m_eventos.append(QJsonObject{{QStringLiteral("id"), id},
                                  {QStringLiteral("code"), code},
                                  {QStringLiteral("fullCode"), code},
@@ -90,13 +93,17 @@ void FakeIFood::adicionaEvento(const QString &id, const QString &code, const QSt
 
 void FakeIFood::enfileira(const QString &orderId, const QString &code)
 {
+    // A follow-up is later than every earlier event of its order.
+    QDateTime quando = QDateTime::currentDateTimeUtc();
+    if (m_ultimo.contains(orderId) && m_ultimo.value(orderId).addSecs(60) > quando)
+        quando = m_ultimo.value(orderId).addSecs(60);
+    m_ultimo[orderId] = quando;
     m_eventos.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("ev-auto-%1").arg(m_proximoEvento++)},
                                  {QStringLiteral("code"), code},
                                  {QStringLiteral("fullCode"), code},
                                  {QStringLiteral("orderId"), orderId},
                                  {QStringLiteral("merchantId"), QString::fromLatin1(kMerchant)},
-                                 {QStringLiteral("createdAt"),
-                                  QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+                                 {QStringLiteral("createdAt"), quando.toUTC().toString(Qt::ISODateWithMs)}});
 }
 
 void FakeIFood::setPedido(const QString &orderId, const QJsonObject &pedido)

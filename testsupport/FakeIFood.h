@@ -6,6 +6,7 @@
 #include "platform/HttpClient.h"
 #include "testsupport/FakeHttpServer.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -77,6 +78,7 @@ private:
     QStringList m_reconhecidos;
     QMap<QString, QJsonObject> m_pedidos;
     QMap<QString, QJsonArray> m_motivos;
+    QMap<QString, QDateTime> m_ultimo; // latest event of each order
     QJsonArray m_status, m_pausas;
     int m_proximoEvento = 1, m_proximaPausa = 1;
     Roteiro m_roteiro;
