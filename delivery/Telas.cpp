@@ -2,6 +2,7 @@
 
 #include "core/RegistroTelas.h"
 #include "delivery/uControleDeliveryFechamento.h"
+#include "delivery/uGrupoIfood.h"
 
 namespace delivery {
 
@@ -10,6 +11,10 @@ void registraTelas()
     // The payment step of a delivery order: the sale id in numero.
     core::registraTela(QStringLiteral("TfrmControleDeliveryFechamento"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmControleDeliveryFechamento(a.owner, a.numero, false);
+    });
+    // The iFood groups register (the product form's "Grupo"): numero the group, 0 for a new one.
+    core::registraTela(QStringLiteral("TfrmGrupoIfood"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmGrupoIfood(a.owner, a.numero);
     });
 }
 
