@@ -83,6 +83,16 @@ void ServicoIFood::configura(const platform::ConfiguracaoIFood &cfg, const core:
 
 void ServicoIFood::configuraDoPrograma(platform::AvisosPrograma *avisos)
 {
+    m_avisos = avisos;
+    m_doPrograma = true;
+}
+
+void ServicoIFood::preparaDoPrograma()
+{
+    if (!m_doPrograma)
+        return;
+    m_doPrograma = false;
+    platform::AvisosPrograma *avisos = m_avisos;
     platform::ConfiguracaoIFood cfg;
     cfg.enderecoBase = chaves::EDURLAPIIFOOD.ler();
     cfg.prefixoEventos = chaves::EDPREFIXOEVENTOSIFOOD.ler();
@@ -111,6 +121,7 @@ core::Connection &ServicoIFood::conexao()
 
 void ServicoIFood::verificacao(const QString &clientId, const QString &clientSecret)
 {
+    preparaDoPrograma();
     setCredenciais(clientId, clientSecret);
     const platform::CodigoUsuarioIFood c = m_cliente.CodigoUsuario();
     const QString endereco = c.verificationUrlComplete.isEmpty() ? c.verificationUrl : c.verificationUrlComplete;
@@ -122,6 +133,7 @@ void ServicoIFood::verificacao(const QString &clientId, const QString &clientSec
 
 void ServicoIFood::autorizacao(const QString &clientId, const QString &clientSecret, const QString &codigo)
 {
+    preparaDoPrograma();
     setCredenciais(clientId, clientSecret);
     m_cliente.AuthorizationCode(codigo);
     core::informacao(QStringLiteral("iFood autorizado."), QStringLiteral("iFood"));
@@ -129,6 +141,7 @@ void ServicoIFood::autorizacao(const QString &clientId, const QString &clientSec
 
 void ServicoIFood::abre()
 {
+    preparaDoPrograma();
     if (m_merchant.isEmpty()) {
         const QList<platform::MerchantIFood> l = m_cliente.ListaMerchants();
         if (l.isEmpty())

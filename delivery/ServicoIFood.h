@@ -34,7 +34,8 @@ public:
     // ringing jobs read on (one connection each); where notices and sounds go.
     void configura(const platform::ConfiguracaoIFood &cfg, const core::ConnectionParams &banco,
                    platform::AvisosPrograma *avisos);
-    // The same from the terminal settings, the main connection's parameters and the auth.ini refresh token.
+    // The same from the terminal settings, the main connection's parameters and the auth.ini refresh token,
+    // read when the service is first used (the database is opened after start-up).
     void configuraDoPrograma(platform::AvisosPrograma *avisos);
     void setCredenciais(const QString &clientId, const QString &clientSecret);
     platform::ClienteIFood &cliente() { return m_cliente; }
@@ -96,6 +97,7 @@ signals:
     void lojaAlternada(bool aberta);
 
 private:
+    void preparaDoPrograma();
     void reconhece(const QStringList &ids);
     void iniciaToque();
     void esperaPlataforma();
@@ -110,6 +112,7 @@ private:
     platform::StatusLojaIFood m_status;
     QTimer m_polling, m_timerStatus;
     bool m_emCiclo = false;
+    bool m_doPrograma = false;
     QList<class LerStatusPed *> m_toques;
 };
 
