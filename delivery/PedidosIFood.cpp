@@ -214,6 +214,56 @@ bool cancelamentoRecusadoIFood(const QString &codigo)
     return codigo == QLatin1String("CON") || codigo == QLatin1String("CAN") || codigo == QLatin1String("CAR");
 }
 
+QString textoPagamentoIFood(const QString &name, const QString &issuer, const QString &tipoPagto)
+{
+    QString t;
+    if (name == QLatin1String("DEBIT"))
+        t = QStringLiteral("Cartão Débito ");
+    else if (name == QLatin1String("CREDIT"))
+        t = QStringLiteral("Cartão Crédito ");
+    t += issuer;
+    if (tipoPagto == QLatin1String("ONLINE"))
+        t += QStringLiteral(" Pagto Online Via Ifood");
+    else if (tipoPagto == QLatin1String("OFFLINE"))
+        t += QStringLiteral(" - Cobrar do Cliente");
+    return t.trimmed();
+}
+
+QString textoTipoEntregaIFood(const QString &tipoPed, const QString &tipEntrega, const QString &tipDelivery,
+                              const QString &mesa)
+{
+    if (tipoPed == QLatin1String("DELIVERY_TYPE") && tipEntrega == QLatin1String("N"))
+        return tipDelivery == QLatin1String("I") ? QStringLiteral("Entrega em Domicílio Imediata")
+                                                 : QStringLiteral("Entrega em Domicílio Agendada");
+    if (tipoPed == QLatin1String("INDOOR_TYPE"))
+        return QStringLiteral("Entrega Na Mesa: ") + mesa;
+    if (tipoPed == QLatin1String("TAKEOUT_TYPE"))
+        return QStringLiteral("Cliente irá Retirar na Loja");
+    return {};
+}
+
+QString formataReaisIFood(Currency valor)
+{
+    QString t = valor.toString(4);
+    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3)
+        t.chop(1);
+    return QStringLiteral("R$ ") + t;
+}
+
+QString recusaAgendamentoIFood(const QDateTime &agora, const QDate &dataAgendada, const QTime &horaAgendada,
+                               const QString &tipDelivery, bool retirada)
+{
+    if (tipDelivery == QLatin1String("I"))
+        return {};
+    const QString tipo = retirada ? QStringLiteral("Retirada") : QStringLiteral("Entrega");
+    if (dataAgendada.isValid() && agora.date() < dataAgendada)
+        return QStringLiteral("Data de %1 não corresponde a Data Agendada pelo Cliente").arg(tipo);
+    // The time counts on the scheduled day only: an order late from an earlier day may always go.
+    if (horaAgendada.isValid() && (!dataAgendada.isValid() || agora.date() == dataAgendada) && agora.time() < horaAgendada)
+        return QStringLiteral("Hora de %1 não corresponde a Hora Agendada pelo Cliente").arg(tipo);
+    return {};
+}
+
 bool eventoIFoodGravado(Connection &c, const QString &idEvento)
 {
     return !c.exec(QStringLiteral("select 1 from ifood_ped_evento where id = :id"), Params{{QStringLiteral("id"), idEvento}})

@@ -4,6 +4,7 @@
 // and the local progress of an order. Every write of several rows runs in one transaction.
 #include "core/Database.h"
 #include "platform/ClienteIFood.h"
+#include "platform/Currency.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QTime>
 
 namespace delivery {
+
+using platform::Currency;
 
 // "PLC" -> "NOVO PEDIDO", ... ; an unknown code as it stands.
 QString textoEventoIFood(const QString &codigo);
@@ -20,6 +23,18 @@ QString corEventoIFood(const QString &codigo);
 QString tipoCartaoIFood(const QString &tipoPed);
 // An order whose current code is one of these cannot be cancelled from the screen.
 bool cancelamentoRecusadoIFood(const QString &codigo);
+
+// The payment text: "Cartão Débito " / "Cartão Crédito " (or nothing) + issuer, then " Pagto Online Via Ifood"
+// or " - Cobrar do Cliente", trimmed.
+QString textoPagamentoIFood(const QString &name, const QString &issuer, const QString &tipoPagto);
+// The kind label of the order details.
+QString textoTipoEntregaIFood(const QString &tipoPed, const QString &tipEntrega, const QString &tipDelivery,
+                              const QString &mesa);
+// "R$ 0.00##": two to four decimals.
+QString formataReaisIFood(Currency valor);
+// The scheduled date and time check of a dispatch (retirada false) or a pickup: the refusal text, or empty.
+QString recusaAgendamentoIFood(const QDateTime &agora, const QDate &dataAgendada, const QTime &horaAgendada,
+                               const QString &tipDelivery, bool retirada);
 
 bool eventoIFoodGravado(core::Connection &c, const QString &idEvento);
 bool pedidoIFoodGravado(core::Connection &c, const QString &orderId);

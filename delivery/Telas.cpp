@@ -3,6 +3,7 @@
 #include "core/RegistroTelas.h"
 #include "delivery/uControleDeliveryFechamento.h"
 #include "delivery/uGrupoIfood.h"
+#include "delivery/uifoodPedidos.h"
 
 namespace delivery {
 
@@ -15,6 +16,10 @@ void registraTelas()
     // The iFood groups register (the product form's "Grupo"): numero the group, 0 for a new one.
     core::registraTela(QStringLiteral("TfrmGrupoIfood"), [](const core::ArgumentosTela &a) -> QDialog * {
         return new TfrmGrupoIfood(a.owner, a.numero);
+    });
+    // The iFood orders screen (the main form's iFood button, the desk's "Consultar IFOOD"), on the program's service.
+    core::registraTela(QStringLiteral("TfrmifoodPedidos"), [](const core::ArgumentosTela &a) -> QDialog * {
+        return new TfrmifoodPedidos(a.owner);
     });
 }
 
