@@ -1,7 +1,5 @@
 #include "delivery/uGrupoIfood.h"
 
-#include "core/Dialogs.h"
-
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,27 +33,6 @@ TfrmGrupoIfood::TfrmGrupoIfood(QWidget *owner, int codigo)
     Vincula(edCodigo, QStringLiteral("codigo"));
     Vincula(edGrupo, QStringLiteral("descricao_grupo"), QStringLiteral("Grupo"), true);
     Vincula(edGroupId, QStringLiteral("groupid"), QStringLiteral("Código Grupo Ifood"), true);
-}
-
-// The table has no status column: a refused delete is only reported.
-void TfrmGrupoIfood::btExcluirClick()
-{
-    if (!btExcluir->isEnabled())
-        return;
-    if (dialogs().message({QStringLiteral("Confirma a exclusão do registro? Esta ação não pode ser desfeita"),
-                           QStringLiteral("Atenção"), MsgIcon::Question, MsgButtons::YesNo, MsgResult::Yes},
-                          this)
-        != MsgResult::Yes)
-        return;
-    try {
-        qrCadastro.remove();
-        qrCadastro.close();
-    } catch (const DbError &) {
-        erro(QStringLiteral("Erro ao excluir o registro. A exclusão não é possível caso o item já tenha sido usado no "
-                            "sistema!"),
-             QStringLiteral("Atenção"));
-    }
-    ValidaBotoes();
 }
 
 } // namespace delivery

@@ -9,11 +9,9 @@ namespace delivery {
 class TfrmGrupoIfood : public core::TfrmModeloCadastroSimples {
     Q_OBJECT
 public:
-    // codigo 0 starts on a new group.
+    // codigo 0 starts on a new group. The table has no status column: a refused delete is only reported.
     TfrmGrupoIfood(QWidget *owner, int codigo = 0);
     QLineEdit *edCodigo, *edGrupo, *edGroupId;
-
-    void btExcluirClick() override;
 };
 
 } // namespace delivery

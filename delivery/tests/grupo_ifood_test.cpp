@@ -78,3 +78,21 @@ TEST_F(GrupoIfood, RequiredFieldsEditAndDelete)
               QStringList{QStringLiteral("Confirma a exclusão do registro? Esta ação não pode ser desfeita")});
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from ifood_grupo")), QStringLiteral("0"));
 }
+
+// A group the database refuses to delete is only reported (the table has no status to inactivate).
+TEST_F(GrupoIfood, RefusedDeleteIsReported)
+{
+    TfrmGrupoIfood f(nullptr);
+    f.show();
+    salvaNovo(f, QStringLiteral("LANCHES"), QStringLiteral("g-1"));
+    ifood::falhaEm(QStringLiteral("ifood_grupo"), QStringLiteral("delete"));
+    dialogos.answer(core::MsgResult::Yes);
+    f.btExcluir->click();
+    ASSERT_EQ(dialogos.shown().size(), 2);
+    EXPECT_EQ(dialogos.shown()[1].text,
+              QStringLiteral("Erro ao excluir o registro. A exclusão não é possível caso o item já tenha sido usado no sistema!"));
+    EXPECT_EQ(dialogos.shown()[1].icon, core::MsgIcon::Error);
+    EXPECT_EQ(dialogos.shown()[1].buttons, core::MsgButtons::Ok);
+    EXPECT_EQ(linhas(QStringLiteral("select descricao_grupo from ifood_grupo")), QStringLiteral("LANCHES"));
+    ifood::limpaTabelas();
+}

@@ -53,10 +53,31 @@ inline QString iso(const QDateTime &d)
     return d.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// An order of the given kind, delivered at 14:40 when it is a delivery.
+inline testsupport::ifood::OpcoesPedido opcoes(const char *id, const char *ref, const char *tipo = "DELIVERY")
+{
+    testsupport::ifood::OpcoesPedido o;
+    o.id = QString::fromLatin1(id);
+    o.displayId = QString::fromLatin1(ref);
+    o.tipo = QString::fromLatin1(tipo);
+    o.deliveryDateTime = iso(momento(14, 40));
+    return o;
+}
+
+// Makes every insert into (or delete from) the table fail, until limpaTabelas().
+inline void falhaEm(const QString &tabela, const QString &quando)
+{
+    db().execRaw(QStringLiteral(
+        "create or replace function fn_falha_ifood() returns trigger as $$ begin raise exception 'falha de teste'; end $$ "
+        "language plpgsql; create trigger tg_falha_ifood before %1 on %2 for each row execute function fn_falha_ifood()")
+                     .arg(quando, tabela));
+}
+
 inline void limpaTabelas()
 {
     db().execRaw(QStringLiteral(
-        "drop trigger if exists tg_falha_ifood on pedidos_ifood; drop function if exists fn_falha_ifood(); "
+        "drop trigger if exists tg_falha_ifood on pedidos_ifood; drop trigger if exists tg_falha_ifood on ifood_grupo; "
+        "drop function if exists fn_falha_ifood(); "
         "delete from pedidos_ifood; delete from pedidos_itens_ifood; delete from pedidos_subitens_ifood; "
         "delete from pagamento_ifood; delete from ifood_cupom; delete from ifood_ped_evento; delete from ifood_ped_status; "
         "delete from ifood_grupo"));

@@ -13,16 +13,6 @@ using testsupport::ifood::OpcoesPedido;
 
 namespace {
 
-OpcoesPedido opcoes(const char *id, const char *ref, const char *tipo)
-{
-    OpcoesPedido o;
-    o.id = QString::fromLatin1(id);
-    o.displayId = QString::fromLatin1(ref);
-    o.tipo = QString::fromLatin1(tipo);
-    o.deliveryDateTime = iso(momento(15, 40));
-    return o;
-}
-
 class Servico : public Fixture {
 protected:
     // A delivery with cash and change and a shared benefit (placed, then confirmed elsewhere), a scheduled
@@ -70,7 +60,7 @@ TEST_F(Servico, OnePollFillsTheTablesRowByRowAndAcknowledgesOnlyWhatIsNotANewOrd
                   "from pedidos_ifood order by id_ifood")),
               QStringLiteral(
                   "o-agd|102|DELIVERY_TYPE|E|N|2026-12-19|19:30:00|-|-|2026-12-18|0|52.5000|5.0000|57.5000|-|0.0000|0.0000|55443322;"
-                  "o-del|101|DELIVERY_TYPE|I|N|2026-12-18|15:40:00|-|-|2026-12-18|0|52.5000|5.0000|51.5000|6.0000|100.0000|48.5000|55443322;"
+                  "o-del|101|DELIVERY_TYPE|I|N|2026-12-18|14:40:00|-|-|2026-12-18|0|52.5000|5.0000|51.5000|6.0000|100.0000|48.5000|55443322;"
                   "o-mesa|104|INDOOR_TYPE|I|S|2026-12-18|14:55:00|Pedido na Mesa|12|2026-12-18|0|52.5000|0.0000|52.5000|-|0.0000|0.0000|55443322;"
                   "o-ret||TAKEOUT_TYPE|I|S|2026-12-18|15:00:00|-|-|2026-12-18|0|52.5000|0.0000|52.5000|-|0.0000|0.0000|55443322"));
     EXPECT_EQ(linhas(QStringLiteral("select cliente, rua, numero, cep, cidade, bairro, referencia, telefone, "
@@ -127,10 +117,7 @@ TEST_F(Servico, NoWaitingOrderNoNoticeAndNoBell)
 // A failed import leaves neither the event nor the order and does not acknowledge: the next poll imports it.
 TEST_F(Servico, FailedImportIsRolledBackAndRetriedByTheNextPoll)
 {
-    db().execRaw(QStringLiteral(
-        "create function fn_falha_ifood() returns trigger as $$ begin raise exception 'falha de teste'; end $$ "
-        "language plpgsql; create trigger tg_falha_ifood before insert on pedidos_ifood for each row execute "
-        "function fn_falha_ifood()"));
+    falhaEm(QStringLiteral("pedidos_ifood"), QStringLiteral("insert"));
     novoPedido(opcoes("o-1", "201", "DELIVERY"), QStringLiteral("e1"), momento(14, 0));
     fake.adicionaEvento(QStringLiteral("e2"), QStringLiteral("CFM"), QStringLiteral("o-1"), iso(momento(14, 5)));
     ciclo();

@@ -31,16 +31,6 @@ using testsupport::ifood::OpcoesPedido;
 
 namespace {
 
-OpcoesPedido opcoes(const char *id, const char *ref, const char *tipo = "DELIVERY")
-{
-    OpcoesPedido o;
-    o.id = QString::fromLatin1(id);
-    o.displayId = QString::fromLatin1(ref);
-    o.tipo = QString::fromLatin1(tipo);
-    o.deliveryDateTime = iso(momento(14, 40));
-    return o;
-}
-
 class Tela : public Fixture {
 protected:
     std::unique_ptr<TfrmifoodPedidos> abre()
