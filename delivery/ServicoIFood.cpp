@@ -190,7 +190,8 @@ void ServicoIFood::cicloPolling()
         // a refresh failure is not shown; the events come again next time
     }
     QStringList ack;
-    for (const platform::EventoIFood &e : m_eventos)
+    const QList<platform::EventoIFood> eventos = m_eventos;
+    for (const platform::EventoIFood &e : eventos)
         if (e.code != QLatin1String("PLC") && eventoIFoodGravado(conexao(), e.id))
             ack << e.id;
     reconhece(ack);
@@ -208,7 +209,9 @@ bool ServicoIFood::Buscar_Pedidos()
 {
     bool ok = true;
     QSet<QString> vistos;
-    for (const platform::EventoIFood &e : std::as_const(m_eventos)) {
+    // A copy: a timer may poll again while an order is being fetched.
+    const QList<platform::EventoIFood> eventos = m_eventos;
+    for (const platform::EventoIFood &e : eventos) {
         if (vistos.contains(e.id) || eventoIFoodGravado(conexao(), e.id))
             continue;
         vistos.insert(e.id);
@@ -239,7 +242,8 @@ void ServicoIFood::confirma(const QString &orderId)
     m_cliente.Confirma(orderId);
     // The order's events of the latest poll; with none there, the order is confirmed by its id alone.
     QStringList ids;
-    for (const platform::EventoIFood &e : std::as_const(m_eventos))
+    const QList<platform::EventoIFood> eventos = m_eventos;
+    for (const platform::EventoIFood &e : eventos)
         if (e.orderId == orderId && eventoIFoodGravado(conexao(), e.id))
             ids << e.id;
     reconhece(ids);
@@ -249,7 +253,8 @@ void ServicoIFood::aceita(const QString &orderId)
 {
     const platform::PedidoIFood p = m_cliente.Pedido(orderId);
     QDateTime criado;
-    for (const platform::EventoIFood &e : std::as_const(m_eventos))
+    const QList<platform::EventoIFood> eventos = m_eventos;
+    for (const platform::EventoIFood &e : eventos)
         if (e.orderId == orderId && e.code == QLatin1String("PLC"))
             criado = e.createdAt;
     substituiPedidoIFood(conexao(), p, criado, relogio());

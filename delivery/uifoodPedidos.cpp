@@ -222,7 +222,12 @@ TfrmifoodPedidos::TfrmifoodPedidos(QWidget *owner, ServicoIFood *servico)
     limpaDetalhes();
 }
 
-TfrmifoodPedidos::~TfrmifoodPedidos() = default;
+// However the screen goes (closed, rejected or freed), the polling stops with it.
+TfrmifoodPedidos::~TfrmifoodPedidos()
+{
+    if (m_servico.lojaAberta())
+        m_servico.alternaLoja();
+}
 
 void TfrmifoodPedidos::showEvent(QShowEvent *ev)
 {

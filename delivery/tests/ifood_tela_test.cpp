@@ -369,6 +369,12 @@ TEST_F(Tela, ClosingTheScreenWhileTheBellRunsIsSafe)
     EXPECT_EQ(servico.tocando(), 0);
     EXPECT_TRUE(avisos.sons.contains(QStringLiteral("telefonetocando1.wav")));
     EXPECT_EQ(avisos.avisos, QStringList{QStringLiteral("Chegou novo pedido | Possui 1 pedidos para confirmar!")});
+    // Freed without "Fechar" (a modal screen rejected), the polling stops too.
+    f = abre();
+    servico.alternaLoja();
+    EXPECT_EQ(f->btnAbreLoja->text(), QStringLiteral("Fechar sua loja"));
+    f.reset();
+    EXPECT_FALSE(servico.lojaAberta());
 }
 
 TEST_F(Tela, RegisteredForTheMainFormAndTheDesk)
