@@ -50,15 +50,15 @@ QLabel *rotulo(QFormLayout *f, const QString &titulo)
     return l;
 }
 
-bool pergunta(QWidget *w, const QString &texto)
+} // namespace
+
+bool perguntaIFood(QWidget *w, const QString &texto)
 {
     return core::dialogs().message({texto, QStringLiteral("Mensagem"), core::MsgIcon::Question, core::MsgButtons::YesNo,
                                     core::MsgResult::Yes},
                                    w)
            == core::MsgResult::Yes;
 }
-
-} // namespace
 
 // ---- acceptance ----
 
@@ -157,7 +157,7 @@ void TFrmiFoodCancelar::btCancelarPedidoClick()
     const int r = grMotivos->currentRow();
     if (r < 0 || r >= m_motivos.size())
         return;
-    if (pergunta(this, QStringLiteral("Confirmar cancelamento do Pedido?"))) {
+    if (perguntaIFood(this, QStringLiteral("Confirmar cancelamento do Pedido?"))) {
         m_servico.cancela(m_orderId, m_motivos[r].cancellationCode, m_motivos[r].details);
         m_cancelado = true;
     }

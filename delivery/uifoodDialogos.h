@@ -14,6 +14,9 @@ namespace delivery {
 
 class ServicoIFood;
 
+// A Yes/No question titled "Mensagem"; true on Yes.
+bool perguntaIFood(QWidget *w, const QString &texto);
+
 class TFrmifoodConfirmaPedidos : public core::TfrmModelo {
     Q_OBJECT
 public:

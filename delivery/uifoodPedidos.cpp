@@ -430,14 +430,6 @@ void TfrmifoodPedidos::btLocalizarClick()
     CarregaDetalhes(m_cartao, true);
 }
 
-bool TfrmifoodPedidos::pergunta(const QString &texto)
-{
-    return core::dialogs().message({texto, QStringLiteral("Mensagem"), core::MsgIcon::Question, core::MsgButtons::YesNo,
-                                    core::MsgResult::Yes},
-                                   this)
-           == core::MsgResult::Yes;
-}
-
 void TfrmifoodPedidos::cancelarPedido(const QString &orderId)
 {
     for (CartaoPedidoIFood *c : std::as_const(cartoes))
@@ -451,7 +443,7 @@ void TfrmifoodPedidos::cancelarPedido(const QString &orderId)
 
 void TfrmifoodPedidos::confirmarPedido(const QString &orderId)
 {
-    if (pergunta(QStringLiteral("Confirmar o pedido para produção?")))
+    if (perguntaIFood(this, QStringLiteral("Confirmar o pedido para produção?")))
         m_servico.confirma(orderId);
     m_servico.cicloPolling();
 }
@@ -481,7 +473,7 @@ void TfrmifoodPedidos::despachaOuRetira(QString orderId, bool retirada)
             return;
         }
         QPushButton *b = retirada ? btProntoRetirada : btSaiuEntrega;
-        if (pergunta(retirada ? QStringLiteral("Confirmar a retirada do pedido pelo cliente?")
+        if (perguntaIFood(this, retirada ? QStringLiteral("Confirmar a retirada do pedido pelo cliente?")
                               : QStringLiteral("Confirmar saída do pedido?"))) {
             b->setEnabled(false);
             struct Reabilita {
@@ -520,7 +512,7 @@ void TfrmifoodPedidos::btConfirmarEntregaClick()
 {
     if (m_detalhe.orderId.isEmpty())
         return;
-    if (pergunta(QStringLiteral("Confirma a entrega do Pedido?")))
+    if (perguntaIFood(this, QStringLiteral("Confirma a entrega do Pedido?")))
         m_servico.confirmaEntrega(m_detalhe.orderId);
     CarregaDetalhes(m_detalhe.orderId, false);
 }

@@ -106,7 +106,6 @@ private:
     int filtroStatus() const;
     bool detalheTem(const QString &orderId) const { return !orderId.isEmpty() && m_detalhe.orderId == orderId; }
     Detalhe leDetalhe(const QString &orderId);
-    bool pergunta(const QString &texto);
     void despachaOuRetira(QString orderId, bool retirada);
 
     ServicoIFood &m_servico;
