@@ -150,6 +150,7 @@ void ServicoIFood::abre()
     }
     if (!m_timerStatus.isActive())
         m_timerStatus.start();
+    atualizaStatusLoja();
     emit pedidosAtualizados();
 }
 

@@ -89,6 +89,8 @@ TEST_F(Tela, CardsShowTextsAndColoursOfEachCodeByFilter)
     auto f = abre();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Pedidos iFood"));
     EXPECT_EQ(f->rgStatus->checkedButton()->text(), QStringLiteral("3 - Todos"));
+    EXPECT_EQ(f->lblStatusLoja->text(), QStringLiteral("IFOOD: Loja ABERTA"));
+    EXPECT_TRUE(f->lblStatusLoja->styleSheet().contains(QStringLiteral("green")));
     EXPECT_EQ(textosCartoes(*f),
               (QStringList{"305|Ana Souza|R$ 52.50|RETIRADA|CANCELADO|color: #F62817",
                            "304|Ana Souza|R$ 57.50|DELIVERY|CONCLUIDO|color: #6698FF",
