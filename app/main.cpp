@@ -18,6 +18,7 @@
 #include "backoffice/Telas.h"
 #include "backoffice/uMovimentoEstoque.h"
 #include "counter/Telas.h"
+#include "delivery/ServicoIFood.h"
 #include "delivery/Telas.h"
 #include "fiscal_print/DispositivoSATDAZu.h"
 #include "fiscal/CertificadoTerminal.h"
@@ -36,6 +37,7 @@
 #include "settings_print/ServicosConfiguracao.h"
 #include "settings_print/ServicosSAT.h"
 #include "settings_print/Telas.h"
+#include "platform/AvisosPrograma.h"
 
 #include <QApplication>
 #include <memory>
@@ -121,6 +123,14 @@ int executa(QApplication &app)
     settings_print::servicosConfiguracao().certificado = &certificadoTerminal;
     static fiscal::SeletorCertificadoPasta seletorCertificado;
     settings_print::servicosConfiguracao().seletorCertificado = &seletorCertificado;
+    // The one iFood service: the orders screen, the desk and the settings screen's authorisation buttons use it.
+    platform::AvisosPrograma avisosIFood;
+    avisosIFood.aoNotificar = [](const QString &titulo, const QString &texto) { core::dialogs().desktopNotice(titulo, texto); };
+    avisosIFood.bipe = [] { QApplication::beep(); };
+    delivery::ServicoIFood servicoIFood;
+    servicoIFood.configuraDoPrograma(&avisosIFood);
+    delivery::setServicoIFood(&servicoIFood);
+    settings_print::servicosConfiguracao().ifood = &servicoIFood;
     static fiscal::VisualizadorLogAparelho visualizadorLogSAT;
     settings_print::servicosConfiguracao().logSAT = &visualizadorLogSAT;
     // The SAT settings in use and the SAT device of the table utilities and the settings screen.
@@ -166,6 +176,7 @@ int executa(QApplication &app)
     }
     core::servicosMenu() = {};
     settings_print::servicosConfiguracao() = {};
+    delivery::setServicoIFood(nullptr);
     settings_print::setFabricaDispositivoSAT({});
     settings_print::setConfiguracaoSAT(nullptr);
     core::setConexao(nullptr);

@@ -161,6 +161,14 @@ void TfrmModeloCadastroSimples::btExcluirClick()
         qrCadastro.remove();
         qrCadastro.close();
     } catch (const DbError &) {
+        // Without a status column there is nothing to inactivate.
+        if (m_status.isEmpty()) {
+            erro(QStringLiteral("Erro ao excluir o registro. A exclusão não é possível caso o item já tenha sido usado "
+                                "no sistema!"),
+                 QStringLiteral("Atenção"));
+            ValidaBotoes();
+            return;
+        }
         if (dialogs().message({QStringLiteral("Erro ao excluir o registro. A exclusão não é possível caso o item já "
                                               "tenha sido usado no sistema. Gostaria de inativar o item?"),
                                QStringLiteral("Atenção"), MsgIcon::Error, MsgButtons::YesNo, MsgResult::Yes},

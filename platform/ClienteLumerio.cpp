@@ -1,7 +1,5 @@
 #include "platform/ClienteLumerio.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -14,22 +12,6 @@
 namespace platform {
 
 namespace {
-
-// Sends the request on a worker thread; the calling thread serves its events (repaints, timers) meanwhile.
-HttpResponse enviaForaDaJanela(const HttpRequest &req)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return HttpClient().send(req);
-    HttpResponse resp;
-    QEventLoop espera;
-    std::unique_ptr<QThread> trabalho(QThread::create([&resp, req] { resp = HttpClient().send(req); }));
-    QObject::connect(trabalho.get(), &QThread::finished, &espera, &QEventLoop::quit);
-    trabalho->start();
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
-    trabalho->wait();
-    return resp;
-}
 
 QByteArray textoJson(const QString &valor)
 {

@@ -2,9 +2,12 @@
 
 #include "platform/CurlCommon.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <memory>
 
@@ -168,6 +171,21 @@ QString HttpResponse::errorText() const
     if (status >= 200 && status < 300)
         return {};
     return QStringLiteral("HTTP %1").arg(status);
+}
+
+HttpResponse enviaForaDaJanela(const HttpRequest &req)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return HttpClient().send(req);
+    HttpResponse resp;
+    QEventLoop espera;
+    std::unique_ptr<QThread> trabalho(QThread::create([&resp, req] { resp = HttpClient().send(req); }));
+    QObject::connect(trabalho.get(), &QThread::finished, &espera, &QEventLoop::quit);
+    trabalho->start();
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    trabalho->wait();
+    return resp;
 }
 
 HttpResponse HttpClient::send(const HttpRequest &request) const

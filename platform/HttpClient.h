@@ -79,6 +79,10 @@ public:
     HttpResponse download(const HttpRequest &request, const QString &filePath) const;
 };
 
+// Sends the request on a worker thread when called on the application's main thread, which serves its events
+// (repaints, timers) meanwhile but no user input; on any other thread it sends at once.
+HttpResponse enviaForaDaJanela(const HttpRequest &req);
+
 // "Basic <base64(user:password)>" for an Authorization header.
 QByteArray basicAuthorization(const QString &user, const QString &password);
 

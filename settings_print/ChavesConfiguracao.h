@@ -270,6 +270,8 @@ struct ChaveReal {
     /* InteDElivery */ \
     B(CKALERTAIFOOD, false, "InteDElivery", C) \
     T(EDURLAPILUMERIO, "", "InteDElivery", W) \
+    T(EDURLAPIIFOOD, "https://merchant-api.ifood.com.br", "InteDElivery", W) \
+    T(EDPREFIXOEVENTOSIFOOD, "/events/v1.0", "InteDElivery", W) \
     T(EDCLIENT_ID, "", "InteDElivery", C) \
     S(EDCLIENT_SECRET, "", "InteDElivery", C) \
     T(EDTVERIFICATIONURL, "", "InteDElivery", C) \

@@ -49,6 +49,8 @@ TEST_F(Chaves, TerminalSemArquivoLeOsPadroesDocumentados)
         {QStringLiteral("SUPORTEESCPOS"), true},
         {QStringLiteral("EDURLNOMENCLATURANCM"), QStringLiteral("https://portalunico.siscomex.gov.br")},
         {QStringLiteral("EDURLPORTALNFE"), QStringLiteral("https://www.nfe.fazenda.gov.br")},
+        {QStringLiteral("EDURLAPIIFOOD"), QStringLiteral("https://merchant-api.ifood.com.br")},
+        {QStringLiteral("EDPREFIXOEVENTOSIFOOD"), QStringLiteral("/events/v1.0")},
     };
     ASSERT_FALSE(QFile::exists(core::CaminhoConfiguracaoTerminal()));
     for (const EntradaChave &e : CatalogoChaves()) {
