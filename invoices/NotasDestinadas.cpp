@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Funcao_DB.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "invoices/ConfiguraNFeSaida.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeEnvEvento.h"
@@ -326,7 +327,7 @@ ResultadoManifestacao enviaManifestacao(nfe::TDAZuNFe &nfe, const QString &chave
     } else
         ev.tpEvento = dfe::TdznTpEvento::teManifDestCiencia;
 
-    nfe.EnviarEvento(1);
+    fiscal::executaForaDaJanela([&nfe] { nfe.EnviarEvento(1); });
 
     const nfe::TRetEventoNFe &ret = nfe.WebServices().EnvEvento().EventoRetorno();
     ResultadoManifestacao r;

@@ -5,6 +5,7 @@
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
 #include "dfe_base/DAZuDFeSSL.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "invoices/ConfiguraNFeSaida.h"
 #include "invoices/NotasDestinadas.h"
 #include "invoices/uControleNotaFiscalEntrada.h"
@@ -499,7 +500,9 @@ void TFNotasEmitidas::bConsultarClick()
         log(kTracos54);
         Memo1->clear();
         try {
-            DAZuNFe1->DistribuicaoDFe(GetCodigoMunicipio(), cnpj, edtNSU->text(), edtUltNSU->text(), QString());
+            const int cUF = GetCodigoMunicipio();
+            const QString nsu = edtNSU->text(), ultNSU = edtUltNSU->text();
+            fiscal::executaForaDaJanela([&] { DAZuNFe1->DistribuicaoDFe(cUF, cnpj, nsu, ultNSU, QString()); });
             log(QStringLiteral("NSU Consultado: ") + edtNSU->text());
         } catch (const std::exception &e) {
             log(QStringLiteral("Erro ao realizar consulta : ") + mensagem(e));
@@ -555,7 +558,9 @@ void TFNotasEmitidas::bDistribuicaoClick()
     log(QStringLiteral(" =>  Consultando DmPrincipal.DAZuNFe1 Destinadas"));
     log(kTracos54);
     Memo1->clear();
-    DAZuNFe1->DistribuicaoDFePorUltNSU(GetCodigoMunicipio(), edtDestinatario->text(), edtNSU->text());
+    const int cUF = GetCodigoMunicipio();
+    const QString destinatario = edtDestinatario->text(), nsu = edtNSU->text();
+    fiscal::executaForaDaJanela([&] { DAZuNFe1->DistribuicaoDFePorUltNSU(cUF, destinatario, nsu); });
     const nfe::TRetDistDFeInt &ret = DAZuNFe1->WebServices().DistribuicaoDFe().retDistDFeInt();
     sstat = QString::number(ret.cStat);
     sMotivo = ret.xMotivo;
@@ -803,7 +808,7 @@ void TFNotasEmitidas::acExcluirTodosClick()
 void TFNotasEmitidas::bt_nfe_statusClick()
 {
     nfe::TNFeStatusServico &s = DAZuNFe1->WebServices().StatusServico();
-    s.Executar();
+    fiscal::executaForaDaJanela([&s] { s.Executar(); });
     const QString xml = QString::fromUtf8(s.RetWS());
     MemoResp->setPlainText(xml);
     QFile f(appPath(QStringLiteral("temp.xml")));

@@ -634,7 +634,7 @@ void TfrmControleNotaFiscalSaida::baixaXml(const QString &chave, const QString &
     cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
     const QString uf = e.isEmpty() ? QString() : e.field(0, 1).asString();
     const int cUF = uf.isEmpty() ? DAZuNFe1->Configuracoes().WebServices().UFCodigo() : dfe::UFtoCUF(uf);
-    DAZuNFe1->DistribuicaoDFePorChaveNFe(cUF, cnpj, chave);
+    fiscal::executaForaDaJanela([&] { DAZuNFe1->DistribuicaoDFePorChaveNFe(cUF, cnpj, chave); });
     nfe::TRetDistDFeInt &ret = DAZuNFe1->WebServices().DistribuicaoDFe().retDistDFeInt();
     for (int i = 0; i < ret.docZip.Count(); ++i) {
         const nfe::TdocZipCollectionItem &d = ret.docZip.Items(i);
@@ -788,7 +788,7 @@ void TfrmControleNotaFiscalSaida::C1Click()
         notas.Clear();
         if (!notas.LoadFromFile(xml))
             throw std::runtime_error("sem documento");
-        DAZuNFe1->Consultar();
+        fiscal::executaForaDaJanela([this] { DAZuNFe1->Consultar(); });
         DAZuNFeDANFEFR1->MostraPreview = true;
         DAZuNFeDANFEFR1->ImprimirDANFE();
     } catch (const Abort &) {
@@ -811,7 +811,7 @@ void TfrmControleNotaFiscalSaida::S1Click()
     exigeConfiguracao();
     nfe::TNFeStatusServico &s = DAZuNFe1->WebServices().StatusServico();
     try {
-        s.Executar();
+        fiscal::executaForaDaJanela([&s] { s.Executar(); });
     } catch (const std::exception &e) {
         dialogs().message({textoErro(e), QStringLiteral("Atenção"), MsgIcon::Error, MsgButtons::Ok, MsgResult::Ok}, this);
         return;

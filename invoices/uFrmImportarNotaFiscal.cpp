@@ -5,6 +5,7 @@
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
 #include "dfe_base/DAZuDFeSSL.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "invoices/DAZuHTMLtoXML.h"
 #include "invoices/NotasDestinadas.h"
 #include "invoices/NotasEmitidas.h"
@@ -201,7 +202,7 @@ void TFrmImportarNotaFiscal::btConsultarClick()
     const QString cnpj = DAZuNFe1->SSL().CertCNPJ();
     {
         CursorEspera espera;
-        DAZuNFe1->DistribuicaoDFePorChaveNFe(cUF, cnpj, chave);
+        fiscal::executaForaDaJanela([&] { DAZuNFe1->DistribuicaoDFePorChaveNFe(cUF, cnpj, chave); });
     }
     const nfe::TRetDistDFeInt &ret = DAZuNFe1->WebServices().DistribuicaoDFe().retDistDFeInt();
     for (int i = 0; i < ret.docZip.Count(); ++i) {

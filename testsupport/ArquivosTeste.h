@@ -1,7 +1,9 @@
 #pragma once
-// Files of the archive tests: a file written with its folders, and the names inside a zip archive (Info-ZIP).
+// Files of the tests: a file written with its folders, the files found below a folder, and the names inside a
+// zip archive (Info-ZIP).
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +20,17 @@ inline void gravaArquivo(const QString &caminho, const QByteArray &conteudo)
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
     f.write(conteudo);
+}
+
+// The files below `pasta` (in its subfolders too) whose names match `filtro`, sorted.
+inline QStringList arquivosEm(const QString &pasta, const QString &filtro = QStringLiteral("*"))
+{
+    QStringList out;
+    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
 }
 
 // The file names of the archive, sorted.

@@ -2,12 +2,14 @@
 
 #include "testsupport/TestCertificates.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QSslCertificate>
@@ -201,6 +203,18 @@ void FakeSefaz::setFalha(Falha falha, int atrasoMs)
     m_atrasoMs = atrasoMs;
 }
 
+void FakeSefaz::setEsperaJanela(int limiteMs)
+{
+    QMutexLocker lock(&m_mutex);
+    m_esperaJanelaMs = limiteMs;
+}
+
+QList<bool> FakeSefaz::janelaRodou() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_janelaRodou;
+}
+
 void FakeSefaz::reset()
 {
     QMutexLocker lock(&m_mutex);
@@ -208,6 +222,8 @@ void FakeSefaz::reset()
     m_porServico.clear();
     m_falha = Falha::Nenhuma;
     m_atrasoMs = 0;
+    m_esperaJanelaMs = 0;
+    m_janelaRodou.clear();
     m_requests.clear();
     m_problemas.clear();
     m_cenario = Cenario();
@@ -1009,9 +1025,11 @@ FakeHttpResponse FakeSefaz::responder(const FakeHttpRequest &req)
 {
     Handler h;
     Falha falha;
+    int esperaJanela = 0;
     {
         QMutexLocker lock(&m_mutex);
         falha = m_falha;
+        esperaJanela = m_esperaJanelaMs;
         QStringList problemas;
         if (req.method != "POST")
             problemas << QStringLiteral("método %1").arg(QString::fromLatin1(req.method));
@@ -1027,6 +1045,13 @@ FakeHttpResponse FakeSefaz::responder(const FakeHttpRequest &req)
         h = m_porPath.value(req.path());
         if (!h)
             h = m_porServico.value(ultimoSegmento(req.path()).toLower());
+    }
+    if (esperaJanela > 0 && QCoreApplication::instance()) {
+        auto rodou = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [rodou] { rodou->release(); }, Qt::QueuedConnection);
+        const bool aTempo = rodou->tryAcquire(1, esperaJanela);
+        QMutexLocker lock(&m_mutex);
+        m_janelaRodou << aTempo;
     }
     if (falha == Falha::Http500)
         return soap(500, falhaSoap());

@@ -102,6 +102,11 @@ public:
     void setHandlerPath(const QByteArray &path, Handler handler);
     void setHandlerServico(const QString &wsdl, Handler handler);
     void setFalha(Falha falha, int atrasoMs = 0);
+    // Before each answer a call is posted to the application's thread and the answer waits for it to run,
+    // at most limiteMs (0: no wait). janelaRodou() has one entry per answer held: whether the call ran,
+    // i.e. whether that thread kept processing events while the request was out.
+    void setEsperaJanela(int limiteMs);
+    QList<bool> janelaRodou() const;
     void setCenario(const Cenario &cenario);
     // Keys authorised so far, in order, and the Ids of the voided ranges.
     QList<Autorizada> autorizadas() const;
@@ -179,6 +184,8 @@ private:
     QHash<QString, Handler> m_porServico;
     Falha m_falha = Falha::Nenhuma;
     int m_atrasoMs = 0;
+    int m_esperaJanelaMs = 0;
+    QList<bool> m_janelaRodou;
     QList<FakeHttpRequest> m_requests;
     QStringList m_problemas;
     std::unique_ptr<LoopbackServer> m_server;

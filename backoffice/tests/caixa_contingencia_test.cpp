@@ -7,14 +7,12 @@
 #include "core/uFuncoes.h"
 #include "core/uLogin.h"
 #include "fiscal/EnvioNFCeContingencia.h"
-#include "fiscal/GerarNFCe.h"
-#include "fiscal/TNFCe.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/FakeSefaz.h"
+#include "testsupport/LojaNFCe.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
-#include "testsupport/TerminalNFCe.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
 #include "testsupport/forms_apoio.h"
@@ -25,52 +23,24 @@
 
 #include <memory>
 
-using core::Currency;
-
 namespace {
 
-Currency C(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
-
-class CaixaContingencia : public ::testing::Test {
+class CaixaContingencia : public testsupport::TesteLojaNFCe {
 protected:
-    static void SetUpTestSuite() { sefaz = new testsupport::FakeSefaz(); }
-    static void TearDownTestSuite()
-    {
-        delete sefaz;
-        sefaz = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(pasta.valida());
         core::setConexao(&apoio::db());
-        sefaz->reset();
         apoio::limpa();
-        testsupport::apontaNFCeParaFakeSefaz(*sefaz, &impressora);
-        namespace ch = settings_print::chaves;
-        ch::EDNFCEJUSTIFICATIVACONTINGENCIA.gravar(QStringLiteral("Sem acesso a internet no momento"));
-        ch::CAMIMPCAIXA.gravar(QStringLiteral("fila-caixa"));
-        static int proximaSerie = 790;
-        serie = ++proximaSerie;
-        apoio::db().exec(QStringLiteral("insert into series (id, serie, sequencial) values ((select coalesce(max(id), 0) + 1 from series), :s, 10)"),
-                         core::Params{{QStringLiteral("s"), serie}});
-        ch::CODSERIENFCE.gravar(QString::number(serie));
-        static int proximaEmpresa = 790;
-        empresa = std::make_unique<testsupport::VendaFechada>(apoio::db(), ++proximaEmpresa);
+        static int proximaSerie = 790, proximaEmpresa = 790;
+        abreLoja(apoio::db(), ++proximaSerie, 10, ++proximaEmpresa);
+        settings_print::chaves::CAMIMPCAIXA.gravar(QStringLiteral("fila-caixa"));
         const int emp = empresa->empresa();
         apoio::insere({10, QStringLiteral("MARIA"), QStringLiteral("MARIA"), QStringLiteral("segredo1"), true, 4, false,
                        {QStringLiteral("b_acesso_abertura_caixa")}});
         apoio::sessao(10, QStringLiteral("MARIA"), QStringLiteral("MARIA"), emp);
-        testsupport::ProdutoFiscal p;
-        p.descricao = QStringLiteral("PIZZA");
-        p.icms = C("18");
-        const int produto = empresa->produto(p);
-        testsupport::VendaFechada::Venda v;
-        v.itens = {{produto, C("1"), C("40.00")}};
-        v.pagamentos = {{empresa->formaDinheiro(), C("40.00")}};
-        venda = empresa->grava(v);
-        fiscal::GerarNFCe g(apoio::db());
-        ASSERT_TRUE(g.Autorizar(venda, emp, true)) << g.mensagem.toStdString();
+        venda = loja->venda();
+        ASSERT_FALSE(loja->emitida(venda, true).isEmpty());
         ASSERT_TRUE(sefaz->requests().isEmpty());
         // The session holding the sale's receipt.
         apoio::db().exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, data_abertura, hora_abertura, valor_inicial, id_usuario, "
@@ -88,8 +58,7 @@ protected:
     void TearDown() override
     {
         fiscal::setAbreArquivoNoDesktop({});
-        fiscal::ambienteNFCe() = {};
-        core::RecProj() = {};
+        TesteLojaNFCe::TearDown();
     }
 
     std::unique_ptr<backoffice::TfrmCaixaAberturaFechamento> fechamento()
@@ -115,15 +84,8 @@ protected:
             .toBool();
     }
 
-    static testsupport::FakeSefaz *sefaz;
-    testsupport::PastaAplicacao pasta;
-    testsupport::ScriptedDialogs dialogos;
-    testsupport::RecordingPosPrinter impressora;
-    std::unique_ptr<testsupport::VendaFechada> empresa;
-    int serie = 0, venda = 0;
+    int venda = 0;
 };
-
-testsupport::FakeSefaz *CaixaContingencia::sefaz = nullptr;
 
 const QString kPergunta = QStringLiteral("Deseja enviar Notas em Contigencia para SEFAZ ?");
 const QString kContinua = QStringLiteral("Houve problemas ao enviar as NFCe's  em contingência! Gostaria de continuar com  o "

@@ -1,13 +1,15 @@
 #pragma once
-// Issued NFC-e for the tests of the operations after the issue: the fake authority, the terminal pointed at
-// it, an application folder, a series and a company with one product, sales issued normally or offline.
+// Issued NFC-e for the tests of the operations after the issue: the fake authority, the shop issuing against it
+// (testsupport/LojaNFCe.h) with an application folder, and the files, tools and scripted answers those tests use.
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
 #include "fiscal/GerarNFCe.h"
 #include "fiscal/TNFCe.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSefaz.h"
+#include "testsupport/LojaNFCe.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -16,7 +18,6 @@
 #include "testsupport/VendaFechada.h"
 #include "testsupport/ssl_TestCertificados.h"
 
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -27,14 +28,10 @@ namespace apoio_nfce {
 
 inline core::Currency C(const char *t) { return core::Currency::fromString(QString::fromLatin1(t)); }
 
+// The documents (or the files matching `filtro`) below `pasta`, sorted.
 inline QStringList arquivosEm(const QString &pasta, const QString &filtro = QStringLiteral("*-nfe.xml"))
 {
-    QStringList out;
-    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    out.sort();
-    return out;
+    return testsupport::arquivosEm(pasta, filtro);
 }
 
 // Runs a program with its arguments; its exit code (-1 when it did not end normally) and its merged output.
@@ -69,60 +66,22 @@ inline testsupport::FakeHttpResponse respostaConsulta(int cStat, const QString &
         "application/soap+xml; charset=utf-8");
 }
 
-class NFCeEmitida : public ::testing::Test {
+class NFCeEmitida : public testsupport::TesteLojaNFCe {
 protected:
-    static void SetUpTestSuite() { sefaz = new testsupport::FakeSefaz(); }
-    static void TearDownTestSuite()
-    {
-        delete sefaz;
-        sefaz = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(pasta.valida());
-        sefaz->reset();
-        core::RecProj() = {};
-        testsupport::apontaNFCeParaFakeSefaz(*sefaz, &impressora);
-        namespace ch = settings_print::chaves;
-        ch::EDNFCEJUSTIFICATIVACONTINGENCIA.gravar(QStringLiteral("Sem acesso a internet no momento"));
-        static int proximaSerie = 700;
-        serie = ++proximaSerie;
-        testsupport::db().exec(QStringLiteral("insert into series (id, serie, sequencial) "
-                                              "values ((select coalesce(max(id), 0) + 1 from series), :s, 56)"),
-                               core::Params{{QStringLiteral("s"), serie}});
-        ch::CODSERIENFCE.gravar(QString::number(serie));
-        static int proximaEmpresa = 700;
-        empresa = std::make_unique<testsupport::VendaFechada>(testsupport::db(), ++proximaEmpresa);
+        static int proximaSerie = 700, proximaEmpresa = 700;
+        abreLoja(testsupport::db(), ++proximaSerie, 56, ++proximaEmpresa);
+        serie = loja->serie();
         core::RecProj().iEmp = empresa->empresa();
-        testsupport::ProdutoFiscal p;
-        p.descricao = QStringLiteral("PIZZA");
-        p.icms = C("18");
-        produto = empresa->produto(p);
+        produto = loja->produto();
     }
 
-    void TearDown() override
-    {
-        EXPECT_TRUE(sefaz->problemas().isEmpty()) << sefaz->problemas().join(QLatin1Char('\n')).toStdString();
-        fiscal::ambienteNFCe() = {};
-        core::RecProj() = {};
-    }
-
-    int venda()
-    {
-        testsupport::VendaFechada::Venda v;
-        v.itens = {{produto, C("1"), C("40.00")}};
-        v.pagamentos = {{empresa->formaDinheiro(), C("40.00")}};
-        return empresa->grava(v);
-    }
+    int venda() { return loja->venda(); }
 
     // A sale issued (offline or not); its key.
-    QString emitida(int id, bool contingencia)
-    {
-        fiscal::GerarNFCe g(testsupport::db());
-        EXPECT_TRUE(g.Autorizar(id, empresa->empresa(), contingencia)) << g.mensagem.toStdString();
-        return g.chave;
-    }
+    QString emitida(int id, bool contingencia) { return loja->emitida(id, contingencia); }
 
     core::Result linhaVenda(int id)
     {
@@ -130,24 +89,11 @@ protected:
                                       core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
     }
 
-    int sequencial()
-    {
-        return testsupport::db()
-            .exec(QStringLiteral("select sequencial from series where serie = :s"), core::Params{{QStringLiteral("s"), serie}})
-            .field(0, 0)
-            .asInt();
-    }
+    int sequencial() { return loja->sequencial(); }
 
     QString pastaNFCe(const QString &sub) const { return pasta.caminho() + QStringLiteral("/NFCe/") + sub; }
 
-    static testsupport::FakeSefaz *sefaz;
-    testsupport::PastaAplicacao pasta;
-    testsupport::ScriptedDialogs dialogos;
-    testsupport::RecordingPosPrinter impressora;
-    std::unique_ptr<testsupport::VendaFechada> empresa;
     int serie = 0, produto = 0;
 };
-
-inline testsupport::FakeSefaz *NFCeEmitida::sefaz = nullptr;
 
 } // namespace apoio_nfce

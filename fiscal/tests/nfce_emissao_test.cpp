@@ -12,15 +12,14 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/FakeSefaz.h"
+#include "testsupport/LojaNFCe.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
-#include "testsupport/TerminalNFCe.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +30,7 @@
 #include <algorithm>
 #include <thread>
 
+using apoio_nfce::arquivosEm;
 using apoio_nfce::ferramenta;
 using core::Currency;
 using core::ResultadoFiscal;
@@ -63,37 +63,16 @@ void verificaArquivo(const QString &arquivo, const QString &xsd)
         << saida.constData();
 }
 
-QStringList arquivosEm(const QString &pasta)
-{
-    QStringList out;
-    QDirIterator it(pasta, {QStringLiteral("*-nfe.xml")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
-}
-
 int proximaEmpresa()
 {
     static int n = 600;
     return ++n;
 }
 
-int novaSerie(int inicio)
+int proximaSerie()
 {
     static int n = 500;
-    const int serie = ++n;
-    testsupport::db().exec(QStringLiteral("insert into series (id, serie, sequencial) "
-                                          "values ((select coalesce(max(id), 0) + 1 from series), :s, :q)"),
-                           core::Params{{QStringLiteral("s"), serie}, {QStringLiteral("q"), inicio}});
-    return serie;
-}
-
-int sequencial(int serie)
-{
-    return testsupport::db()
-        .exec(QStringLiteral("select sequencial from series where serie = :s"), core::Params{{QStringLiteral("s"), serie}})
-        .field(0, 0)
-        .asInt();
+    return ++n;
 }
 
 class Emissao : public ::testing::Test {
@@ -108,9 +87,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pasta.valida());
-        sefaz->reset();
-        core::RecProj() = {};
-        testsupport::apontaNFCeParaFakeSefaz(*sefaz, &impressora);
+        loja = std::make_unique<testsupport::LojaNFCe>(testsupport::db(), *sefaz, &impressora, proximaSerie(), 41,
+                                                       proximaEmpresa());
+        empresa = &loja->empresa();
+        serie = loja->serie();
         fiscal::ambienteNFCe().servidorNuvem = [this] {
             core::ServicosFabricante c;
             c.caBundle = testsupport::TestCertificates::instance().caCert;
@@ -121,11 +101,7 @@ protected:
             return c;
         };
         ch::EDNFCENUMEROVIAS.gravar(2);
-        ch::EDNFCEJUSTIFICATIVACONTINGENCIA.gravar(QStringLiteral("Sem acesso a internet no momento"));
-        serie = novaSerie(41);
-        ch::CODSERIENFCE.gravar(QString::number(serie));
 
-        empresa = std::make_unique<VendaFechada>(testsupport::db(), proximaEmpresa());
         testsupport::ProdutoFiscal a1;
         a1.descricao = QStringLiteral("PIZZA");
         a1.cst = 0;
@@ -152,12 +128,7 @@ protected:
         empresa->ibpt(QStringLiteral("21069090"), C("13.45"), C("18"), C("0"));
     }
 
-    void TearDown() override
-    {
-        EXPECT_TRUE(sefaz->problemas().isEmpty()) << sefaz->problemas().join(QLatin1Char('\n')).toStdString();
-        fiscal::ambienteNFCe() = {};
-        core::RecProj() = {};
-    }
+    void TearDown() override { loja.reset(); }
 
     int venda()
     {
@@ -205,7 +176,8 @@ protected:
                                           t.keyFile = testsupport::TestCertificates::instance().serverKey;
                                           return t;
                                       }()};
-    std::unique_ptr<VendaFechada> empresa;
+    std::unique_ptr<testsupport::LojaNFCe> loja;
+    VendaFechada *empresa = nullptr;
     int serie = 0, p1 = 0, p2 = 0, p3 = 0;
     fiscal::EmissorNFCe emissor;
 };
@@ -271,7 +243,7 @@ TEST_F(Emissao, VendaAutorizadaGravadaImpressaEEnviadaANuvem)
     EXPECT_EQ(v.field(0, QStringLiteral("crt_codigo")).asInt(), 2);
     EXPECT_TRUE(v.field(0, QStringLiteral("ven_037")).asDateTime().isValid());
     EXPECT_TRUE(v.field(0, QStringLiteral("nfce_chave_pendente")).isNull());
-    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_EQ(loja->sequencial(), 42);
     core::Result enc = testsupport::db().exec(
         QStringLiteral("select ven_satstatus from encerravenda where ven_001 = :v and emp_001 = :e"),
         core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}});
@@ -340,7 +312,7 @@ TEST_F(Emissao, RecusaDepoisContingenciaComOMesmoNumero)
     EXPECT_TRUE(v.field(0, QStringLiteral("tipofiscal")).isNull());
     EXPECT_TRUE(v.field(0, QStringLiteral("nfce_chave_pendente")).isNull());
     EXPECT_EQ(v.field(0, QStringLiteral("nfce_numero")).asInt(), 42);
-    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_EQ(loja->sequencial(), 42);
     EXPECT_TRUE(impressora.impressoes.isEmpty());
 
     // The same sale in contingency: the same number, the counter where it was.
@@ -350,7 +322,7 @@ TEST_F(Emissao, RecusaDepoisContingenciaComOMesmoNumero)
     ASSERT_TRUE(k.ehAutorizado()) << k.mensagem.toStdString();
     EXPECT_EQ(k.chave.mid(25, 9).toInt(), 42);
     EXPECT_EQ(k.chave.mid(34, 1), QStringLiteral("9"));
-    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_EQ(loja->sequencial(), 42);
     EXPECT_TRUE(sefaz->requests().isEmpty());
     const QStringList arquivos = arquivosEm(pasta.caminho() + QStringLiteral("/NFCe/NFCeContingencia"));
     ASSERT_EQ(arquivos.size(), 1);
@@ -385,7 +357,7 @@ TEST_F(Emissao, RespostaPerdidaFicaPendenteEAResolucaoRegistra)
     EXPECT_TRUE(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).isNull());
     EXPECT_EQ(sefaz->autorizadas().size(), 1);
     EXPECT_EQ(pedidosAutorizacao(), 1);
-    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_EQ(loja->sequencial(), 42);
 }
 
 TEST_F(Emissao, ChaveNaoRecebidaEReenviadaComOMesmoDocumento)
@@ -401,7 +373,7 @@ TEST_F(Emissao, ChaveNaoRecebidaEReenviadaComOMesmoDocumento)
     ASSERT_TRUE(s.ehAutorizado()) << s.mensagem.toStdString();
     EXPECT_EQ(s.chave, r.chave);
     EXPECT_EQ(sefaz->autorizadas().size(), 1);
-    EXPECT_EQ(sequencial(serie), 42);
+    EXPECT_EQ(loja->sequencial(), 42);
 }
 
 TEST_F(Emissao, RecusasAntesDeSortearOuEnviar)
@@ -426,7 +398,7 @@ TEST_F(Emissao, RecusasAntesDeSortearOuEnviar)
     EXPECT_TRUE(sefaz->requests().isEmpty());
 
     // A sale already holding a live NFC-e, and a series without its row: nothing drawn or sent.
-    const int antes = sequencial(serie);
+    const int antes = loja->sequencial();
     const int viva = venda();
     testsupport::db().exec(QStringLiteral("update venda set ven_038 = '35261211222333000181650010000000011000000010' "
                                           "where ven_001 = :v and emp_001 = :e"),
@@ -440,7 +412,7 @@ TEST_F(Emissao, RecusasAntesDeSortearOuEnviar)
     EXPECT_TRUE(r2.naoAutorizado());
     EXPECT_TRUE(r2.mensagem.contains(QStringLiteral("987"))) << r2.mensagem.toStdString();
     EXPECT_TRUE(venda(semSerie).field(0, QStringLiteral("nfce_numero")).isNull());
-    EXPECT_EQ(sequencial(serie), antes);
+    EXPECT_EQ(loja->sequencial(), antes);
     EXPECT_TRUE(sefaz->requests().isEmpty());
 }
 

@@ -20,13 +20,13 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/FakeSefaz.h"
+#include "testsupport/LojaNFCe.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
-#include "testsupport/TerminalNFCe.h"
 #include "testsupport/VendaFechada.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/report_helpers.h"
@@ -539,38 +539,20 @@ TEST_F(Reimpressao, TheTwoReportsOverTheList)
 
 // ---- the late NFC-e against the fake tax authority ----
 
-class NFCeTardia : public ::testing::Test {
+class NFCeTardia : public testsupport::TesteLojaNFCe {
 protected:
-    static void SetUpTestSuite() { sefaz = new testsupport::FakeSefaz(); }
-    static void TearDownTestSuite()
-    {
-        delete sefaz;
-        sefaz = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(pasta.valida());
         core::setConexao(&db());
-        sefaz->reset();
-        core::RecProj() = {};
-        testsupport::apontaNFCeParaFakeSefaz(*sefaz, &impressora);
+        abreLoja(db(), 771, 10, 773);
         ch::EDNFCENUMEROVIAS.gravar(1);
-        ch::EDNFCEJUSTIFICATIVACONTINGENCIA.gravar(QStringLiteral("Sem acesso a internet no momento"));
-        db().execRaw(QStringLiteral("delete from series where serie = 771; "
-                                    "insert into series (id, serie, sequencial) values ((select coalesce(max(id), 0) + 1 from series), 771, 10)"));
-        ch::CODSERIENFCE.gravar(QStringLiteral("771"));
-        empresa = std::make_unique<testsupport::VendaFechada>(db(), 773);
         db().execRaw(QStringLiteral("delete from caixa where id_empresa = 773; "
                                     "insert into caixa (id_caixa, id_empresa, id_situacao) values (1, 773, 4)"));
         core::RecProj().iEmp = 773;
         core::RecProj().iUsuario = 1;
     }
-    void TearDown() override
-    {
-        EXPECT_TRUE(sefaz->problemas().isEmpty()) << sefaz->problemas().join(QLatin1Char('\n')).toStdString();
-        fiscal::ambienteNFCe() = {};
-        core::RecProj() = {};
-    }
+
     // The authority refuses every document (225).
     static void recusaAutorizacoes()
     {
@@ -610,14 +592,7 @@ protected:
                          core::Params{{QStringLiteral("v"), id}});
     }
 
-    static testsupport::FakeSefaz *sefaz;
-    testsupport::PastaAplicacao pasta;
-    testsupport::ScriptedDialogs dialogos;
-    testsupport::RecordingPosPrinter impressora;
-    std::unique_ptr<testsupport::VendaFechada> empresa;
 };
-
-testsupport::FakeSefaz *NFCeTardia::sefaz = nullptr;
 
 TEST_F(NFCeTardia, ARefusalAsksForContingencyAndYesIssuesOffline)
 {

@@ -473,6 +473,49 @@ TEST_F(ControleNotaSaida, PrintsTheDanfeOfAnAuthorisedInvoiceAndFetchesAMissingX
     EXPECT_EQ(dialogos.shown().size(), 2); // no preview
 }
 
+// Every call to the authority leaves the window's thread free: the fake holds each answer until that thread
+// has run a call posted to it (status, the fetch of a missing XML, the key query).
+TEST_F(ControleNotaSaida, TheWindowThreadRunsWhileTheAuthorityAnswers)
+{
+    auto f = abre();
+    ASSERT_TRUE(f->b_config_nfe_ok);
+    const QString chave = autoriza(*f, 123);
+    const QString xml = caminhoXmlNFe(core::appPath(QStringLiteral("NFe/NFeVenda")), QDate(2026, 12, 10), chave);
+    nota(123, 11, QDate(2026, 12, 10), chave);
+    f->dtpDataInicial->setDate(QDate(2026, 12, 1));
+    f->dtpDataFinal->setDate(QDate(2026, 12, 31));
+    ASSERT_GE(selecionaNumero(*f, 123), 0);
+    const int antes = int(sefaz->requests().size());
+    sefaz->setEsperaJanela(5000);
+
+    dialogos.clear();
+    f->S1Click();
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Information);
+
+    ASSERT_TRUE(QFile::remove(xml));
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // the preview
+    f->btImprimir->click();
+    EXPECT_TRUE(QFileInfo::exists(xml)) << dialogos.texts().join('|').toStdString();
+
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Ok); // the certificate's expiry, set up again
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    f->C1->trigger();
+    EXPECT_EQ(dialogos.shown().last().kind, testsupport::ShownDialog::Modal) << dialogos.texts().join('|').toStdString();
+
+    QStringList servicos;
+    for (const auto &r : sefaz->requests().mid(antes))
+        servicos << QString::fromLatin1(r.path()).section(QLatin1Char('/'), -1);
+    EXPECT_EQ(servicos, (QStringList{QStringLiteral("NFeStatusServico4"), QStringLiteral("NFeDistribuicaoDFe"),
+                                     QStringLiteral("NFeConsultaProtocolo4")}));
+    const QList<bool> rodou = sefaz->janelaRodou();
+    EXPECT_EQ(rodou.size(), servicos.size());
+    EXPECT_FALSE(rodou.contains(false));
+}
+
 TEST_F(ControleNotaSaida, CancelledInvoicePrintsItsEventFromTheMonthOfTheCancellation)
 {
     auto f = abre();

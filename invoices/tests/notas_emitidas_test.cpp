@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace invoices;
@@ -583,4 +584,45 @@ TEST_F(NotasEmitidas, ListActionsAndTheSettingsTab)
     EXPECT_EQ(conta(QStringLiteral("select count(*) from nfe_manifestacao")), 0); // other companies' rows too
     EXPECT_TRUE(f->linhas().empty());
     EXPECT_FALSE(f->bmanifestar->isEnabled());
+}
+
+// Every call to the authority leaves the window's thread free: the fake holds each answer until that thread
+// has run a call posted to it.
+TEST_F(NotasEmitidas, TheWindowThreadRunsWhileTheAuthorityAnswers)
+{
+    struct Caso {
+        const char *nome, *servico;
+        std::function<void(TFNotasEmitidas &)> acao;
+    };
+    const Caso casos[] = {
+        {"Buscar NF", "/AN/NFeDistribuicaoDFe", [](TFNotasEmitidas &f) { f.bConsultar->click(); }},
+        {"NSU digitado", "/AN/NFeDistribuicaoDFe",
+         [](TFNotasEmitidas &f) {
+             f.edtNSU->setText(QStringLiteral("0"));
+             f.bDistribuicao->click();
+         }},
+        {"manifestação", "/AN/NFeRecepcaoEvento4",
+         [this](TFNotasEmitidas &f) {
+             marcaTodas(f);
+             dialogos.answer(core::MsgResult::Yes);
+             f.bmanifestar->click();
+         }},
+        {"status", "NFeStatusServico4", [](TFNotasEmitidas &f) { f.bt_nfe_status->click(); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        sefaz->reset();
+        db().execRaw(QStringLiteral("delete from nfe_manifestacao"));
+        const int codigo = linha(chave(7), QStringLiteral("7"), kEntradaNaoConfirmada);
+        auto f = abre();
+        sefaz->setEsperaJanela(5000);
+        c.acao(*f);
+        ASSERT_FALSE(pedidos(c.servico).isEmpty()) << f->MemoStatus->toPlainText().toStdString();
+        const QList<bool> rodou = sefaz->janelaRodou();
+        EXPECT_EQ(rodou.size(), sefaz->requests().size());
+        EXPECT_FALSE(rodou.contains(false));
+        if (QLatin1String(c.servico).endsWith(QLatin1String("Evento4"))) {
+            EXPECT_EQ(campo(codigo, "manifestacao"), kManifestacaoRegistrada);
+        }
+    }
 }

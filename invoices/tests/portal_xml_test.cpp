@@ -601,6 +601,22 @@ TEST_F(ImportarNotaFiscalTela, ConsultarFetchesTheAuthorisedDocumentByKey)
     EXPECT_EQ(porChave, 2);
 }
 
+// The key query leaves the window's thread free: the fake holds its answer until that thread has run a
+// call posted to it.
+TEST_F(ImportarNotaFiscalTela, TheWindowThreadRunsWhileTheKeyQueryIsAnswered)
+{
+    TfrmControleNotaFiscalEntradaImportacao importacao(nullptr, 7);
+    TFrmImportarNotaFiscal tela(&importacao);
+    tela.show();
+    sefaz->setEsperaJanela(5000);
+    tela.edChave->setText(FakeSefaz::chaveDistribuida());
+    tela.btConsultar->click();
+    EXPECT_EQ(tela.lblInfo->text(), QStringLiteral("NF-e INEXISTENTE na base nacional, favor consultar esta NF-e no "
+                                                   "site da SEFAZ de origem."));
+    ASSERT_EQ(sefaz->requests().size(), 1);
+    EXPECT_EQ(sefaz->janelaRodou(), QList<bool>{true});
+}
+
 TEST_F(ImportarNotaFiscalTela, NewQueryPortalAndTheManifestationScreen)
 {
     TFrmImportarNotaFiscal tela(nullptr);

@@ -8,10 +8,10 @@
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeWebServices.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSefaz.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,15 +73,7 @@ inline QByteArray lerArquivo(const QString &caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline QStringList arquivosEm(const QString &pasta, const QString &filtro = QStringLiteral("*"))
-{
-    QStringList out;
-    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    out.sort();
-    return out;
-}
+using testsupport::arquivosEm;
 
 class Ws2 : public ::testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeStatusServico.h"
 #include "nfe_services/DAZuNFeWebServices.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSefaz.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ using namespace nfe;
 using nfe_test::C;
 using testsupport::FakeHttpRequest;
 using testsupport::FakeSefaz;
+using testsupport::arquivosEm;
 
 namespace {
 
@@ -79,15 +81,6 @@ QByteArray lerArquivo(const QString &caminho)
 {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList arquivosEm(const QString &pasta, const QString &filtro)
-{
-    QStringList out;
-    QDirIterator it(pasta, {filtro}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
 }
 
 // The fake's address table, with extra lines placed at the start of one section.
