@@ -12,13 +12,10 @@
 #include "core/uFuncoesPreco.h"
 #include "core/uFuncoesVenda.h"
 #include "core/uMenu.h"
-#include "counter/uPDVCliente.h"
 #include "counter/uPDVFechamento.h"
-#include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
-#include "counter/uVendaSelecaoVendedor.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
@@ -117,7 +114,25 @@ QList<DetalheVendaTela> lerDetalhesVendaTela(Connection &c, int id_empresa, int 
 
 QColor TfrmVendaBase::corDesconto() { return QColor(255, 255, 50); }
 
-TfrmVendaBase::TfrmVendaBase(QWidget *owner, TelaVenda t) : TfrmModelo(owner), tela(t) {}
+namespace {
+
+RegrasFluxoVenda regrasFluxo(TelaVenda t)
+{
+    RegrasFluxoVenda r;
+    r.tela = t;
+    if (t == TelaVenda::PDV) {
+        r.direitoCancelamento = "b_cancelamento_pdv";
+        r.motivoCancelamento = QStringLiteral("CANCELAMENTO PDV");
+    } else {
+        r.direitoCancelamento = "b_cancelamento_balcao";
+    }
+    r.iconeSemVenda = MsgIcon::Information;
+    return r;
+}
+
+} // namespace
+
+TfrmVendaBase::TfrmVendaBase(QWidget *owner, TelaVenda t) : TfrmModelo(owner), FluxoVenda(this, regrasFluxo(t)), tela(t) {}
 
 TfrmVendaBase::~TfrmVendaBase() = default;
 
@@ -164,14 +179,7 @@ void TfrmVendaBase::inicia(const char *direito)
 
     criaTela();
 
-    // This terminal's sale left being typed; one carrying an interrupted closing is settled first.
-    ArmazemVenda a(c, sessaoAtual(), tela);
-    if (const int id = a.vendaEmDigitacao(NomeDoTerminal())) {
-        const tables::Recuperacao r =
-            tables::recuperaFechamento(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp, id, false);
-        if (r == tables::Recuperacao::Nenhuma || r == tables::Recuperacao::Desfeita)
-            abreVenda(id);
-    }
+    retomaVendaEmDigitacao();
     edValorUnitario->setEnabled(bAlteraValorUnitario && bAlteracaoPrecoUsuario);
     b_flag_busca_valida = false;
 
@@ -321,7 +329,7 @@ void TfrmVendaBase::showEvent(QShowEvent *ev)
 
 void TfrmVendaBase::abreVenda(int id_venda)
 {
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), tela).le(id_venda);
+    qrVenda = armazem().le(id_venda);
     carregaItens();
     ValidaAcoes();
 }
@@ -397,27 +405,12 @@ void TfrmVendaBase::ValidaAcoes()
 
 void TfrmVendaBase::NovoRegistro(const NovaVenda &entrada)
 {
-    NovaVenda n = entrada;
-    n.id_vendedor = vendedorExigido(n.id_vendedor);
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), tela).novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
+    iniciaVenda(entrada);
     bPedirClienteItem1 = !pdv() && bSolicitaCliente;
     carregaItens();
     ValidaAcoes();
     if (pdv() && bSolicitaCliente)
         acAbreBuscaClienteExecute();
-}
-
-int TfrmVendaBase::vendedorExigido(int id_vendedor)
-{
-    if (!bExigeVendedor || id_vendedor > 0)
-        return id_vendedor;
-    const auto f = TfrmVendaSelecaoVendedor::Create(this);
-    dialogs().exec(f.get());
-    if (f->Tag != 1) {
-        informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
-        throw Abort();
-    }
-    return f->id_usuario;
 }
 
 void TfrmVendaBase::acAberturaVendaExecute()
@@ -433,104 +426,24 @@ void TfrmVendaBase::AtualizaTotalVenda()
 {
     if (!qrVenda)
         return;
-    ArmazemVenda(conexao(), sessaoAtual(), tela).AtualizaTotalVenda(*qrVenda);
-    mostraVenda();
-}
-
-void TfrmVendaBase::acAbreBuscaClienteExecute()
-{
-    if (!qrVenda)
-        return;
-    TfrmPDVCliente f(this, qrVenda->id_cliente, qrVenda->cpf_cliente, qrVenda->nome_cliente);
-    dialogs().exec(&f);
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (f.Tag == 1) {
-        qrVenda->id_cliente = f.id_cliente > 0 ? f.id_cliente : 0;
-        qrVenda->cpf_cliente = f.cpf;
-        qrVenda->nome_cliente = f.nome_cliente;
-    }
-    a.grava(*qrVenda);
-    qrVenda = a.le(qrVenda->ven_001);
+    armazem().AtualizaTotalVenda(*qrVenda);
     mostraVenda();
 }
 
 void TfrmVendaBase::acSalvaVendaExecute()
 {
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
     if (pdv()) {
         if (!qrVenda) {
             aviso(QStringLiteral("Não existe venda para ser fechada!"));
             return;
         }
-        if (a.itensAtivos(qrVenda->ven_001) == 0) {
+        if (armazem().itensAtivos(qrVenda->ven_001) == 0) {
             aviso(QStringLiteral("Não existem produtos na venda!"));
             return;
         }
-    } else if (!qrVenda) {
-        informacao(QStringLiteral("Não existe venda para ser fechada!, Por favor inicie uma venda"));
-        return;
     }
-    if (!pergunta(QStringLiteral("Deseja realmente colocar esta venda em espera?"), QStringLiteral("ATENÇÃO")))
-        return;
-    if (a.itensAtivos(qrVenda->ven_001) == 0) {
-        informacao(QStringLiteral("Não existe venda para ser fechada!, Por favor inicie uma venda"));
-        return;
-    }
-    a.grava(*qrVenda);
-    a.colocaEmEspera(qrVenda->ven_001);
-    fechaVenda();
-    NovoRegistro();
-}
-
-void TfrmVendaBase::acBuscarVendaExecute()
-{
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (qrVenda && a.itensAtivos(qrVenda->ven_001) > 0)
-        return;
-    std::unique_ptr<TfrmPesquisavendabalcao> f;
-    if (pdv())
-        f = std::make_unique<TfrmPesquisavendabalcao2>(this);
-    else
-        f = std::make_unique<TfrmPesquisavendabalcao1>(this);
-    dialogs().exec(f.get());
-    if (f->Tag != 1)
-        return;
-    // The picker took the sale for this terminal; the empty current one goes.
-    if (qrVenda)
-        a.excluiVendaVazia(qrVenda->ven_001);
-    fechaVenda();
-    abreVenda(f->ven_001);
-}
-
-bool TfrmVendaBase::cancelaVendaAtual()
-{
-    Connection &c = conexao();
-    const char *direito = pdv() ? "b_cancelamento_pdv" : "b_cancelamento_balcao";
-    const bool temDireito = TemPermissao(c, Permissao(direito), RecProj().iUsuario);
-    b_flag_venda_cancelada = false;
-    if (!qrVenda)
-        return false;
-    ArmazemVenda a(c, sessaoAtual(), tela);
-    if (a.itensTodos(qrVenda->ven_001) > 0) {
-        int usuario = RecProj().iUsuario;
-        if (bSenhaCancelamentoVenda || !temDireito) {
-            int confirmou = 0;
-            if (!ConfirmacaoSenha(QLatin1String(direito), confirmou))
-                return false;
-            usuario = confirmou;
-        }
-        a.grava(*qrVenda);
-        b_flag_venda_cancelada = CancelaVenda(c, sessaoAtual(), qrVenda->ven_001, usuario,
-                                              pdv() ? QStringLiteral("CANCELAMENTO PDV") : QString(), true, true, true);
-        if (b_flag_venda_cancelada)
-            fechaVenda();
-        return b_flag_venda_cancelada;
-    }
-    a.excluiVendaVazia(qrVenda->ven_001);
-    informacao(QStringLiteral("Venda cancelada com sucesso!"));
-    fechaVenda();
-    b_flag_venda_cancelada = true;
-    return true;
+    if (colocaEmEspera())
+        NovoRegistro();
 }
 
 void TfrmVendaBase::acCancelarVendaExecute()
@@ -547,7 +460,7 @@ void TfrmVendaBase::acFecharVendaExecute()
 {
     if (!qrVenda)
         return;
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
+    ArmazemVenda a = armazem();
     if (pdv() && a.itensAtivos(qrVenda->ven_001) == 0) {
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
@@ -570,32 +483,6 @@ void TfrmVendaBase::acFecharVendaExecute()
         mostraVenda();
     }
     vaiPara(Etapa::Codigo);
-}
-
-void TfrmVendaBase::acAbreGavetaExecute()
-{
-    if (bUtilizaGaveta)
-        settings_print::AbrirGaveta(false);
-}
-
-bool TfrmVendaBase::fechaTela()
-{
-    if (!qrVenda)
-        return true;
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (a.itensTodos(qrVenda->ven_001) == 0) {
-        a.excluiVendaVazia(qrVenda->ven_001);
-        fechaVenda();
-        return true;
-    }
-    if (!pergunta(QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")))
-        return false;
-    const int id = qrVenda->ven_001;
-    if (cancelaVendaAtual())
-        return true;
-    if (!qrVenda)
-        abreVenda(id);
-    return false;
 }
 
 void TfrmVendaBase::reject()

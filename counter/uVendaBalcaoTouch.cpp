@@ -15,12 +15,9 @@
 #include "core/uMenu.h"
 #include "counter/VendaBalcaoTouch.h"
 #include "counter/uObservacaoTouch.h"
-#include "counter/uPDVCliente.h"
-#include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaItemFracionadoTouch.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
-#include "counter/uVendaSelecaoVendedor.h"
 #include "counter/uVendabalcaotouchbalanca.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -71,7 +68,21 @@ QPushButton *botaoTouch(QWidget *pai, const char *nome, const QString &texto)
 
 } // namespace
 
-TfrmVendaBalcaoTouch::TfrmVendaBalcaoTouch(QWidget *owner) : TfrmModelo(owner)
+namespace {
+
+RegrasFluxoVenda regrasFluxoTouch()
+{
+    RegrasFluxoVenda r;
+    r.tela = TelaVenda::Balcao;
+    r.direitoCancelamento = "b_cancelamento_balcao";
+    r.motivoCancelamento = QStringLiteral("Cancelamento - Balcão Touch");
+    r.iconeSemVenda = MsgIcon::Question;
+    return r;
+}
+
+} // namespace
+
+TfrmVendaBalcaoTouch::TfrmVendaBalcaoTouch(QWidget *owner) : TfrmModelo(owner), FluxoVenda(this, regrasFluxoTouch())
 {
     setObjectName(QStringLiteral("frmVendaBalcaoTouch"));
     Connection &c = conexao();
@@ -84,13 +95,7 @@ TfrmVendaBalcaoTouch::TfrmVendaBalcaoTouch(QWidget *owner) : TfrmModelo(owner)
     imprimeModoEvento = [] { settings_print::impressaoPedidos().ImprimePedidosModoEvento(); };
     criaTela();
 
-    // This terminal's sale left being typed; one carrying an interrupted closing is settled first.
-    if (const int id = ArmazemVenda(c, sessaoAtual(), TelaVenda::Balcao).vendaEmDigitacao(NomeDoTerminal())) {
-        const tables::Recuperacao r =
-            tables::recuperaFechamento(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp, id, false);
-        if (r == tables::Recuperacao::Nenhuma || r == tables::Recuperacao::Desfeita)
-            abreVenda(id);
-    }
+    retomaVendaEmDigitacao();
     edValor->setEnabled(bAlteraValorUnitario && bAlteracaoPrecoUsuario);
     if (bModoTouch) {
         QVector<GradePaineis::Painel> paineis;
@@ -290,7 +295,7 @@ void TfrmVendaBalcaoTouch::criaTela()
     QObject::connect(btInserirCliente, &QPushButton::clicked, acAbreBuscaCliente, &QAction::trigger);
     QObject::connect(btClienteCodigo, &QPushButton::clicked, acAbreBuscaCliente, &QAction::trigger);
     conecta(btSalvarVenda, this, &T::acSalvaVendaExecute);
-    conecta(btBuscarVenda, this, &T::acBuscarVendaExecute);
+    conecta(btBuscarVenda, &QPushButton::clicked, this, [this] { acBuscarVendaExecute(); });
     connect(btSair, &QPushButton::clicked, this, &T::reject);
 
     conecta(btCatAnterior, grdCategorias, &GradePaineis::paginaAnterior);
@@ -368,7 +373,7 @@ void TfrmVendaBalcaoTouch::showEvent(QShowEvent *ev)
 
 void TfrmVendaBalcaoTouch::abreVenda(int id_venda)
 {
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).le(id_venda);
+    qrVenda = armazem().le(id_venda);
     carregaItens();
     ValidaAcoesVenda();
 }
@@ -430,17 +435,7 @@ void TfrmVendaBalcaoTouch::NovoRegistro()
         informacao(QStringLiteral("Venda já encontra-se aberta!"));
         throw Abort();
     }
-    NovaVenda n;
-    if (bExigeVendedor) {
-        const auto f = TfrmVendaSelecaoVendedor::Create(this);
-        dialogs().exec(f.get());
-        if (f->Tag != 1) {
-            informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
-            throw Abort();
-        }
-        n.id_vendedor = f->id_usuario;
-    }
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
+    iniciaVenda({});
     bPedirClienteItem1 = bSolicitaCliente;
     carregaItens();
     ValidaAcoesVenda();
@@ -455,97 +450,21 @@ void TfrmVendaBalcaoTouch::AtualizaTotalVenda()
 {
     if (!qrVenda)
         return;
-    ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).AtualizaTotalVenda(*qrVenda, bFracionadoMaiorValor);
-    mostraVenda();
-}
-
-void TfrmVendaBalcaoTouch::acAbreBuscaClienteExecute()
-{
-    if (!qrVenda)
-        return;
-    TfrmPDVCliente f(this, qrVenda->id_cliente, qrVenda->cpf_cliente, qrVenda->nome_cliente);
-    dialogs().exec(&f);
-    if (f.Tag == 1) {
-        qrVenda->id_cliente = f.id_cliente > 0 ? f.id_cliente : 0;
-        qrVenda->cpf_cliente = f.cpf;
-        qrVenda->nome_cliente = f.nome_cliente;
-    }
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    a.grava(*qrVenda);
-    qrVenda = a.le(qrVenda->ven_001);
+    armazem().AtualizaTotalVenda(*qrVenda, bFracionadoMaiorValor);
     mostraVenda();
 }
 
 void TfrmVendaBalcaoTouch::acSalvaVendaExecute()
 {
-    const QString semVenda = QStringLiteral("Não existe venda para ser fechada!, Por favor inicie uma venda");
-    if (!qrVenda) {
-        dialogs().message({semVenda, QStringLiteral("Atenção"), MsgIcon::Question}, this);
-        return;
-    }
-    if (!pergunta(QStringLiteral("Deseja realmente colocar esta venda em espera?"), QStringLiteral("ATENÇÃO")))
-        return;
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    if (a.itensAtivos(qrVenda->ven_001) == 0) {
-        dialogs().message({semVenda, QStringLiteral("Atenção"), MsgIcon::Question}, this);
-        return;
-    }
-    a.grava(*qrVenda);
-    a.colocaEmEspera(qrVenda->ven_001);
-    fechaVenda();
-    NovoRegistro();
-}
-
-void TfrmVendaBalcaoTouch::acBuscarVendaExecute()
-{
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    if (qrVenda && a.itensAtivos(qrVenda->ven_001) > 0)
-        return;
-    TfrmPesquisavendabalcao1 f(this);
-    dialogs().exec(&f);
-    if (f.Tag != 1)
-        return;
-    // The picker took the sale for this terminal; the current one goes when it never got an item.
-    if (qrVenda)
-        a.excluiVendaVazia(qrVenda->ven_001);
-    fechaVenda();
-    abreVenda(f.ven_001);
-}
-
-bool TfrmVendaBalcaoTouch::cancelaVendaAtual()
-{
-    b_flag_venda_cancelada = false;
-    if (!qrVenda)
-        return false;
-    Connection &c = conexao();
-    ArmazemVenda a(c, sessaoAtual(), TelaVenda::Balcao);
-    if (a.itensTodos(qrVenda->ven_001) == 0) {
-        a.excluiVendaVazia(qrVenda->ven_001);
-        informacao(QStringLiteral("Venda cancelada com sucesso!"));
-        fechaVenda();
-        b_flag_venda_cancelada = true;
-        return true;
-    }
-    int usuario = RecProj().iUsuario;
-    if (bSenhaCancelamentoVenda || !TemPermissao(c, Permissao("b_cancelamento_balcao"), usuario)) {
-        int confirmou = 0;
-        if (!ConfirmacaoSenha(QStringLiteral("b_cancelamento_balcao"), confirmou))
-            return false;
-        usuario = confirmou;
-    }
-    a.grava(*qrVenda);
-    b_flag_venda_cancelada =
-        CancelaVenda(c, sessaoAtual(), qrVenda->ven_001, usuario, QStringLiteral("Cancelamento - Balcão Touch"), true, true, true);
-    if (b_flag_venda_cancelada)
-        fechaVenda();
-    return b_flag_venda_cancelada;
+    if (colocaEmEspera())
+        NovoRegistro();
 }
 
 void TfrmVendaBalcaoTouch::acCancelarVendaExecute()
 {
     if (!qrVenda)
         return;
-    const bool comItens = ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).itensTodos(qrVenda->ven_001) > 0;
+    const bool comItens = armazem().itensTodos(qrVenda->ven_001) > 0;
     if (cancelaVendaAtual() && comItens)
         NovoRegistro();
     focaCodigo();
@@ -559,7 +478,7 @@ void TfrmVendaBalcaoTouch::acFecharVendaExecute()
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
+    ArmazemVenda a = armazem();
     a.grava(*qrVenda);
     ArgumentosTela args;
     args.owner = this;
@@ -591,12 +510,6 @@ void TfrmVendaBalcaoTouch::acFecharVendaExecute()
     NovoRegistro();
 }
 
-void TfrmVendaBalcaoTouch::acAbreGavetaExecute()
-{
-    if (bUtilizaGaveta)
-        settings_print::AbrirGaveta(false);
-}
-
 void TfrmVendaBalcaoTouch::acOpcionaisItemExecute()
 {
     if (!qrVenda || qrVendaItem.isEmpty())
@@ -608,26 +521,6 @@ void TfrmVendaBalcaoTouch::acOpcionaisItemExecute()
     }
     AtualizaTotalVenda();
     carregaItens();
-}
-
-bool TfrmVendaBalcaoTouch::fechaTela()
-{
-    if (!qrVenda)
-        return true;
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    if (a.itensTodos(qrVenda->ven_001) == 0) {
-        a.excluiVendaVazia(qrVenda->ven_001);
-        fechaVenda();
-        return true;
-    }
-    if (!pergunta(QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")))
-        return false;
-    const int id = qrVenda->ven_001;
-    if (cancelaVendaAtual())
-        return true;
-    if (!qrVenda)
-        abreVenda(id);
-    return false;
 }
 
 void TfrmVendaBalcaoTouch::reject()

@@ -1,0 +1,74 @@
+#pragma once
+// FluxoVenda: the sale flow the counter screens share (the keyboard counter, the checkout and the touch
+// counter): this terminal's sale taken up at creation, a new sale with its seller, the customer, hold, resume,
+// cancel and leaving the window. What sets the screens apart is in RegrasFluxoVenda; the screen shows the
+// sale (fechaVenda, abreVenda, mostraVenda).
+#include "core/Dialogs.h"
+#include "counter/VendaBalcao.h"
+
+#include <optional>
+
+class QWidget;
+
+namespace counter {
+
+struct RegrasFluxoVenda {
+    TelaVenda tela = TelaVenda::Balcao;
+    // The right that cancels a sale with items without a supervisor's password.
+    const char *direitoCancelamento = "b_cancelamento_balcao";
+    // The reason written with a cancelled sale.
+    QString motivoCancelamento;
+    // The icon of "no sale to hold".
+    core::MsgIcon iconeSemVenda = core::MsgIcon::Information;
+};
+
+class FluxoVenda {
+public:
+    virtual ~FluxoVenda();
+
+    const RegrasFluxoVenda regras;
+
+    // Settings read at creation.
+    bool bSenhaCancelamentoVenda = false, bExigeVendedor = false, bUtilizaGaveta = false;
+
+    // The sale open on the screen (the header in edit state).
+    std::optional<CabecalhoVenda> qrVenda;
+    bool b_flag_venda_cancelada = false;
+    bool vendaAberta() const { return qrVenda.has_value(); }
+
+    // The seller picker when the setting asks for one and none is given: the seller (0: not asked). Not
+    // confirmed: its message and core::Abort.
+    int vendedorExigido(int id_vendedor);
+    // The customer picker; its choice (or the header as it was) is posted and read back.
+    void acAbreBuscaClienteExecute();
+    // The held-sale picker, unless the sale open has active items; the empty current sale goes.
+    void acBuscarVendaExecute();
+    void acAbreGavetaExecute();
+    // Closing the window: an item-less sale is deleted; a sale with items is cancelled on Yes. False keeps it open.
+    bool fechaTela();
+
+protected:
+    FluxoVenda(QWidget *janela, RegrasFluxoVenda r);
+
+    ArmazemVenda armazem() const;
+    // This terminal's sale left being typed, opened; one carrying an interrupted closing is settled first.
+    void retomaVendaEmDigitacao();
+    // A new sale of the screen's kind (the seller picker when the setting asks and none is given).
+    void iniciaVenda(const NovaVenda &entrada);
+    // Holds the sale after the question; false (with its message) when there is no sale or no active item.
+    bool colocaEmEspera();
+    // Cancels the sale: one without item rows is deleted; one with items needs the right, else (or with the
+    // setting) a supervisor's password. True when cancelled.
+    bool cancelaVendaAtual();
+
+    virtual void fechaVenda() = 0;
+    virtual void abreVenda(int id_venda) = 0;
+    virtual void mostraVenda() = 0;
+
+private:
+    void semVenda() const;
+
+    QWidget *m_janela;
+};
+
+} // namespace counter
