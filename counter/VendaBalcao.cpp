@@ -274,6 +274,22 @@ QString textoErroItem(ErroItem e)
 
 ItemRecusado::ItemRecusado(ErroItem e) : std::runtime_error(textoErroItem(e).toStdString()), erro(e) {}
 
+ItemVenda itemDoProduto(const tables::ProdutoLancamento &p, int id_venda, Quantity quantidade, Currency valor_unit,
+                        const QString &observacao)
+{
+    ItemVenda i;
+    i.id_venda = id_venda;
+    i.id_material = p.id_material;
+    i.quantidade = quantidade;
+    i.valor_unit = valor_unit;
+    i.tamanho = p.tamanho_padrao;
+    i.b_venda_tamanho = p.b_venda_tamanho;
+    i.observacao = observacao;
+    i.cod_impressora = p.cod_impressora;
+    i.id_categoria = p.id_categoria;
+    return i;
+}
+
 EscritorItemVenda::EscritorItemVenda(core::Connection &c, const core::Sessao &s, TelaVenda tela) : m_c(c), m_s(s), m_tela(tela)
 {
     avisoEstoque = [](int id_material, const QString &tipo, Quantity q) {
@@ -395,6 +411,17 @@ bool quantidadeValida(const QString &texto, Quantity &q)
         return false;
     q = Quantity::fromString(texto.trimmed());
     return true;
+}
+
+ErroItem leQuantidadeValor(const QString &quantidade, const QString &valor, Quantity &q, Currency &valor_unit)
+{
+    if (!quantidadeValida(quantidade, q))
+        return ErroItem::Quantidade;
+    const auto unit = Currency::parse(valor.trimmed());
+    if (!unit)
+        return ErroItem::ValorUnitario;
+    valor_unit = *unit;
+    return EscritorItemVenda::verifica(q, valor_unit);
 }
 
 bool ehCodigo(const QString &texto)

@@ -120,6 +120,13 @@ struct ItemVenda {
 enum class ErroItem { Nenhum, Quantidade, ValorUnitario };
 QString textoErroItem(ErroItem e);
 
+// The item of a product line as a screen writes it: the product's size, printer and category (the total is
+// the caller's).
+ItemVenda itemDoProduto(const tables::ProdutoLancamento &p, int id_venda, core::Quantity quantidade, core::Currency valor_unit,
+                        const QString &observacao);
+// The typed quantity and unit price of an item, read and checked as the writer checks them; the first refusal.
+ErroItem leQuantidadeValor(const QString &quantidade, const QString &valor, core::Quantity &q, core::Currency &valor_unit);
+
 // An item refused by its checks (the whole write is abandoned).
 class ItemRecusado : public std::runtime_error {
 public:

@@ -773,30 +773,17 @@ void TfrmVendaBase::insereItem(bool limpaObservacao)
         return;
     }
     Quantity q;
-    if (!quantidadeValida(edQuantidade->text(), q)) {
-        informacao(textoErroItem(ErroItem::Quantidade));
-        vaiPara(podeReceber(Etapa::Quantidade) ? Etapa::Quantidade : Etapa::Codigo);
+    Currency unit;
+    if (const ErroItem e = leQuantidadeValor(edQuantidade->text(), edValorUnitario->text(), q, unit); e != ErroItem::Nenhum) {
+        informacao(textoErroItem(e));
+        const Etapa volta = e == ErroItem::Quantidade ? Etapa::Quantidade : Etapa::Valor;
+        vaiPara(podeReceber(volta) ? volta : Etapa::Codigo);
         return;
     }
-    const auto unit = Currency::parse(edValorUnitario->text().trimmed());
-    if (!unit || EscritorItemVenda::verifica(q, *unit) == ErroItem::ValorUnitario) {
-        informacao(textoErroItem(ErroItem::ValorUnitario));
-        vaiPara(podeReceber(Etapa::Valor) ? Etapa::Valor : Etapa::Codigo);
-        return;
-    }
-    const tables::ProdutoLancamento &p = *qrBuscaItem;
-    ItemVenda i;
-    i.id_venda = qrVenda->ven_001;
-    i.id_material = p.id_material;
-    i.quantidade = q;
-    i.valor_unit = *unit;
+    ItemVenda i = itemDoProduto(*qrBuscaItem, qrVenda->ven_001, q, unit,
+                                edObservacaoItem ? edObservacaoItem->text().left(200) : QString());
     i.valor_total = flag_etiqueta_balanca && !pdv() && !sValorTotalBalanca.isEmpty() ? Currency::fromString(sValorTotalBalanca)
-                                                                                    : (q * *unit).round2();
-    i.tamanho = p.tamanho_padrao;
-    i.b_venda_tamanho = p.b_venda_tamanho;
-    i.observacao = edObservacaoItem ? edObservacaoItem->text().left(200) : QString();
-    i.cod_impressora = p.cod_impressora;
-    i.id_categoria = p.id_categoria;
+                                                                                    : (q * unit).round2();
     EscritorItemVenda(conexao(), sessaoAtual(), tela).InsereVendaItem(i);
     if (bPedirClienteItem1) {
         bPedirClienteItem1 = false;

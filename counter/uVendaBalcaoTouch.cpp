@@ -720,28 +720,16 @@ void TfrmVendaBalcaoTouch::btInserirClick()
         return;
     }
     Quantity q;
-    if (!quantidadeValida(edQuantidade->text(), q)) {
-        informacao(textoErroItem(ErroItem::Quantidade));
-        focaQuantidade();
-        return;
-    }
-    const auto unit = Currency::parse(edValor->text().trimmed());
-    if (!unit || EscritorItemVenda::verifica(q, *unit) != ErroItem::Nenhum) {
-        informacao(textoErroItem(ErroItem::ValorUnitario));
-        if (edValor->isEnabled())
+    Currency unit;
+    if (const ErroItem e = leQuantidadeValor(edQuantidade->text(), edValor->text(), q, unit); e != ErroItem::Nenhum) {
+        informacao(textoErroItem(e));
+        if (e == ErroItem::Quantidade)
+            focaQuantidade();
+        else if (edValor->isEnabled())
             edValor->setFocus();
         return;
     }
-    ItemVenda i;
-    i.id_venda = qrVenda->ven_001;
-    i.id_material = p->id_material;
-    i.quantidade = q;
-    i.valor_unit = *unit;
-    i.tamanho = p->tamanho_padrao;
-    i.b_venda_tamanho = p->b_venda_tamanho;
-    i.observacao = observacao_item;
-    i.cod_impressora = p->cod_impressora;
-    i.id_categoria = p->id_categoria;
+    const ItemVenda i = itemDoProduto(*p, qrVenda->ven_001, q, unit, observacao_item);
     QVector<OpcionalTouch> opcionais;
     for (const OpcionalSelecionado &o : std::as_const(cdsOpcionais))
         opcionais << OpcionalTouch{o.id_opcional, o.valor};
