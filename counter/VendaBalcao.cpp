@@ -451,6 +451,15 @@ CodigoLido leCodigoBalcao(core::Connection &c, int id_empresa, const QString &te
     return l;
 }
 
+std::optional<platform::EtiquetaLargura> leEtiquetaLargura(const QString &texto, const platform::RegraEtiquetaLargura &regra)
+{
+    try {
+        return platform::LeEtiquetaLargura(texto, regra);
+    } catch (const platform::EDAZuInStoreException &x) {
+        throw CodigoRecusado(x.message());
+    }
+}
+
 CodigoLido leCodigoPDV(core::Connection &c, int id_empresa, const QString &texto, const platform::RegraEtiquetaLargura &regra)
 {
     const QString t = texto.trimmed();
@@ -461,12 +470,7 @@ CodigoLido leCodigoPDV(core::Connection &c, int id_empresa, const QString &texto
     }
     CodigoLido l;
     l.codigo = t;
-    std::optional<platform::EtiquetaLargura> e;
-    try {
-        e = platform::LeEtiquetaLargura(t, regra);
-    } catch (const platform::EDAZuInStoreException &x) {
-        throw CodigoRecusado(x.message());
-    }
+    const std::optional<platform::EtiquetaLargura> e = leEtiquetaLargura(t, regra);
     if (!e)
         return l;
     // A label only when the company's product of that code exports its weight.

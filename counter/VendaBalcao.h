@@ -192,6 +192,10 @@ bool ehCodigo(const QString &texto);
 // text is a code of quantity 1. A decoder refusal throws CodigoRecusado with its message.
 CodigoLido leCodigoBalcao(core::Connection &c, int id_empresa, const QString &texto, const QString &mascara);
 
+// A label by the width settings (nothing when the text is not one); the decoder's refusal throws
+// CodigoRecusado with its message.
+std::optional<platform::EtiquetaLargura> leEtiquetaLargura(const QString &texto, const platform::RegraEtiquetaLargura &regra);
+
 // The checkout's rule: a label by the width settings whose product (of the company) exports its weight; the
 // weight mode inserts at once, the price mode leaves the total; quantity*code inserts at once.
 CodigoLido leCodigoPDV(core::Connection &c, int id_empresa, const QString &texto, const platform::RegraEtiquetaLargura &regra);
@@ -202,8 +206,8 @@ std::optional<tables::ProdutoLancamento> buscaProdutoBalcao(core::Connection &c,
 // The checkout's lookup: by reference code only, among products of status 3 and 4.
 std::optional<tables::ProdutoLancamento> buscaProdutoPDV(core::Connection &c, int id_empresa, int id_venda,
                                                          const QString &codigo);
-// The quantity a checkout label gives the product found: a weight below 1 on a "UN"/"PC" product is a count
-// (x 1000); a price label's total divided by the unit price ("Erro ao calcular quantidade!").
+// The quantity a checkout or touch label gives the product found: a weight below 1 on a "UN"/"PC" product is a
+// count (x 1000); a price label's total divided by the unit price ("Erro ao calcular quantidade!").
 core::Quantity quantidadeEtiquetaPDV(const CodigoLido &l, const tables::ProdutoLancamento &p);
 
 // The quote import of the checkout: a new sale of the quote's customer, user (as the seller), discount,

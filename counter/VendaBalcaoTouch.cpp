@@ -44,13 +44,7 @@ CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLarg
     CodigoLido l;
     platform::RegraEtiquetaLargura peso = regra;
     peso.peso = true;
-    std::optional<platform::EtiquetaLargura> e;
-    try {
-        e = platform::LeEtiquetaLargura(t, peso);
-    } catch (const platform::EDAZuInStoreException &ex) {
-        throw CodigoRecusado(QString::fromUtf8(ex.what()));
-    }
-    if (e) {
+    if (const std::optional<platform::EtiquetaLargura> e = leEtiquetaLargura(t, peso)) {
         l.codigo = QString::number(e->codigo);
         l.quantidade = e->quantidade;
         l.etiqueta = l.direto = l.peso_etiqueta = true;
@@ -67,11 +61,6 @@ CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLarg
     l.quantidade = *q;
     l.codigo = t.mid(k + 1).trimmed();
     return l;
-}
-
-Quantity quantidadeEtiquetaTouch(const CodigoLido &l, const QString &unidade)
-{
-    return l.etiqueta ? platform::QuantidadeUnidade(l.quantidade, unidade) : l.quantidade;
 }
 
 int insereItemTouch(core::Connection &c, const core::Sessao &s, const ItemVenda &i, const QVector<OpcionalTouch> &opcionais)

@@ -692,7 +692,7 @@ void TfrmVendaBalcaoTouch::edCodProdutoExit()
     produtoAtual = 0;
     grdProdutos->seleciona(1);
     tables::ProdutoLancamento &p = *atual();
-    p.quantidade = quantidadeEtiquetaTouch(l, p.unidade);
+    p.quantidade = quantidadeEtiquetaPDV(l, p);
     acertaPreco(p);
     edValor->setEnabled((bAlteraValorUnitario && bAlteracaoPrecoUsuario) || p.b_exige_alterar_preco_venda);
     mostraProduto();
