@@ -6,9 +6,11 @@
 #include "core/Projeto.h"
 #include "core/ServicosMenu.h"
 #include "core/uFuncoes.h"
+#include "core/uFuncoesPreco.h"
 #include "core/uFuncoesVenda.h"
 #include "counter/uPDVCliente.h"
 #include "counter/uPesquisavendabalcao.h"
+#include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoVendedor.h"
 #include "settings_print/ImpressaoCupom.h"
 #include "tables/FechamentoVenda.h"
@@ -57,6 +59,23 @@ void FluxoVenda::iniciaVenda(const NovaVenda &entrada)
     NovaVenda n = entrada;
     n.id_vendedor = vendedorExigido(n.id_vendedor);
     qrVenda = armazem().novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
+}
+
+OrigemPreco FluxoVenda::acertaPreco(tables::ProdutoLancamento &p, bool selecao)
+{
+    Currency happy;
+    if (BuscaHappyHour(conexao(), sessaoAtual(), tipoVendaTela(regras.tela), p.id_material, happy)) {
+        p.valor_unit = happy;
+        return OrigemPreco::HappyHour;
+    }
+    if (!selecao)
+        return OrigemPreco::Cadastro;
+    const auto f = TfrmVendaSelecaoPreco::Create(m_janela, p.id_material);
+    if (f->Tag != 1)
+        dialogs().exec(f.get());
+    if (f->Tag == 1)
+        p.valor_unit = f->valor;
+    return OrigemPreco::Selecao;
 }
 
 void FluxoVenda::acAbreBuscaClienteExecute()

@@ -10,7 +10,14 @@
 
 class QWidget;
 
+namespace tables {
+struct ProdutoLancamento;
+}
+
 namespace counter {
+
+// Where a product's unit price came from.
+enum class OrigemPreco { HappyHour, Selecao, Cadastro };
 
 struct RegrasFluxoVenda {
     TelaVenda tela = TelaVenda::Balcao;
@@ -55,6 +62,10 @@ protected:
     void retomaVendaEmDigitacao();
     // A new sale of the screen's kind (the seller picker when the setting asks and none is given).
     void iniciaVenda(const NovaVenda &entrada);
+    // The product's unit price: the happy hour of the screen's kind; else, when `selecao`, the price picker (a
+    // single price comes back confirmed without being shown); else the price it has. The picker's refusal (no
+    // positive price) is told by it and throws core::Abort.
+    OrigemPreco acertaPreco(tables::ProdutoLancamento &p, bool selecao);
     // Holds the sale after the question; false (with its message) when there is no sale or no active item.
     bool colocaEmEspera();
     // Cancels the sale: one without item rows is deleted; one with items needs the right, else (or with the

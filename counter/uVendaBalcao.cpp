@@ -14,7 +14,6 @@
 #include "core/uMenu.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uVendaItemFracionado.h"
-#include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -688,24 +687,16 @@ void TfrmVendaBase::edCodProdutoExit(const QString &texto)
     }
     b_flag_busca_valida = true;
 
-    // The price: the happy hour of the screen's kind, else the price picker.
-    Currency happy;
-    if (BuscaHappyHour(c, sessaoAtual(), tipoVendaTela(tela), p.id_material, happy)) {
-        p.valor_unit = happy;
-    } else if (pdv() ? bUtilizaSelecaoPrecos : !(bUtilizaSelecaoPrecos && tamanhoSelecionado)) {
-        std::unique_ptr<TfrmVendaSelecaoPreco> f;
-        try {
-            f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
-        } catch (const Abort &) {
-            recusa({}); // no positive price, told by the picker
-        }
-        if (f->Tag != 1)
-            dialogs().exec(f.get());
-        if (f->Tag == 1)
-            p.valor_unit = f->valor;
-    } else {
-        tamanhoSelecionado = false;
+    // The price: the happy hour of the screen's kind, else the price picker (the counter's also without the
+    // price setting, unless a size was chosen with it).
+    OrigemPreco origem = OrigemPreco::Cadastro;
+    try {
+        origem = acertaPreco(p, pdv() ? bUtilizaSelecaoPrecos : !(bUtilizaSelecaoPrecos && tamanhoSelecionado));
+    } catch (const Abort &) {
+        recusa({}); // no positive price, told by the picker
     }
+    if (origem == OrigemPreco::Cadastro)
+        tamanhoSelecionado = false;
     if (bVendaRapida && !(p.b_peso_balanca && bUtilizaBalanca))
         edQuantidade->setEnabled(false);
     mostraBusca();

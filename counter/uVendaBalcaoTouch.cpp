@@ -16,7 +16,6 @@
 #include "counter/VendaBalcaoTouch.h"
 #include "counter/uObservacaoTouch.h"
 #include "counter/uVendaItemFracionadoTouch.h"
-#include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
 #include "counter/uVendabalcaotouchbalanca.h"
 #include "settings_print/Balanca.h"
@@ -589,20 +588,6 @@ void TfrmVendaBalcaoTouch::focaQuantidade()
     }
 }
 
-void TfrmVendaBalcaoTouch::acertaPreco(tables::ProdutoLancamento &p)
-{
-    Currency happy;
-    if (BuscaHappyHour(conexao(), sessaoAtual(), QStringLiteral("B"), p.id_material, happy)) {
-        p.valor_unit = happy;
-    } else if (bUtilizaSelecaoPrecos) {
-        const auto f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
-        if (f->Tag != 1) // a single price came back confirmed without being shown
-            dialogs().exec(f.get());
-        if (f->Tag == 1)
-            p.valor_unit = f->valor;
-    }
-}
-
 void TfrmVendaBalcaoTouch::categoriaClick(int id_categoria)
 {
     grdCategorias->seleciona(id_categoria);
@@ -632,7 +617,7 @@ void TfrmVendaBalcaoTouch::produtoClick(int indice)
     tables::ProdutoLancamento &p = (*qrBuscaItem)[indice];
     edValor->setEnabled((bAlteraValorUnitario && bAlteracaoPrecoUsuario) || p.b_exige_alterar_preco_venda);
     p.quantidade = Quantity::fromInt(1);
-    acertaPreco(p);
+    acertaPreco(p, bUtilizaSelecaoPrecos);
     if (p.b_venda_tamanho) {
         const auto f = TfrmVendaSelecaoTamanho::Create(this, p.id_material);
         dialogs().exec(f.get());
@@ -693,7 +678,7 @@ void TfrmVendaBalcaoTouch::edCodProdutoExit()
     grdProdutos->seleciona(1);
     tables::ProdutoLancamento &p = *atual();
     p.quantidade = quantidadeEtiquetaPDV(l, p);
-    acertaPreco(p);
+    acertaPreco(p, bUtilizaSelecaoPrecos);
     edValor->setEnabled((bAlteraValorUnitario && bAlteracaoPrecoUsuario) || p.b_exige_alterar_preco_venda);
     mostraProduto();
     if (l.direto || (!edValor->isEnabled() && !edQuantidade->isEnabled())) {

@@ -121,7 +121,6 @@ private:
     void abreProdutos(const QList<tables::ProdutoLancamento> &lista);
     void fechaProdutos();
     void mostraProduto();
-    void acertaPreco(tables::ProdutoLancamento &p);
     void focaCodigo();
     void focaQuantidade();
     void depoisDaInsercao();
