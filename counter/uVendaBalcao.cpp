@@ -12,6 +12,7 @@
 #include "core/uFuncoesPreco.h"
 #include "core/uFuncoesVenda.h"
 #include "core/uMenu.h"
+#include "counter/ControlesTela.h"
 #include "counter/uPDVFechamento.h"
 #include "counter/uVendaItemFracionado.h"
 #include "counter/uVendaSelecaoTamanho.h"
@@ -52,14 +53,6 @@ QString nomeTamanho(const Result &r, int linha, const QString &tamanho)
                                     QStringLiteral("E")};
     const int k = letras.indexOf(tamanho);
     return k < 0 ? QString() : r.field(linha, 9 + k).asString();
-}
-
-bool ehEnter(QEvent *ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent *>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
 } // namespace
@@ -112,6 +105,20 @@ QList<DetalheVendaTela> lerDetalhesVendaTela(Connection &c, int id_empresa, int 
 }
 
 QColor TfrmVendaBase::corDesconto() { return QColor(255, 255, 50); }
+
+QTreeWidgetItem *linhaItemVenda(QTreeWidget *grade, const ItemVendaTela &it, const QList<DetalheVendaTela> &detalhes,
+                                bool valorDetalhe)
+{
+    auto *l = new QTreeWidgetItem(grade, {QString::number(it.ordem_item), it.descricao_item, it.qtdevenda.toBr(3), it.vlrvenda.toBr(2),
+                                          it.valor_total.toBr(2)});
+    if (!it.desconto.isZero())
+        for (int k = 0; k < grade->columnCount(); ++k)
+            l->setBackground(k, TfrmVendaBase::corDesconto());
+    for (const DetalheVendaTela &d : detalhes)
+        if (d.nro_item == it.nro_item)
+            new QTreeWidgetItem(l, {QString(), d.texto, QString(), QString(), valorDetalhe ? d.valor.toBr(2) : QString()});
+    return l;
+}
 
 namespace {
 
@@ -231,13 +238,7 @@ void TfrmVendaBase::criaTela()
 
     auto *linha = new QHBoxLayout;
     auto campo = [&](QLineEdit *&e, const char *nome, const QString &rotulo) {
-        auto *col = new QVBoxLayout;
-        col->addWidget(new QLabel(rotulo, pnPrincipal));
-        e = new QLineEdit(pnPrincipal);
-        e->setObjectName(QLatin1String(nome));
-        e->installEventFilter(this);
-        col->addWidget(e);
-        linha->addLayout(col, nome == QLatin1String("edObservacaoItem") ? 3 : 1);
+        e = caixaComRotulo(pnPrincipal, linha, nome, rotulo, this, nome == QLatin1String("edObservacaoItem") ? 3 : 1);
     };
     campo(edCodProduto, "edCodProduto", QStringLiteral("CÓDIGO"));
     if (pdv()) {
@@ -357,15 +358,7 @@ void TfrmVendaBase::carregaItens()
     qrVendaItemOpcional = pdv() ? QList<DetalheVendaTela>() : lerDetalhesVendaTela(c, RecProj().iEmp, qrVenda->ven_001);
     QTreeWidgetItem *ultimo = nullptr;
     for (const ItemVendaTela &it : qrVendaItem) {
-        auto *l = new QTreeWidgetItem(grdItens, {QString::number(it.ordem_item), it.descricao_item, it.qtdevenda.toBr(3),
-                                                 it.vlrvenda.toBr(2), it.valor_total.toBr(2)});
-        if (!it.desconto.isZero())
-            for (int k = 0; k < grdItens->columnCount(); ++k)
-                l->setBackground(k, corDesconto());
-        for (const DetalheVendaTela &d : qrVendaItemOpcional)
-            if (d.nro_item == it.nro_item)
-                new QTreeWidgetItem(l, {QString(), d.texto, QString(), QString(), d.valor.toBr(2)});
-        ultimo = l;
+        ultimo = linhaItemVenda(grdItens, it, qrVendaItemOpcional, true);
     }
     grdItens->expandAll();
     if (ultimo)

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace counter {
 
@@ -39,6 +40,10 @@ struct DetalheVendaTela {
 // the note and optional lines under them.
 QList<ItemVendaTela> lerItensVendaTela(core::Connection &c, int id_empresa, int id_venda, bool comTamanho);
 QList<DetalheVendaTela> lerDetalhesVendaTela(core::Connection &c, int id_empresa, int id_venda);
+// The item's row of the list, highlighted when discounted, with its detail lines under it (their value in the
+// total column when `valorDetalhe`).
+QTreeWidgetItem *linhaItemVenda(QTreeWidget *grade, const ItemVendaTela &it, const QList<DetalheVendaTela> &detalhes,
+                                bool valorDetalhe);
 
 class TfrmVendaBase : public core::TfrmModelo, public FluxoVenda {
     Q_OBJECT

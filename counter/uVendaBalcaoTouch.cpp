@@ -13,6 +13,7 @@
 #include "core/uFuncoesVenda.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
+#include "counter/ControlesTela.h"
 #include "counter/VendaBalcaoTouch.h"
 #include "counter/uObservacaoTouch.h"
 #include "counter/uVendaItemFracionadoTouch.h"
@@ -47,14 +48,6 @@ namespace counter {
 namespace {
 
 enum ColunaItem { colItem, colDescricao, colQuantidade, colUnitario, colTotal, colRemover, NumColunas };
-
-bool ehEnter(QEvent *ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent *>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
 
 QPushButton *botaoTouch(QWidget *pai, const char *nome, const QString &texto)
 {
@@ -210,14 +203,8 @@ void TfrmVendaBalcaoTouch::criaTela()
     ld->addWidget(lbProduto);
     auto *linhaQtd = new QHBoxLayout;
     auto caixa = [&](QLineEdit *&e, const char *nome, const QString &rotulo) {
-        auto *col = new QVBoxLayout;
-        col->addWidget(new QLabel(rotulo, pnDados));
-        e = new QLineEdit(pnDados);
-        e->setObjectName(QLatin1String(nome));
+        e = caixaComRotulo(pnDados, linhaQtd, nome, rotulo, this);
         e->setAlignment(Qt::AlignRight);
-        e->installEventFilter(this);
-        col->addWidget(e);
-        linhaQtd->addLayout(col);
     };
     caixa(edQuantidade, "edQuantidade", QStringLiteral("QUANTIDADE"));
     caixa(edValor, "edValor", QStringLiteral("VALOR UNITÁRIO"));
@@ -405,18 +392,11 @@ void TfrmVendaBalcaoTouch::carregaItens()
         qrVendaItemOpcional = lerDetalhesVendaTela(c, RecProj().iEmp, qrVenda->ven_001);
     }
     for (const ItemVendaTela &it : std::as_const(qrVendaItem)) {
-        auto *l = new QTreeWidgetItem(grdItens, {QString::number(it.ordem_item), it.descricao_item, it.qtdevenda.toBr(3),
-                                                 it.vlrvenda.toBr(2), it.valor_total.toBr(2), QString()});
-        if (!it.desconto.isZero())
-            for (int k = 0; k < NumColunas; ++k)
-                l->setBackground(k, TfrmVendaBase::corDesconto());
+        QTreeWidgetItem *l = linhaItemVenda(grdItens, it, qrVendaItemOpcional, false);
         const int numero = it.nro_item;
         auto *b = botaoTouch(grdItens, "btRemover", QStringLiteral("✖"));
         conecta(b, &QPushButton::clicked, this, [this, numero] { removeItem(numero); });
         grdItens->setItemWidget(l, colRemover, b);
-        for (const DetalheVendaTela &d : std::as_const(qrVendaItemOpcional))
-            if (d.nro_item == it.nro_item)
-                new QTreeWidgetItem(l, {QString(), d.texto});
     }
     grdItens->expandAll();
     mostraVenda();
