@@ -12,6 +12,7 @@
 #include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoVendedor.h"
+#include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
 #include "tables/FechamentoVenda.h"
 
@@ -28,6 +29,21 @@ FluxoVenda::~FluxoVenda() = default;
 ArmazemVenda FluxoVenda::armazem() const
 {
     return ArmazemVenda(conexao(), sessaoAtual(), regras.tela);
+}
+
+void FluxoVenda::leConfiguracoesFluxo()
+{
+    namespace chaves = settings_print::chaves;
+    if (regras.tela == TelaVenda::PDV) {
+        bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDAPDV.ler();
+        bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDAPDV.ler();
+        bExigeVendedor = chaves::CKEXIGEVENDEDORPDV.ler();
+    } else {
+        bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDABALCAO.ler();
+        bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
+        bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
+    }
+    bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
 }
 
 void FluxoVenda::retomaVendaEmDigitacao()
@@ -59,6 +75,15 @@ void FluxoVenda::iniciaVenda(const NovaVenda &entrada)
     NovaVenda n = entrada;
     n.id_vendedor = vendedorExigido(n.id_vendedor);
     qrVenda = armazem().novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
+    bPedirClienteItem1 = regras.clientePrimeiroItem && bSolicitaCliente;
+}
+
+void FluxoVenda::pedeClientePrimeiroItem()
+{
+    if (!bPedirClienteItem1)
+        return;
+    bPedirClienteItem1 = false;
+    acAbreBuscaClienteExecute();
 }
 
 OrigemPreco FluxoVenda::acertaPreco(tables::ProdutoLancamento &p, bool selecao)

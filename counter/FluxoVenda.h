@@ -27,6 +27,9 @@ struct RegrasFluxoVenda {
     QString motivoCancelamento;
     // The icon of "no sale to hold".
     core::MsgIcon iconeSemVenda = core::MsgIcon::Information;
+    // With the customer setting, the customer picker after the sale's first item (else the screen asks when
+    // it opens the sale).
+    bool clientePrimeiroItem = true;
 };
 
 class FluxoVenda {
@@ -36,11 +39,11 @@ public:
     const RegrasFluxoVenda regras;
 
     // Settings read at creation.
-    bool bSenhaCancelamentoVenda = false, bExigeVendedor = false, bUtilizaGaveta = false;
+    bool bSenhaCancelamentoVenda = false, bExigeVendedor = false, bUtilizaGaveta = false, bSolicitaCliente = false;
 
     // The sale open on the screen (the header in edit state).
     std::optional<CabecalhoVenda> qrVenda;
-    bool b_flag_venda_cancelada = false;
+    bool b_flag_venda_cancelada = false, bPedirClienteItem1 = false;
     bool vendaAberta() const { return qrVenda.has_value(); }
 
     // The seller picker when the setting asks for one and none is given: the seller (0: not asked). Not
@@ -58,10 +61,14 @@ protected:
     FluxoVenda(QWidget *janela, RegrasFluxoVenda r);
 
     ArmazemVenda armazem() const;
+    // The flow's settings of the screen's kind (the checkout's own, else the counter's).
+    void leConfiguracoesFluxo();
     // This terminal's sale left being typed, opened; one carrying an interrupted closing is settled first.
     void retomaVendaEmDigitacao();
     // A new sale of the screen's kind (the seller picker when the setting asks and none is given).
     void iniciaVenda(const NovaVenda &entrada);
+    // The customer picker once, after the first item of a sale that asks for it.
+    void pedeClientePrimeiroItem();
     // The product's unit price: the happy hour of the screen's kind; else, when `selecao`, the price picker (a
     // single price comes back confirmed without being shown); else the price it has. The picker's refusal (no
     // positive price) is told by it and throws core::Abort.

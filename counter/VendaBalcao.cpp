@@ -5,6 +5,7 @@
 #include "core/uFuncoesVenda.h"
 #include "core/uMenu.h"
 #include "settings_print/Balanca.h"
+#include "settings_print/ChavesConfiguracao.h"
 
 using core::Currency;
 using core::Params;
@@ -449,6 +450,17 @@ CodigoLido leCodigoBalcao(core::Connection &c, int id_empresa, const QString &te
     l.total_etiqueta = e->total;
     l.direto = true;
     return l;
+}
+
+platform::RegraEtiquetaLargura regraEtiquetaConfigurada()
+{
+    namespace chaves = settings_print::chaves;
+    platform::RegraEtiquetaLargura r;
+    r.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
+    r.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
+    r.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
+    r.peso = chaves::RBCODBARRAPESO.ler();
+    return r;
 }
 
 std::optional<platform::EtiquetaLargura> leEtiquetaLargura(const QString &texto, const platform::RegraEtiquetaLargura &regra)

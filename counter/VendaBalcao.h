@@ -192,6 +192,8 @@ bool ehCodigo(const QString &texto);
 // text is a code of quantity 1. A decoder refusal throws CodigoRecusado with its message.
 CodigoLido leCodigoBalcao(core::Connection &c, int id_empresa, const QString &texto, const QString &mascara);
 
+// The width label rule of the settings (widths, first digit, and whether the value is a weight).
+platform::RegraEtiquetaLargura regraEtiquetaConfigurada();
 // A label by the width settings (nothing when the text is not one); the decoder's refusal throws
 // CodigoRecusado with its message.
 std::optional<platform::EtiquetaLargura> leEtiquetaLargura(const QString &texto, const platform::RegraEtiquetaLargura &regra);

@@ -129,6 +129,7 @@ RegrasFluxoVenda regrasFluxo(TelaVenda t)
     if (t == TelaVenda::PDV) {
         r.direitoCancelamento = "b_cancelamento_pdv";
         r.motivoCancelamento = QStringLiteral("CANCELAMENTO PDV");
+        r.clientePrimeiroItem = false; // asked when the sale opens
     } else {
         r.direitoCancelamento = "b_cancelamento_balcao";
     }
@@ -146,27 +147,19 @@ void TfrmVendaBase::inicia(const char *direito)
 {
     Connection &c = conexao();
     const int usuario = RecProj().iUsuario;
+    leConfiguracoesFluxo();
     if (pdv()) {
         bSenhaCancelamentoItens = chaves::CKEXIGIRSENHACANCELAMENTOITENSPDV.ler();
-        bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDAPDV.ler();
         bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOPDV.ler();
         bAlteraQuantidade = chaves::CKALTERARQTDPDV.ler();
         bPermiteDescontoItem = chaves::CKPERMITEDESCONTOITEMPDV.ler();
-        bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDAPDV.ler();
-        bExigeVendedor = chaves::CKEXIGEVENDEDORPDV.ler();
         bAlteraQuantidadeBalanca = chaves::CKPERMITEALTERARQUANTIDADEBALANCAPDV.ler();
-        regraEtiqueta.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
-        regraEtiqueta.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
-        regraEtiqueta.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
-        regraEtiqueta.peso = chaves::RBCODBARRAPESO.ler();
+        regraEtiqueta = regraEtiquetaConfigurada();
     } else {
         bSenhaCancelamentoItens = chaves::CKEXIGIRSENHACANCELAMENTOITENSBALCAO.ler();
         bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
         bPermiteDescontoItem = chaves::CKPERMITEDESCONTOITEMBALCAO.ler();
-        bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
         bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
-        bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDABALCAO.ler();
-        bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
         bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
         bVendaRapida = chaves::CKVENDARAPIDA.ler();
         sCodificacaoEtiqueta = chaves::CKCODIFICACAOETIQUETA.ler().trimmed().toUpper();
@@ -174,7 +167,6 @@ void TfrmVendaBase::inicia(const char *direito)
             sCodificacaoEtiqueta = platform::TDAZuInStore::CodificacaoPadrao();
     }
     bUtilizaSelecaoPrecos = chaves::CKUTILIZAR_SELECAO_PRECOS.ler();
-    bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
     bUtilizaBalanca = chaves::CKUTILIZABALANCA.ler();
     iTimeOutBalanca = chaves::EDBALANCATIMEOUT.ler();
     bAlteracaoPrecoUsuario = TemPermissao(c, Permissao("b_alteracao_precou_venda"), usuario);
@@ -398,7 +390,6 @@ void TfrmVendaBase::ValidaAcoes()
 void TfrmVendaBase::NovoRegistro(const NovaVenda &entrada)
 {
     iniciaVenda(entrada);
-    bPedirClienteItem1 = !pdv() && bSolicitaCliente;
     carregaItens();
     ValidaAcoes();
     if (pdv() && bSolicitaCliente)
@@ -769,10 +760,7 @@ void TfrmVendaBase::insereItem(bool limpaObservacao)
     i.valor_total = flag_etiqueta_balanca && !pdv() && !sValorTotalBalanca.isEmpty() ? Currency::fromString(sValorTotalBalanca)
                                                                                     : (q * unit).round2();
     EscritorItemVenda(conexao(), sessaoAtual(), tela).InsereVendaItem(i);
-    if (bPedirClienteItem1) {
-        bPedirClienteItem1 = false;
-        acAbreBuscaClienteExecute();
-    }
+    pedeClientePrimeiroItem();
     AtualizaTotalVenda();
     carregaItens();
     fechaBusca(); // the label mark stays until the next code: an Enter right after a label does not finish the sale

@@ -55,7 +55,7 @@ public:
 
     // Settings and rights, read at creation.
     bool bSenhaCancelamentoItens = false, bAlteraValorUnitario = false, bPermiteDescontoItem = false;
-    bool bSolicitaCliente = false, bUtilizaSelecaoPrecos = false, bFracionadoMaiorValor = false;
+    bool bUtilizaSelecaoPrecos = false, bFracionadoMaiorValor = false;
     bool bUtilizaBalanca = false;
     bool bNaoImprimirCozinha = false, bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
     bool bAlteracaoPrecoUsuario = false;
@@ -71,7 +71,6 @@ public:
     // The product being entered.
     std::optional<tables::ProdutoLancamento> qrBuscaItem;
     bool b_flag_busca_valida = false, tamanhoSelecionado = false, flag_etiqueta_balanca = false;
-    bool bPedirClienteItem1 = false;
     QString sValorTotalBalanca, squantidade;
     QString sLetraPesquisa; // the checkout's last letter typed in the code box
 

@@ -69,6 +69,7 @@ RegrasFluxoVenda regrasFluxoTouch()
     r.direitoCancelamento = "b_cancelamento_balcao";
     r.motivoCancelamento = QStringLiteral("Cancelamento - Balcão Touch");
     r.iconeSemVenda = MsgIcon::Question;
+    r.clientePrimeiroItem = true;
     return r;
 }
 
@@ -107,23 +108,18 @@ TfrmVendaBalcaoTouch::~TfrmVendaBalcaoTouch() = default;
 
 void TfrmVendaBalcaoTouch::leConfiguracoes()
 {
+    leConfiguracoesFluxo();
     bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
-    bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
     bUtilizaSelecaoPrecos = chaves::CKUTILIZAR_SELECAO_PRECOS.ler();
     bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
     bFracionado70pcCatDiff = chaves::CKFRACIONADO70PCCATDIFFBALCAO.ler();
-    bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDABALCAO.ler();
-    bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
     bModoTouch = chaves::CKBALCAOMODOTOUCH.ler();
     bExibeCodProduto = chaves::CKEXIBECODPRODUTOBALCAOTOUCH.ler();
     bOcultaObsTeclado = chaves::CKOCULTAOBSTECLADOBALCAOTOUCH.ler();
     bUtilizaBalanca = chaves::CKUTILIZABALANCA.ler();
     iTimeOutBalanca = chaves::EDBALANCATIMEOUT.ler();
-    bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
-    regraEtiqueta.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
-    regraEtiqueta.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
-    regraEtiqueta.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
-    regraEtiqueta.peso = true;
+    regraEtiqueta = regraEtiquetaConfigurada();
+    regraEtiqueta.peso = true; // the touch counter's labels always carry the weight
     bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
     bBalcaoEvento = chaves::CKBALCAOEVENTO.ler();
 }
@@ -415,7 +411,6 @@ void TfrmVendaBalcaoTouch::NovoRegistro()
         throw Abort();
     }
     iniciaVenda({});
-    bPedirClienteItem1 = bSolicitaCliente;
     carregaItens();
     ValidaAcoesVenda();
 }
@@ -700,10 +695,7 @@ void TfrmVendaBalcaoTouch::btInserirClick()
         opcionais << OpcionalTouch{o.id_opcional, o.valor};
     insereItemTouch(conexao(), sessaoAtual(), i, opcionais);
     cdsOpcionais.clear();
-    if (bPedirClienteItem1) {
-        bPedirClienteItem1 = false;
-        acAbreBuscaClienteExecute();
-    }
+    pedeClientePrimeiroItem();
     depoisDaInsercao();
 }
 

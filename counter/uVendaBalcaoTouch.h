@@ -39,7 +39,7 @@ public:
     ~TfrmVendaBalcaoTouch() override;
 
     // Settings and rights, read at creation.
-    bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bSolicitaCliente = false, bUtilizaSelecaoPrecos = false;
+    bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bUtilizaSelecaoPrecos = false;
     bool bFracionadoMaiorValor = false, bFracionado70pcCatDiff = false;
     bool bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
     bool bUtilizaBalanca = false, bNaoImprimirCozinha = false, bBalcaoEvento = false;
@@ -52,7 +52,6 @@ public:
     // The items of the sale open on the screen and their detail lines.
     QList<ItemVendaTela> qrVendaItem;
     QList<DetalheVendaTela> qrVendaItemOpcional;
-    bool bPedirClienteItem1 = false;
 
     // The product list (none before a category or code, and after each insertion) and the chosen product.
     std::optional<QList<tables::ProdutoLancamento>> qrBuscaItem;
