@@ -220,4 +220,11 @@ bool FluxoVenda::fechaTela()
     return false;
 }
 
+bool FluxoVenda::podeFechar()
+{
+    bool fecha = false;
+    guarded([&] { fecha = fechaTela(); });
+    return fecha;
+}
+
 } // namespace counter

@@ -56,6 +56,8 @@ public:
     void acAbreGavetaExecute();
     // Closing the window: an item-less sale is deleted; a sale with items is cancelled on Yes. False keeps it open.
     bool fechaTela();
+    // fechaTela under the handler guard (an error keeps the window open).
+    bool podeFechar();
 
 protected:
     FluxoVenda(QWidget *janela, RegrasFluxoVenda r);

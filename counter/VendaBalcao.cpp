@@ -414,6 +414,22 @@ bool quantidadeValida(const QString &texto, Quantity &q)
     return true;
 }
 
+ItemVenda itemDoSabor(const tables::ItemFracionado &sabor, int id_venda)
+{
+    ItemVenda i;
+    i.id_venda = id_venda;
+    i.id_material = sabor.id_material;
+    i.quantidade = sabor.quantidade;
+    i.valor_unit = sabor.valor_unit;
+    i.valor_total = sabor.valor_fracionado;
+    i.tamanho = sabor.tamanho.trimmed();
+    i.b_venda_tamanho = !i.tamanho.isEmpty();
+    i.observacao = sabor.observacao;
+    i.cod_impressora = sabor.cod_impressora;
+    i.id_categoria = sabor.id_categoria;
+    return i;
+}
+
 ErroItem leQuantidadeValor(const QString &quantidade, const QString &valor, Quantity &q, Currency &valor_unit)
 {
     if (!quantidadeValida(quantidade, q))

@@ -6,6 +6,7 @@
 #include "core/SessaoOperacao.h"
 #include "platform/DAZuInStore.h"
 #include "tables/LancamentoItem.h"
+#include "tables/SeletoresItem.h"
 
 #include <QDateTime>
 #include <QList>
@@ -124,6 +125,8 @@ QString textoErroItem(ErroItem e);
 // the caller's).
 ItemVenda itemDoProduto(const tables::ProdutoLancamento &p, int id_venda, core::Quantity quantidade, core::Currency valor_unit,
                         const QString &observacao);
+// The row of a flavour of a fractional item: its share as the total, its size (trimmed) and note.
+ItemVenda itemDoSabor(const tables::ItemFracionado &sabor, int id_venda);
 // The typed quantity and unit price of an item, read and checked as the writer checks them; the first refusal.
 ErroItem leQuantidadeValor(const QString &quantidade, const QString &valor, core::Quantity &q, core::Currency &valor_unit);
 

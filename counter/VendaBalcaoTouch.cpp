@@ -92,20 +92,10 @@ QList<int> insereFracionadoTouch(core::Connection &c, const core::Sessao &s, int
         return {};
     QVector<ItemVenda> linhas;
     for (const tables::ItemFracionado &sabor : sabores) {
-        ItemVenda i;
-        i.id_venda = id_venda;
-        i.id_material = sabor.id_material;
-        i.quantidade = sabor.quantidade;
-        i.valor_unit = sabor.valor_unit;
-        i.valor_total = sabor.valor_fracionado;
+        ItemVenda i = itemDoSabor(sabor, id_venda);
         for (const tables::OpcionalFracionado &o : opcionais)
             if (o.id_vendaitem == sabor.nro_item)
                 i.valor_total += o.valor;
-        i.tamanho = sabor.tamanho.trimmed();
-        i.b_venda_tamanho = !i.tamanho.isEmpty();
-        i.observacao = sabor.observacao;
-        i.cod_impressora = sabor.cod_impressora;
-        i.id_categoria = sabor.id_categoria;
         linhas << i;
     }
     core::Transaction t(c);

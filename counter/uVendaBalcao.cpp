@@ -470,9 +470,7 @@ void TfrmVendaBase::acFecharVendaExecute()
 
 void TfrmVendaBase::reject()
 {
-    bool fecha = false;
-    guarded([&] { fecha = fechaTela(); });
-    if (fecha)
+    if (podeFechar())
         TfrmModelo::reject();
 }
 
@@ -936,20 +934,8 @@ void TfrmVendaBalcao::acInsereProdutoFracionadoExecute()
     dialogs().exec(&f);
     if (f.Tag == 1) {
         QVector<ItemVenda> sabores;
-        for (const tables::ItemFracionado &s : f.cdsItens) {
-            ItemVenda i;
-            i.id_venda = qrVenda->ven_001;
-            i.id_material = s.id_material;
-            i.quantidade = s.quantidade;
-            i.valor_unit = s.valor_unit;
-            i.valor_total = s.valor_fracionado;
-            i.tamanho = s.tamanho;
-            i.b_venda_tamanho = !s.tamanho.isEmpty();
-            i.observacao = s.observacao;
-            i.cod_impressora = s.cod_impressora;
-            i.id_categoria = s.id_categoria;
-            sabores << i;
-        }
+        for (const tables::ItemFracionado &s : f.cdsItens)
+            sabores << itemDoSabor(s, qrVenda->ven_001);
         try {
             EscritorItemVenda(conexao(), sessaoAtual(), tela).insereFracionado(sabores);
         } catch (const ItemRecusado &e) {

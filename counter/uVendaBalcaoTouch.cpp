@@ -499,9 +499,7 @@ void TfrmVendaBalcaoTouch::acOpcionaisItemExecute()
 
 void TfrmVendaBalcaoTouch::reject()
 {
-    bool fecha = false;
-    guarded([&] { fecha = fechaTela(); });
-    if (fecha)
+    if (podeFechar())
         TfrmModelo::reject();
 }
 
