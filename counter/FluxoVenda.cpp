@@ -42,6 +42,7 @@ void FluxoVenda::leConfiguracoesFluxo()
         bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDABALCAO.ler();
         bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
         bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
+        bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
     }
     bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
 }
@@ -101,6 +102,14 @@ OrigemPreco FluxoVenda::acertaPreco(tables::ProdutoLancamento &p, bool selecao)
     if (f->Tag == 1)
         p.valor_unit = f->valor;
     return OrigemPreco::Selecao;
+}
+
+void FluxoVenda::AtualizaTotalVenda()
+{
+    if (!qrVenda)
+        return;
+    armazem().AtualizaTotalVenda(*qrVenda, regras.totalMaiorValor && bFracionadoMaiorValor);
+    mostraVenda();
 }
 
 void FluxoVenda::acAbreBuscaClienteExecute()

@@ -30,6 +30,8 @@ struct RegrasFluxoVenda {
     // With the customer setting, the customer picker after the sale's first item (else the screen asks when
     // it opens the sale).
     bool clientePrimeiroItem = true;
+    // The sale total recomputes fractional items at their highest price when the setting asks.
+    bool totalMaiorValor = false;
 };
 
 class FluxoVenda {
@@ -40,6 +42,7 @@ public:
 
     // Settings read at creation.
     bool bSenhaCancelamentoVenda = false, bExigeVendedor = false, bUtilizaGaveta = false, bSolicitaCliente = false;
+    bool bFracionadoMaiorValor = false; // the counter's setting
 
     // The sale open on the screen (the header in edit state).
     std::optional<CabecalhoVenda> qrVenda;
@@ -49,6 +52,8 @@ public:
     // The seller picker when the setting asks for one and none is given: the seller (0: not asked). Not
     // confirmed: its message and core::Abort.
     int vendedorExigido(int id_vendedor);
+    // The items total and the sale total, posted and shown.
+    void AtualizaTotalVenda();
     // The customer picker; its choice (or the header as it was) is posted and read back.
     void acAbreBuscaClienteExecute();
     // The held-sale picker, unless the sale open has active items; the empty current sale goes.

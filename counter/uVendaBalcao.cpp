@@ -134,6 +134,7 @@ RegrasFluxoVenda regrasFluxo(TelaVenda t)
         r.direitoCancelamento = "b_cancelamento_balcao";
     }
     r.iconeSemVenda = MsgIcon::Information;
+    r.totalMaiorValor = false; // the keyboard screens total fractional items as written
     return r;
 }
 
@@ -159,7 +160,6 @@ void TfrmVendaBase::inicia(const char *direito)
         bSenhaCancelamentoItens = chaves::CKEXIGIRSENHACANCELAMENTOITENSBALCAO.ler();
         bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
         bPermiteDescontoItem = chaves::CKPERMITEDESCONTOITEMBALCAO.ler();
-        bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
         bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
         bVendaRapida = chaves::CKVENDARAPIDA.ler();
         sCodificacaoEtiqueta = chaves::CKCODIFICACAOETIQUETA.ler().trimmed().toUpper();
@@ -403,14 +403,6 @@ void TfrmVendaBase::acAberturaVendaExecute()
         return;
     }
     NovoRegistro();
-}
-
-void TfrmVendaBase::AtualizaTotalVenda()
-{
-    if (!qrVenda)
-        return;
-    armazem().AtualizaTotalVenda(*qrVenda);
-    mostraVenda();
 }
 
 void TfrmVendaBase::acSalvaVendaExecute()

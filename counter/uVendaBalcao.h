@@ -55,7 +55,7 @@ public:
 
     // Settings and rights, read at creation.
     bool bSenhaCancelamentoItens = false, bAlteraValorUnitario = false, bPermiteDescontoItem = false;
-    bool bUtilizaSelecaoPrecos = false, bFracionadoMaiorValor = false;
+    bool bUtilizaSelecaoPrecos = false;
     bool bUtilizaBalanca = false;
     bool bNaoImprimirCozinha = false, bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
     bool bAlteracaoPrecoUsuario = false;
@@ -96,7 +96,6 @@ public:
     // Starts a sale (the seller picker when the setting asks and none is given).
     void NovoRegistro(const NovaVenda &n = {});
     void acAberturaVendaExecute();
-    void AtualizaTotalVenda();
     // Rereads the item list and its detail lines.
     void carregaItens();
     void acSalvaVendaExecute();

@@ -70,6 +70,7 @@ RegrasFluxoVenda regrasFluxoTouch()
     r.motivoCancelamento = QStringLiteral("Cancelamento - Balcão Touch");
     r.iconeSemVenda = MsgIcon::Question;
     r.clientePrimeiroItem = true;
+    r.totalMaiorValor = true;
     return r;
 }
 
@@ -111,7 +112,6 @@ void TfrmVendaBalcaoTouch::leConfiguracoes()
     leConfiguracoesFluxo();
     bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
     bUtilizaSelecaoPrecos = chaves::CKUTILIZAR_SELECAO_PRECOS.ler();
-    bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
     bFracionado70pcCatDiff = chaves::CKFRACIONADO70PCCATDIFFBALCAO.ler();
     bModoTouch = chaves::CKBALCAOMODOTOUCH.ler();
     bExibeCodProduto = chaves::CKEXIBECODPRODUTOBALCAOTOUCH.ler();
@@ -418,14 +418,6 @@ void TfrmVendaBalcaoTouch::NovoRegistro()
 void TfrmVendaBalcaoTouch::acAberturaVendaExecute()
 {
     NovoRegistro();
-}
-
-void TfrmVendaBalcaoTouch::AtualizaTotalVenda()
-{
-    if (!qrVenda)
-        return;
-    armazem().AtualizaTotalVenda(*qrVenda, bFracionadoMaiorValor);
-    mostraVenda();
 }
 
 void TfrmVendaBalcaoTouch::acSalvaVendaExecute()

@@ -40,7 +40,7 @@ public:
 
     // Settings and rights, read at creation.
     bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bUtilizaSelecaoPrecos = false;
-    bool bFracionadoMaiorValor = false, bFracionado70pcCatDiff = false;
+    bool bFracionado70pcCatDiff = false;
     bool bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
     bool bUtilizaBalanca = false, bNaoImprimirCozinha = false, bBalcaoEvento = false;
     int iTimeOutBalanca = 0;
@@ -84,7 +84,6 @@ public:
     // ---- sale ----
     void NovoRegistro();
     void acAberturaVendaExecute();
-    void AtualizaTotalVenda();
     void carregaItens();
     void acSalvaVendaExecute();
     void acCancelarVendaExecute();

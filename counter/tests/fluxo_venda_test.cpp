@@ -11,6 +11,7 @@
 #include "counter/uPDV.h"
 #include "counter/uVendaBalcao.h"
 #include "counter/uVendaBalcaoTouch.h"
+#include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 
 #include <QAction>
@@ -108,5 +109,40 @@ TEST_F(fluxo_venda, EachScreenCancelsWithItsRightAndItsReason)
             EXPECT_EQ(linhas(QStringLiteral("select sit_001, coalesce(trim(ven_027), ''), usu_001_2 from venda where ven_001 = %1").arg(venda)),
                       QStringLiteral("2|%1|%2").arg(t.motivo.isEmpty() ? QStringLiteral("CLIENTE DESISTIU") : t.motivo).arg(caixaTemDireito ? ANA : SUPERVISOR));
         }
+    }
+}
+
+TEST_F(fluxo_venda, OnlyTheTouchCounterTotalsFractionalItemsAtTheirHighestPrice)
+{
+    settings_print::chaves::CKFACIONADOMAIORVALORBALCAO.gravar(true);
+    db().execRaw(QStringLiteral("delete from vendaitemopcional; delete from opcional where id_empresa = 10; "
+                                "insert into opcional (id_opcional, id_empresa, descricao, valor, tipo, id_situacao) "
+                                "values (1, 10, 'BACON', 3.00, 0, 4)"));
+    struct Caso {
+        const char *tela;
+        std::function<std::unique_ptr<FluxoVenda>()> cria;
+        const char *total;
+    };
+    const QList<Caso> casos{
+        {"counter", [] { return std::make_unique<TfrmVendaBalcao>(nullptr); }, "10.00"},
+        {"touch counter", [] { return std::make_unique<TfrmVendaBalcaoTouch>(nullptr); }, "13.00"},
+    };
+    int venda = 80;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tela);
+        ++venda;
+        db().execRaw(QStringLiteral("delete from venda where sit_001 = 0; "
+                                    "insert into venda (ven_001, emp_001, ven_024, sit_001, ven_029, ven_009, terminal_abertura) "
+                                    "values (%1, 10, 'B', 0, %1, 0, '%2'); "
+                                    "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_004, ite_005, sit_001) "
+                                    "values (10, %1, 1, 500, 1, 10, 10, 10, 4); "
+                                    "insert into vendaitemopcional (id_venda, id_empresa, id_vendaitem, id_opcional) values (%1, 10, 1, 1)")
+                         .arg(venda)
+                         .arg(NomeDoTerminal()));
+        std::unique_ptr<FluxoVenda> f = c.cria();
+        ASSERT_TRUE(f->qrVenda);
+        f->AtualizaTotalVenda();
+        EXPECT_EQ(f->qrVenda->total_venda, Currency::fromString(QLatin1String(c.total)));
+        EXPECT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = %1").arg(venda)), QLatin1String(c.total));
     }
 }
