@@ -43,6 +43,7 @@ void FluxoVenda::leConfiguracoesFluxo()
         bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
         bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
         bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
+        bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
     }
     bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
 }
@@ -173,6 +174,20 @@ void FluxoVenda::acBuscarVendaExecute()
         a.excluiVendaVazia(qrVenda->ven_001);
     fechaVenda();
     abreVenda(f->ven_001);
+}
+
+bool FluxoVenda::encerraVenda(const std::function<int(int)> &fechamento)
+{
+    ArmazemVenda a = armazem();
+    a.grava(*qrVenda);
+    if (fechamento(qrVenda->ven_001) != 1) {
+        qrVenda = a.le(qrVenda->ven_001);
+        mostraVenda();
+        return false;
+    }
+    if (regras.producaoAoFechar && !bNaoImprimirCozinha)
+        a.marcaProducao(qrVenda->ven_001);
+    return true;
 }
 
 bool FluxoVenda::cancelaVendaAtual()

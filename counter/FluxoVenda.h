@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "counter/VendaBalcao.h"
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -30,6 +31,8 @@ struct RegrasFluxoVenda {
     // With the customer setting, the customer picker after the sale's first item (else the screen asks when
     // it opens the sale).
     bool clientePrimeiroItem = true;
+    // A closed sale's items are marked for the production print (unless the setting says not to).
+    bool producaoAoFechar = true;
     // The sale total recomputes fractional items at their highest price when the setting asks.
     bool totalMaiorValor = false;
 };
@@ -42,7 +45,7 @@ public:
 
     // Settings read at creation.
     bool bSenhaCancelamentoVenda = false, bExigeVendedor = false, bUtilizaGaveta = false, bSolicitaCliente = false;
-    bool bFracionadoMaiorValor = false; // the counter's setting
+    bool bFracionadoMaiorValor = false, bNaoImprimirCozinha = false; // the counter's settings
 
     // The sale open on the screen (the header in edit state).
     std::optional<CabecalhoVenda> qrVenda;
@@ -82,6 +85,10 @@ protected:
     OrigemPreco acertaPreco(tables::ProdutoLancamento &p, bool selecao);
     // Holds the sale after the question; false (with its message) when there is no sale or no active item.
     bool colocaEmEspera();
+    // Posts the header and runs the closing screen (`fechamento` gives its mark for the sale). Not closed (mark
+    // other than 1): the header read back and shown, false. Closed: the items marked for production when the
+    // screen does so; true, and the screen closes the sale.
+    bool encerraVenda(const std::function<int(int ven_001)> &fechamento);
     // Cancels the sale: one without item rows is deleted; one with items needs the right, else (or with the
     // setting) a supervisor's password. True when cancelled.
     bool cancelaVendaAtual();

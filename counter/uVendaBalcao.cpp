@@ -130,6 +130,7 @@ RegrasFluxoVenda regrasFluxo(TelaVenda t)
         r.direitoCancelamento = "b_cancelamento_pdv";
         r.motivoCancelamento = QStringLiteral("CANCELAMENTO PDV");
         r.clientePrimeiroItem = false; // asked when the sale opens
+        r.producaoAoFechar = false;
     } else {
         r.direitoCancelamento = "b_cancelamento_balcao";
     }
@@ -160,7 +161,6 @@ void TfrmVendaBase::inicia(const char *direito)
         bSenhaCancelamentoItens = chaves::CKEXIGIRSENHACANCELAMENTOITENSBALCAO.ler();
         bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
         bPermiteDescontoItem = chaves::CKPERMITEDESCONTOITEMBALCAO.ler();
-        bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
         bVendaRapida = chaves::CKVENDARAPIDA.ler();
         sCodificacaoEtiqueta = chaves::CKCODIFICACAOETIQUETA.ler().trimmed().toUpper();
         if (sCodificacaoEtiqueta.isEmpty())
@@ -435,27 +435,19 @@ void TfrmVendaBase::acFecharVendaExecute()
 {
     if (!qrVenda)
         return;
-    ArmazemVenda a = armazem();
-    if (pdv() && a.itensAtivos(qrVenda->ven_001) == 0) {
+    if (pdv() && armazem().itensAtivos(qrVenda->ven_001) == 0) {
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    a.grava(*qrVenda);
-    int tag = 0;
-    {
-        TfrmPDVFechamento f(this, qrVenda->ven_001);
+    const bool fechada = encerraVenda([this](int ven_001) {
+        TfrmPDVFechamento f(this, ven_001);
         dialogs().exec(&f);
-        tag = f.Tag;
-    }
-    if (tag == 1) {
-        if (!pdv() && !bNaoImprimirCozinha)
-            a.marcaProducao(qrVenda->ven_001);
+        return f.Tag;
+    });
+    if (fechada) {
         fechaVenda();
         if (!pdv())
             NovoRegistro();
-    } else {
-        qrVenda = a.le(qrVenda->ven_001);
-        mostraVenda();
     }
     vaiPara(Etapa::Codigo);
 }

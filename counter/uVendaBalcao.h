@@ -57,7 +57,7 @@ public:
     bool bSenhaCancelamentoItens = false, bAlteraValorUnitario = false, bPermiteDescontoItem = false;
     bool bUtilizaSelecaoPrecos = false;
     bool bUtilizaBalanca = false;
-    bool bNaoImprimirCozinha = false, bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
+    bool bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
     bool bAlteracaoPrecoUsuario = false;
     int iTimeOutBalanca = 0;
     QString sCodificacaoEtiqueta;

@@ -71,6 +71,7 @@ RegrasFluxoVenda regrasFluxoTouch()
     r.iconeSemVenda = MsgIcon::Question;
     r.clientePrimeiroItem = true;
     r.totalMaiorValor = true;
+    r.producaoAoFechar = true;
     return r;
 }
 
@@ -120,7 +121,6 @@ void TfrmVendaBalcaoTouch::leConfiguracoes()
     iTimeOutBalanca = chaves::EDBALANCATIMEOUT.ler();
     regraEtiqueta = regraEtiquetaConfigurada();
     regraEtiqueta.peso = true; // the touch counter's labels always carry the weight
-    bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
     bBalcaoEvento = chaves::CKBALCAOEVENTO.ler();
 }
 
@@ -444,34 +444,25 @@ void TfrmVendaBalcaoTouch::acFecharVendaExecute()
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    ArmazemVenda a = armazem();
-    a.grava(*qrVenda);
-    ArgumentosTela args;
-    args.owner = this;
-    args.numero = qrVenda->ven_001;
-    args.extras.insert(QStringLiteral("modo_touch"), true);
-    int tag = 0;
-    {
+    const bool fechada = encerraVenda([this](int ven_001) {
+        ArgumentosTela args;
+        args.owner = this;
+        args.numero = ven_001;
+        args.extras.insert(QStringLiteral("modo_touch"), true);
         std::unique_ptr<QDialog> f(core::criaTela(QStringLiteral("TfrmControleMesaFechamento"), args));
         if (!f) {
             informacao(textoTelaIndisponivel());
-            return;
+            return 0;
         }
         const int r = dialogs().exec(f.get());
         // The table closing reports in its mark; another screen registered in its place, by its result.
         const auto *fechamento = dynamic_cast<tables::TfrmControleMesaFechamento *>(f.get());
-        tag = fechamento ? fechamento->Tag : (r == QDialog::Accepted ? 1 : 0);
-    }
-    if (tag != 1) {
-        qrVenda = a.le(qrVenda->ven_001);
-        mostraVenda();
+        return fechamento ? fechamento->Tag : (r == QDialog::Accepted ? 1 : 0);
+    });
+    if (!fechada)
         return;
-    }
-    if (!bNaoImprimirCozinha) {
-        a.marcaProducao(qrVenda->ven_001);
-        if (bBalcaoEvento && imprimeModoEvento)
-            imprimeModoEvento();
-    }
+    if (!bNaoImprimirCozinha && bBalcaoEvento && imprimeModoEvento)
+        imprimeModoEvento();
     fechaVenda();
     NovoRegistro();
 }

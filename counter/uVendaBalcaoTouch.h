@@ -42,7 +42,7 @@ public:
     bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bUtilizaSelecaoPrecos = false;
     bool bFracionado70pcCatDiff = false;
     bool bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
-    bool bUtilizaBalanca = false, bNaoImprimirCozinha = false, bBalcaoEvento = false;
+    bool bUtilizaBalanca = false, bBalcaoEvento = false;
     int iTimeOutBalanca = 0;
     platform::RegraEtiquetaLargura regraEtiqueta;
     std::unique_ptr<platform::TDAZuBAL> balanca;
