@@ -1,8 +1,8 @@
 #pragma once
 // FluxoVenda: the sale flow the counter screens share (the keyboard counter, the checkout and the touch
-// counter): this terminal's sale taken up at creation, a new sale with its seller, the customer, hold, resume,
-// cancel and leaving the window. What sets the screens apart is in RegrasFluxoVenda; the screen shows the
-// sale (fechaVenda, abreVenda, mostraVenda).
+// counter): this terminal's sale taken up at creation, a new sale with its seller, a product's price, the
+// total, the customer, hold, resume, closing, cancel and leaving the window. What sets the screens apart is in
+// RegrasFluxoVenda; the screen shows the sale (fechaVenda, abreVenda, mostraVenda).
 #include "core/Dialogs.h"
 #include "counter/VendaBalcao.h"
 
@@ -24,7 +24,7 @@ struct RegrasFluxoVenda {
     TelaVenda tela = TelaVenda::Balcao;
     // The right that cancels a sale with items without a supervisor's password.
     const char *direitoCancelamento = "b_cancelamento_balcao";
-    // The reason written with a cancelled sale.
+    // The reason written with a cancelled sale (empty: the user is asked for one).
     QString motivoCancelamento;
     // The icon of "no sale to hold".
     core::MsgIcon iconeSemVenda = core::MsgIcon::Information;

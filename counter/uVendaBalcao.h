@@ -2,7 +2,7 @@
 // The keyboard sale screens: TfrmVendaBalcao (the counter, kind 'B') and, on the same base, the checkout
 // TfrmPDV (kind 'P', uPDV.h). The cashier types codes (quantity*code, scale labels) into the code box; each
 // item is written the moment it is confirmed; the sale is held, resumed, cancelled or finished through the
-// checkout closing. Item entry is a state machine over the boxes code -> quantity -> unit price -> note (the
+// checkout closing (the flow shared with the touch counter is FluxoVenda's). Item entry is a state machine over the boxes code -> quantity -> unit price -> note (the
 // checkout: code -> unit price -> quantity), driven by Enter in each box.
 #include "core/uModelo.h"
 #include "counter/FluxoVenda.h"
@@ -53,10 +53,9 @@ public:
     const TelaVenda tela;
     bool pdv() const { return tela == TelaVenda::PDV; }
 
-    // Settings and rights, read at creation.
+    // Settings and rights of item entry, read at creation (the sale flow's are FluxoVenda's).
     bool bSenhaCancelamentoItens = false, bAlteraValorUnitario = false, bPermiteDescontoItem = false;
-    bool bUtilizaSelecaoPrecos = false;
-    bool bUtilizaBalanca = false;
+    bool bUtilizaSelecaoPrecos = false, bUtilizaBalanca = false;
     bool bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
     bool bAlteracaoPrecoUsuario = false;
     int iTimeOutBalanca = 0;

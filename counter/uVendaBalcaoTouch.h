@@ -3,7 +3,8 @@
 // grid and a product grid (or by code, scale labels included), typed with on-screen keypads, weighed on the
 // serial scale or by hand; each item is written the moment it is inserted, with the observation and
 // optionals chosen for it, or as a fractional item from the touch composer. The sale is held, resumed,
-// cancelled, and closed through the table closing screen in touch mode.
+// cancelled, and closed through the table closing screen in touch mode, by the flow it shares with the keyboard
+// screens (FluxoVenda).
 #include "core/uModelo.h"
 #include "counter/FluxoVenda.h"
 #include "counter/VendaBalcao.h"
@@ -38,10 +39,9 @@ public:
     explicit TfrmVendaBalcaoTouch(QWidget *owner);
     ~TfrmVendaBalcaoTouch() override;
 
-    // Settings and rights, read at creation.
+    // Settings and rights of this screen, read at creation (the sale flow's are FluxoVenda's).
     bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bUtilizaSelecaoPrecos = false;
-    bool bFracionado70pcCatDiff = false;
-    bool bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
+    bool bFracionado70pcCatDiff = false, bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
     bool bUtilizaBalanca = false, bBalcaoEvento = false;
     int iTimeOutBalanca = 0;
     platform::RegraEtiquetaLargura regraEtiqueta;
