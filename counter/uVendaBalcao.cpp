@@ -6,11 +6,8 @@
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
-#include "core/ServicosMenu.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
-#include "core/uFuncoesPreco.h"
-#include "core/uFuncoesVenda.h"
 #include "core/uMenu.h"
 #include "counter/ControlesTela.h"
 #include "counter/uPDVFechamento.h"
@@ -18,8 +15,6 @@
 #include "counter/uVendaSelecaoTamanho.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
-#include "settings_print/ImpressaoCupom.h"
-#include "tables/FechamentoVenda.h"
 #include "tables/uControleMesaItensAcoes.h"
 
 #include <QAction>

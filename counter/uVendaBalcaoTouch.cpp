@@ -9,8 +9,6 @@
 #include "core/ServicosMenu.h"
 #include "core/TecladoTouch.h"
 #include "core/uFuncoes.h"
-#include "core/uFuncoesPreco.h"
-#include "core/uFuncoesVenda.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "counter/ControlesTela.h"
@@ -21,9 +19,7 @@
 #include "counter/uVendabalcaotouchbalanca.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
-#include "settings_print/ImpressaoCupom.h"
 #include "settings_print/ImpressaoProducao.h"
-#include "tables/FechamentoVenda.h"
 #include "tables/uControleMesaFechamento.h"
 #include "tables/uControleMesaItensAcoes.h"
 
