@@ -5,6 +5,7 @@
 #include "core/uFuncoesVenda.h"
 #include "core/uMenu.h"
 #include "settings_print/Balanca.h"
+#include "settings_print/ChavesConfiguracao.h"
 
 using core::Currency;
 using core::Params;
@@ -274,6 +275,22 @@ QString textoErroItem(ErroItem e)
 
 ItemRecusado::ItemRecusado(ErroItem e) : std::runtime_error(textoErroItem(e).toStdString()), erro(e) {}
 
+ItemVenda itemDoProduto(const tables::ProdutoLancamento &p, int id_venda, Quantity quantidade, Currency valor_unit,
+                        const QString &observacao)
+{
+    ItemVenda i;
+    i.id_venda = id_venda;
+    i.id_material = p.id_material;
+    i.quantidade = quantidade;
+    i.valor_unit = valor_unit;
+    i.tamanho = p.tamanho_padrao;
+    i.b_venda_tamanho = p.b_venda_tamanho;
+    i.observacao = observacao;
+    i.cod_impressora = p.cod_impressora;
+    i.id_categoria = p.id_categoria;
+    return i;
+}
+
 EscritorItemVenda::EscritorItemVenda(core::Connection &c, const core::Sessao &s, TelaVenda tela) : m_c(c), m_s(s), m_tela(tela)
 {
     avisoEstoque = [](int id_material, const QString &tipo, Quantity q) {
@@ -397,6 +414,33 @@ bool quantidadeValida(const QString &texto, Quantity &q)
     return true;
 }
 
+ItemVenda itemDoSabor(const tables::ItemFracionado &sabor, int id_venda)
+{
+    ItemVenda i;
+    i.id_venda = id_venda;
+    i.id_material = sabor.id_material;
+    i.quantidade = sabor.quantidade;
+    i.valor_unit = sabor.valor_unit;
+    i.valor_total = sabor.valor_fracionado;
+    i.tamanho = sabor.tamanho.trimmed();
+    i.b_venda_tamanho = !i.tamanho.isEmpty();
+    i.observacao = sabor.observacao;
+    i.cod_impressora = sabor.cod_impressora;
+    i.id_categoria = sabor.id_categoria;
+    return i;
+}
+
+ErroItem leQuantidadeValor(const QString &quantidade, const QString &valor, Quantity &q, Currency &valor_unit)
+{
+    if (!quantidadeValida(quantidade, q))
+        return ErroItem::Quantidade;
+    const auto unit = Currency::parse(valor.trimmed());
+    if (!unit)
+        return ErroItem::ValorUnitario;
+    valor_unit = *unit;
+    return EscritorItemVenda::verifica(q, valor_unit);
+}
+
 bool ehCodigo(const QString &texto)
 {
     for (const QChar ch : texto)
@@ -424,6 +468,26 @@ CodigoLido leCodigoBalcao(core::Connection &c, int id_empresa, const QString &te
     return l;
 }
 
+platform::RegraEtiquetaLargura regraEtiquetaConfigurada()
+{
+    namespace chaves = settings_print::chaves;
+    platform::RegraEtiquetaLargura r;
+    r.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
+    r.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
+    r.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
+    r.peso = chaves::RBCODBARRAPESO.ler();
+    return r;
+}
+
+std::optional<platform::EtiquetaLargura> leEtiquetaLargura(const QString &texto, const platform::RegraEtiquetaLargura &regra)
+{
+    try {
+        return platform::LeEtiquetaLargura(texto, regra);
+    } catch (const platform::EDAZuInStoreException &x) {
+        throw CodigoRecusado(x.message());
+    }
+}
+
 CodigoLido leCodigoPDV(core::Connection &c, int id_empresa, const QString &texto, const platform::RegraEtiquetaLargura &regra)
 {
     const QString t = texto.trimmed();
@@ -434,12 +498,7 @@ CodigoLido leCodigoPDV(core::Connection &c, int id_empresa, const QString &texto
     }
     CodigoLido l;
     l.codigo = t;
-    std::optional<platform::EtiquetaLargura> e;
-    try {
-        e = platform::LeEtiquetaLargura(t, regra);
-    } catch (const platform::EDAZuInStoreException &x) {
-        throw CodigoRecusado(x.message());
-    }
+    const std::optional<platform::EtiquetaLargura> e = leEtiquetaLargura(t, regra);
     if (!e)
         return l;
     // A label only when the company's product of that code exports its weight.

@@ -6,6 +6,7 @@
 #include "core/SessaoOperacao.h"
 #include "platform/DAZuInStore.h"
 #include "tables/LancamentoItem.h"
+#include "tables/SeletoresItem.h"
 
 #include <QDateTime>
 #include <QList>
@@ -120,6 +121,15 @@ struct ItemVenda {
 enum class ErroItem { Nenhum, Quantidade, ValorUnitario };
 QString textoErroItem(ErroItem e);
 
+// The item of a product line as a screen writes it: the product's size, printer and category (the total is
+// the caller's).
+ItemVenda itemDoProduto(const tables::ProdutoLancamento &p, int id_venda, core::Quantity quantidade, core::Currency valor_unit,
+                        const QString &observacao);
+// The row of a flavour of a fractional item: its share as the total, its size (trimmed) and note.
+ItemVenda itemDoSabor(const tables::ItemFracionado &sabor, int id_venda);
+// The typed quantity and unit price of an item, read and checked as the writer checks them; the first refusal.
+ErroItem leQuantidadeValor(const QString &quantidade, const QString &valor, core::Quantity &q, core::Currency &valor_unit);
+
 // An item refused by its checks (the whole write is abandoned).
 class ItemRecusado : public std::runtime_error {
 public:
@@ -185,6 +195,12 @@ bool ehCodigo(const QString &texto);
 // text is a code of quantity 1. A decoder refusal throws CodigoRecusado with its message.
 CodigoLido leCodigoBalcao(core::Connection &c, int id_empresa, const QString &texto, const QString &mascara);
 
+// The width label rule of the settings (widths, first digit, and whether the value is a weight).
+platform::RegraEtiquetaLargura regraEtiquetaConfigurada();
+// A label by the width settings (nothing when the text is not one); the decoder's refusal throws
+// CodigoRecusado with its message.
+std::optional<platform::EtiquetaLargura> leEtiquetaLargura(const QString &texto, const platform::RegraEtiquetaLargura &regra);
+
 // The checkout's rule: a label by the width settings whose product (of the company) exports its weight; the
 // weight mode inserts at once, the price mode leaves the total; quantity*code inserts at once.
 CodigoLido leCodigoPDV(core::Connection &c, int id_empresa, const QString &texto, const platform::RegraEtiquetaLargura &regra);
@@ -195,8 +211,8 @@ std::optional<tables::ProdutoLancamento> buscaProdutoBalcao(core::Connection &c,
 // The checkout's lookup: by reference code only, among products of status 3 and 4.
 std::optional<tables::ProdutoLancamento> buscaProdutoPDV(core::Connection &c, int id_empresa, int id_venda,
                                                          const QString &codigo);
-// The quantity a checkout label gives the product found: a weight below 1 on a "UN"/"PC" product is a count
-// (x 1000); a price label's total divided by the unit price ("Erro ao calcular quantidade!").
+// The quantity a checkout or touch label gives the product found: a weight below 1 on a "UN"/"PC" product is a
+// count (x 1000); a price label's total divided by the unit price ("Erro ao calcular quantidade!").
 core::Quantity quantidadeEtiquetaPDV(const CodigoLido &l, const tables::ProdutoLancamento &p);
 
 // The quote import of the checkout: a new sale of the quote's customer, user (as the seller), discount,

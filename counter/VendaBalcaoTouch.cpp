@@ -44,13 +44,7 @@ CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLarg
     CodigoLido l;
     platform::RegraEtiquetaLargura peso = regra;
     peso.peso = true;
-    std::optional<platform::EtiquetaLargura> e;
-    try {
-        e = platform::LeEtiquetaLargura(t, peso);
-    } catch (const platform::EDAZuInStoreException &ex) {
-        throw CodigoRecusado(QString::fromUtf8(ex.what()));
-    }
-    if (e) {
+    if (const std::optional<platform::EtiquetaLargura> e = leEtiquetaLargura(t, peso)) {
         l.codigo = QString::number(e->codigo);
         l.quantidade = e->quantidade;
         l.etiqueta = l.direto = l.peso_etiqueta = true;
@@ -67,11 +61,6 @@ CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLarg
     l.quantidade = *q;
     l.codigo = t.mid(k + 1).trimmed();
     return l;
-}
-
-Quantity quantidadeEtiquetaTouch(const CodigoLido &l, const QString &unidade)
-{
-    return l.etiqueta ? platform::QuantidadeUnidade(l.quantidade, unidade) : l.quantidade;
 }
 
 int insereItemTouch(core::Connection &c, const core::Sessao &s, const ItemVenda &i, const QVector<OpcionalTouch> &opcionais)
@@ -103,20 +92,10 @@ QList<int> insereFracionadoTouch(core::Connection &c, const core::Sessao &s, int
         return {};
     QVector<ItemVenda> linhas;
     for (const tables::ItemFracionado &sabor : sabores) {
-        ItemVenda i;
-        i.id_venda = id_venda;
-        i.id_material = sabor.id_material;
-        i.quantidade = sabor.quantidade;
-        i.valor_unit = sabor.valor_unit;
-        i.valor_total = sabor.valor_fracionado;
+        ItemVenda i = itemDoSabor(sabor, id_venda);
         for (const tables::OpcionalFracionado &o : opcionais)
             if (o.id_vendaitem == sabor.nro_item)
                 i.valor_total += o.valor;
-        i.tamanho = sabor.tamanho.trimmed();
-        i.b_venda_tamanho = !i.tamanho.isEmpty();
-        i.observacao = sabor.observacao;
-        i.cod_impressora = sabor.cod_impressora;
-        i.id_categoria = sabor.id_categoria;
         linhas << i;
     }
     core::Transaction t(c);

@@ -17,11 +17,9 @@ namespace counter {
 
 // A code typed or scanned on the touch counter (ValidaInsercaoProduto): a scale label of the width rule
 // (code and weight, inserted at once), else quantity*code, else the whole text with quantity 1. A quantity
-// that does not read as a number throws CodigoRecusado("Informações inválidas!").
+// that does not read as a number throws CodigoRecusado("Informações inválidas!"). The label's quantity for the
+// product found is quantidadeEtiquetaPDV's.
 CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLargura &regra);
-
-// The quantity of a label for the product found: a weight below 1 on a "UN"/"PC" product is a count.
-core::Quantity quantidadeEtiquetaTouch(const CodigoLido &l, const QString &unidade);
 
 // One optional chosen for the next item.
 struct OpcionalTouch {

@@ -117,7 +117,7 @@ void TfrmPDV::acImportaComandaExecute()
         id = f.id_comanda_retorno;
     }
     // One conditional update takes it: of two terminals, one gets it.
-    if (!ArmazemVenda(conexao(), sessaoAtual(), tela).importaComanda(id, NomeDoTerminal())) {
+    if (!armazem().importaComanda(id, NomeDoTerminal())) {
         aviso(textoComandaImportada());
         return;
     }

@@ -6,23 +6,15 @@
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
-#include "core/ServicosMenu.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
-#include "core/uFuncoesPreco.h"
-#include "core/uFuncoesVenda.h"
 #include "core/uMenu.h"
-#include "counter/uPDVCliente.h"
+#include "counter/ControlesTela.h"
 #include "counter/uPDVFechamento.h"
-#include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaItemFracionado.h"
-#include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
-#include "counter/uVendaSelecaoVendedor.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
-#include "settings_print/ImpressaoCupom.h"
-#include "tables/FechamentoVenda.h"
 #include "tables/uControleMesaItensAcoes.h"
 
 #include <QAction>
@@ -56,14 +48,6 @@ QString nomeTamanho(const Result &r, int linha, const QString &tamanho)
                                     QStringLiteral("E")};
     const int k = letras.indexOf(tamanho);
     return k < 0 ? QString() : r.field(linha, 9 + k).asString();
-}
-
-bool ehEnter(QEvent *ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent *>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
 } // namespace
@@ -117,7 +101,42 @@ QList<DetalheVendaTela> lerDetalhesVendaTela(Connection &c, int id_empresa, int 
 
 QColor TfrmVendaBase::corDesconto() { return QColor(255, 255, 50); }
 
-TfrmVendaBase::TfrmVendaBase(QWidget *owner, TelaVenda t) : TfrmModelo(owner), tela(t) {}
+QTreeWidgetItem *linhaItemVenda(QTreeWidget *grade, const ItemVendaTela &it, const QList<DetalheVendaTela> &detalhes,
+                                bool valorDetalhe)
+{
+    auto *l = new QTreeWidgetItem(grade, {QString::number(it.ordem_item), it.descricao_item, it.qtdevenda.toBr(3), it.vlrvenda.toBr(2),
+                                          it.valor_total.toBr(2)});
+    if (!it.desconto.isZero())
+        for (int k = 0; k < grade->columnCount(); ++k)
+            l->setBackground(k, TfrmVendaBase::corDesconto());
+    for (const DetalheVendaTela &d : detalhes)
+        if (d.nro_item == it.nro_item)
+            new QTreeWidgetItem(l, {QString(), d.texto, QString(), QString(), valorDetalhe ? d.valor.toBr(2) : QString()});
+    return l;
+}
+
+namespace {
+
+RegrasFluxoVenda regrasFluxo(TelaVenda t)
+{
+    RegrasFluxoVenda r;
+    r.tela = t;
+    if (t == TelaVenda::PDV) {
+        r.direitoCancelamento = "b_cancelamento_pdv";
+        r.motivoCancelamento = QStringLiteral("CANCELAMENTO PDV");
+        r.clientePrimeiroItem = false; // asked when the sale opens
+        r.producaoAoFechar = false;
+    } else {
+        r.direitoCancelamento = "b_cancelamento_balcao";
+    }
+    r.iconeSemVenda = MsgIcon::Information;
+    r.totalMaiorValor = false; // the keyboard screens total fractional items as written
+    return r;
+}
+
+} // namespace
+
+TfrmVendaBase::TfrmVendaBase(QWidget *owner, TelaVenda t) : TfrmModelo(owner), FluxoVenda(this, regrasFluxo(t)), tela(t) {}
 
 TfrmVendaBase::~TfrmVendaBase() = default;
 
@@ -125,35 +144,24 @@ void TfrmVendaBase::inicia(const char *direito)
 {
     Connection &c = conexao();
     const int usuario = RecProj().iUsuario;
+    leConfiguracoesFluxo();
     if (pdv()) {
         bSenhaCancelamentoItens = chaves::CKEXIGIRSENHACANCELAMENTOITENSPDV.ler();
-        bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDAPDV.ler();
         bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOPDV.ler();
         bAlteraQuantidade = chaves::CKALTERARQTDPDV.ler();
         bPermiteDescontoItem = chaves::CKPERMITEDESCONTOITEMPDV.ler();
-        bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDAPDV.ler();
-        bExigeVendedor = chaves::CKEXIGEVENDEDORPDV.ler();
         bAlteraQuantidadeBalanca = chaves::CKPERMITEALTERARQUANTIDADEBALANCAPDV.ler();
-        regraEtiqueta.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
-        regraEtiqueta.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
-        regraEtiqueta.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
-        regraEtiqueta.peso = chaves::RBCODBARRAPESO.ler();
+        regraEtiqueta = regraEtiquetaConfigurada();
     } else {
         bSenhaCancelamentoItens = chaves::CKEXIGIRSENHACANCELAMENTOITENSBALCAO.ler();
         bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
         bPermiteDescontoItem = chaves::CKPERMITEDESCONTOITEMBALCAO.ler();
-        bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
-        bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
-        bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDABALCAO.ler();
-        bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
-        bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
         bVendaRapida = chaves::CKVENDARAPIDA.ler();
         sCodificacaoEtiqueta = chaves::CKCODIFICACAOETIQUETA.ler().trimmed().toUpper();
         if (sCodificacaoEtiqueta.isEmpty())
             sCodificacaoEtiqueta = platform::TDAZuInStore::CodificacaoPadrao();
     }
     bUtilizaSelecaoPrecos = chaves::CKUTILIZAR_SELECAO_PRECOS.ler();
-    bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
     bUtilizaBalanca = chaves::CKUTILIZABALANCA.ler();
     iTimeOutBalanca = chaves::EDBALANCATIMEOUT.ler();
     bAlteracaoPrecoUsuario = TemPermissao(c, Permissao("b_alteracao_precou_venda"), usuario);
@@ -164,14 +172,7 @@ void TfrmVendaBase::inicia(const char *direito)
 
     criaTela();
 
-    // This terminal's sale left being typed; one carrying an interrupted closing is settled first.
-    ArmazemVenda a(c, sessaoAtual(), tela);
-    if (const int id = a.vendaEmDigitacao(NomeDoTerminal())) {
-        const tables::Recuperacao r =
-            tables::recuperaFechamento(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp, id, false);
-        if (r == tables::Recuperacao::Nenhuma || r == tables::Recuperacao::Desfeita)
-            abreVenda(id);
-    }
+    retomaVendaEmDigitacao();
     edValorUnitario->setEnabled(bAlteraValorUnitario && bAlteracaoPrecoUsuario);
     b_flag_busca_valida = false;
 
@@ -224,13 +225,7 @@ void TfrmVendaBase::criaTela()
 
     auto *linha = new QHBoxLayout;
     auto campo = [&](QLineEdit *&e, const char *nome, const QString &rotulo) {
-        auto *col = new QVBoxLayout;
-        col->addWidget(new QLabel(rotulo, pnPrincipal));
-        e = new QLineEdit(pnPrincipal);
-        e->setObjectName(QLatin1String(nome));
-        e->installEventFilter(this);
-        col->addWidget(e);
-        linha->addLayout(col, nome == QLatin1String("edObservacaoItem") ? 3 : 1);
+        e = caixaComRotulo(pnPrincipal, linha, nome, rotulo, this, nome == QLatin1String("edObservacaoItem") ? 3 : 1);
     };
     campo(edCodProduto, "edCodProduto", QStringLiteral("CÓDIGO"));
     if (pdv()) {
@@ -321,7 +316,7 @@ void TfrmVendaBase::showEvent(QShowEvent *ev)
 
 void TfrmVendaBase::abreVenda(int id_venda)
 {
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), tela).le(id_venda);
+    qrVenda = armazem().le(id_venda);
     carregaItens();
     ValidaAcoes();
 }
@@ -350,15 +345,7 @@ void TfrmVendaBase::carregaItens()
     qrVendaItemOpcional = pdv() ? QList<DetalheVendaTela>() : lerDetalhesVendaTela(c, RecProj().iEmp, qrVenda->ven_001);
     QTreeWidgetItem *ultimo = nullptr;
     for (const ItemVendaTela &it : qrVendaItem) {
-        auto *l = new QTreeWidgetItem(grdItens, {QString::number(it.ordem_item), it.descricao_item, it.qtdevenda.toBr(3),
-                                                 it.vlrvenda.toBr(2), it.valor_total.toBr(2)});
-        if (!it.desconto.isZero())
-            for (int k = 0; k < grdItens->columnCount(); ++k)
-                l->setBackground(k, corDesconto());
-        for (const DetalheVendaTela &d : qrVendaItemOpcional)
-            if (d.nro_item == it.nro_item)
-                new QTreeWidgetItem(l, {QString(), d.texto, QString(), QString(), d.valor.toBr(2)});
-        ultimo = l;
+        ultimo = linhaItemVenda(grdItens, it, qrVendaItemOpcional, true);
     }
     grdItens->expandAll();
     if (ultimo)
@@ -397,27 +384,11 @@ void TfrmVendaBase::ValidaAcoes()
 
 void TfrmVendaBase::NovoRegistro(const NovaVenda &entrada)
 {
-    NovaVenda n = entrada;
-    n.id_vendedor = vendedorExigido(n.id_vendedor);
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), tela).novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
-    bPedirClienteItem1 = !pdv() && bSolicitaCliente;
+    iniciaVenda(entrada);
     carregaItens();
     ValidaAcoes();
     if (pdv() && bSolicitaCliente)
         acAbreBuscaClienteExecute();
-}
-
-int TfrmVendaBase::vendedorExigido(int id_vendedor)
-{
-    if (!bExigeVendedor || id_vendedor > 0)
-        return id_vendedor;
-    const auto f = TfrmVendaSelecaoVendedor::Create(this);
-    dialogs().exec(f.get());
-    if (f->Tag != 1) {
-        informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
-        throw Abort();
-    }
-    return f->id_usuario;
 }
 
 void TfrmVendaBase::acAberturaVendaExecute()
@@ -429,108 +400,20 @@ void TfrmVendaBase::acAberturaVendaExecute()
     NovoRegistro();
 }
 
-void TfrmVendaBase::AtualizaTotalVenda()
-{
-    if (!qrVenda)
-        return;
-    ArmazemVenda(conexao(), sessaoAtual(), tela).AtualizaTotalVenda(*qrVenda);
-    mostraVenda();
-}
-
-void TfrmVendaBase::acAbreBuscaClienteExecute()
-{
-    if (!qrVenda)
-        return;
-    TfrmPDVCliente f(this, qrVenda->id_cliente, qrVenda->cpf_cliente, qrVenda->nome_cliente);
-    dialogs().exec(&f);
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (f.Tag == 1) {
-        qrVenda->id_cliente = f.id_cliente > 0 ? f.id_cliente : 0;
-        qrVenda->cpf_cliente = f.cpf;
-        qrVenda->nome_cliente = f.nome_cliente;
-    }
-    a.grava(*qrVenda);
-    qrVenda = a.le(qrVenda->ven_001);
-    mostraVenda();
-}
-
 void TfrmVendaBase::acSalvaVendaExecute()
 {
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
     if (pdv()) {
         if (!qrVenda) {
             aviso(QStringLiteral("Não existe venda para ser fechada!"));
             return;
         }
-        if (a.itensAtivos(qrVenda->ven_001) == 0) {
+        if (armazem().itensAtivos(qrVenda->ven_001) == 0) {
             aviso(QStringLiteral("Não existem produtos na venda!"));
             return;
         }
-    } else if (!qrVenda) {
-        informacao(QStringLiteral("Não existe venda para ser fechada!, Por favor inicie uma venda"));
-        return;
     }
-    if (!pergunta(QStringLiteral("Deseja realmente colocar esta venda em espera?"), QStringLiteral("ATENÇÃO")))
-        return;
-    if (a.itensAtivos(qrVenda->ven_001) == 0) {
-        informacao(QStringLiteral("Não existe venda para ser fechada!, Por favor inicie uma venda"));
-        return;
-    }
-    a.grava(*qrVenda);
-    a.colocaEmEspera(qrVenda->ven_001);
-    fechaVenda();
-    NovoRegistro();
-}
-
-void TfrmVendaBase::acBuscarVendaExecute()
-{
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (qrVenda && a.itensAtivos(qrVenda->ven_001) > 0)
-        return;
-    std::unique_ptr<TfrmPesquisavendabalcao> f;
-    if (pdv())
-        f = std::make_unique<TfrmPesquisavendabalcao2>(this);
-    else
-        f = std::make_unique<TfrmPesquisavendabalcao1>(this);
-    dialogs().exec(f.get());
-    if (f->Tag != 1)
-        return;
-    // The picker took the sale for this terminal; the empty current one goes.
-    if (qrVenda)
-        a.excluiVendaVazia(qrVenda->ven_001);
-    fechaVenda();
-    abreVenda(f->ven_001);
-}
-
-bool TfrmVendaBase::cancelaVendaAtual()
-{
-    Connection &c = conexao();
-    const char *direito = pdv() ? "b_cancelamento_pdv" : "b_cancelamento_balcao";
-    const bool temDireito = TemPermissao(c, Permissao(direito), RecProj().iUsuario);
-    b_flag_venda_cancelada = false;
-    if (!qrVenda)
-        return false;
-    ArmazemVenda a(c, sessaoAtual(), tela);
-    if (a.itensTodos(qrVenda->ven_001) > 0) {
-        int usuario = RecProj().iUsuario;
-        if (bSenhaCancelamentoVenda || !temDireito) {
-            int confirmou = 0;
-            if (!ConfirmacaoSenha(QLatin1String(direito), confirmou))
-                return false;
-            usuario = confirmou;
-        }
-        a.grava(*qrVenda);
-        b_flag_venda_cancelada = CancelaVenda(c, sessaoAtual(), qrVenda->ven_001, usuario,
-                                              pdv() ? QStringLiteral("CANCELAMENTO PDV") : QString(), true, true, true);
-        if (b_flag_venda_cancelada)
-            fechaVenda();
-        return b_flag_venda_cancelada;
-    }
-    a.excluiVendaVazia(qrVenda->ven_001);
-    informacao(QStringLiteral("Venda cancelada com sucesso!"));
-    fechaVenda();
-    b_flag_venda_cancelada = true;
-    return true;
+    if (colocaEmEspera())
+        NovoRegistro();
 }
 
 void TfrmVendaBase::acCancelarVendaExecute()
@@ -547,62 +430,26 @@ void TfrmVendaBase::acFecharVendaExecute()
 {
     if (!qrVenda)
         return;
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (pdv() && a.itensAtivos(qrVenda->ven_001) == 0) {
+    if (pdv() && armazem().itensAtivos(qrVenda->ven_001) == 0) {
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    a.grava(*qrVenda);
-    int tag = 0;
-    {
-        TfrmPDVFechamento f(this, qrVenda->ven_001);
+    const bool fechada = encerraVenda([this](int ven_001) {
+        TfrmPDVFechamento f(this, ven_001);
         dialogs().exec(&f);
-        tag = f.Tag;
-    }
-    if (tag == 1) {
-        if (!pdv() && !bNaoImprimirCozinha)
-            a.marcaProducao(qrVenda->ven_001);
+        return f.Tag;
+    });
+    if (fechada) {
         fechaVenda();
         if (!pdv())
             NovoRegistro();
-    } else {
-        qrVenda = a.le(qrVenda->ven_001);
-        mostraVenda();
     }
     vaiPara(Etapa::Codigo);
 }
 
-void TfrmVendaBase::acAbreGavetaExecute()
-{
-    if (bUtilizaGaveta)
-        settings_print::AbrirGaveta(false);
-}
-
-bool TfrmVendaBase::fechaTela()
-{
-    if (!qrVenda)
-        return true;
-    ArmazemVenda a(conexao(), sessaoAtual(), tela);
-    if (a.itensTodos(qrVenda->ven_001) == 0) {
-        a.excluiVendaVazia(qrVenda->ven_001);
-        fechaVenda();
-        return true;
-    }
-    if (!pergunta(QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")))
-        return false;
-    const int id = qrVenda->ven_001;
-    if (cancelaVendaAtual())
-        return true;
-    if (!qrVenda)
-        abreVenda(id);
-    return false;
-}
-
 void TfrmVendaBase::reject()
 {
-    bool fecha = false;
-    guarded([&] { fecha = fechaTela(); });
-    if (fecha)
+    if (podeFechar())
         TfrmModelo::reject();
 }
 
@@ -801,24 +648,16 @@ void TfrmVendaBase::edCodProdutoExit(const QString &texto)
     }
     b_flag_busca_valida = true;
 
-    // The price: the happy hour of the screen's kind, else the price picker.
-    Currency happy;
-    if (BuscaHappyHour(c, sessaoAtual(), tipoVendaTela(tela), p.id_material, happy)) {
-        p.valor_unit = happy;
-    } else if (pdv() ? bUtilizaSelecaoPrecos : !(bUtilizaSelecaoPrecos && tamanhoSelecionado)) {
-        std::unique_ptr<TfrmVendaSelecaoPreco> f;
-        try {
-            f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
-        } catch (const Abort &) {
-            recusa({}); // no positive price, told by the picker
-        }
-        if (f->Tag != 1)
-            dialogs().exec(f.get());
-        if (f->Tag == 1)
-            p.valor_unit = f->valor;
-    } else {
-        tamanhoSelecionado = false;
+    // The price: the happy hour of the screen's kind, else the price picker (the counter's also without the
+    // price setting, unless a size was chosen with it).
+    OrigemPreco origem = OrigemPreco::Cadastro;
+    try {
+        origem = acertaPreco(p, pdv() ? bUtilizaSelecaoPrecos : !(bUtilizaSelecaoPrecos && tamanhoSelecionado));
+    } catch (const Abort &) {
+        recusa({}); // no positive price, told by the picker
     }
+    if (origem == OrigemPreco::Cadastro)
+        tamanhoSelecionado = false;
     if (bVendaRapida && !(p.b_peso_balanca && bUtilizaBalanca))
         edQuantidade->setEnabled(false);
     mostraBusca();
@@ -886,35 +725,19 @@ void TfrmVendaBase::insereItem(bool limpaObservacao)
         return;
     }
     Quantity q;
-    if (!quantidadeValida(edQuantidade->text(), q)) {
-        informacao(textoErroItem(ErroItem::Quantidade));
-        vaiPara(podeReceber(Etapa::Quantidade) ? Etapa::Quantidade : Etapa::Codigo);
+    Currency unit;
+    if (const ErroItem e = leQuantidadeValor(edQuantidade->text(), edValorUnitario->text(), q, unit); e != ErroItem::Nenhum) {
+        informacao(textoErroItem(e));
+        const Etapa volta = e == ErroItem::Quantidade ? Etapa::Quantidade : Etapa::Valor;
+        vaiPara(podeReceber(volta) ? volta : Etapa::Codigo);
         return;
     }
-    const auto unit = Currency::parse(edValorUnitario->text().trimmed());
-    if (!unit || EscritorItemVenda::verifica(q, *unit) == ErroItem::ValorUnitario) {
-        informacao(textoErroItem(ErroItem::ValorUnitario));
-        vaiPara(podeReceber(Etapa::Valor) ? Etapa::Valor : Etapa::Codigo);
-        return;
-    }
-    const tables::ProdutoLancamento &p = *qrBuscaItem;
-    ItemVenda i;
-    i.id_venda = qrVenda->ven_001;
-    i.id_material = p.id_material;
-    i.quantidade = q;
-    i.valor_unit = *unit;
+    ItemVenda i = itemDoProduto(*qrBuscaItem, qrVenda->ven_001, q, unit,
+                                edObservacaoItem ? edObservacaoItem->text().left(200) : QString());
     i.valor_total = flag_etiqueta_balanca && !pdv() && !sValorTotalBalanca.isEmpty() ? Currency::fromString(sValorTotalBalanca)
-                                                                                    : (q * *unit).round2();
-    i.tamanho = p.tamanho_padrao;
-    i.b_venda_tamanho = p.b_venda_tamanho;
-    i.observacao = edObservacaoItem ? edObservacaoItem->text().left(200) : QString();
-    i.cod_impressora = p.cod_impressora;
-    i.id_categoria = p.id_categoria;
+                                                                                    : (q * unit).round2();
     EscritorItemVenda(conexao(), sessaoAtual(), tela).InsereVendaItem(i);
-    if (bPedirClienteItem1) {
-        bPedirClienteItem1 = false;
-        acAbreBuscaClienteExecute();
-    }
+    pedeClientePrimeiroItem();
     AtualizaTotalVenda();
     carregaItens();
     fechaBusca(); // the label mark stays until the next code: an Enter right after a label does not finish the sale
@@ -1090,20 +913,8 @@ void TfrmVendaBalcao::acInsereProdutoFracionadoExecute()
     dialogs().exec(&f);
     if (f.Tag == 1) {
         QVector<ItemVenda> sabores;
-        for (const tables::ItemFracionado &s : f.cdsItens) {
-            ItemVenda i;
-            i.id_venda = qrVenda->ven_001;
-            i.id_material = s.id_material;
-            i.quantidade = s.quantidade;
-            i.valor_unit = s.valor_unit;
-            i.valor_total = s.valor_fracionado;
-            i.tamanho = s.tamanho;
-            i.b_venda_tamanho = !s.tamanho.isEmpty();
-            i.observacao = s.observacao;
-            i.cod_impressora = s.cod_impressora;
-            i.id_categoria = s.id_categoria;
-            sabores << i;
-        }
+        for (const tables::ItemFracionado &s : f.cdsItens)
+            sabores << itemDoSabor(s, qrVenda->ven_001);
         try {
             EscritorItemVenda(conexao(), sessaoAtual(), tela).insereFracionado(sabores);
         } catch (const ItemRecusado &e) {

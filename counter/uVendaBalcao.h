@@ -2,9 +2,10 @@
 // The keyboard sale screens: TfrmVendaBalcao (the counter, kind 'B') and, on the same base, the checkout
 // TfrmPDV (kind 'P', uPDV.h). The cashier types codes (quantity*code, scale labels) into the code box; each
 // item is written the moment it is confirmed; the sale is held, resumed, cancelled or finished through the
-// checkout closing. Item entry is a state machine over the boxes code -> quantity -> unit price -> note (the
+// checkout closing (the flow shared with the touch counter is FluxoVenda's). Item entry is a state machine over the boxes code -> quantity -> unit price -> note (the
 // checkout: code -> unit price -> quantity), driven by Enter in each box.
 #include "core/uModelo.h"
+#include "counter/FluxoVenda.h"
 #include "counter/VendaBalcao.h"
 #include "platform/DAZuBAL.h"
 
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace counter {
 
@@ -38,8 +40,12 @@ struct DetalheVendaTela {
 // the note and optional lines under them.
 QList<ItemVendaTela> lerItensVendaTela(core::Connection &c, int id_empresa, int id_venda, bool comTamanho);
 QList<DetalheVendaTela> lerDetalhesVendaTela(core::Connection &c, int id_empresa, int id_venda);
+// The item's row of the list, highlighted when discounted, with its detail lines under it (their value in the
+// total column when `valorDetalhe`).
+QTreeWidgetItem *linhaItemVenda(QTreeWidget *grade, const ItemVendaTela &it, const QList<DetalheVendaTela> &detalhes,
+                                bool valorDetalhe);
 
-class TfrmVendaBase : public core::TfrmModelo {
+class TfrmVendaBase : public core::TfrmModelo, public FluxoVenda {
     Q_OBJECT
 public:
     ~TfrmVendaBase() override;
@@ -47,27 +53,23 @@ public:
     const TelaVenda tela;
     bool pdv() const { return tela == TelaVenda::PDV; }
 
-    // Settings and rights, read at creation.
+    // Settings and rights of item entry, read at creation (the sale flow's are FluxoVenda's).
     bool bSenhaCancelamentoItens = false, bAlteraValorUnitario = false, bPermiteDescontoItem = false;
-    bool bSolicitaCliente = false, bUtilizaSelecaoPrecos = false, bFracionadoMaiorValor = false;
-    bool bSenhaCancelamentoVenda = false, bUtilizaGaveta = false, bUtilizaBalanca = false, bExigeVendedor = false;
-    bool bNaoImprimirCozinha = false, bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
+    bool bUtilizaSelecaoPrecos = false, bUtilizaBalanca = false;
+    bool bVendaRapida = false, bAlteraQuantidade = false, bAlteraQuantidadeBalanca = false;
     bool bAlteracaoPrecoUsuario = false;
     int iTimeOutBalanca = 0;
     QString sCodificacaoEtiqueta;
     platform::RegraEtiquetaLargura regraEtiqueta;
     std::unique_ptr<platform::TDAZuBAL> balanca;
 
-    // The sale open on the screen (the header in edit state), its items and detail lines.
-    std::optional<CabecalhoVenda> qrVenda;
+    // The items of the sale open on the screen and their detail lines.
     QList<ItemVendaTela> qrVendaItem;
     QList<DetalheVendaTela> qrVendaItemOpcional;
-    bool vendaAberta() const { return qrVenda.has_value(); }
 
     // The product being entered.
     std::optional<tables::ProdutoLancamento> qrBuscaItem;
     bool b_flag_busca_valida = false, tamanhoSelecionado = false, flag_etiqueta_balanca = false;
-    bool b_flag_venda_cancelada = false, bPedirClienteItem1 = false;
     QString sValorTotalBalanca, squantidade;
     QString sLetraPesquisa; // the checkout's last letter typed in the code box
 
@@ -92,21 +94,12 @@ public:
     // ---- sale ----
     // Starts a sale (the seller picker when the setting asks and none is given).
     void NovoRegistro(const NovaVenda &n = {});
-    // The seller picker when the setting asks for one and none is given: the seller (0: not asked). Not
-    // confirmed: its message and core::Abort.
-    int vendedorExigido(int id_vendedor);
     void acAberturaVendaExecute();
-    void AtualizaTotalVenda();
     // Rereads the item list and its detail lines.
     void carregaItens();
-    void acAbreBuscaClienteExecute();
     void acSalvaVendaExecute();
-    void acBuscarVendaExecute();
     void acCancelarVendaExecute();
     void acFecharVendaExecute();
-    void acAbreGavetaExecute();
-    // Closing the window: an item-less sale is deleted; a sale with items is cancelled on Yes. False keeps it open.
-    bool fechaTela();
 
     // ---- item entry ----
     void edCodProdutoEnter();
@@ -126,9 +119,9 @@ protected:
     void inicia(const char *direito);
     void criaTela();
     QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBase::*h)());
-    void abreVenda(int id_venda);
-    void fechaVenda();
-    void mostraVenda();
+    void abreVenda(int id_venda) override;
+    void fechaVenda() override;
+    void mostraVenda() override;
     void ValidaAcoes();
     // Buttons of the actions (their captions are the keys' help texts), in rows of `colunas`, under the item
     // list or beside it.
@@ -140,7 +133,6 @@ protected:
     void edCodProdutoExit(const QString &texto);
     // The item of the product line: checked, written, the total updated.
     void insereItem(bool limpaObservacao);
-    bool cancelaVendaAtual();
     void abreAcoesItem(int modo, int id_usuario, bool total);
     bool listaComItens();
     // The user of an item cancellation: the sale must have items; with the setting, the supervisor who

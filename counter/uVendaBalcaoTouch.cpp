@@ -9,24 +9,17 @@
 #include "core/ServicosMenu.h"
 #include "core/TecladoTouch.h"
 #include "core/uFuncoes.h"
-#include "core/uFuncoesPreco.h"
-#include "core/uFuncoesVenda.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
+#include "counter/ControlesTela.h"
 #include "counter/VendaBalcaoTouch.h"
 #include "counter/uObservacaoTouch.h"
-#include "counter/uPDVCliente.h"
-#include "counter/uPesquisavendabalcao.h"
 #include "counter/uVendaItemFracionadoTouch.h"
-#include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendaSelecaoTamanho.h"
-#include "counter/uVendaSelecaoVendedor.h"
 #include "counter/uVendabalcaotouchbalanca.h"
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
-#include "settings_print/ImpressaoCupom.h"
 #include "settings_print/ImpressaoProducao.h"
-#include "tables/FechamentoVenda.h"
 #include "tables/uControleMesaFechamento.h"
 #include "tables/uControleMesaItensAcoes.h"
 
@@ -52,14 +45,6 @@ namespace {
 
 enum ColunaItem { colItem, colDescricao, colQuantidade, colUnitario, colTotal, colRemover, NumColunas };
 
-bool ehEnter(QEvent *ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent *>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-
 QPushButton *botaoTouch(QWidget *pai, const char *nome, const QString &texto)
 {
     auto *b = new QPushButton(texto, pai);
@@ -71,7 +56,24 @@ QPushButton *botaoTouch(QWidget *pai, const char *nome, const QString &texto)
 
 } // namespace
 
-TfrmVendaBalcaoTouch::TfrmVendaBalcaoTouch(QWidget *owner) : TfrmModelo(owner)
+namespace {
+
+RegrasFluxoVenda regrasFluxoTouch()
+{
+    RegrasFluxoVenda r;
+    r.tela = TelaVenda::Balcao;
+    r.direitoCancelamento = "b_cancelamento_balcao";
+    r.motivoCancelamento = QStringLiteral("Cancelamento - Balcão Touch");
+    r.iconeSemVenda = MsgIcon::Question;
+    r.clientePrimeiroItem = true;
+    r.totalMaiorValor = true;
+    r.producaoAoFechar = true;
+    return r;
+}
+
+} // namespace
+
+TfrmVendaBalcaoTouch::TfrmVendaBalcaoTouch(QWidget *owner) : TfrmModelo(owner), FluxoVenda(this, regrasFluxoTouch())
 {
     setObjectName(QStringLiteral("frmVendaBalcaoTouch"));
     Connection &c = conexao();
@@ -84,13 +86,7 @@ TfrmVendaBalcaoTouch::TfrmVendaBalcaoTouch(QWidget *owner) : TfrmModelo(owner)
     imprimeModoEvento = [] { settings_print::impressaoPedidos().ImprimePedidosModoEvento(); };
     criaTela();
 
-    // This terminal's sale left being typed; one carrying an interrupted closing is settled first.
-    if (const int id = ArmazemVenda(c, sessaoAtual(), TelaVenda::Balcao).vendaEmDigitacao(NomeDoTerminal())) {
-        const tables::Recuperacao r =
-            tables::recuperaFechamento(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp, id, false);
-        if (r == tables::Recuperacao::Nenhuma || r == tables::Recuperacao::Desfeita)
-            abreVenda(id);
-    }
+    retomaVendaEmDigitacao();
     edValor->setEnabled(bAlteraValorUnitario && bAlteracaoPrecoUsuario);
     if (bModoTouch) {
         QVector<GradePaineis::Painel> paineis;
@@ -110,24 +106,17 @@ TfrmVendaBalcaoTouch::~TfrmVendaBalcaoTouch() = default;
 
 void TfrmVendaBalcaoTouch::leConfiguracoes()
 {
+    leConfiguracoesFluxo();
     bAlteraValorUnitario = chaves::CKALTERARVALORUNITARIOBALCAO.ler();
-    bSolicitaCliente = chaves::CKSOLICITARCLIENTEVENDABALCAO.ler();
     bUtilizaSelecaoPrecos = chaves::CKUTILIZAR_SELECAO_PRECOS.ler();
-    bFracionadoMaiorValor = chaves::CKFACIONADOMAIORVALORBALCAO.ler();
     bFracionado70pcCatDiff = chaves::CKFRACIONADO70PCCATDIFFBALCAO.ler();
-    bSenhaCancelamentoVenda = chaves::CKEXIGIRSENHACANCELAMENTOVENDABALCAO.ler();
-    bUtilizaGaveta = chaves::CKUTILIZAGAVETA.ler();
     bModoTouch = chaves::CKBALCAOMODOTOUCH.ler();
     bExibeCodProduto = chaves::CKEXIBECODPRODUTOBALCAOTOUCH.ler();
     bOcultaObsTeclado = chaves::CKOCULTAOBSTECLADOBALCAOTOUCH.ler();
     bUtilizaBalanca = chaves::CKUTILIZABALANCA.ler();
     iTimeOutBalanca = chaves::EDBALANCATIMEOUT.ler();
-    bExigeVendedor = chaves::CKEXIGEVENDEDORBALCAO.ler();
-    regraEtiqueta.largura = chaves::EDBALANCALARGURACODIGOBARRAS.ler();
-    regraEtiqueta.larguraProduto = chaves::EDBALANCALARGURACODIGOPRODUTO.ler();
-    regraEtiqueta.digitoInicial = chaves::EDBALANCACODIGOBARRASDIGITOINICIAL.ler();
-    regraEtiqueta.peso = true;
-    bNaoImprimirCozinha = chaves::CKNAOIMPRIMIRCOZINHABALCAO.ler();
+    regraEtiqueta = regraEtiquetaConfigurada();
+    regraEtiqueta.peso = true; // the touch counter's labels always carry the weight
     bBalcaoEvento = chaves::CKBALCAOEVENTO.ler();
 }
 
@@ -206,14 +195,8 @@ void TfrmVendaBalcaoTouch::criaTela()
     ld->addWidget(lbProduto);
     auto *linhaQtd = new QHBoxLayout;
     auto caixa = [&](QLineEdit *&e, const char *nome, const QString &rotulo) {
-        auto *col = new QVBoxLayout;
-        col->addWidget(new QLabel(rotulo, pnDados));
-        e = new QLineEdit(pnDados);
-        e->setObjectName(QLatin1String(nome));
+        e = caixaComRotulo(pnDados, linhaQtd, nome, rotulo, this);
         e->setAlignment(Qt::AlignRight);
-        e->installEventFilter(this);
-        col->addWidget(e);
-        linhaQtd->addLayout(col);
     };
     caixa(edQuantidade, "edQuantidade", QStringLiteral("QUANTIDADE"));
     caixa(edValor, "edValor", QStringLiteral("VALOR UNITÁRIO"));
@@ -290,7 +273,7 @@ void TfrmVendaBalcaoTouch::criaTela()
     QObject::connect(btInserirCliente, &QPushButton::clicked, acAbreBuscaCliente, &QAction::trigger);
     QObject::connect(btClienteCodigo, &QPushButton::clicked, acAbreBuscaCliente, &QAction::trigger);
     conecta(btSalvarVenda, this, &T::acSalvaVendaExecute);
-    conecta(btBuscarVenda, this, &T::acBuscarVendaExecute);
+    conecta(btBuscarVenda, &QPushButton::clicked, this, [this] { acBuscarVendaExecute(); });
     connect(btSair, &QPushButton::clicked, this, &T::reject);
 
     conecta(btCatAnterior, grdCategorias, &GradePaineis::paginaAnterior);
@@ -368,7 +351,7 @@ void TfrmVendaBalcaoTouch::showEvent(QShowEvent *ev)
 
 void TfrmVendaBalcaoTouch::abreVenda(int id_venda)
 {
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).le(id_venda);
+    qrVenda = armazem().le(id_venda);
     carregaItens();
     ValidaAcoesVenda();
 }
@@ -401,18 +384,11 @@ void TfrmVendaBalcaoTouch::carregaItens()
         qrVendaItemOpcional = lerDetalhesVendaTela(c, RecProj().iEmp, qrVenda->ven_001);
     }
     for (const ItemVendaTela &it : std::as_const(qrVendaItem)) {
-        auto *l = new QTreeWidgetItem(grdItens, {QString::number(it.ordem_item), it.descricao_item, it.qtdevenda.toBr(3),
-                                                 it.vlrvenda.toBr(2), it.valor_total.toBr(2), QString()});
-        if (!it.desconto.isZero())
-            for (int k = 0; k < NumColunas; ++k)
-                l->setBackground(k, TfrmVendaBase::corDesconto());
+        QTreeWidgetItem *l = linhaItemVenda(grdItens, it, qrVendaItemOpcional, false);
         const int numero = it.nro_item;
         auto *b = botaoTouch(grdItens, "btRemover", QStringLiteral("✖"));
         conecta(b, &QPushButton::clicked, this, [this, numero] { removeItem(numero); });
         grdItens->setItemWidget(l, colRemover, b);
-        for (const DetalheVendaTela &d : std::as_const(qrVendaItemOpcional))
-            if (d.nro_item == it.nro_item)
-                new QTreeWidgetItem(l, {QString(), d.texto});
     }
     grdItens->expandAll();
     mostraVenda();
@@ -430,18 +406,7 @@ void TfrmVendaBalcaoTouch::NovoRegistro()
         informacao(QStringLiteral("Venda já encontra-se aberta!"));
         throw Abort();
     }
-    NovaVenda n;
-    if (bExigeVendedor) {
-        const auto f = TfrmVendaSelecaoVendedor::Create(this);
-        dialogs().exec(f.get());
-        if (f->Tag != 1) {
-            informacao(QStringLiteral("Para iniciar uma nova venda, é necessário informar o vendedor!"));
-            throw Abort();
-        }
-        n.id_vendedor = f->id_usuario;
-    }
-    qrVenda = ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).novaVenda(n, RecProj().iIDCaixa, NomeDoTerminal());
-    bPedirClienteItem1 = bSolicitaCliente;
+    iniciaVenda({});
     carregaItens();
     ValidaAcoesVenda();
 }
@@ -451,101 +416,17 @@ void TfrmVendaBalcaoTouch::acAberturaVendaExecute()
     NovoRegistro();
 }
 
-void TfrmVendaBalcaoTouch::AtualizaTotalVenda()
-{
-    if (!qrVenda)
-        return;
-    ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).AtualizaTotalVenda(*qrVenda, bFracionadoMaiorValor);
-    mostraVenda();
-}
-
-void TfrmVendaBalcaoTouch::acAbreBuscaClienteExecute()
-{
-    if (!qrVenda)
-        return;
-    TfrmPDVCliente f(this, qrVenda->id_cliente, qrVenda->cpf_cliente, qrVenda->nome_cliente);
-    dialogs().exec(&f);
-    if (f.Tag == 1) {
-        qrVenda->id_cliente = f.id_cliente > 0 ? f.id_cliente : 0;
-        qrVenda->cpf_cliente = f.cpf;
-        qrVenda->nome_cliente = f.nome_cliente;
-    }
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    a.grava(*qrVenda);
-    qrVenda = a.le(qrVenda->ven_001);
-    mostraVenda();
-}
-
 void TfrmVendaBalcaoTouch::acSalvaVendaExecute()
 {
-    const QString semVenda = QStringLiteral("Não existe venda para ser fechada!, Por favor inicie uma venda");
-    if (!qrVenda) {
-        dialogs().message({semVenda, QStringLiteral("Atenção"), MsgIcon::Question}, this);
-        return;
-    }
-    if (!pergunta(QStringLiteral("Deseja realmente colocar esta venda em espera?"), QStringLiteral("ATENÇÃO")))
-        return;
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    if (a.itensAtivos(qrVenda->ven_001) == 0) {
-        dialogs().message({semVenda, QStringLiteral("Atenção"), MsgIcon::Question}, this);
-        return;
-    }
-    a.grava(*qrVenda);
-    a.colocaEmEspera(qrVenda->ven_001);
-    fechaVenda();
-    NovoRegistro();
-}
-
-void TfrmVendaBalcaoTouch::acBuscarVendaExecute()
-{
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    if (qrVenda && a.itensAtivos(qrVenda->ven_001) > 0)
-        return;
-    TfrmPesquisavendabalcao1 f(this);
-    dialogs().exec(&f);
-    if (f.Tag != 1)
-        return;
-    // The picker took the sale for this terminal; the current one goes when it never got an item.
-    if (qrVenda)
-        a.excluiVendaVazia(qrVenda->ven_001);
-    fechaVenda();
-    abreVenda(f.ven_001);
-}
-
-bool TfrmVendaBalcaoTouch::cancelaVendaAtual()
-{
-    b_flag_venda_cancelada = false;
-    if (!qrVenda)
-        return false;
-    Connection &c = conexao();
-    ArmazemVenda a(c, sessaoAtual(), TelaVenda::Balcao);
-    if (a.itensTodos(qrVenda->ven_001) == 0) {
-        a.excluiVendaVazia(qrVenda->ven_001);
-        informacao(QStringLiteral("Venda cancelada com sucesso!"));
-        fechaVenda();
-        b_flag_venda_cancelada = true;
-        return true;
-    }
-    int usuario = RecProj().iUsuario;
-    if (bSenhaCancelamentoVenda || !TemPermissao(c, Permissao("b_cancelamento_balcao"), usuario)) {
-        int confirmou = 0;
-        if (!ConfirmacaoSenha(QStringLiteral("b_cancelamento_balcao"), confirmou))
-            return false;
-        usuario = confirmou;
-    }
-    a.grava(*qrVenda);
-    b_flag_venda_cancelada =
-        CancelaVenda(c, sessaoAtual(), qrVenda->ven_001, usuario, QStringLiteral("Cancelamento - Balcão Touch"), true, true, true);
-    if (b_flag_venda_cancelada)
-        fechaVenda();
-    return b_flag_venda_cancelada;
+    if (colocaEmEspera())
+        NovoRegistro();
 }
 
 void TfrmVendaBalcaoTouch::acCancelarVendaExecute()
 {
     if (!qrVenda)
         return;
-    const bool comItens = ArmazemVenda(conexao(), sessaoAtual(), TelaVenda::Balcao).itensTodos(qrVenda->ven_001) > 0;
+    const bool comItens = armazem().itensTodos(qrVenda->ven_001) > 0;
     if (cancelaVendaAtual() && comItens)
         NovoRegistro();
     focaCodigo();
@@ -559,42 +440,27 @@ void TfrmVendaBalcaoTouch::acFecharVendaExecute()
         informacao(QStringLiteral("Esta venda não possui itens!"));
         return;
     }
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    a.grava(*qrVenda);
-    ArgumentosTela args;
-    args.owner = this;
-    args.numero = qrVenda->ven_001;
-    args.extras.insert(QStringLiteral("modo_touch"), true);
-    int tag = 0;
-    {
+    const bool fechada = encerraVenda([this](int ven_001) {
+        ArgumentosTela args;
+        args.owner = this;
+        args.numero = ven_001;
+        args.extras.insert(QStringLiteral("modo_touch"), true);
         std::unique_ptr<QDialog> f(core::criaTela(QStringLiteral("TfrmControleMesaFechamento"), args));
         if (!f) {
             informacao(textoTelaIndisponivel());
-            return;
+            return 0;
         }
         const int r = dialogs().exec(f.get());
         // The table closing reports in its mark; another screen registered in its place, by its result.
         const auto *fechamento = dynamic_cast<tables::TfrmControleMesaFechamento *>(f.get());
-        tag = fechamento ? fechamento->Tag : (r == QDialog::Accepted ? 1 : 0);
-    }
-    if (tag != 1) {
-        qrVenda = a.le(qrVenda->ven_001);
-        mostraVenda();
+        return fechamento ? fechamento->Tag : (r == QDialog::Accepted ? 1 : 0);
+    });
+    if (!fechada)
         return;
-    }
-    if (!bNaoImprimirCozinha) {
-        a.marcaProducao(qrVenda->ven_001);
-        if (bBalcaoEvento && imprimeModoEvento)
-            imprimeModoEvento();
-    }
+    if (!bNaoImprimirCozinha && bBalcaoEvento && imprimeModoEvento)
+        imprimeModoEvento();
     fechaVenda();
     NovoRegistro();
-}
-
-void TfrmVendaBalcaoTouch::acAbreGavetaExecute()
-{
-    if (bUtilizaGaveta)
-        settings_print::AbrirGaveta(false);
 }
 
 void TfrmVendaBalcaoTouch::acOpcionaisItemExecute()
@@ -610,31 +476,9 @@ void TfrmVendaBalcaoTouch::acOpcionaisItemExecute()
     carregaItens();
 }
 
-bool TfrmVendaBalcaoTouch::fechaTela()
-{
-    if (!qrVenda)
-        return true;
-    ArmazemVenda a(conexao(), sessaoAtual(), TelaVenda::Balcao);
-    if (a.itensTodos(qrVenda->ven_001) == 0) {
-        a.excluiVendaVazia(qrVenda->ven_001);
-        fechaVenda();
-        return true;
-    }
-    if (!pergunta(QStringLiteral("A venda atual está em aberto, gostaria de cancelar?")))
-        return false;
-    const int id = qrVenda->ven_001;
-    if (cancelaVendaAtual())
-        return true;
-    if (!qrVenda)
-        abreVenda(id);
-    return false;
-}
-
 void TfrmVendaBalcaoTouch::reject()
 {
-    bool fecha = false;
-    guarded([&] { fecha = fechaTela(); });
-    if (fecha)
+    if (podeFechar())
         TfrmModelo::reject();
 }
 
@@ -696,20 +540,6 @@ void TfrmVendaBalcaoTouch::focaQuantidade()
     }
 }
 
-void TfrmVendaBalcaoTouch::acertaPreco(tables::ProdutoLancamento &p)
-{
-    Currency happy;
-    if (BuscaHappyHour(conexao(), sessaoAtual(), QStringLiteral("B"), p.id_material, happy)) {
-        p.valor_unit = happy;
-    } else if (bUtilizaSelecaoPrecos) {
-        const auto f = TfrmVendaSelecaoPreco::Create(this, p.id_material);
-        if (f->Tag != 1) // a single price came back confirmed without being shown
-            dialogs().exec(f.get());
-        if (f->Tag == 1)
-            p.valor_unit = f->valor;
-    }
-}
-
 void TfrmVendaBalcaoTouch::categoriaClick(int id_categoria)
 {
     grdCategorias->seleciona(id_categoria);
@@ -739,7 +569,7 @@ void TfrmVendaBalcaoTouch::produtoClick(int indice)
     tables::ProdutoLancamento &p = (*qrBuscaItem)[indice];
     edValor->setEnabled((bAlteraValorUnitario && bAlteracaoPrecoUsuario) || p.b_exige_alterar_preco_venda);
     p.quantidade = Quantity::fromInt(1);
-    acertaPreco(p);
+    acertaPreco(p, bUtilizaSelecaoPrecos);
     if (p.b_venda_tamanho) {
         const auto f = TfrmVendaSelecaoTamanho::Create(this, p.id_material);
         dialogs().exec(f.get());
@@ -799,8 +629,8 @@ void TfrmVendaBalcaoTouch::edCodProdutoExit()
     produtoAtual = 0;
     grdProdutos->seleciona(1);
     tables::ProdutoLancamento &p = *atual();
-    p.quantidade = quantidadeEtiquetaTouch(l, p.unidade);
-    acertaPreco(p);
+    p.quantidade = quantidadeEtiquetaPDV(l, p);
+    acertaPreco(p, bUtilizaSelecaoPrecos);
     edValor->setEnabled((bAlteraValorUnitario && bAlteracaoPrecoUsuario) || p.b_exige_alterar_preco_venda);
     mostraProduto();
     if (l.direto || (!edValor->isEnabled() && !edQuantidade->isEnabled())) {
@@ -827,37 +657,22 @@ void TfrmVendaBalcaoTouch::btInserirClick()
         return;
     }
     Quantity q;
-    if (!quantidadeValida(edQuantidade->text(), q)) {
-        informacao(textoErroItem(ErroItem::Quantidade));
-        focaQuantidade();
-        return;
-    }
-    const auto unit = Currency::parse(edValor->text().trimmed());
-    if (!unit || EscritorItemVenda::verifica(q, *unit) != ErroItem::Nenhum) {
-        informacao(textoErroItem(ErroItem::ValorUnitario));
-        if (edValor->isEnabled())
+    Currency unit;
+    if (const ErroItem e = leQuantidadeValor(edQuantidade->text(), edValor->text(), q, unit); e != ErroItem::Nenhum) {
+        informacao(textoErroItem(e));
+        if (e == ErroItem::Quantidade)
+            focaQuantidade();
+        else if (edValor->isEnabled())
             edValor->setFocus();
         return;
     }
-    ItemVenda i;
-    i.id_venda = qrVenda->ven_001;
-    i.id_material = p->id_material;
-    i.quantidade = q;
-    i.valor_unit = *unit;
-    i.tamanho = p->tamanho_padrao;
-    i.b_venda_tamanho = p->b_venda_tamanho;
-    i.observacao = observacao_item;
-    i.cod_impressora = p->cod_impressora;
-    i.id_categoria = p->id_categoria;
+    const ItemVenda i = itemDoProduto(*p, qrVenda->ven_001, q, unit, observacao_item);
     QVector<OpcionalTouch> opcionais;
     for (const OpcionalSelecionado &o : std::as_const(cdsOpcionais))
         opcionais << OpcionalTouch{o.id_opcional, o.valor};
     insereItemTouch(conexao(), sessaoAtual(), i, opcionais);
     cdsOpcionais.clear();
-    if (bPedirClienteItem1) {
-        bPedirClienteItem1 = false;
-        acAbreBuscaClienteExecute();
-    }
+    pedeClientePrimeiroItem();
     depoisDaInsercao();
 }
 

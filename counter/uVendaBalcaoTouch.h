@@ -3,8 +3,10 @@
 // grid and a product grid (or by code, scale labels included), typed with on-screen keypads, weighed on the
 // serial scale or by hand; each item is written the moment it is inserted, with the observation and
 // optionals chosen for it, or as a fractional item from the touch composer. The sale is held, resumed,
-// cancelled, and closed through the table closing screen in touch mode.
+// cancelled, and closed through the table closing screen in touch mode, by the flow it shares with the keyboard
+// screens (FluxoVenda).
 #include "core/uModelo.h"
+#include "counter/FluxoVenda.h"
 #include "counter/VendaBalcao.h"
 #include "counter/uVendaBalcao.h"
 #include "counter/uVendaComplementoTouch.h"
@@ -30,29 +32,26 @@ class TecladoQuantidadeValor;
 
 namespace counter {
 
-class TfrmVendaBalcaoTouch : public core::TfrmModelo {
+class TfrmVendaBalcaoTouch : public core::TfrmModelo, public FluxoVenda {
     Q_OBJECT
 public:
     // Refuses (its message, then core::Abort) without the counter right or an open cash register.
     explicit TfrmVendaBalcaoTouch(QWidget *owner);
     ~TfrmVendaBalcaoTouch() override;
 
-    // Settings and rights, read at creation.
-    bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bSolicitaCliente = false, bUtilizaSelecaoPrecos = false;
-    bool bFracionadoMaiorValor = false, bFracionado70pcCatDiff = false, bSenhaCancelamentoVenda = false;
-    bool bUtilizaGaveta = false, bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
-    bool bUtilizaBalanca = false, bExigeVendedor = false, bNaoImprimirCozinha = false, bBalcaoEvento = false;
+    // Settings and rights of this screen, read at creation (the sale flow's are FluxoVenda's).
+    bool bAlteraValorUnitario = false, bAlteracaoPrecoUsuario = false, bUtilizaSelecaoPrecos = false;
+    bool bFracionado70pcCatDiff = false, bModoTouch = false, bExibeCodProduto = false, bOcultaObsTeclado = false;
+    bool bUtilizaBalanca = false, bBalcaoEvento = false;
     int iTimeOutBalanca = 0;
     platform::RegraEtiquetaLargura regraEtiqueta;
     std::unique_ptr<platform::TDAZuBAL> balanca;
     // The event-mode production print run after a closing; by default the process-wide poller's.
     std::function<void()> imprimeModoEvento;
 
-    // The sale open on the screen, its items and detail lines.
-    std::optional<CabecalhoVenda> qrVenda;
+    // The items of the sale open on the screen and their detail lines.
     QList<ItemVendaTela> qrVendaItem;
     QList<DetalheVendaTela> qrVendaItemOpcional;
-    bool bPedirClienteItem1 = false, b_flag_venda_cancelada = false;
 
     // The product list (none before a category or code, and after each insertion) and the chosen product.
     std::optional<QList<tables::ProdutoLancamento>> qrBuscaItem;
@@ -85,17 +84,11 @@ public:
     // ---- sale ----
     void NovoRegistro();
     void acAberturaVendaExecute();
-    void AtualizaTotalVenda();
     void carregaItens();
-    void acAbreBuscaClienteExecute();
     void acSalvaVendaExecute();
-    void acBuscarVendaExecute();
     void acCancelarVendaExecute();
     void acFecharVendaExecute();
-    void acAbreGavetaExecute();
     void acOpcionaisItemExecute();
-    // Leaving the window: false keeps it open.
-    bool fechaTela();
     void reject() override;
 
     // ---- item entry ----
@@ -110,6 +103,9 @@ public:
     void removeItem(int ite_001);
 
 protected:
+    void abreVenda(int id_venda) override;
+    void fechaVenda() override;
+    void mostraVenda() override;
     bool eventFilter(QObject *obj, QEvent *ev) override;
     // A main form captioned after a reseller ("BREVON", "QUADREL") puts that reseller's brand texts in the
     // session record.
@@ -119,17 +115,12 @@ private:
     void leConfiguracoes();
     void criaTela();
     void aplicaLayout();
-    void abreVenda(int id_venda);
-    void fechaVenda();
-    void mostraVenda();
     void ValidaAcoesVenda();
     void abreProdutos(const QList<tables::ProdutoLancamento> &lista);
     void fechaProdutos();
     void mostraProduto();
-    void acertaPreco(tables::ProdutoLancamento &p);
     void focaCodigo();
     void focaQuantidade();
-    bool cancelaVendaAtual();
     void depoisDaInsercao();
     QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBalcaoTouch::*h)());
 

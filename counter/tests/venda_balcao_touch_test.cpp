@@ -17,6 +17,7 @@
 #include "counter/uVendaBalcaoTouch.h"
 #include "counter/uVendaComplementoTouch.h"
 #include "counter/uVendaItemFracionadoTouch.h"
+#include "counter/uVendaSelecaoPreco.h"
 #include "counter/uVendabalcaotouchbalanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/Telas.h"
@@ -614,4 +615,40 @@ TEST_F(tela_touch, ListCursorEmptyListAndDoubleTouch)
     EXPECT_EQ(L(QStringLiteral("select count(*) from vendaitem")), "2");
     f.produtoClick(linha);
     EXPECT_EQ(L(QStringLiteral("select mat_001, ite_002 from vendaitem where ite_001 = 3")), "790|1.000");
+}
+
+TEST_F(tela_touch, TheHappyHourPriceStandsAndThePickerAsksOnlyWithItsSetting)
+{
+    happyHourBalcao(COD789, "3.50");
+    db().execRaw(QStringLiteral("update materiais set valor_tabela2 = 8.00 where mat_001 in (500, 790)")); // two prices each
+    auto precoEscolhido = [&] {
+        for (const testsupport::ShownDialog &d : dialogos.shown())
+            if (d.className == QLatin1String("counter::TfrmVendaSelecaoPreco"))
+                return true;
+        return false;
+    };
+    {
+        TfrmVendaBalcaoTouch f(nullptr);
+        toca(f, 1, ID790);
+        EXPECT_EQ(f.edValor->text(), QStringLiteral("7,00")); // the product's price, no picker without the setting
+        toca(f, 1, COD789);
+        EXPECT_EQ(f.edValor->text(), QStringLiteral("3,50"));
+        EXPECT_FALSE(precoEscolhido());
+    }
+    chaves::CKUTILIZAR_SELECAO_PRECOS.gravar(true);
+    dialogos.clear();
+    dialogos.answerDialog([](QDialog *d) {
+        auto *t = static_cast<TfrmVendaSelecaoPreco *>(d);
+        t->posiciona(1);
+        t->btConfirmarClick();
+        return t->Tag;
+    });
+    TfrmVendaBalcaoTouch f(nullptr);
+    toca(f, 1, ID790);
+    EXPECT_EQ(f.edValor->text(), QStringLiteral("8,00")); // the picker's second price
+    EXPECT_TRUE(precoEscolhido());
+    dialogos.clear();
+    toca(f, 1, COD789);
+    EXPECT_EQ(f.edValor->text(), QStringLiteral("3,50")); // the happy hour, without the picker
+    EXPECT_FALSE(precoEscolhido());
 }
