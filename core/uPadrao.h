@@ -25,21 +25,27 @@ namespace core {
 
 // Connects a button to a handler; the handler runs under core::guarded, so an Abort ends it silently and
 // any other error is shown. Every screen connects its buttons this way.
-template <typename Obj>
-void conecta(QAbstractButton *botao, Obj *obj, void (Obj::*handler)())
+// A handler declared in a base class is called on that base (the object converted first), never through a
+// member pointer converted to the derived class: with several bases that conversion shifts `this` inside the call.
+template <typename Obj, typename Dono>
+void conecta(QAbstractButton *botao, Obj *obj, void (Dono::*handler)())
 {
-    QObject::connect(botao, &QAbstractButton::clicked, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
+    static_assert(std::is_base_of_v<Dono, Obj>);
+    Dono *alvo = obj;
+    QObject::connect(botao, &QAbstractButton::clicked, obj, [alvo, handler] { guarded([&] { (alvo->*handler)(); }); });
 }
-template <typename Obj>
-void conecta(QAction *acao, Obj *obj, void (Obj::*handler)())
+template <typename Obj, typename Dono>
+void conecta(QAction *acao, Obj *obj, void (Dono::*handler)())
 {
-    QObject::connect(acao, &QAction::triggered, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
+    static_assert(std::is_base_of_v<Dono, Obj>);
+    Dono *alvo = obj;
+    QObject::connect(acao, &QAction::triggered, obj, [alvo, handler] { guarded([&] { (alvo->*handler)(); }); });
 }
 
 // A form's action with its object name and, unless empty, its key for the whole window; the handler runs
 // under core::guarded.
-template <typename Obj>
-QAction *novaAcao(Obj *dono, const char *nome, const QString &texto, const QKeySequence &tecla, void (Obj::*handler)())
+template <typename Obj, typename Dono>
+QAction *novaAcao(Obj *dono, const char *nome, const QString &texto, const QKeySequence &tecla, void (Dono::*handler)())
 {
     auto *a = new QAction(texto, dono);
     a->setObjectName(QLatin1String(nome));

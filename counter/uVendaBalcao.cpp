@@ -192,10 +192,6 @@ void TfrmVendaBase::inicia(const char *direito)
     ValidaAcoes();
 }
 
-QAction *TfrmVendaBase::novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBase::*h)())
-{
-    return core::novaAcao(this, nome, texto, tecla, h);
-}
 
 void TfrmVendaBase::criaTela()
 {

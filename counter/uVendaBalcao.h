@@ -118,7 +118,12 @@ protected:
     // Creation: settings, the right, the open cash register, this terminal's sale being typed, the scale.
     void inicia(const char *direito);
     void criaTela();
-    QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBase::*h)());
+    // The handler keeps the class that declares it (this one or the sale flow).
+    template <typename Dono>
+    QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (Dono::*h)())
+    {
+        return core::novaAcao(this, nome, texto, tecla, h);
+    }
     void abreVenda(int id_venda) override;
     void fechaVenda() override;
     void mostraVenda() override;

@@ -120,11 +120,6 @@ void TfrmVendaBalcaoTouch::leConfiguracoes()
     bBalcaoEvento = chaves::CKBALCAOEVENTO.ler();
 }
 
-QAction *TfrmVendaBalcaoTouch::novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla,
-                                        void (TfrmVendaBalcaoTouch::*h)())
-{
-    return core::novaAcao(this, nome, texto, tecla, h);
-}
 
 void TfrmVendaBalcaoTouch::criaTela()
 {

@@ -122,7 +122,12 @@ private:
     void focaCodigo();
     void focaQuantidade();
     void depoisDaInsercao();
-    QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaBalcaoTouch::*h)());
+    // The handler keeps the class that declares it (this one or the sale flow).
+    template <typename Dono>
+    QAction *novaAcao(const char *nome, const QString &texto, const QKeySequence &tecla, void (Dono::*h)())
+    {
+        return core::novaAcao(this, nome, texto, tecla, h);
+    }
 
     QElapsedTimer m_toque;
     int m_ultimoToque = -1;
