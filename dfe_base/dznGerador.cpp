@@ -319,24 +319,8 @@ private:
 
 void Junta::poe(QAnyStringView parte)
 {
-    parte.visit([this](auto v) {
-        using V = decltype(v);
-        if constexpr (std::is_same_v<V, QStringView>) {
-            m_buf.append(v.utf16(), v.size());
-        } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
-            for (const char c : v)
-                m_buf.append(char16_t(uchar(c)));
-        } else {
-            const char *d = reinterpret_cast<const char *>(v.data());
-            if (std::all_of(d, d + v.size(), [](char c) { return uchar(c) < 0x80; })) {
-                for (qsizetype i = 0; i < v.size(); ++i)
-                    m_buf.append(char16_t(d[i]));
-            } else {
-                const QString s = QString::fromUtf8(d, v.size());
-                m_buf.append(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
-            }
-        }
-    });
+    const Texto16 texto(parte);
+    m_buf.append(texto.view().utf16(), texto.view().size());
 }
 
 const TGerador::ListaEntradas &TGerador::ListaEntradas::de(const QString &lista)
