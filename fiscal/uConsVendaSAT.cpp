@@ -22,6 +22,7 @@
 #include "fiscal/TNFCe.h"
 #include "fiscal/uComunicadorServerSAT.h"
 #include "fiscal/uInutilizacaoNFCe.h"
+#include "fiscal/uReimpressaoCupom.h"
 #include "fiscal_print/DAZuDANFCeFortesFr.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
@@ -563,16 +564,7 @@ void TfrmConsVendaSAT::btCancelarCupomClick()
             core::aviso(QStringLiteral("O caixa dessa venda não encontra-se aberto!"));
             return;
         }
-        const QString tipo = l.ven_024.trimmed().toUpper();
-        QString coluna;
-        if (tipo == QLatin1String("M") || tipo == QLatin1String("C"))
-            coluna = QStringLiteral("b_cancelamento_mesa");
-        else if (tipo == QLatin1String("D"))
-            coluna = QStringLiteral("b_cancelamento_delivery");
-        else if (tipo == QLatin1String("P"))
-            coluna = QStringLiteral("b_cancelamento_pdv");
-        else if (tipo == QLatin1String("B"))
-            coluna = QStringLiteral("b_cancelamento_balcao");
+        const QString coluna = ColunaPermissaoCancelamento(l.ven_024);
         if (coluna.isEmpty()) {
             core::aviso(QStringLiteral("Sem permissão para cancelar esse tipo de venda!"));
             return;
