@@ -452,7 +452,10 @@ QString TfrmConsVendaSAT::arquivoNFCe(const Linha &l) const
     const QString pasta = l.status_envio_sefaz == 3 || l.status_envio_sefaz == 4
                               ? core::appPath(QStringLiteral("NFCe/NFCeContingencia"))
                               : m_nfe->Configuracoes().Arquivos().PathNFe;
-    return pasta + QLatin1Char('/') + mesEAno(l.emissao) + QLatin1Char('/') + l.chave_acesso + QStringLiteral("-nfe.xml");
+    DocumentoVendaNFCe doc;
+    doc.DataHoraEmissao = l.emissao;
+    doc.ChaveAut = l.chave_acesso;
+    return arquivoDocumento(pasta, doc);
 }
 
 bool TfrmConsVendaSAT::ConfiguraNFe()
