@@ -97,11 +97,6 @@ QString valorLocal(Currency v)
 
 QString pontos16(const QString &t) { return t.left(16).leftJustified(16, QLatin1Char('.')); }
 
-core::Params ids(int venda, int empresa)
-{
-    return {{QStringLiteral("VENDA"), venda}, {QStringLiteral("EMPRESA"), empresa}};
-}
-
 } // namespace
 
 Currency Arredondar(Currency valor, int casas)
@@ -140,7 +135,7 @@ GerarCFe::GerarCFe(core::Connection &c) : m_c(c) {}
 
 void GerarCFe::lerLinhas()
 {
-    const core::Result h = m_c.exec(kSqlCabecalho, ids(iVen_001, iEmp_001));
+    const core::Result h = m_c.exec(kSqlCabecalho, ParamsVenda(iVen_001, iEmp_001));
     if (h.isEmpty())
         throw std::runtime_error(QStringLiteral("Venda %1 não encontrada ou sem encerramento.").arg(iVen_001).toStdString());
     auto f = [&](const char *n) { return h.field(0, QLatin1String(n)); };
@@ -164,14 +159,14 @@ void GerarCFe::lerLinhas()
     m_cab.ENC_001 = f("ENC_001").asInt();
     m_cab.pendente = f("situacao_fiscal").asString() == QLatin1String("P") ? sessaoPendenteSAT(f("chave_fiscal").asString()) : 0;
 
-    m_rProdutos = m_c.exec(kSqlProdutos, ids(iVen_001, iEmp_001));
+    m_rProdutos = m_c.exec(kSqlProdutos, ParamsVenda(iVen_001, iEmp_001));
     m_produtos.clear();
     for (int i = 0; i < m_rProdutos.rowCount(); ++i)
         m_produtos.push_back(LinhaProduto{m_rProdutos.field(i, QStringLiteral("nItem")).asInt(),
                                           m_rProdutos.field(i, QStringLiteral("Modalidade")).asInt(),
                                           m_rProdutos.field(i, QStringLiteral("RedBc")).asCurrency(),
                                           m_rProdutos.field(i, QStringLiteral("RedBcSt")).asCurrency()});
-    core::Params p = ids(iVen_001, iEmp_001);
+    core::Params p = ParamsVenda(iVen_001, iEmp_001);
     p << qMakePair(QStringLiteral("ENC"), QVariant(m_cab.ENC_001));
     m_rPagamentos = m_c.exec(kSqlPagamentos, p);
     m_pagamentos.clear();
@@ -250,7 +245,7 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
     req.addTotais(desc, acresc, totTributos, h.total_venda);
 
     QString inf;
-    const core::Result rec = m_c.exec(SqlParcelasVenda(), ids(iVen_001, iEmp_001));
+    const core::Result rec = m_c.exec(SqlParcelasVenda(), ParamsVenda(iVen_001, iEmp_001));
     if (!rec.isEmpty()) {
         inf = QStringLiteral("Documento    Vencimento    Valor;");
         for (int i = 0; i < rec.rowCount(); ++i)
@@ -273,7 +268,7 @@ std::optional<bool> GerarCFe::jaEmitida(bool viaMonitor)
 {
     const core::Result v = m_c.exec(QStringLiteral("select tipofiscal, ven_038, ven_034, ven_033, ven_036 from venda "
                                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                                    ids(iVen_001, iEmp_001));
+                                    ParamsVenda(iVen_001, iEmp_001));
     if (v.isEmpty())
         return std::nullopt;
     const QString tipo = v.field(0, 0).asString().trimmed();
@@ -397,7 +392,7 @@ bool GerarCFe::AtualizarSituacaoCFe(const QString &sessao, const QString &serie,
                                     int numeroCupom, const QString &ChaveCanc)
 {
     QString sql = QStringLiteral("update venda set ven_033 = :SESSAO, ven_036 = :SERIE");
-    core::Params p = ids(iVen_001, iEmp_001);
+    core::Params p = ParamsVenda(iVen_001, iEmp_001);
     p << qMakePair(QStringLiteral("SESSAO"), QVariant(sessao)) << qMakePair(QStringLiteral("SERIE"), QVariant(serie));
     if (!Chave.isEmpty()) {
         sql += QStringLiteral(", ven_038 = :CHAVE, ven_037 = :EMISSAO, numero_cupom = :CUPOM");
@@ -427,7 +422,7 @@ bool GerarCFe::AtualizarDadosVendaCFe(const QString &xml, const QString &tipoFis
         if (cfe.Det.Count() > int(m_produtos.size()))
             throw std::runtime_error(QStringLiteral("o CF-e tem %1 itens e a venda %2.").arg(cfe.Det.Count()).arg(m_produtos.size()).toStdString());
         m_c.transaction([&] {
-            core::Params p = ids(iVen_001, iEmp_001);
+            core::Params p = ParamsVenda(iVen_001, iEmp_001);
             p << qMakePair(QStringLiteral("PDV"), QVariant(m_cab.NumCaixa)) << qMakePair(QStringLiteral("CRT"), QVariant(normal ? 1 : 0))
               << qMakePair(QStringLiteral("TIPO"), QVariant(tipoFiscal));
             m_c.exec(QStringLiteral("update venda set pdv_codigo = :PDV, crt_codigo = :CRT, tipofiscal = :TIPO "
@@ -480,7 +475,7 @@ bool GerarCFe::Cancelar(int Ven_001, int Emp_001, bool)
     iEmp_001 = Emp_001;
     mensagem.clear();
     codigoRet = 0;
-    const core::Result d = m_c.exec(kSqlDadosCFe, ids(iVen_001, iEmp_001));
+    const core::Result d = m_c.exec(kSqlDadosCFe, ParamsVenda(iVen_001, iEmp_001));
     const QString chaveAut = d.isEmpty() ? QString() : d.field(0, QStringLiteral("ChaveAut")).asString().trimmed();
     if (chaveAut.isEmpty()) {
         mensagem = QStringLiteral("A venda %1 não tem CF-e autorizado para cancelar.").arg(iVen_001);

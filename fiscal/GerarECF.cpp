@@ -60,11 +60,6 @@ select case when f.b_tef then 1 else 0 end as "ORDEM_TEF",
  where ev.ven_001 = :VENDA and ev.emp_001 = :EMPRESA and ev.enc_001 = :ENC
  order by 1, p.ite_001)");
 
-core::Params ids(int venda, int empresa)
-{
-    return {{QStringLiteral("VENDA"), venda}, {QStringLiteral("EMPRESA"), empresa}};
-}
-
 Currency par2(Currency v) { return v.roundTo(2, core::RoundMode::HalfEven); }
 
 // Two decimals with the terminal's decimal point.
@@ -392,7 +387,7 @@ platform::TefClient &GerarECF::tef()
 
 void GerarECF::ObterDadosVenda()
 {
-    const core::Result h = m_c.exec(kSqlCabecalho, ids(id_venda, id_empresa));
+    const core::Result h = m_c.exec(kSqlCabecalho, ParamsVenda(id_venda, id_empresa));
     if (h.isEmpty())
         throw platform::EDAZuException(QStringLiteral("Venda %1 não encontrada ou não encerrada.").arg(id_venda));
     auto f = [&](const char *n) { return h.field(0, QString::fromLatin1(n)); };
@@ -419,7 +414,7 @@ void GerarECF::ObterDadosVenda()
 
     lr_TotalEstadual = lr_TotalMunicipal = lr_TotalFederal = Currency();
     aProdutos.clear();
-    const core::Result p = m_c.exec(SqlItensFiscaisVenda(kSqlProdutos), ids(id_venda, id_empresa));
+    const core::Result p = m_c.exec(SqlItensFiscaisVenda(kSqlProdutos), ParamsVenda(id_venda, id_empresa));
     for (int i = 0; i < p.rowCount(); ++i) {
         auto g = [&](const char *n) { return p.field(i, QString::fromLatin1(n)); };
         Produto pr;
@@ -439,7 +434,7 @@ void GerarECF::ObterDadosVenda()
     }
 
     aPagto.clear();
-    core::Params pp = ids(id_venda, id_empresa);
+    core::Params pp = ParamsVenda(id_venda, id_empresa);
     pp.append({QStringLiteral("ENC"), m_encerramento});
     const core::Result pg = m_c.exec(kSqlPagamentos, pp);
     for (int i = 0; i < pg.rowCount(); ++i) {
@@ -463,7 +458,7 @@ bool GerarECF::Emitir(int venda, int empresa)
     // A sale that already carries a live fiscal document never gets a second one.
     const core::Result v = m_c.exec(QStringLiteral("select tipofiscal, ven_038, ven_034 from venda "
                                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                                    ids(id_venda, id_empresa));
+                                    ParamsVenda(id_venda, id_empresa));
     if (!v.isEmpty() && !v.field(0, 0).asString().trimmed().isEmpty() &&
         v.field(0, 2).asString().trimmed().isEmpty()) {
         mensagem = QStringLiteral("A venda %1 já possui documento fiscal (%2) com a chave %3: nenhum novo cupom foi emitido.")
@@ -638,7 +633,7 @@ bool GerarECF::Cancelar(int venda, int empresa)
     id_empresa = empresa;
     mensagem.clear();
     const core::Result v = m_c.exec(QStringLiteral("select numero_cupom from venda where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                                    ids(id_venda, id_empresa));
+                                    ParamsVenda(id_venda, id_empresa));
     const int cupomVenda = v.isEmpty() ? 0 : v.field(0, 0).asInt();
     int cupomECF = 0;
     try {

@@ -119,7 +119,7 @@ GerarNFCe::GerarNFCe(core::Connection &c) : m_c(c) {}
 
 void GerarNFCe::montar(AutorizarNFCe &s)
 {
-    const core::Params p = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
+    const core::Params p = ParamsVenda(id_venda, id_empresa);
     core::Result cab = m_c.exec(kSqlCabecalho, p);
     if (cab.isEmpty())
         throw std::runtime_error(
@@ -292,7 +292,7 @@ int GerarNFCe::reservarNumero(int serie)
     m_c.transaction([&] {
         core::Result v = m_c.exec(QStringLiteral("select nfce_numero, nfce_serie from venda "
                                                  "where ven_001 = :VENDA and emp_001 = :EMPRESA for update"),
-                                  core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+                                  ParamsVenda(id_venda, id_empresa));
         if (v.isEmpty())
             throw std::runtime_error(QStringLiteral("Venda %1 não encontrada.").arg(id_venda).toStdString());
         if (!v.field(0, 0).isNull() && !v.field(0, 1).isNull() && v.field(0, 1).asInt() == serie) {
@@ -323,7 +323,7 @@ bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &Chave
 {
     // The counter is not advanced here: the number was counted when it was drawn. status_nfce 'CO' marks a
     // document issued offline for the main form's pending warning until it is sent ('EN').
-    const core::Params id = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
+    const core::Params id = ParamsVenda(id_venda, id_empresa);
     try {
         if (!Chave.isEmpty()) {
             core::Params p = id;
@@ -362,7 +362,7 @@ bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
         const nfe::TNFe &n = nota.NFe();
         const bool normal = n.Emit.CRT == nfe::TdznCRT::crtRegimeNormal;
         m_c.transaction([&] {
-            const core::Params id = {{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}};
+            const core::Params id = ParamsVenda(id_venda, id_empresa);
             core::Params p = id;
             p << qMakePair(QStringLiteral("PDV"), QVariant(NumCaixa))
               << qMakePair(QStringLiteral("CRT"), QVariant(int(n.Emit.CRT)));
@@ -454,7 +454,7 @@ bool GerarNFCe::Autorizar(int venda, int empresa, bool em_contingencia)
     core::Result v = m_c.exec(QStringLiteral("select coalesce(ven_038, '') as chave, coalesce(ven_034, '') as canc, "
                                              "coalesce(nfce_chave_pendente, '') as pendente "
                                              "from venda where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                              core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+                              ParamsVenda(id_venda, id_empresa));
     if (v.isEmpty())
         throw std::runtime_error(QStringLiteral("Venda %1 não encontrada.").arg(id_venda).toStdString());
     const QString atual = v.field(0, 0).asString().trimmed();
@@ -533,7 +533,7 @@ bool GerarNFCe::contingenciaAutorizada(const QString &caminho)
     try {
         m_c.exec(QStringLiteral("update venda set nfce_contingencia_enviada = true, status_nfce = 'EN' "
                                 "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                 core::Params{{QStringLiteral("VENDA"), id_venda}, {QStringLiteral("EMPRESA"), id_empresa}});
+                 ParamsVenda(id_venda, id_empresa));
     } catch (const core::DbError &e) {
         mensagem = QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message();
         return true;

@@ -22,6 +22,11 @@ QString SqlItensFiscaisVenda(const QString &colunas)
  order by i.ite_001)");
 }
 
+core::Params ParamsVenda(int venda, int empresa)
+{
+    return {{QStringLiteral("VENDA"), venda}, {QStringLiteral("EMPRESA"), empresa}};
+}
+
 QString SqlParcelasVenda()
 {
     return QStringLiteral(R"(

@@ -2,12 +2,11 @@
 // The fiscal classification an issued document gives back to its sale's rows: each item's tax codes and
 // rates, and each payment's fiscal code. Run inside the caller's write-back transaction.
 #include "core/Currency.h"
+#include "core/Database.h"
 #include "dfe_base/dznConversao.h"
 
 #include <QString>
 #include <QVariant>
-
-namespace core { class Connection; }
 
 namespace fiscal {
 
@@ -55,6 +54,9 @@ TributosItemVenda TributosDoItem(const Det &d, bool regimeNormal, int nItem, int
 // columns, followed by the approximate-tax rates of the product's NCM (the company's defaults without
 // one): ALIQMUNICIPAL, ALIQESTADUAL, ALIQFEDERAL.
 QString SqlItensFiscaisVenda(const QString &colunas);
+
+// The parameters VENDA and EMPRESA of a sale's queries.
+core::Params ParamsVenda(int venda, int empresa);
 
 // The sale's receivables (documento, data_vencimento, valor) by due date (parameters VENDA, EMPRESA).
 QString SqlParcelasVenda();

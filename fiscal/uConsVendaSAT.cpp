@@ -22,6 +22,7 @@
 #include "fiscal/TNFCe.h"
 #include "fiscal/uComunicadorServerSAT.h"
 #include "fiscal/uInutilizacaoNFCe.h"
+#include "fiscal/uReimpressaoCupom.h"
 #include "fiscal_print/DAZuDANFCeFortesFr.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
@@ -451,7 +452,10 @@ QString TfrmConsVendaSAT::arquivoNFCe(const Linha &l) const
     const QString pasta = l.status_envio_sefaz == 3 || l.status_envio_sefaz == 4
                               ? core::appPath(QStringLiteral("NFCe/NFCeContingencia"))
                               : m_nfe->Configuracoes().Arquivos().PathNFe;
-    return pasta + QLatin1Char('/') + mesEAno(l.emissao) + QLatin1Char('/') + l.chave_acesso + QStringLiteral("-nfe.xml");
+    DocumentoVendaNFCe doc;
+    doc.DataHoraEmissao = l.emissao;
+    doc.ChaveAut = l.chave_acesso;
+    return arquivoDocumento(pasta, doc);
 }
 
 bool TfrmConsVendaSAT::ConfiguraNFe()
@@ -563,16 +567,7 @@ void TfrmConsVendaSAT::btCancelarCupomClick()
             core::aviso(QStringLiteral("O caixa dessa venda não encontra-se aberto!"));
             return;
         }
-        const QString tipo = l.ven_024.trimmed().toUpper();
-        QString coluna;
-        if (tipo == QLatin1String("M") || tipo == QLatin1String("C"))
-            coluna = QStringLiteral("b_cancelamento_mesa");
-        else if (tipo == QLatin1String("D"))
-            coluna = QStringLiteral("b_cancelamento_delivery");
-        else if (tipo == QLatin1String("P"))
-            coluna = QStringLiteral("b_cancelamento_pdv");
-        else if (tipo == QLatin1String("B"))
-            coluna = QStringLiteral("b_cancelamento_balcao");
+        const QString coluna = ColunaPermissaoCancelamento(l.ven_024);
         if (coluna.isEmpty()) {
             core::aviso(QStringLiteral("Sem permissão para cancelar esse tipo de venda!"));
             return;
