@@ -192,7 +192,6 @@ void TfrmVendaBase::inicia(const char *direito)
     ValidaAcoes();
 }
 
-
 void TfrmVendaBase::criaTela()
 {
     using T = TfrmVendaBase;
@@ -320,8 +319,6 @@ void TfrmVendaBase::abreVenda(int id_venda)
 void TfrmVendaBase::fechaVenda()
 {
     qrVenda.reset();
-    qrVendaItem.clear();
-    qrVendaItemOpcional.clear();
     fechaBusca();
     carregaItens();
     ValidaAcoes();
