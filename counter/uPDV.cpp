@@ -38,22 +38,21 @@ TfrmPDV::TfrmPDV(QWidget *owner) : TfrmVendaBase(owner, TelaVenda::PDV)
 {
     setObjectName(QStringLiteral("frmPDV"));
     setWindowState(Qt::WindowFullScreen);
-    using B = void (TfrmVendaBase::*)();
     using T = TfrmPDV;
-    acCancelaItem = novaAcao("acCancelaItem", QStringLiteral("[F3] Cancelar Produto"), QKeySequence(Qt::Key_F3),
-                             static_cast<B>(&T::acCancelaItemExecute));
-    acImportaOrcamento = novaAcao("acImportaOrcamento", QStringLiteral("[F5] Importar Orçamento"), QKeySequence(Qt::Key_F5),
-                                  static_cast<B>(&T::acImportaOrcamentoExecute));
-    acImportaComanda = novaAcao("acImportaComanda", QStringLiteral("[F9] Importar Comanda"), QKeySequence(Qt::Key_F9),
-                                static_cast<B>(&T::acImportaComandaExecute));
-    acRecebimentoCliente = novaAcao("acRecebimentoCliente", QStringLiteral("[F10] Recebimento de Clientes"), QKeySequence(Qt::Key_F10),
-                                    static_cast<B>(&T::acRecebimentoClienteExecute));
-    acAbreCancelamentoCupom = novaAcao("acAbreCancelamentoCupom", QStringLiteral("[Ctrl+Q] Cancela Cupom não fiscal"),
-                                       QKeySequence(Qt::CTRL | Qt::Key_Q), static_cast<B>(&T::acAbreCancelamentoCupomExecute));
-    acAbreCancelamentoSAT = novaAcao("acAbreCancelamentoSAT", QStringLiteral("[Ctrl+W] Cancelar cupom SAT/  ECF/  NFC-E"),
-                                     QKeySequence(Qt::CTRL | Qt::Key_W), static_cast<B>(&T::acAbreCancelamentoSATExecute));
-    acAbreMenuFiscalECF = novaAcao("acAbreMenuFiscalECF", QStringLiteral("Menu fiscal [Ctrl+F]"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                                   static_cast<B>(&T::acAbreMenuFiscalECFExecute));
+    acCancelaItem = core::novaAcao(this, "acCancelaItem", QStringLiteral("[F3] Cancelar Produto"), QKeySequence(Qt::Key_F3),
+                                   &T::acCancelaItemExecute);
+    acImportaOrcamento = core::novaAcao(this, "acImportaOrcamento", QStringLiteral("[F5] Importar Orçamento"), QKeySequence(Qt::Key_F5),
+                                        &T::acImportaOrcamentoExecute);
+    acImportaComanda = core::novaAcao(this, "acImportaComanda", QStringLiteral("[F9] Importar Comanda"), QKeySequence(Qt::Key_F9),
+                                      &T::acImportaComandaExecute);
+    acRecebimentoCliente = core::novaAcao(this, "acRecebimentoCliente", QStringLiteral("[F10] Recebimento de Clientes"),
+                                          QKeySequence(Qt::Key_F10), &T::acRecebimentoClienteExecute);
+    acAbreCancelamentoCupom = core::novaAcao(this, "acAbreCancelamentoCupom", QStringLiteral("[Ctrl+Q] Cancela Cupom não fiscal"),
+                                             QKeySequence(Qt::CTRL | Qt::Key_Q), &T::acAbreCancelamentoCupomExecute);
+    acAbreCancelamentoSAT = core::novaAcao(this, "acAbreCancelamentoSAT", QStringLiteral("[Ctrl+W] Cancelar cupom SAT/  ECF/  NFC-E"),
+                                           QKeySequence(Qt::CTRL | Qt::Key_W), &T::acAbreCancelamentoSATExecute);
+    acAbreMenuFiscalECF = core::novaAcao(this, "acAbreMenuFiscalECF", QStringLiteral("Menu fiscal [Ctrl+F]"),
+                                         QKeySequence(Qt::CTRL | Qt::Key_F), &T::acAbreMenuFiscalECFExecute);
     inicia("b_acesso_venda_pdv");
 
     lbStatus = new QLabel(pnPrincipal);

@@ -192,7 +192,6 @@ void TfrmVendaBase::inicia(const char *direito)
     ValidaAcoes();
 }
 
-
 void TfrmVendaBase::criaTela()
 {
     using T = TfrmVendaBase;
@@ -320,8 +319,6 @@ void TfrmVendaBase::abreVenda(int id_venda)
 void TfrmVendaBase::fechaVenda()
 {
     qrVenda.reset();
-    qrVendaItem.clear();
-    qrVendaItemOpcional.clear();
     fechaBusca();
     carregaItens();
     ValidaAcoes();
@@ -880,17 +877,16 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget *owner) : TfrmVendaBase(owner, TelaVend
     setObjectName(QStringLiteral("frmVendaBalcao"));
     resize(1000, 700);
     using T = TfrmVendaBalcao;
-    acCancelaItem = novaAcao("acCancelaItem", QStringLiteral("Cancelar item [F3]"), QKeySequence(Qt::Key_F3),
-                             static_cast<void (TfrmVendaBase::*)()>(&T::acCancelaItemExecute));
-    acInsereProdutoFracionado = novaAcao("acInsereProdutoFracionado", QStringLiteral("Inserir Fracionado [F11]"), QKeySequence(Qt::Key_F11),
-                                         static_cast<void (TfrmVendaBase::*)()>(&T::acInsereProdutoFracionadoExecute));
-    acObservacaoItem = novaAcao("acObservacaoItem", QStringLiteral("Obs. no item [Ctrl+S]"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                                static_cast<void (TfrmVendaBase::*)()>(&T::acObservacaoItemExecute));
-    acOpcionaisItem = novaAcao("acOpcionaisItem", QStringLiteral("Opcionais [Ctrl+O]"), QKeySequence(Qt::CTRL | Qt::Key_O),
-                               static_cast<void (TfrmVendaBase::*)()>(&T::acOpcionaisItemExecute));
-    acDelivery = novaAcao("acDelivery", QStringLiteral("Delivery"), {}, static_cast<void (TfrmVendaBase::*)()>(&T::acDeliveryExecute));
-    acProdutos = novaAcao("acProdutos", QStringLiteral("Cadastro de Produtos"), {},
-                          static_cast<void (TfrmVendaBase::*)()>(&T::acProdutosExecute));
+    acCancelaItem = core::novaAcao(this, "acCancelaItem", QStringLiteral("Cancelar item [F3]"), QKeySequence(Qt::Key_F3),
+                                   &T::acCancelaItemExecute);
+    acInsereProdutoFracionado = core::novaAcao(this, "acInsereProdutoFracionado", QStringLiteral("Inserir Fracionado [F11]"),
+                                               QKeySequence(Qt::Key_F11), &T::acInsereProdutoFracionadoExecute);
+    acObservacaoItem = core::novaAcao(this, "acObservacaoItem", QStringLiteral("Obs. no item [Ctrl+S]"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                      &T::acObservacaoItemExecute);
+    acOpcionaisItem = core::novaAcao(this, "acOpcionaisItem", QStringLiteral("Opcionais [Ctrl+O]"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                                     &T::acOpcionaisItemExecute);
+    acDelivery = core::novaAcao(this, "acDelivery", QStringLiteral("Delivery"), {}, &T::acDeliveryExecute);
+    acProdutos = core::novaAcao(this, "acProdutos", QStringLiteral("Cadastro de Produtos"), {}, &T::acProdutosExecute);
     m_acoesVendaAberta = {acObservacaoItem, acOpcionaisItem};
     inicia("b_acesso_venda_balcao");
     pmVenda->addAction(acCancelarVenda);

@@ -54,10 +54,6 @@ QPushButton *botaoTouch(QWidget *pai, const char *nome, const QString &texto)
     return b;
 }
 
-} // namespace
-
-namespace {
-
 RegrasFluxoVenda regrasFluxoTouch()
 {
     RegrasFluxoVenda r;
@@ -119,7 +115,6 @@ void TfrmVendaBalcaoTouch::leConfiguracoes()
     regraEtiqueta.peso = true; // the touch counter's labels always carry the weight
     bBalcaoEvento = chaves::CKBALCAOEVENTO.ler();
 }
-
 
 void TfrmVendaBalcaoTouch::criaTela()
 {

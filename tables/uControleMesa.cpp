@@ -193,14 +193,7 @@ TfrmControleMesa::TfrmControleMesa(QWidget *owner, const QString &tipo) : TfrmMo
 
     auto acao = [&](QAction *&a, const char *nome, const QString &texto, const QKeySequence &tecla,
                     void (TfrmControleMesa::*handler)()) {
-        a = new QAction(texto, this);
-        a->setObjectName(QLatin1String(nome));
-        if (!tecla.isEmpty()) {
-            a->setShortcut(tecla);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        addAction(a);
-        conecta(a, this, handler);
+        a = novaAcao(this, nome, texto, tecla, handler);
         auto *b = new QToolButton(pnPrincipal);
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);

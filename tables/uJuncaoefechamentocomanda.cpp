@@ -85,11 +85,7 @@ TfrmJuncaoefechamentocomanda::TfrmJuncaoefechamentocomanda(QWidget *owner) : Tfr
 
     auto acao = [this](QAction *&a, const char *nome, const QString &texto, const QKeySequence &tecla,
                        void (TfrmJuncaoefechamentocomanda::*h)()) {
-        a = new QAction(texto, this);
-        a->setObjectName(QLatin1String(nome));
-        a->setShortcut(tecla);
-        addAction(a);
-        conecta(a, this, h);
+        a = novaAcao(this, nome, texto, tecla, h);
         auto *b = novoBotao(nome, texto);
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });

@@ -193,12 +193,7 @@ void TfrmVendaTouch::criaTela()
     raiz->addLayout(direita, 2);
 
     auto acao = [this](QAction *&a, const char *nome, const QString &texto, const QKeySequence &tecla, void (TfrmVendaTouch::*h)()) {
-        a = new QAction(texto, this);
-        a->setObjectName(QLatin1String(nome));
-        if (!tecla.isEmpty())
-            a->setShortcut(tecla);
-        addAction(a);
-        conecta(a, this, h);
+        a = novaAcao(this, nome, texto, tecla, h);
     };
     acao(acAberturaDeMesa, "acAberturaDeMesa", QStringLiteral("Abertura [F1]"), Qt::Key_F1, &TfrmVendaTouch::acAberturaDeMesaExecute);
     acao(acPesquisarItem, "acPesquisarItem", QStringLiteral("Inserir item"), {}, &TfrmVendaTouch::acPesquisarItemExecute);
