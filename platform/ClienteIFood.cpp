@@ -30,12 +30,12 @@ QJsonArray arr(const QJsonObject &o, const char *chave)
     return o.value(QLatin1String(chave)).toArray();
 }
 
-// A JSON number as money (written with 6 decimals first, never kept as a double).
+// A JSON number as money (through its decimal text, never kept as a double).
 Currency valor(const QJsonObject &o, const char *chave)
 {
     const QJsonValue v = o.value(QLatin1String(chave));
     if (v.isDouble())
-        return Currency::fromString(QString::number(v.toDouble(), 'f', 6));
+        return Currency::fromDouble(v.toDouble());
     if (v.isString())
         return Currency::fromString(v.toString().trimmed());
     return {};
