@@ -347,6 +347,15 @@ QByteArray ClienteIFood::chama(const QByteArray &metodo, const QString &caminho,
     }
 }
 
+QJsonArray ClienteIFood::listaOuVazia(const QString &caminho, const HttpHeaders &extras)
+{
+    int status = 0;
+    const QByteArray corpo = chama("GET", caminho, {}, extras, &status);
+    if (status == 204 || corpo.trimmed().isEmpty())
+        return {};
+    return lista(corpo);
+}
+
 QList<MerchantIFood> ClienteIFood::ListaMerchants()
 {
     QList<MerchantIFood> l;
@@ -411,13 +420,9 @@ void ClienteIFood::ExcluiPausa(const QString &merchantId, const QString &idPausa
 
 QList<EventoIFood> ClienteIFood::Polling(const QString &merchantId)
 {
-    int status = 0;
-    const QByteArray corpo = chama("GET", m_cfg.prefixoEventos + QStringLiteral("/events:polling"), {},
-                                   {{"x-polling-merchants", merchantId.toUtf8()}}, &status);
     QList<EventoIFood> l;
-    if (status == 204 || corpo.trimmed().isEmpty())
-        return l;
-    for (const QJsonValue &v : lista(corpo)) {
+    for (const QJsonValue &v : listaOuVazia(m_cfg.prefixoEventos + QStringLiteral("/events:polling"),
+                                            {{"x-polling-merchants", merchantId.toUtf8()}})) {
         const QJsonObject o = v.toObject();
         EventoIFood e;
         e.id = txt(o, "id");
@@ -474,13 +479,8 @@ void ClienteIFood::SolicitaCancelamento(const QString &orderId, const QString &c
 
 QList<MotivoCancelamentoIFood> ClienteIFood::MotivosCancelamento(const QString &orderId)
 {
-    int status = 0;
-    const QByteArray corpo =
-        chama("GET", QStringLiteral("/order/v1.0/orders/%1/cancellationReasons").arg(codifica(orderId)), {}, {}, &status);
     QList<MotivoCancelamentoIFood> l;
-    if (status == 204 || corpo.trimmed().isEmpty())
-        return l;
-    for (const QJsonValue &v : lista(corpo)) {
+    for (const QJsonValue &v : listaOuVazia(QStringLiteral("/order/v1.0/orders/%1/cancellationReasons").arg(codifica(orderId)))) {
         const QJsonObject o = v.toObject();
         l.append({txt(o, "cancelCodeId"), txt(o, "description")});
     }
