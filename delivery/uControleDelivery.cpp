@@ -328,7 +328,6 @@ void TfrmControleDelivery::EditarStatusPedidoAPI(qint64 id_pedido, const QString
 {
     if (!m_app)
         throw platform::ErroLumerio(QStringLiteral("Sem login no aplicativo de delivery."));
-    m_app->setToken(TabUsuario.value(QStringLiteral("token")).toString());
     m_app->EditarStatusPedidoAPI(id_pedido, status);
 }
 

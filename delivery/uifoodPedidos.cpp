@@ -543,10 +543,9 @@ void TfrmifoodPedidos::btPausarLojaClick()
     core::dialogs().exec(&d);
 }
 
+// Closing switches the polling off (closeEvent).
 void TfrmifoodPedidos::btFecharClick()
 {
-    if (m_servico.lojaAberta())
-        m_servico.alternaLoja();
     close();
 }
 

@@ -30,12 +30,12 @@ QJsonArray arr(const QJsonObject &o, const char *chave)
     return o.value(QLatin1String(chave)).toArray();
 }
 
-// A JSON number as money (written with 6 decimals first, never kept as a double).
+// A JSON number as money (through its decimal text, never kept as a double).
 Currency valor(const QJsonObject &o, const char *chave)
 {
     const QJsonValue v = o.value(QLatin1String(chave));
     if (v.isDouble())
-        return Currency::fromString(QString::number(v.toDouble(), 'f', 6));
+        return Currency::fromDouble(v.toDouble());
     if (v.isString())
         return Currency::fromString(v.toString().trimmed());
     return {};
@@ -347,6 +347,15 @@ QByteArray ClienteIFood::chama(const QByteArray &metodo, const QString &caminho,
     }
 }
 
+QJsonArray ClienteIFood::listaOuVazia(const QString &caminho, const HttpHeaders &extras)
+{
+    int status = 0;
+    const QByteArray corpo = chama("GET", caminho, {}, extras, &status);
+    if (status == 204 || corpo.trimmed().isEmpty())
+        return {};
+    return lista(corpo);
+}
+
 QList<MerchantIFood> ClienteIFood::ListaMerchants()
 {
     QList<MerchantIFood> l;
@@ -411,13 +420,9 @@ void ClienteIFood::ExcluiPausa(const QString &merchantId, const QString &idPausa
 
 QList<EventoIFood> ClienteIFood::Polling(const QString &merchantId)
 {
-    int status = 0;
-    const QByteArray corpo = chama("GET", m_cfg.prefixoEventos + QStringLiteral("/events:polling"), {},
-                                   {{"x-polling-merchants", merchantId.toUtf8()}}, &status);
     QList<EventoIFood> l;
-    if (status == 204 || corpo.trimmed().isEmpty())
-        return l;
-    for (const QJsonValue &v : lista(corpo)) {
+    for (const QJsonValue &v : listaOuVazia(m_cfg.prefixoEventos + QStringLiteral("/events:polling"),
+                                            {{"x-polling-merchants", merchantId.toUtf8()}})) {
         const QJsonObject o = v.toObject();
         EventoIFood e;
         e.id = txt(o, "id");
@@ -474,13 +479,8 @@ void ClienteIFood::SolicitaCancelamento(const QString &orderId, const QString &c
 
 QList<MotivoCancelamentoIFood> ClienteIFood::MotivosCancelamento(const QString &orderId)
 {
-    int status = 0;
-    const QByteArray corpo =
-        chama("GET", QStringLiteral("/order/v1.0/orders/%1/cancellationReasons").arg(codifica(orderId)), {}, {}, &status);
     QList<MotivoCancelamentoIFood> l;
-    if (status == 204 || corpo.trimmed().isEmpty())
-        return l;
-    for (const QJsonValue &v : lista(corpo)) {
+    for (const QJsonValue &v : listaOuVazia(QStringLiteral("/order/v1.0/orders/%1/cancellationReasons").arg(codifica(orderId)))) {
         const QJsonObject o = v.toObject();
         l.append({txt(o, "cancelCodeId"), txt(o, "description")});
     }

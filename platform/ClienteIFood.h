@@ -8,6 +8,7 @@
 #include "platform/HttpClient.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -157,6 +158,8 @@ public:
 private:
     QByteArray chama(const QByteArray &metodo, const QString &caminho, const QByteArray &corpo,
                      const HttpHeaders &extras = {}, int *status = nullptr);
+    // GET of a list the platform may answer with no content (204): empty then.
+    QJsonArray listaOuVazia(const QString &caminho, const HttpHeaders &extras = {});
     HttpResponse envia(const QByteArray &metodo, const QString &caminho, const QByteArray &corpo,
                        const QByteArray &tipo, const HttpHeaders &extras);
     void pedeToken(const QList<QPair<QString, QString>> &form);

@@ -77,6 +77,14 @@ QJsonObject objeto(const QJsonValue &v)
     return v.toObject();
 }
 
+// The body of an answer with the expected status; any other status raises with the body.
+QByteArray corpoEsperado(const HttpResponse &r, int statusEsperado)
+{
+    if (r.status != statusEsperado)
+        throw ErroLumerio(QString::fromUtf8(r.body));
+    return r.body;
+}
+
 QJsonObject respostaObjeto(const QByteArray &corpo)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(corpo);
@@ -243,9 +251,9 @@ QString ClienteLumerio::endereco(const QString &caminho) const
     return juntaEnderecoLumerio(base, caminho);
 }
 
-QByteArray ClienteLumerio::chama(const QByteArray &metodo, const QString &caminho,
-                                 const QList<QPair<QString, QString>> &query, const QByteArray &corpo,
-                                 int statusEsperado, bool autenticado)
+HttpResponse ClienteLumerio::envia(const QByteArray &metodo, const QString &caminho,
+                                   const QList<QPair<QString, QString>> &query, const QByteArray &corpo,
+                                   bool autenticado)
 {
     HttpRequest req;
     req.method = metodo;
@@ -272,11 +280,14 @@ QByteArray ClienteLumerio::chama(const QByteArray &metodo, const QString &caminh
     const HttpResponse r = enviaForaDaJanela(req);
     if (!r.completed())
         throw ErroLumerio(r.errorText());
-    if (metodo == "POST" && caminho == QLatin1String("admin/externo/produtos") && m_espera)
-        m_espera(1000);
-    if (r.status != statusEsperado)
-        throw ErroLumerio(QString::fromUtf8(r.body));
-    return r.body;
+    return r;
+}
+
+QByteArray ClienteLumerio::chama(const QByteArray &metodo, const QString &caminho,
+                                 const QList<QPair<QString, QString>> &query, const QByteArray &corpo,
+                                 int statusEsperado, bool autenticado)
+{
+    return corpoEsperado(envia(metodo, caminho, query, corpo, autenticado), statusEsperado);
 }
 
 QJsonObject ClienteLumerio::LoginAPI(const QString &email, const QString &senhaDigest)
@@ -359,7 +370,11 @@ QJsonObject ClienteLumerio::InserirProdutoAPI(const ProdutoLumerio &p)
                                  .json();
     if (m_registro)
         m_registro(QString::fromUtf8(corpo));
-    return respostaObjeto(chama("POST", QStringLiteral("admin/externo/produtos"), {}, corpo, 201, true));
+    // The pause follows every answered product, refused ones too.
+    const HttpResponse r = envia("POST", QStringLiteral("admin/externo/produtos"), {}, corpo, true);
+    if (m_espera)
+        m_espera(1000);
+    return respostaObjeto(corpoEsperado(r, 201));
 }
 
 void ClienteLumerio::InserirOpcionalAPI(qint64 idProdutoApp, const QByteArray &gruposJson)

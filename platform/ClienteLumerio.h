@@ -131,6 +131,9 @@ public:
     void setRegistro(std::function<void(const QString &)> registro) { m_registro = std::move(registro); }
 
 private:
+    // Sends the call; only a transport failure raises here.
+    HttpResponse envia(const QByteArray &metodo, const QString &caminho, const QList<QPair<QString, QString>> &query,
+                       const QByteArray &corpo, bool autenticado);
     QByteArray chama(const QByteArray &metodo, const QString &caminho, const QList<QPair<QString, QString>> &query,
                      const QByteArray &corpo, int statusEsperado, bool autenticado);
     QList<PedidoLumerio> listaPedidos(const QList<QPair<QString, QString>> &query);

@@ -2,6 +2,7 @@
 
 #include "core/Funcao_DB.h"
 #include "core/PasswordDigest.h"
+#include "platform/Validador.h"
 
 #include <QRandomGenerator>
 
@@ -44,11 +45,7 @@ PedidoCapturado capturaPedido(const platform::PedidoLumerio &p)
 
 QString DigitosTelefone(const QString &telefone)
 {
-    QString d;
-    for (const QChar ch : telefone)
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-            d += ch;
-    return d;
+    return platform::soNumeros(telefone);
 }
 
 bool TelefonesConferem(const QString &a, const QString &b)

@@ -23,6 +23,16 @@ FakeHttpResponse erro(int status, const QString &mensagem)
     return json(QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), mensagem}}}}, status);
 }
 
+QJsonObject evento(const QString &id, const QString &code, const QString &orderId, const QString &createdAt)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("code"), code},
+                       {QStringLiteral("fullCode"), code},
+                       {QStringLiteral("orderId"), orderId},
+                       {QStringLiteral("merchantId"), QString::fromLatin1(FakeIFood::kMerchant)},
+                       {QStringLiteral("createdAt"), createdAt}};
+}
+
 } // namespace
 
 QString ChamadaIFood::form(const QString &chave) const
@@ -83,12 +93,7 @@ void FakeIFood::adicionaEvento(const QString &id, const QString &code, const QSt
     const QDateTime d = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
     if (d.isValid() && (!m_ultimo.contains(orderId) || m_ultimo.value(orderId) < d))
         m_ultimo[orderId] = d;
-    m_eventos.append(QJsonObject{{QStringLiteral("id"), id},
-                                 {QStringLiteral("code"), code},
-                                 {QStringLiteral("fullCode"), code},
-                                 {QStringLiteral("orderId"), orderId},
-                                 {QStringLiteral("merchantId"), QString::fromLatin1(kMerchant)},
-                                 {QStringLiteral("createdAt"), createdAt}});
+    m_eventos.append(evento(id, code, orderId, createdAt));
 }
 
 void FakeIFood::enfileira(const QString &orderId, const QString &code)
@@ -98,12 +103,8 @@ void FakeIFood::enfileira(const QString &orderId, const QString &code)
     if (m_ultimo.contains(orderId) && m_ultimo.value(orderId).addSecs(60) > quando)
         quando = m_ultimo.value(orderId).addSecs(60);
     m_ultimo[orderId] = quando;
-    m_eventos.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("ev-auto-%1").arg(m_proximoEvento++)},
-                                 {QStringLiteral("code"), code},
-                                 {QStringLiteral("fullCode"), code},
-                                 {QStringLiteral("orderId"), orderId},
-                                 {QStringLiteral("merchantId"), QString::fromLatin1(kMerchant)},
-                                 {QStringLiteral("createdAt"), quando.toUTC().toString(Qt::ISODateWithMs)}});
+    m_eventos.append(evento(QStringLiteral("ev-auto-%1").arg(m_proximoEvento++), code, orderId,
+                            quando.toUTC().toString(Qt::ISODateWithMs)));
 }
 
 void FakeIFood::setPedido(const QString &orderId, const QJsonObject &pedido)
