@@ -318,11 +318,8 @@ QString LerCampo(const QString &texto, const QString &campo, int tamanho)
         base = texto.mid(inicio);
         valor = campoInicial(base).trimmed();
     }
-    if (valor.isEmpty()) {
-        const int s = int(base.indexOf(kSep));
-        if (s >= 0)
-            valor = campoInicial(base.mid(s + kSep.size())).trimmed();
-    }
+    if (valor.isEmpty())
+        valor = campoInicial(depoisDoSeparador(base)).trimmed();
     return valor;
 }
 
