@@ -7,12 +7,16 @@
 #include "invoices/CalculoNota.h"
 #include "core/uBuscaRegistro.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
 
 namespace invoices {
 
 using namespace core;
+
+Ampulheta::Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+Ampulheta::~Ampulheta() { QApplication::restoreOverrideCursor(); }
 
 Currency moeda(const QVariant &v)
 {

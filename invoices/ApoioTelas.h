@@ -15,6 +15,15 @@ class QWidget;
 
 namespace invoices {
 
+// The hourglass while an action runs.
+class Ampulheta {
+public:
+    Ampulheta();
+    ~Ampulheta();
+    Ampulheta(const Ampulheta &) = delete;
+    Ampulheta &operator=(const Ampulheta &) = delete;
+};
+
 core::Currency moeda(const QVariant &v);
 core::Quantity quantidade(const QVariant &v);
 // A read-only grid of whole rows with its model.

@@ -16,6 +16,7 @@
 
 namespace invoices {
 
+using core::ApenasNumero;
 using core::Currency;
 
 namespace {
@@ -41,24 +42,15 @@ QString maiusculas(const QString &s)
     return r;
 }
 
-QString filtra(const QString &s, bool letras)
+// Digits and ASCII letters, case kept.
+QString letrasDigitos(const QString &s)
 {
     QString r;
     for (const QChar c : s)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-            (letras && ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
             r += c;
     return r;
-}
-
-QString digitos(const QString &s)
-{
-    return filtra(s, false);
-}
-
-QString letrasDigitos(const QString &s)
-{
-    return filtra(s, true);
 }
 
 int inteiroOu(const QString &s, int padrao)
@@ -123,7 +115,7 @@ void gravaTexto(const QString &caminho, const QString &texto)
 // Reads an address block ("Dados do Emitente" / "Dados do destinatário") shared parts.
 void municipio(const QString &bloco, nfe::TenderEmit &end)
 {
-    int cMun = inteiroOu(digitos(LerCampo(bloco, QStringLiteral("Município"), 10)), 0);
+    int cMun = inteiroOu(ApenasNumero(LerCampo(bloco, QStringLiteral("Município"), 10)), 0);
     if (QString::number(cMun).size() == 6)
         cMun = inteiroOu(LerCampo(bloco, QStringLiteral("Município"), 8), 0);
     end.cMun = cMun;
@@ -237,12 +229,12 @@ void lerItem(nfe::TNFe &documento, int n, QString segmento, bool descendente)
         ipi.vBC = moeda(LerCampo(segmento, QStringLiteral("Base de Cálculo")));
         ipi.pIPI = moeda(LerCampo(segmento, QStringLiteral("Alíquota")));
         ipi.vIPI = moeda(LerCampo(segmento, QStringLiteral("Valor IPI")));
-        ipi.CST = codigo(StrToCSTIPI, digitos(LerCampo(segmento, QStringLiteral("CST"))));
+        ipi.CST = codigo(StrToCSTIPI, ApenasNumero(LerCampo(segmento, QStringLiteral("CST"))));
         ipi.qUnid = moeda(LerCampo(segmento, QStringLiteral("Qtd Total Unidade Padrão")));
         ipi.vUnid = moeda(LerCampo(segmento, QStringLiteral("Valor por Unidade")));
         ipi.clEnq = LerCampo(segmento, QStringLiteral("Classe de Enquadramento"));
-        ipi.CNPJProd = digitos(LerCampo(segmento, QStringLiteral("CNPJ do Produtor")));
-        ipi.qSelo = inteiroOu(digitos(LerCampo(segmento, QStringLiteral("Qtd. Selo"))), 0);
+        ipi.CNPJProd = ApenasNumero(LerCampo(segmento, QStringLiteral("CNPJ do Produtor")));
+        ipi.qSelo = inteiroOu(ApenasNumero(LerCampo(segmento, QStringLiteral("Qtd. Selo"))), 0);
         ipi.cSelo = LerCampo(segmento, QStringLiteral("Código do Selo"));
     }
     const int tamanhoCst = descendente ? 2 : 3;
@@ -326,11 +318,8 @@ QString LerCampo(const QString &texto, const QString &campo, int tamanho)
         base = texto.mid(inicio);
         valor = campoInicial(base).trimmed();
     }
-    if (valor.isEmpty()) {
-        const int s = int(base.indexOf(kSep));
-        if (s >= 0)
-            valor = campoInicial(base.mid(s + kSep.size())).trimmed();
-    }
+    if (valor.isEmpty())
+        valor = campoInicial(depoisDoSeparador(base)).trimmed();
     return valor;
 }
 
@@ -380,9 +369,9 @@ QString GerarXML(const QByteArray &textoPagina)
 
     // 1: the page head
     const QString cabecalho = SeparaAte(QStringLiteral("Dados da NF-e"), resto, resto);
-    const QString chave = digitos(LerCampo(cabecalho, QStringLiteral("Chave de acesso")));
+    const QString chave = ApenasNumero(LerCampo(cabecalho, QStringLiteral("Chave de acesso")));
     N.infNFe.ID = chave;
-    N.Ide.nNF = inteiroOu(digitos(LerCampo(cabecalho, QStringLiteral("Número NF-e"))), 0);
+    N.Ide.nNF = inteiroOu(ApenasNumero(LerCampo(cabecalho, QStringLiteral("Número NF-e"))), 0);
     LerCampo(cabecalho, QStringLiteral("Versão"));
     N.Ide.cNF = inteiroOu(chave.mid(35, 8), 0);
 
@@ -413,7 +402,7 @@ QString GerarXML(const QByteArray &textoPagina)
         return s;
     };
     auto partes = [](const QString &bloco, TEmit *emitente, TDest *dest) {
-        const QString cnpj = digitos(LerCampo(bloco, QStringLiteral("CNPJ")));
+        const QString cnpj = ApenasNumero(LerCampo(bloco, QStringLiteral("CNPJ")));
         QString nome = LerCampo(bloco, QStringLiteral("Nome/Razão Social"));
         if (nome.trimmed().isEmpty())
             nome = LerCampo(bloco, QStringLiteral("Nome / Razão Social"));
@@ -474,14 +463,14 @@ QString GerarXML(const QByteArray &textoPagina)
         TEmit &e = N.Emit;
         e.xNome = LerCampo(bloco, QStringLiteral("Nome / Razão Social"));
         e.xFant = LerCampo(bloco, QStringLiteral("Nome Fantasia"));
-        e.CNPJCPF = digitos(LerCampo(bloco, QStringLiteral("CNPJ")));
+        e.CNPJCPF = ApenasNumero(LerCampo(bloco, QStringLiteral("CNPJ")));
         e.EnderEmit.xLgr = LerCampo(bloco, QStringLiteral("Endereço"));
         e.EnderEmit.xBairro = LerCampo(bloco, QStringLiteral("Bairro/Distrito"));
         if (e.EnderEmit.xBairro.trimmed().isEmpty())
             e.EnderEmit.xBairro = LerCampo(bloco, QStringLiteral("Bairro / Distrito"));
-        e.EnderEmit.CEP = inteiroOu(digitos(LerCampo(bloco, QStringLiteral("CEP"))), 0);
+        e.EnderEmit.CEP = inteiroOu(ApenasNumero(LerCampo(bloco, QStringLiteral("CEP"))), 0);
         municipio(bloco, e.EnderEmit);
-        int cUF = inteiroOu(digitos(LerCampo(bloco, QStringLiteral("Município"), 5)), 0);
+        int cUF = inteiroOu(ApenasNumero(LerCampo(bloco, QStringLiteral("Município"), 5)), 0);
         if (QString::number(cUF).size() < 2)
             cUF = inteiroOu(LerCampo(bloco, QStringLiteral("Município "), 3), 0);
         N.Ide.cUF = cUF;
@@ -497,15 +486,15 @@ QString GerarXML(const QByteArray &textoPagina)
         const QString bloco = secao(QStringLiteral("Dados dos Produtos e Serviços"));
         TDest &d = N.Dest;
         d.xNome = LerCampo(bloco, QStringLiteral("Nome / Razão social"));
-        d.CNPJCPF = digitos(LerCampo(bloco, QStringLiteral("CNPJ/CPF")));
-        d.CNPJCPF = digitos(LerCampo(bloco, QStringLiteral("CNPJ")));
+        d.CNPJCPF = ApenasNumero(LerCampo(bloco, QStringLiteral("CNPJ/CPF")));
+        d.CNPJCPF = ApenasNumero(LerCampo(bloco, QStringLiteral("CNPJ")));
         if (d.CNPJCPF.isEmpty())
-            d.CNPJCPF = digitos(LerCampo(bloco, QStringLiteral("CPF")));
+            d.CNPJCPF = ApenasNumero(LerCampo(bloco, QStringLiteral("CPF")));
         d.EnderDest.xLgr = LerCampo(bloco, QStringLiteral("Endereço"));
         d.EnderDest.xBairro = LerCampo(bloco, QStringLiteral("Bairro/Distrito"));
         if (d.EnderDest.xBairro.trimmed().isEmpty())
             d.EnderDest.xBairro = LerCampo(bloco, QStringLiteral("Bairro / Distrito"));
-        d.EnderDest.CEP = inteiroOu(digitos(LerCampo(bloco, QStringLiteral("CEP"))), 0);
+        d.EnderDest.CEP = inteiroOu(ApenasNumero(LerCampo(bloco, QStringLiteral("CEP"))), 0);
         municipio(bloco, d.EnderDest);
         d.EnderDest.fone = letrasDigitos(LerCampo(bloco, QStringLiteral(" Fone/Fax")));
         if (d.EnderDest.fone.isEmpty())
@@ -544,7 +533,7 @@ QString GerarXML(const QByteArray &textoPagina)
         const QString bloco = secao(QStringLiteral("Dados de Cobrança"), QStringLiteral("FORMAS DE PAGAMENTO"));
         TTransp &t = N.Transp;
         t.modFrete = codigo(StrTomodFrete, LerCampo(bloco, QStringLiteral("Modalidade do Frete"), 1));
-        t.Transporta.CNPJCPF = digitos(LerCampo(bloco, QStringLiteral("CNPJ")));
+        t.Transporta.CNPJCPF = ApenasNumero(LerCampo(bloco, QStringLiteral("CNPJ")));
         t.Transporta.xNome = LerCampo(bloco, QStringLiteral("Razão Social / Nome"));
         t.Transporta.IE = LerCampo(bloco, QStringLiteral("Inscrição Estadual"));
         t.Transporta.xEnder = LerCampo(bloco, QStringLiteral("Endereço Completo"));

@@ -331,7 +331,7 @@ void TFNotasEmitidas::mostraLinhas()
         QColor cor;
         if (l.status == kEntradaConfirmada)
             cor = QColor(0, 0, 128);
-        else if (!arquivoComprasXML(l.chave).isEmpty() && QFileInfo::exists(arquivoComprasXML(l.chave)))
+        else if (const QString arquivo = arquivoComprasXML(l.chave); !arquivo.isEmpty() && QFileInfo::exists(arquivo))
             cor = QColor(0, 128, 0);
         for (int c = 0; c < cTotal; ++c) {
             auto *it = new QTableWidgetItem(textos[c]);

@@ -34,7 +34,6 @@
 #include "nfe_services/dznRetDistDFeInt.h"
 #include "registers/uCliente.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
@@ -60,15 +59,6 @@ namespace invoices {
 using namespace core;
 
 namespace {
-
-// The hourglass while an action runs.
-class Ampulheta {
-public:
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-    Ampulheta(const Ampulheta &) = delete;
-    Ampulheta &operator=(const Ampulheta &) = delete;
-};
 
 // Fixed part of the list query; the search adds its where clause.
 const QString kListaNotas = QStringLiteral(

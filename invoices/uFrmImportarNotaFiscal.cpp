@@ -6,6 +6,7 @@
 #include "core/uFuncoes.h"
 #include "dfe_base/DAZuDFeSSL.h"
 #include "fiscal/AutorizarNFCe.h"
+#include "invoices/ApoioTelas.h"
 #include "invoices/DAZuHTMLtoXML.h"
 #include "invoices/NotasDestinadas.h"
 #include "invoices/NotasEmitidas.h"
@@ -61,12 +62,6 @@ QString corpo(const QString &html)
     const int fim = int(html.indexOf(QStringLiteral("</body"), inicio, Qt::CaseInsensitive));
     return html.mid(inicio, fim < 0 ? -1 : fim - inicio);
 }
-
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -201,7 +196,7 @@ void TFrmImportarNotaFiscal::btConsultarClick()
     const int cUF = GetCodigoMunicipio(conexao(), RecProj().iEmp);
     const QString cnpj = DAZuNFe1->SSL().CertCNPJ();
     {
-        CursorEspera espera;
+        Ampulheta espera;
         fiscal::executaForaDaJanela([&] { DAZuNFe1->DistribuicaoDFePorChaveNFe(cUF, cnpj, chave); });
     }
     const nfe::TRetDistDFeInt &ret = DAZuNFe1->WebServices().DistribuicaoDFe().retDistDFeInt();
@@ -239,7 +234,7 @@ void TFrmImportarNotaFiscal::converterPagina(const QByteArray &html)
 {
     QString erro;
     try {
-        CursorEspera espera;
+        Ampulheta espera;
         QString texto = StripHTML(corpo(textoDaPagina(html)));
         texto.remove(QStringLiteral("&nbsp;"), Qt::CaseInsensitive);
         // The converter separates fields at CR LF.

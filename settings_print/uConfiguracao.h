@@ -245,6 +245,8 @@ private:
     void noSAT(const std::function<void()> &chamada);
     // The device's answer in a plain message.
     void mostraRespostaSAT(const QString &texto);
+    // Sets the device up, runs one call of it through noSAT and shows its answer's message.
+    void comandoSAT(const std::function<RespostaSAT()> &chamada);
     void FormShow();
     // Checks of the confirmation, before anything is written; false after the refusal was shown.
     bool verificaConfirmacao(bool &tornaColetivo);

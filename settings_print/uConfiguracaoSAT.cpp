@@ -129,32 +129,29 @@ void TfrmConfiguracao::TesteFimAFimExtrato(bool Imprimir)
         mostraRespostaSAT(r.mensagem);
 }
 
-void TfrmConfiguracao::btAtivarSATClick()
+void TfrmConfiguracao::comandoSAT(const std::function<RespostaSAT()> &chamada)
 {
     if (!AjustaSAT())
         return;
     RespostaSAT r;
-    const QString cnpj = edCNPJ->text();
-    noSAT([&] { r = m_sat->ativar(1, cnpj, kUFAtivacao); });
+    noSAT([&] { r = chamada(); });
     mostraRespostaSAT(r.mensagem);
+}
+
+void TfrmConfiguracao::btAtivarSATClick()
+{
+    const QString cnpj = edCNPJ->text();
+    comandoSAT([&] { return m_sat->ativar(1, cnpj, kUFAtivacao); });
 }
 
 void TfrmConfiguracao::btConsultarSATClick()
 {
-    if (!AjustaSAT())
-        return;
-    RespostaSAT r;
-    noSAT([&] { r = m_sat->consultar(); });
-    mostraRespostaSAT(r.mensagem);
+    comandoSAT([&] { return m_sat->consultar(); });
 }
 
 void TfrmConfiguracao::btAtualizacaoSWClick()
 {
-    if (!AjustaSAT())
-        return;
-    RespostaSAT r;
-    noSAT([&] { r = m_sat->atualizarSoftware(); });
-    mostraRespostaSAT(r.mensagem);
+    comandoSAT([&] { return m_sat->atualizarSoftware(); });
 }
 
 void TfrmConfiguracao::btStatusOperacionalClick()

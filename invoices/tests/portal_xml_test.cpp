@@ -102,21 +102,26 @@ void amostra(nfe::TNFe &n, const Pagina &p)
     // Items in the page's order.
     TDetCollectionItem &primeiro = n.Det.Add(), &segundo = n.Det.Add();
     TDetCollectionItem &a = p.descendente ? segundo : primeiro, &b = p.descendente ? primeiro : segundo;
-    a.Prod.nItem = 1;
-    a.Prod.cProd = QStringLiteral("001");
-    a.Prod.xProd = QStringLiteral("FARINHA DE TRIGO 5KG");
-    a.Prod.NCM = QStringLiteral("11010010");
+    // Both items: CFOP 5102, no GTIN, 10 a unit, the same commercial and taxable unit and quantity.
+    auto produto = [](TProd &d, int nItem, const char *cProd, const char *xProd, const char *ncm, const char *un,
+                      const char *qtd, const char *total) {
+        d.nItem = nItem;
+        d.cProd = QString::fromLatin1(cProd);
+        d.xProd = QString::fromLatin1(xProd);
+        d.NCM = QString::fromLatin1(ncm);
+        d.CFOP = QStringLiteral("5102");
+        d.cEAN = QStringLiteral("SEM GTIN");
+        d.uCom = QString::fromLatin1(un);
+        d.qCom = nfe_test::C(qtd);
+        d.vUnCom = nfe_test::D("10");
+        d.vProd = nfe_test::C(total);
+        d.cEANTrib = QStringLiteral("SEM GTIN");
+        d.uTrib = QString::fromLatin1(un);
+        d.qTrib = nfe_test::C(qtd);
+        d.vUnTrib = nfe_test::D("10");
+    };
+    produto(a.Prod, 1, "001", "FARINHA DE TRIGO 5KG", "11010010", "UN", "2", "20.00");
     a.Prod.CEST = p.descendente ? QString() : QStringLiteral("1709500");
-    a.Prod.CFOP = QStringLiteral("5102");
-    a.Prod.cEAN = QStringLiteral("SEM GTIN");
-    a.Prod.uCom = QStringLiteral("UN");
-    a.Prod.qCom = nfe_test::C("2");
-    a.Prod.vUnCom = nfe_test::D("10");
-    a.Prod.vProd = nfe_test::C("20.00");
-    a.Prod.cEANTrib = QStringLiteral("SEM GTIN");
-    a.Prod.uTrib = QStringLiteral("UN");
-    a.Prod.qTrib = nfe_test::C("2");
-    a.Prod.vUnTrib = nfe_test::D("10");
     a.Imposto.ICMS.orig = dfe::TdznOrigemMercadoria::oeNacional;
     a.Imposto.ICMS.CST = dfe::TdznCSTIcms::cst00;
     a.Imposto.ICMS.modBC = TdznDeterminacaoBaseIcms::dbiValorOperacao;
@@ -132,20 +137,7 @@ void amostra(nfe::TNFe &n, const Pagina &p)
     a.Imposto.COFINS.pCOFINS = nfe_test::C("7.60");
     a.Imposto.COFINS.vCOFINS = nfe_test::C("1.52");
 
-    b.Prod.nItem = 2;
-    b.Prod.cProd = QStringLiteral("002");
-    b.Prod.xProd = QStringLiteral("OVOS BRANCOS DZ");
-    b.Prod.NCM = QStringLiteral("04072100");
-    b.Prod.CFOP = QStringLiteral("5102");
-    b.Prod.cEAN = QStringLiteral("SEM GTIN");
-    b.Prod.uCom = QStringLiteral("DZ");
-    b.Prod.qCom = nfe_test::C("1");
-    b.Prod.vUnCom = nfe_test::D("10");
-    b.Prod.vProd = nfe_test::C("10.00");
-    b.Prod.cEANTrib = QStringLiteral("SEM GTIN");
-    b.Prod.uTrib = QStringLiteral("DZ");
-    b.Prod.qTrib = nfe_test::C("1");
-    b.Prod.vUnTrib = nfe_test::D("10");
+    produto(b.Prod, 2, "002", "OVOS BRANCOS DZ", "04072100", "DZ", "1", "10.00");
     b.Imposto.ICMS.orig = dfe::TdznOrigemMercadoria::oeNacional;
     b.Imposto.ICMS.CST = dfe::TdznCSTIcms::cst40;
     b.Imposto.PIS.CST = dfe::TdznCstPis::pis07;
