@@ -16,7 +16,9 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace dfe {
 
@@ -89,13 +91,29 @@ QDateTime asn1TimeToLocal(const ASN1_TIME *t)
     return QDateTime(d, tm, Qt::UTC).toLocalTime();
 }
 
+// A digest is looked up and fetched from the providers once per process: one named at each call is
+// fetched again every time, which costs as much as hashing a whole document. Fetched digests live as
+// long as the process.
 const EVP_MD *digestByName(TSSLDgst digest)
 {
     TDFeOpenSSL::CarregarProvedores();
+    static std::mutex trava;
+    // Never destroyed: OpenSSL frees its own state at exit, after which the digests cannot be freed.
+    static auto *const buscados = new std::map<TSSLDgst, const EVP_MD *>;
+    const std::lock_guard<std::mutex> lock(trava);
+    const auto it = buscados->find(digest);
+    if (it != buscados->end() && !FalhaInjetada("EVP_get_digestbyname"))
+        return it->second;
     const QString name = DigestName(digest);
     const EVP_MD *md = EVP_get_digestbyname(name.toLatin1().constData());
     if (falhou("EVP_get_digestbyname", md != nullptr))
         lancar(QStringLiteral("Erro ao carregar Digest: ") + name);
+    // A digest only the legacy lookup knows is used as it is.
+    if (const EVP_MD *buscado = EVP_MD_fetch(nullptr, EVP_MD_get0_name(md), nullptr))
+        md = buscado;
+    else
+        ERR_clear_error();
+    buscados->emplace(digest, md);
     return md;
 }
 

@@ -468,25 +468,25 @@ QString SignatureElement(const QString &URI, bool AddX509Data, const QString &Id
     return x;
 }
 
-QString EncontrarURI(const QString &AXML, const QString &docElement, const QString &IdAttr)
+QString EncontrarURI(const QByteArray &AXML, const QString &docElement, const QString &IdAttr)
 {
-    const QString atributo = IdAttr.isEmpty() ? QStringLiteral("Id") : IdAttr;
-    int inicio = 0;
+    const QByteArray atributo = IdAttr.isEmpty() ? QByteArrayLiteral("Id") : IdAttr.toUtf8();
+    qsizetype inicio = 0;
     if (!docElement.isEmpty()) {
-        inicio = AXML.indexOf(QLatin1Char('<') + docElement);
+        inicio = AXML.indexOf(QByteArray('<' + docElement.toUtf8()));
         if (inicio < 0)
             return {};
     }
-    const int p = AXML.indexOf(atributo + QLatin1Char('='), inicio);
+    const qsizetype p = AXML.indexOf(QByteArray(atributo + '='), inicio);
     if (p < 0)
         return {};
-    const int a1 = AXML.indexOf(QLatin1Char('"'), p + atributo.size() + 1);
+    const qsizetype a1 = AXML.indexOf('"', p + atributo.size() + 1);
     if (a1 < 0)
         throw EDAZuDFeException(QStringLiteral("Não encontrei inicio do URI: aspas inicial"));
-    const int a2 = AXML.indexOf(QLatin1Char('"'), a1 + 1);
+    const qsizetype a2 = AXML.indexOf('"', a1 + 1);
     if (a2 < 0)
         throw EDAZuDFeException(QStringLiteral("Não encontrei inicio do URI: aspas final"));
-    return AXML.mid(a1 + 1, a2 - a1 - 1);
+    return QString::fromUtf8(AXML.constData() + a1 + 1, a2 - a1 - 1);
 }
 
 QString ObterDFeXML(const QString &AXML, const QString &Grupo, const QString &NameSpace)

@@ -72,9 +72,9 @@ bool XmlEstaAssinado(const QString &AXML);
 // IdSignature and IdSignatureValue are written inside the opening tags (empty or " Id=\"...\"").
 QString SignatureElement(const QString &URI, bool AddX509Data, const QString &IdSignature,
                          TSSLDgst Digest, const QString &IdSignatureValue = QString());
-// Value of the Id attribute (IdAttr, default "Id") of the element docElement; raises
+// Value of the Id attribute (IdAttr, default "Id") of the element docElement in UTF-8 text; raises
 // EDAZuDFeException when the quotes are missing.
-QString EncontrarURI(const QString &AXML, const QString &docElement = QString(), const QString &IdAttr = QString());
+QString EncontrarURI(const QByteArray &AXML, const QString &docElement = QString(), const QString &IdAttr = QString());
 // The element Grupo of a larger XML text as a document of its own; empty when absent.
 QString ObterDFeXML(const QString &AXML, const QString &Grupo, const QString &NameSpace);
 // Base64 SHA-1 of CSRT followed by the key (responsible technician's hash).

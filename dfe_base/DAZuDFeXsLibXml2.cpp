@@ -2,6 +2,7 @@
 
 #include "dfe_base/DAZuDFeUtil.h"
 #include "dfe_base/FalhaInjetada.h"
+#include "dfe_base/XmlPlano.h"
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -387,16 +388,122 @@ QByteArray TDFeSSLXmlSignLibXml2::CanonC14n(_xmlDoc *doc, const QString &element
     return CanonC14n(doc, node);
 }
 
+TDFeSSLXmlSignLibXml2::Entrada TDFeSSLXmlSignLibXml2::preparar(const QByteArray &conteudoXML,
+                                                                const QString &docElement, const QString &idAttr)
+{
+    Entrada e;
+    e.tinhaDeclaracao = XmlEhUTF8(conteudoXML);
+    e.xml = e.tinhaDeclaracao ? conteudoXML : QByteArray(kUtf8Declaration) + RemoverDeclaracaoXML(conteudoXML);
+    e.uri = EncontrarURI(e.xml, docElement, idAttr);
+    return e;
+}
+
 QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray &conteudoXML, const QString &docElement,
                                           const QString &infElement, const QString &signatureNode,
                                           const QString &selectionNamespaces, const QString &idSignature,
                                           const QString &idAttr, const QString &idSignatureValue)
 {
-    InitLibXML2();
-    const bool tinhaDeclaracao = XmlEhUTF8(conteudoXML);
-    const QByteArray xml = tinhaDeclaracao ? conteudoXML : QByteArray(kUtf8Declaration) + RemoverDeclaracaoXML(conteudoXML);
+    const Entrada e = preparar(conteudoXML, docElement, idAttr);
+    if (std::optional<QByteArray> r = semArvore(e, docElement, infElement, idSignature, idSignatureValue))
+        return *r;
+    return comArvore(e, docElement, infElement, signatureNode, selectionNamespaces, idSignature, idSignatureValue);
+}
 
-    const QString uri = EncontrarURI(QString::fromUtf8(xml), docElement, idAttr);
+std::optional<QByteArray> TDFeSSLXmlSignLibXml2::AssinarSemArvore(const QByteArray &conteudoXML,
+                                                                  const QString &docElement,
+                                                                  const QString &infElement,
+                                                                  const QString &idSignature, const QString &idAttr,
+                                                                  const QString &idSignatureValue)
+{
+    return semArvore(preparar(conteudoXML, docElement, idAttr), docElement, infElement, idSignature,
+                     idSignatureValue);
+}
+
+QByteArray TDFeSSLXmlSignLibXml2::AssinarComArvore(const QByteArray &conteudoXML, const QString &docElement,
+                                                   const QString &infElement, const QString &signatureNode,
+                                                   const QString &selectionNamespaces, const QString &idSignature,
+                                                   const QString &idAttr, const QString &idSignatureValue)
+{
+    return comArvore(preparar(conteudoXML, docElement, idAttr), docElement, infElement, signatureNode,
+                     selectionNamespaces, idSignature, idSignatureValue);
+}
+
+// The same steps as the tree signer, on the flat reading of the document: the referenced element
+// canonicalised, the signature element filled, canonicalised and written before the end tag of the
+// document element. Empty when the tree signer must do it: known before any digest is taken, but for
+// a certificate text that is not Base64 (never seen), where the tree signs again.
+std::optional<QByteArray> TDFeSSLXmlSignLibXml2::semArvore(const Entrada &e, const QString &docElement,
+                                                           const QString &infElement, const QString &idSignature,
+                                                           const QString &idSignatureValue)
+{
+    const std::optional<XmlPlano> doc = XmlPlano::LerDocumento(e.xml);
+    // A signature already there is replaced by the tree signer.
+    if (!doc || doc->Procurar("Signature") >= 0)
+        return std::nullopt;
+    int alvo = XmlPlano::kRaiz;
+    const QByteArray nomeInf = localName(infElement).toUtf8();
+    if (!e.uri.isEmpty() && !nomeInf.isEmpty() && (alvo = doc->Procurar(nomeInf)) < 0)
+        return std::nullopt;
+    int pai = XmlPlano::kRaiz;
+    const QByteArray nomeDoc = localName(docElement).toUtf8();
+    if (!nomeDoc.isEmpty() && (pai = doc->Procurar(nomeDoc)) < 0)
+        return std::nullopt;
+
+    const TSSLDgst dgst = FpDFeSSL.SSLDgst;
+    const QByteArray fragmento = SignatureElement(e.uri, true, idSignature, dgst, idSignatureValue).toUtf8();
+    const std::optional<XmlPlano> sig = XmlPlano::LerFragmento(fragmento);
+    if (!sig || !sig->DeclaraNamespace(XmlPlano::kRaiz))
+        return std::nullopt;
+    const int digestNode = sig->Procurar("DigestValue");
+    const int signedInfo = sig->Procurar("SignedInfo");
+    const int sigValueNode = sig->Procurar("SignatureValue");
+    const int certNode = sig->Procurar("X509Certificate");
+    if (digestNode < 0 || signedInfo < 0 || sigValueNode < 0 || certNode < 0 || sig->TemFilhos(digestNode) ||
+        sig->TemFilhos(sigValueNode) || sig->TemFilhos(certNode))
+        return std::nullopt;
+
+    std::string canon;
+    canon.reserve(size_t(e.xml.size()) + 64);
+    doc->Canonico(alvo, canon);
+    const QByteArray digestValue =
+        FpDFeSSL.CalcHash(QByteArray::fromRawData(canon.data(), qsizetype(canon.size())), dgst,
+                          TSSLHashOutput::outBase64, false);
+    std::string signedInfoCanon;
+    signedInfoCanon.reserve(size_t(fragmento.size()) + 128);
+    sig->Canonico(signedInfo, signedInfoCanon, {{digestNode, digestValue}});
+    const QByteArray signatureValue =
+        FpDFeSSL.CalcHash(QByteArray::fromRawData(signedInfoCanon.data(), qsizetype(signedInfoCanon.size())), dgst,
+                          TSSLHashOutput::outBase64, true);
+    const QByteArray der64 = FpDFeSSL.DadosCertificado().DER64base;
+    if (der64.isEmpty())
+        throw EDAZuDFeException(QStringLiteral("Certificado sem dados para o nó X509Certificate"));
+    // Anything but Base64 in the certificate's text goes through the tree's escaping.
+    for (const char c : der64)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+              c == '='))
+            return std::nullopt;
+
+    std::string assinatura;
+    assinatura.reserve(size_t(fragmento.size() + digestValue.size() + signatureValue.size() + der64.size()) + 128);
+    sig->Gravar(XmlPlano::kRaiz, assinatura,
+                {{digestNode, digestValue}, {sigValueNode, signatureValue}, {certNode, der64}});
+    std::string texto;
+    texto.reserve(size_t(e.xml.size()) + assinatura.size() + 64);
+    if (e.tinhaDeclaracao)
+        texto.append(XmlPlano::kDeclaracaoUtf8.data(), size_t(XmlPlano::kDeclaracaoUtf8.size()));
+    doc->Gravar(XmlPlano::kRaiz, texto, {}, pai, QByteArrayView(assinatura.data(), qsizetype(assinatura.size())));
+    QByteArray result(texto.data(), qsizetype(texto.size()));
+    return result;
+}
+
+QByteArray TDFeSSLXmlSignLibXml2::comArvore(const Entrada &e, const QString &docElement, const QString &infElement,
+                                            const QString &signatureNode, const QString &selectionNamespaces,
+                                            const QString &idSignature, const QString &idSignatureValue)
+{
+    InitLibXML2();
+    const bool tinhaDeclaracao = e.tinhaDeclaracao;
+    const QByteArray &xml = e.xml;
+    const QString &uri = e.uri;
 
     xmlResetLastError();
     const DocPtr doc = parse(xml);

@@ -2,6 +2,8 @@
 // XML signing back end over libxml2: enveloped signature, signature check, schema validation.
 #include "dfe_base/DAZuDFeSSL.h"
 
+#include <optional>
+
 struct _xmlDoc;
 struct _xmlNode;
 
@@ -18,6 +20,15 @@ public:
                        const QString &signatureNode, const QString &selectionNamespaces,
                        const QString &idSignature, const QString &idAttr, const QString &idSignatureValue) override;
     bool Validar(const QByteArray &conteudoXML, const QString &arqSchema, QString &msgErro) override;
+    // The two ways `Assinar` signs, the same bytes either way: without a tree when the document is
+    // plain enough (empty when it is not), and through a libxml2 tree.
+    std::optional<QByteArray> AssinarSemArvore(const QByteArray &conteudoXML, const QString &docElement,
+                                               const QString &infElement, const QString &idSignature = {},
+                                               const QString &idAttr = {}, const QString &idSignatureValue = {});
+    QByteArray AssinarComArvore(const QByteArray &conteudoXML, const QString &docElement, const QString &infElement,
+                                const QString &signatureNode = {}, const QString &selectionNamespaces = {},
+                                const QString &idSignature = {}, const QString &idAttr = {},
+                                const QString &idSignatureValue = {});
     bool VerificarAssinatura(const QByteArray &conteudoXML, QString &msgErro, const QString &infElement,
                              const QString &signatureNode, const QString &selectionNamespaces,
                              const QString &idSignature, const QString &idAttr) override;
@@ -36,6 +47,17 @@ public:
     static QString TentaPegarMensagemErroDetalhada(const QString &msg);
 
 private:
+    struct Entrada {
+        bool tinhaDeclaracao = false;
+        QByteArray xml; // with the UTF-8 declaration
+        QString uri;
+    };
+    static Entrada preparar(const QByteArray &conteudoXML, const QString &docElement, const QString &idAttr);
+    std::optional<QByteArray> semArvore(const Entrada &e, const QString &docElement, const QString &infElement,
+                                        const QString &idSignature, const QString &idSignatureValue);
+    QByteArray comArvore(const Entrada &e, const QString &docElement, const QString &infElement,
+                         const QString &signatureNode, const QString &selectionNamespaces,
+                         const QString &idSignature, const QString &idSignatureValue);
     void InitLibXML2();
     bool FLibXml2Inicializada = false;
 };

@@ -2,8 +2,8 @@
 # Builds the benchmark program optimised (in build-bench/), runs it against a throw-away PostgreSQL as the
 # tests do and prints one table: name, time per operation (processor time of the benchmark's thread; wall
 # time for those that wait on the database), operations per second, the ratio to its
-# reference where one was measured in the same run, and the counters (statements and round trips per
-# operation for the database).
+# reference where one was measured in the same run (in turns within the benchmark where it reports
+# "razao"), and the counters (statements and round trips per operation for the database).
 #   scripts/bench.sh                                  everything
 #   scripts/bench.sh --benchmark_filter=fiscal        vantora_bench's own arguments pass through
 #   BENCH_BUILD_DIR=build scripts/bench.sh ...        an existing build instead (CI runs the test build)
@@ -30,12 +30,12 @@ data = json.load(open(sys.argv[1]))
 runs = [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
 by_name = {b["name"]: b for b in runs}
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-skip = {"real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
+skip = {"razao", "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
         "family_index", "per_family_instance_index", "items_per_second", "bytes_per_second"}
 
 def seconds(b):
     # Processor time of the benchmark's own thread; wall time where it waits on others (the database).
-    key = "real_time" if "/real_time" in b["name"] else "cpu_time"
+    key = "real_time" if "/real_time" in b["name"] or "/manual_time" in b["name"] else "cpu_time"
     return b[key] * scale[b.get("time_unit", "ns")]
 
 def show_time(s):
@@ -47,7 +47,7 @@ def show_time(s):
 rows = [("benchmark", "tempo/op", "op/s", "razão", "contadores")]
 failed = 0
 for b in runs:
-    name = b["name"].split("/real_time")[0].split("/iterations:")[0]
+    name = b["name"].split("/real_time")[0].split("/manual_time")[0].split("/iterations:")[0]
     if b.get("error_occurred"):
         failed += 1
         rows.append((name, "ERRO", "", "", b.get("error_message", "")))
@@ -56,7 +56,10 @@ for b in runs:
     ops = b.get("items_per_second") or (1.0 / s if s > 0 else 0)
     ratio = ""
     label = b.get("label", "")
-    if label.startswith("ref="):
+    if label.startswith("ref=") and "razao" in b:
+        # Measured against its reference in turns within the benchmark itself.
+        ratio = "%.2f× %s" % (b["razao"], label[4:])
+    elif label.startswith("ref="):
         ref = next((r for n, r in by_name.items() if n.startswith(label[4:])), None)
         if ref and not ref.get("error_occurred") and seconds(ref) > 0:
             ratio = "%.2f× %s" % (s / seconds(ref), label[4:])

@@ -244,19 +244,19 @@ TEST(XmlAuxiliar, AssinaturaUriEDocumento)
     EXPECT_TRUE(XmlEstaAssinado(QStringLiteral("<NFe><SIGNATURE/></NFe>")));
     EXPECT_FALSE(XmlEstaAssinado(QStringLiteral("<NFe><infNFe/></NFe>")));
 
-    const QString xml = QStringLiteral("<NFe xmlns=\"x\"><infNFe versao=\"4.00\" Id=\"NFe123\"><a Id=\"outro\"/></infNFe></NFe>");
+    const QByteArray xml = "<NFe xmlns=\"x\"><infNFe versao=\"4.00\" Id=\"NFe123\"><a Id=\"outro\"/></infNFe></NFe>";
     EXPECT_EQ(EncontrarURI(xml), QStringLiteral("NFe123"));
     EXPECT_EQ(EncontrarURI(xml, QStringLiteral("a")), QStringLiteral("outro"));
     EXPECT_EQ(EncontrarURI(xml, QStringLiteral("zzz")), QString());
     EXPECT_EQ(EncontrarURI(xml, QString(), QStringLiteral("Key")), QString());
     try {
-        EncontrarURI(QStringLiteral("<a Id=NFe1>"));
+        EncontrarURI("<a Id=NFe1>");
         FAIL();
     } catch (const EDAZuDFeException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Não encontrei inicio do URI: aspas inicial"));
     }
     try {
-        EncontrarURI(QStringLiteral("<a Id=\"NFe1>"));
+        EncontrarURI("<a Id=\"NFe1>");
         FAIL();
     } catch (const EDAZuDFeException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Não encontrei inicio do URI: aspas final"));

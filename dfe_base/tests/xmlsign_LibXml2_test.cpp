@@ -435,6 +435,10 @@ TEST_F(XmlSignTest, AFailedLibraryCallRaisesInsteadOfReturningADocument)
         const char *mensagem; // start of the error
         bool filaOpenSSL;     // OpenSSL's queue text follows
     };
+    // A comment sends the document through the tree, where every libxml2 call is made; the
+    // digest and signature calls are made for both.
+    QByteArray comArvore = kInut;
+    comArvore.replace("<tpAmb>", "<!-- nota --><tpAmb>");
     const Caso casos[] = {
         {"xmlSaveToBuffer", "Erro: Falha ao gravar o XML assinado \"xmlSaveToBuffer\"", false},
         {"xmlSaveDoc", "Erro: Falha ao gravar o XML assinado \"xmlSaveDoc\"", false},
@@ -451,20 +455,22 @@ TEST_F(XmlSignTest, AFailedLibraryCallRaisesInsteadOfReturningADocument)
     ssl.CarregarCertificado();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.chamada);
-        QByteArray assinado;
-        QString erro;
-        {
-            const FalhaInjetadaNoEscopo falha(c.chamada);
-            try {
-                assinado = ssl.Assinar(kInut, "inutNFe", "infInut");
-            } catch (const EDAZuDFeException &e) {
-                erro = e.message();
+        for (const QByteArray &xml : c.filaOpenSSL ? QList<QByteArray>{kInut, comArvore} : QList<QByteArray>{comArvore}) {
+            QByteArray assinado;
+            QString erro;
+            {
+                const FalhaInjetadaNoEscopo falha(c.chamada);
+                try {
+                    assinado = ssl.Assinar(xml, "inutNFe", "infInut");
+                } catch (const EDAZuDFeException &e) {
+                    erro = e.message();
+                }
             }
-        }
-        EXPECT_TRUE(assinado.isEmpty());
-        EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.mensagem))) << erro.toStdString();
-        if (c.filaOpenSSL) {
-            EXPECT_TRUE(erro.contains(QStringLiteral("falha injetada em ") + c.chamada)) << erro.toStdString();
+            EXPECT_TRUE(assinado.isEmpty());
+            EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.mensagem))) << erro.toStdString();
+            if (c.filaOpenSSL) {
+                EXPECT_TRUE(erro.contains(QStringLiteral("falha injetada em ") + c.chamada)) << erro.toStdString();
+            }
         }
     }
     // With nothing failing the same signer still signs.
