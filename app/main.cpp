@@ -10,7 +10,9 @@
 #include "core/PasswordDigest.h"
 #include "core/ServicosMenu.h"
 #include "core/Traducao.h"
+#include "core/RegistroTelas.h"
 #include "core/uAtualizacao.h"
+#include "core/uDownload.h"
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
@@ -78,6 +80,8 @@ int executa(QApplication &app)
         core::Tfrmsplash splash;
         core::dialogs().exec(&splash);
     }
+    // The installation's settings: brand texts, the maker's services, the remote-support program.
+    core::CarregaInstalacao();
 
     core::Connection conexao;
     core::TDmPrincipal dmPrincipal;
@@ -138,17 +142,17 @@ int executa(QApplication &app)
     settings_print::setConfiguracaoSAT(&configuracaoSAT);
     settings_print::setFabricaDispositivoSAT([] { return std::make_unique<fiscal_print::DispositivoSATDAZu>(); });
 
-    // The version check asks the maker's server of the installation, when one is configured.
+    // The version check asks the maker's server of the installation, when one is configured; the ribbon's
+    // "UPDATE" asks it too and says what it found.
     core::servicosMenu().verificaVersao = [&conexao](QWidget *parent) {
-        const core::ConfiguracaoInstalacao &inst = core::instalacao();
-        if (inst.servidorFabricante.isEmpty())
+        const core::ServicosFabricante cfg = core::ServicosDaInstalacao();
+        if (cfg.urlVersao.isEmpty())
             return;
-        core::ServicosFabricante cfg;
-        cfg.urlVersao = inst.servidorFabricante;
-        cfg.autorizacaoVersao = inst.codigoAutorizacao;
-        cfg.caBundle = inst.caCertificados;
         core::UltimaVersao(cfg, conexao, parent);
     };
+    core::registraTela(QStringLiteral("TFrmDownload"), [&conexao](const core::ArgumentosTela &a) -> QDialog * {
+        return core::CriaTelaDownload(core::ServicosDaInstalacao(), conexao, a.owner);
+    });
 
     int resultado = 0;
     {

@@ -5,6 +5,7 @@
 #include "core/uFuncoesConfig.h"
 #include "core/Dialogs.h"
 #include "core/uDownload.h"
+#include "core/uLogin.h"
 #include "platform/AssinaturaArquivo.h"
 
 #include <QFile>
@@ -133,6 +134,16 @@ std::optional<VersaoDisponivel> VersaoMaisNova(const ServicosFabricante &cfg, co
     return std::nullopt;
 }
 
+namespace {
+
+void descreveVersao(TFrmDownload &frm, const VersaoDisponivel &nova)
+{
+    frm.meInformacoes->appendPlainText(
+        QStringLiteral("\n\nVantora - Nova versão disponível: %1\n\n\n%2").arg(nova.versao, nova.descricao));
+}
+
+} // namespace
+
 std::optional<VersaoDisponivel> UltimaVersao(const ServicosFabricante &cfg, Connection &c, QWidget *parent)
 {
     try {
@@ -140,13 +151,46 @@ std::optional<VersaoDisponivel> UltimaVersao(const ServicosFabricante &cfg, Conn
         if (!nova)
             return std::nullopt;
         TFrmDownload frm(parent, cfg, nova->versao);
-        frm.meInformacoes->appendPlainText(QStringLiteral("\n\nVantora - Nova versão disponível: %1\n\n\n%2")
-                                               .arg(nova->versao, nova->descricao));
+        descreveVersao(frm, *nova);
         dialogs().exec(&frm);
         return nova;
     } catch (...) {
         return std::nullopt;
     }
+}
+
+ServicosFabricante ServicosDaInstalacao()
+{
+    const ConfiguracaoInstalacao &inst = instalacao();
+    ServicosFabricante cfg;
+    cfg.urlVersao = inst.servidorFabricante;
+    cfg.autorizacaoVersao = inst.codigoAutorizacao;
+    cfg.urlAtualizacoes = inst.urlAtualizacoes;
+    cfg.chavePublicaAtualizacao = inst.chavePublicaAtualizacao;
+    cfg.caBundle = inst.caCertificados;
+    return cfg;
+}
+
+TFrmDownload *CriaTelaDownload(const ServicosFabricante &cfg, Connection &c, QWidget *parent)
+{
+    if (cfg.urlVersao.trimmed().isEmpty()) {
+        aviso(QStringLiteral("O serviço de atualizações não está configurado nesta instalação."));
+        throw Abort();
+    }
+    QString falha;
+    const auto oferecida = ConsultaVersao(cfg, &falha);
+    if (!oferecida) {
+        erro(QStringLiteral("Não foi possível consultar a versão disponível.\r\n\r\n") + falha);
+        throw Abort();
+    }
+    const QString local = VersaoBDLocal(c);
+    if (ComparaVersoes(local, oferecida->versao) >= 0) {
+        informacao(QStringLiteral("O sistema já está na versão mais recente (%1).").arg(local));
+        throw Abort();
+    }
+    auto *frm = new TFrmDownload(parent, cfg, oferecida->versao);
+    descreveVersao(*frm, *oferecida);
+    return frm;
 }
 
 QString UrlAtualizacao(const ServicosFabricante &cfg, const QString &versao)

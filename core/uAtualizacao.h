@@ -54,6 +54,15 @@ std::optional<VersaoDisponivel> VersaoMaisNova(const ServicosFabricante &cfg, co
 // the dialog service. Every failure is silent. Returns the version offered, if any.
 std::optional<VersaoDisponivel> UltimaVersao(const ServicosFabricante &cfg, Connection &c, QWidget *parent = nullptr);
 
+// The maker's services of the installation's settings (instalacao()).
+ServicosFabricante ServicosDaInstalacao();
+
+// The ribbon's "UPDATE": asks the version service and creates the download dialog (not shown) for a newer
+// version. Otherwise it tells why (no service configured, the service not answering, the system already up
+// to date) and throws core::Abort.
+class TFrmDownload;
+TFrmDownload *CriaTelaDownload(const ServicosFabricante &cfg, Connection &c, QWidget *parent = nullptr);
+
 // Address of the updater of a version ("<urlAtualizacoes>/atualizacoes/Vantora/27000.exe").
 QString UrlAtualizacao(const ServicosFabricante &cfg, const QString &versao);
 

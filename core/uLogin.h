@@ -35,8 +35,16 @@ struct ConfiguracaoInstalacao {
     QString caCertificados;          // CA bundle for the maker's server (the system's when empty)
     QString programaAcessoRemoto;    // path of the remote-support program
     QString nuvemHost, nuvemUsuario, nuvemSenha; // default cloud server of the settings screen's reset
+    QString urlAtualizacoes;         // https address of the maker's update folder
+    QByteArray chavePublicaAtualizacao; // PEM public key the updaters are signed with
 };
 ConfiguracaoInstalacao &instalacao();
+
+// Reads the installation's settings file (CONF/INSTALACAO.INI of the application folder by default) into
+// instalacao(); false, with nothing changed, when there is no such file. Passwords and the authorisation
+// value are kept protected for this machine: one found in the clear is used and written back protected.
+// A relative path of the updaters' public key is taken from the application folder.
+bool CarregaInstalacao(const QString &arquivo = {});
 
 struct DadosContaEmail {
     int porta = 0;

@@ -2,6 +2,7 @@
 #include "core/Database.h"
 #include "core/uAtualizacao.h"
 #include "core/uDownload.h"
+#include "core/uLogin.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestCertificates.h"
@@ -19,6 +20,9 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace testsupport;
 
@@ -311,6 +315,102 @@ TEST(Atualizacao, CheckAtStartUpOpensTheDownloadDialog)
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].className, "core::TFrmDownload");
     EXPECT_EQ(memo, "Mantenha o seu sistema atualizado!\n\n\nVantora - Nova versão disponível: 2.70.0.0\n\n\nNovidades da versão");
+}
+
+// The ribbon's "UPDATE" opens the download dialog only for a newer version and says why otherwise.
+TEST(Atualizacao, RibbonUpdateOpensTheDialogOrSaysWhy)
+{
+    auto &db = testsupport::db();
+    db.begin();
+    struct Desfaz {
+        core::Connection &c;
+        ~Desfaz() { c.rollback(); }
+    } desfaz{db};
+    db.execRaw("delete from log_versao; insert into log_versao (versao, data_lancamento) values ('2.69.0.0', '2024-01-01')");
+    ServicosFalsos s;
+    ScriptedDialogs dialogos;
+
+    std::unique_ptr<core::TFrmDownload> frm(core::CriaTelaDownload(s.cfg(), db));
+    ASSERT_TRUE(frm);
+    EXPECT_EQ(dialogos.count(), 0);
+    EXPECT_TRUE(frm->meInformacoes->toPlainText().contains("Vantora - Nova versão disponível: 2.70.0.0"));
+    EXPECT_EQ(frm->windowTitle().left(25), "Atualização do Sistema - ");
+
+    struct Caso {
+        const char *nome;
+        std::function<void(core::ServicosFabricante &)> ajusta;
+        QString mensagem;
+        core::MsgIcon icone;
+    };
+    const Caso casos[] = {
+        {"already up to date",
+         [&](core::ServicosFabricante &) {
+             db.execRaw("insert into log_versao (versao, data_lancamento) values ('2.70.0.0', '2025-01-01')");
+         },
+         "O sistema já está na versão mais recente (2.70.0.0).", core::MsgIcon::Information},
+        {"no service configured", [](core::ServicosFabricante &c) { c.urlVersao.clear(); },
+         "O serviço de atualizações não está configurado nesta instalação.", core::MsgIcon::Warning},
+        {"service not answering", [](core::ServicosFabricante &c) { c.urlVersao = "https://127.0.0.1:1/"; },
+         "Não foi possível consultar a versão disponível.\r\n\r\n", core::MsgIcon::Error},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogos.clear();
+        auto cfg = s.cfg();
+        c.ajusta(cfg);
+        EXPECT_THROW(core::CriaTelaDownload(cfg, db), core::Abort);
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_TRUE(dialogos.shown()[0].text.startsWith(c.mensagem)) << dialogos.shown()[0].text.toStdString();
+        EXPECT_EQ(dialogos.shown()[0].icon, c.icone);
+    }
+}
+
+// The installation's settings file: values, brand groups, the updaters' key file, and secrets written back
+// protected for this machine.
+TEST(Instalacao, SettingsFileIsReadAndItsSecretsKeptProtected)
+{
+    QTemporaryDir app;
+    core::setAppDir(app.path());
+    QDir(app.path()).mkpath("CONF");
+    EXPECT_FALSE(core::CarregaInstalacao());
+
+    grava(app.filePath("CONF/atualizacao.pem"), Publicacao::instance().chavePublica);
+    grava(app.filePath("CONF/INSTALACAO.INI"),
+          "[Fabricante]\nServidor=https://fabricante.exemplo:8443\nAutorizacao=123456\nNome=Fabricante Exemplo\n"
+          "Atualizacoes=https://arquivos.exemplo\nChavePublicaAtualizacao=CONF/atualizacao.pem\n"
+          "[Dalvix]\nRevenda=Revenda Dalvix\nHost=smtp.dalvix.exemplo\nUsuario=loja\nSenha=s3nha\n"
+          "[Nuvem]\nHost=nuvem.exemplo\nUsuario=nuvem\nSenha=a123456\n"
+          "[AcessoRemoto]\nPrograma=/opt/suporte/suporte\n"
+          "[Marca.BREVON]\nTexto1=Brevon Sistemas\nTexto2=Suporte 24h\nSite=brevon.exemplo\n");
+    ASSERT_TRUE(core::CarregaInstalacao());
+    auto confere = [] {
+        const core::ConfiguracaoInstalacao &i = core::instalacao();
+        EXPECT_EQ(i.servidorFabricante, "https://fabricante.exemplo:8443");
+        EXPECT_EQ(i.codigoAutorizacao, "123456");
+        EXPECT_EQ(i.nomeFabricante, "Fabricante Exemplo");
+        EXPECT_EQ(i.urlAtualizacoes, "https://arquivos.exemplo");
+        EXPECT_EQ(i.chavePublicaAtualizacao, Publicacao::instance().chavePublica);
+        EXPECT_EQ(i.nomeRevendaDalvix, "Revenda Dalvix");
+        EXPECT_EQ(i.dalvixSenha, "s3nha");
+        EXPECT_EQ(i.nuvemSenha, "a123456");
+        EXPECT_EQ(i.programaAcessoRemoto, "/opt/suporte/suporte");
+        ASSERT_TRUE(i.marcas.contains("BREVON"));
+        EXPECT_EQ(i.marcas.value("BREVON").sInfoDevSistema2, "Suporte 24h");
+        const core::ServicosFabricante cfg = core::ServicosDaInstalacao();
+        EXPECT_EQ(cfg.urlVersao, i.servidorFabricante);
+        EXPECT_EQ(cfg.urlAtualizacoes, i.urlAtualizacoes);
+        EXPECT_EQ(cfg.chavePublicaAtualizacao, i.chavePublicaAtualizacao);
+    };
+    confere();
+    const QByteArray gravado = le(app.filePath("CONF/INSTALACAO.INI"));
+    for (const char *segredo : {"123456", "s3nha", "a123456"})
+        EXPECT_FALSE(gravado.contains(segredo)) << segredo;
+    EXPECT_EQ(gravado.count("enc:v1:"), 3);
+    core::instalacao() = core::ConfiguracaoInstalacao{};
+    ASSERT_TRUE(core::CarregaInstalacao());
+    confere();
+    core::instalacao() = core::ConfiguracaoInstalacao{};
+    core::setAppDir(QString());
 }
 
 TEST(Upload, SendsTheEventParametersAndTheFile)

@@ -1,0 +1,86 @@
+#include "core/uLogin.h"
+
+#include "core/AppContext.h"
+#include "platform/SecretBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace core {
+
+namespace {
+
+// A secret of the file: opened when protected; written back protected when found in the clear. One that
+// does not open (the file came from another machine) is left out.
+QString segredo(QSettings &ini, const QString &chave, bool &regravar)
+{
+    const QString guardado = ini.value(chave).toString();
+    if (guardado.isEmpty())
+        return {};
+    const platform::SecretBox &caixa = platform::SecretBox::machine();
+    if (!platform::SecretBox::isProtected(guardado)) {
+        ini.setValue(chave, caixa.protect(guardado));
+        regravar = true;
+        return guardado;
+    }
+    try {
+        return caixa.unprotect(guardado);
+    } catch (const platform::SecretError &) {
+        return {};
+    }
+}
+
+} // namespace
+
+bool CarregaInstalacao(const QString &arquivo)
+{
+    const QString caminho = arquivo.isEmpty() ? QDir(appDir()).filePath(QStringLiteral("CONF/INSTALACAO.INI")) : arquivo;
+    if (!QFileInfo(caminho).isFile())
+        return false;
+    QSettings ini(caminho, QSettings::IniFormat);
+    bool regravar = false;
+    ConfiguracaoInstalacao c;
+    auto texto = [&ini](const QString &chave) { return ini.value(chave).toString().trimmed(); };
+
+    c.servidorFabricante = texto(QStringLiteral("Fabricante/Servidor"));
+    c.codigoAutorizacao = segredo(ini, QStringLiteral("Fabricante/Autorizacao"), regravar);
+    c.nomeFabricante = texto(QStringLiteral("Fabricante/Nome"));
+    c.caCertificados = texto(QStringLiteral("Fabricante/CertificadosCA"));
+    c.urlAtualizacoes = texto(QStringLiteral("Fabricante/Atualizacoes"));
+    const QString chave = texto(QStringLiteral("Fabricante/ChavePublicaAtualizacao"));
+    if (!chave.isEmpty()) {
+        QFile f(QFileInfo(chave).isRelative() ? QDir(appDir()).filePath(chave) : chave);
+        if (f.open(QIODevice::ReadOnly))
+            c.chavePublicaAtualizacao = f.readAll();
+    }
+    c.programaAcessoRemoto = texto(QStringLiteral("AcessoRemoto/Programa"));
+    c.nomeRevendaDalvix = texto(QStringLiteral("Dalvix/Revenda"));
+    c.dalvixHost = texto(QStringLiteral("Dalvix/Host"));
+    c.dalvixUsuario = texto(QStringLiteral("Dalvix/Usuario"));
+    c.dalvixSenha = segredo(ini, QStringLiteral("Dalvix/Senha"), regravar);
+    c.nuvemHost = texto(QStringLiteral("Nuvem/Host"));
+    c.nuvemUsuario = texto(QStringLiteral("Nuvem/Usuario"));
+    c.nuvemSenha = segredo(ini, QStringLiteral("Nuvem/Senha"), regravar);
+
+    // Brand texts: one group "Marca.<code>" per brand or reseller ("Marca.BREVON", "Marca.REP3").
+    for (const QString &grupo : ini.childGroups()) {
+        if (!grupo.startsWith(QStringLiteral("Marca."), Qt::CaseInsensitive))
+            continue;
+        ini.beginGroup(grupo);
+        TextosMarca t;
+        t.sInfoDevSistema1 = ini.value(QStringLiteral("Texto1")).toString();
+        t.sInfoDevSistema2 = ini.value(QStringLiteral("Texto2")).toString();
+        t.sSiteDevSistema = ini.value(QStringLiteral("Site")).toString();
+        ini.endGroup();
+        c.marcas.insert(grupo.mid(6).trimmed().toUpper(), t);
+    }
+
+    if (regravar)
+        ini.sync();
+    instalacao() = c;
+    return true;
+}
+
+} // namespace core
