@@ -37,4 +37,16 @@ private:
 // Shortcut.
 inline core::Connection &db() { return TestDatabase::instance().conn(); }
 
+// Begins a transaction on a connection and rolls it back when the scope ends, so a test's rows go away.
+class TransacaoDesfeita {
+public:
+    explicit TransacaoDesfeita(core::Connection &c) : m_c(c) { m_c.begin(); }
+    ~TransacaoDesfeita() { m_c.rollback(); }
+    TransacaoDesfeita(const TransacaoDesfeita &) = delete;
+    TransacaoDesfeita &operator=(const TransacaoDesfeita &) = delete;
+
+private:
+    core::Connection &m_c;
+};
+
 } // namespace testsupport

@@ -145,11 +145,7 @@ TEST(Balanca, ConverteRespostaBalanca)
 TEST(Balanca, ExportaArquivoBalancaWritesTheCompanyProducts)
 {
     auto &db = testsupport::db();
-    db.begin();
-    struct Desfaz {
-        core::Connection &c;
-        ~Desfaz() { c.rollback(); }
-    } desfaz{db};
+    const testsupport::TransacaoDesfeita desfaz(db);
     db.execRaw(QStringLiteral(
         "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (901, 1, 'QUILO', 'kg'), (901, 2, 'UNIDADE', 'UN');"
         "insert into categoria (cat_001, emp_001, cat_002, codigo_departamento_balanca) values (901, 1, 'FRIOS', 3);"

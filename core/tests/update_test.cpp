@@ -290,11 +290,7 @@ TEST(Atualizacao, DownloadDialogOffersTheCheckedUpdater)
 TEST(Atualizacao, CheckAtStartUpOpensTheDownloadDialog)
 {
     auto &db = testsupport::db();
-    db.begin();
-    struct Desfaz {
-        core::Connection &c;
-        ~Desfaz() { c.rollback(); }
-    } desfaz{db};
+    const testsupport::TransacaoDesfeita desfaz(db);
     db.execRaw("delete from log_versao;"
                "insert into log_versao (versao, data_lancamento) values ('2.99.0.0', '2020-01-01'), ('2.100.0.0', '2019-01-01')");
     EXPECT_EQ(core::VersaoBDLocal(db), "2.100.0.0");
@@ -321,11 +317,7 @@ TEST(Atualizacao, CheckAtStartUpOpensTheDownloadDialog)
 TEST(Atualizacao, RibbonUpdateOpensTheDialogOrSaysWhy)
 {
     auto &db = testsupport::db();
-    db.begin();
-    struct Desfaz {
-        core::Connection &c;
-        ~Desfaz() { c.rollback(); }
-    } desfaz{db};
+    const testsupport::TransacaoDesfeita desfaz(db);
     db.execRaw("delete from log_versao; insert into log_versao (versao, data_lancamento) values ('2.69.0.0', '2024-01-01')");
     ServicosFalsos s;
     ScriptedDialogs dialogos;
