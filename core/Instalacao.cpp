@@ -12,21 +12,12 @@ namespace core {
 
 namespace {
 
-// A secret of the file: opened when protected; written back protected when found in the clear. One that
-// does not open (the file came from another machine) is left out.
-QString segredo(QSettings &ini, const QString &chave, bool &regravar)
+// A secret of the file (one found in the clear is written back protected). One that does not open (the
+// file came from another machine) is left out.
+QString segredo(QSettings &ini, const QString &chave)
 {
-    const QString guardado = ini.value(chave).toString();
-    if (guardado.isEmpty())
-        return {};
-    const platform::SecretBox &caixa = platform::SecretBox::machine();
-    if (!platform::SecretBox::isProtected(guardado)) {
-        ini.setValue(chave, caixa.protect(guardado));
-        regravar = true;
-        return guardado;
-    }
     try {
-        return caixa.unprotect(guardado);
+        return platform::lerSegredoIni(ini, chave);
     } catch (const platform::SecretError &) {
         return {};
     }
@@ -40,12 +31,11 @@ bool CarregaInstalacao(const QString &arquivo)
     if (!QFileInfo(caminho).isFile())
         return false;
     QSettings ini(caminho, QSettings::IniFormat);
-    bool regravar = false;
     ConfiguracaoInstalacao c;
     auto texto = [&ini](const QString &chave) { return ini.value(chave).toString().trimmed(); };
 
     c.servidorFabricante = texto(QStringLiteral("Fabricante/Servidor"));
-    c.codigoAutorizacao = segredo(ini, QStringLiteral("Fabricante/Autorizacao"), regravar);
+    c.codigoAutorizacao = segredo(ini, QStringLiteral("Fabricante/Autorizacao"));
     c.nomeFabricante = texto(QStringLiteral("Fabricante/Nome"));
     c.caCertificados = texto(QStringLiteral("Fabricante/CertificadosCA"));
     c.urlAtualizacoes = texto(QStringLiteral("Fabricante/Atualizacoes"));
@@ -59,10 +49,10 @@ bool CarregaInstalacao(const QString &arquivo)
     c.nomeRevendaDalvix = texto(QStringLiteral("Dalvix/Revenda"));
     c.dalvixHost = texto(QStringLiteral("Dalvix/Host"));
     c.dalvixUsuario = texto(QStringLiteral("Dalvix/Usuario"));
-    c.dalvixSenha = segredo(ini, QStringLiteral("Dalvix/Senha"), regravar);
+    c.dalvixSenha = segredo(ini, QStringLiteral("Dalvix/Senha"));
     c.nuvemHost = texto(QStringLiteral("Nuvem/Host"));
     c.nuvemUsuario = texto(QStringLiteral("Nuvem/Usuario"));
-    c.nuvemSenha = segredo(ini, QStringLiteral("Nuvem/Senha"), regravar);
+    c.nuvemSenha = segredo(ini, QStringLiteral("Nuvem/Senha"));
 
     // Brand texts: one group "Marca.<code>" per brand or reseller ("Marca.BREVON", "Marca.REP3").
     for (const QString &grupo : ini.childGroups()) {
@@ -77,8 +67,6 @@ bool CarregaInstalacao(const QString &arquivo)
         c.marcas.insert(grupo.mid(6).trimmed().toUpper(), t);
     }
 
-    if (regravar)
-        ini.sync();
     instalacao() = c;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/SecretBox.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSysInfo>
 
 #include <openssl/evp.h>
@@ -115,6 +116,15 @@ QString SecretBox::unprotect(const QString &stored) const
         || EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + len, &len) != 1)
         throw SecretError(bad);
     return QString::fromUtf8(plain);
+}
+
+QString lerSegredoIni(QSettings &ini, const QString &chave)
+{
+    const QString guardado = ini.value(chave).toString();
+    const QString claro = SecretBox::machine().unprotect(guardado);
+    if (!guardado.isEmpty() && !SecretBox::isProtected(guardado))
+        ini.setValue(chave, SecretBox::machine().protect(claro));
+    return claro;
 }
 
 } // namespace platform

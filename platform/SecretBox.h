@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSettings;
+
 #include <stdexcept>
 
 namespace platform {
@@ -43,5 +45,9 @@ public:
 private:
     QByteArray m_key; // 32 bytes
 };
+
+// A secret of a settings file, opened with the machine's box. A value found in the clear is returned and
+// written back protected; a protected value that does not open throws SecretError.
+QString lerSegredoIni(QSettings &ini, const QString &chave);
 
 } // namespace platform

@@ -21,11 +21,8 @@ QString valor(QSettings &ini, const QString &chave, const QString &padrao)
 // A secret of the file: a clear value is read and rewritten protected.
 QString segredo(QSettings &ini, const QString &chave)
 {
-    const QString armazenada = ini.value(chave).toString();
-    const QString clara = platform::SecretBox::machine().unprotect(armazenada);
-    if (!armazenada.isEmpty() && !platform::SecretBox::isProtected(armazenada))
-        ini.setValue(chave, platform::SecretBox::machine().protect(clara));
-    else if (!ini.contains(chave))
+    const QString clara = platform::lerSegredoIni(ini, chave);
+    if (!ini.contains(chave))
         ini.setValue(chave, QString());
     return clara;
 }
