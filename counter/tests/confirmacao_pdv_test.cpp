@@ -3,6 +3,7 @@
 #include "counter/tests/venda_apoio.h"
 
 #include "counter/ConfirmacaoPDV.h"
+#include "testsupport/Dinheiro.h"
 
 using namespace core;
 using namespace counter;
@@ -10,7 +11,7 @@ using namespace venda;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 constexpr int DINHEIRO = 1, CARTAO = 2, FIADO_A = 7, FIADO_B = 8;
 

@@ -1,6 +1,7 @@
 // The checkout closing's arithmetic and decisions, as tables of cases.
 #include "counter/FechamentoPDV.h"
 #include "tables/ConfirmacaoFechamento.h"
+#include "testsupport/Dinheiro.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using core::Currency;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 TEST(fechamento_pdv, TotalWithItsFourAdjustments)
 {

@@ -25,6 +25,7 @@
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/report_helpers.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,10 +49,7 @@ constexpr int CAIXA = 5;
 constexpr int DINHEIRO = 1, CARTAO = 2, FIADO_LOJA = 7, FIADO_CONVENIO = 8;
 constexpr int VENDA = 40, VENDA2 = 41;
 
-Currency M(const char *t)
-{
-    return Currency::fromString(QString::fromLatin1(t));
-}
+using testsupport::M;
 
 class pdv : public Fixture {
 protected:

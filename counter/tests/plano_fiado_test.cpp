@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "counter/ParcelasFiado.h"
 #include "counter/uVendaFiadoCrediario.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,7 +18,7 @@ using namespace venda;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 QStringList valores(const QList<tables::ParcelaFiado> &ps)
 {

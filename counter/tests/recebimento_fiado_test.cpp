@@ -18,6 +18,7 @@
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/report_helpers.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -35,10 +36,7 @@ using namespace venda;
 
 namespace {
 
-Currency M(const char *t)
-{
-    return Currency::fromString(QString::fromLatin1(t));
-}
+using testsupport::M;
 
 TEST(recebimento_juros, InterestAndAmountDueUnderAFixedClock)
 {

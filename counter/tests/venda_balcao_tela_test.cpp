@@ -29,6 +29,7 @@
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/FakeBalanca.h"
 #include "testsupport/ImprimeQt.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ namespace chaves = settings_print::chaves;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 constexpr int DINHEIRO = 1;
 

@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "core/uFuncoes.h"
 #include "counter/VendaBalcao.h"
+#include "testsupport/Dinheiro.h"
 
 #include <thread>
 
@@ -15,7 +16,7 @@ using namespace balcao;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 Quantity Q(const char *t) { return Quantity::fromString(QString::fromLatin1(t)); }
 
 class venda_balcao : public Fixture {

@@ -24,6 +24,7 @@
 #include "tables/uControleMesaFechamento.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/FakeBalanca.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,7 +42,7 @@ namespace chaves = settings_print::chaves;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 // Query rows as plain text, so failures read.
 std::string L(const QString &sql) { return linhas(sql).toStdString(); }
 

@@ -21,6 +21,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/ImpressaoCupom.h"
 #include "settings_print/LayoutImpressoraPOS.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QTemporaryDir>
 #include <thread>
@@ -40,7 +41,7 @@ core::Connection &db() { return testsupport::db(); }
 
 using apoio::linhas;
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 tables::LinhaPagamento linha(int forma, const char *valor)
 {

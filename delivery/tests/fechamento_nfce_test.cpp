@@ -19,6 +19,7 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
 #include "testsupport/forms_apoio.h"
+#include "testsupport/Dinheiro.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ constexpr int EMP = 730, CAIXA = 731, VENDA = 90, SERIE = 733;
 
 core::Connection &db() { return testsupport::db(); }
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 QString valor(const QString &sql)
 {

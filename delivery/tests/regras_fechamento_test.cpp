@@ -1,6 +1,7 @@
 // The delivery closing's payment rules: buttons and menus, the payment list, the amounts and the checks.
 #include "delivery/RegrasDeliveryFechamento.h"
 #include "testsupport/forms_apoio.h"
+#include "testsupport/Dinheiro.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using core::Currency;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 FormaPagamento forma(int id, const char *nome, int sfi, const char *bandeira = "", bool fiado = false, int conta = 0,
                      bool devolucao = false)

@@ -2,6 +2,7 @@
 // apportioning, renumbering and the NF-e number of a new note.
 #include "invoices/CalculoNota.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 struct CasoItem {
     const char *nome;

@@ -8,6 +8,7 @@
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QProgressBar>
 #include <QSet>
@@ -22,7 +23,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 const QString kChaveNFCe = QStringLiteral("35261211222333000181650010000001231123456786");
 

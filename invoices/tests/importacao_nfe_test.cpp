@@ -16,6 +16,7 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/nfe_Documentos.h"
 #include "testsupport/ssl_TestCertificados.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -37,7 +38,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 const QString kCnpjFornecedor = QStringLiteral("11222333000181");
 const QString kCnpjTransportador = QStringLiteral("99888777000166");

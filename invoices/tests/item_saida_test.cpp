@@ -6,6 +6,7 @@
 #include "invoices/uDetalheNotaSaidaItem.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 struct NotaFalsa : NotaSaidaEmEdicao {
     bool flag = true;

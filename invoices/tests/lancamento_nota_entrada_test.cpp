@@ -10,6 +10,7 @@
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -26,7 +27,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 class LancamentoNota : public ::testing::Test {
 protected:

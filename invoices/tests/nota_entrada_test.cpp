@@ -10,6 +10,7 @@
 #include "registers/uDetalheProduto.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -27,7 +28,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 class NotaEntradaTela : public ::testing::Test {
 protected:

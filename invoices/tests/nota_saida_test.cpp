@@ -5,6 +5,7 @@
 #include "invoices/uDetalheNotaSaida.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -21,7 +22,7 @@ using testsupport::db;
 
 namespace {
 
-Currency M(const char *t) { return Currency::fromString(QString::fromLatin1(t)); }
+using testsupport::M;
 
 class NotaSaidaTela : public ::testing::Test {
 protected:

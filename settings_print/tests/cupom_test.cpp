@@ -10,6 +10,7 @@
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TextoGolden.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +25,7 @@ using core::Quantity;
 
 namespace {
 
-Currency M(const char *s)
-{
-    return Currency::fromString(QLatin1String(s));
-}
+using testsupport::M;
 QString esq(const QString &s, int n, QChar f = QLatin1Char(' '))
 {
     return QString(s + QString(qMax(0, n - int(s.size())), f)).left(n);

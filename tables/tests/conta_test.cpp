@@ -10,6 +10,7 @@
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -21,10 +22,7 @@ namespace chaves = settings_print::chaves;
 
 namespace {
 
-Currency M(const char *s)
-{
-    return Currency::fromString(QLatin1String(s));
-}
+using testsupport::M;
 
 class Conta : public Fixture {
 protected:

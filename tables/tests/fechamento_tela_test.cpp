@@ -14,6 +14,7 @@
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ServicosFechamentoRoteirizados.h"
 #include "testsupport/TextoGolden.h"
+#include "testsupport/Dinheiro.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,10 +33,7 @@ namespace {
 constexpr int VENDA = 80;
 constexpr int DINHEIRO = 1, CHEQUE = 2, CREDITO = 3, DEBITO = 4, FIADO = 5, PIX = 6;
 
-Currency M(const char *s)
-{
-    return Currency::fromString(QString::fromLatin1(s));
-}
+using testsupport::M;
 
 class TelaFechamento : public Fixture {
 protected:
