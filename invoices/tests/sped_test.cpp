@@ -316,12 +316,14 @@ protected:
         for (int emp : {1, 2}) {
             const QString e = QString::number(emp);
             db().execRaw(QString(
-                "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, %1, 'UNIDADE', 'UN'), (2, %1, 'QUILO', 'KG');"
+                "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, %1, 'UNIDADE', 'UN'), (2, %1, 'QUILO', 'KG'), "
+                "(3, %1, 'CAIXA', 'CX');"
                 "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, ncm, icms, cst_consumidor, cfop_consumidor, "
                 "mat_012, sit_001) values (10, %1, 'REFRIGERANTE|LATA', 'R10', 1, '22021000', 18, 0, '5102', 2.5, 4), "
                 "(11, %1, 'CERVEJA', 'C11', 1, '22030000', 25, 60, '5405', 3.3333, 4), "
                 "(12, %1, 'INATIVO', 'I12', 1, '22030000', 25, 60, '5405', 1, 3), "
-                "(13, %1, 'BUFFET EXECUTIVO', 'B13', 1, '21069090', 18, 20, '5102', 12, 4);"
+                "(13, %1, 'BUFFET EXECUTIVO', 'B13', 1, '21069090', 18, 20, '5102', 12, 4), "
+                "(14, %1, 'AGUA MINERAL', 'A14', 3, '22011000', 18, 0, '5102', 1.2, 4);"
                 // The ingredient's number is also a product's: its item code must still be its own.
                 "insert into composicao (id_composicao, id_empresa, descricao, id_unidade) values (10, %1, 'FARINHA DE TRIGO', 2);"
                 "insert into fornecedor (id_fornecedor, id_empresa, razao_social, cnpj, inscricao_estadual, id_cidade, "
@@ -331,7 +333,7 @@ protected:
                 "(3, %1, 'Cliente Três', '529.982.247-25', 913501, 'Rua B', '20', 'Bela Vista'), "
                 "(4, %1, 'Eventos|Corporativos S.A.', '%2', 913501, E'Av. Paulista\t(bloco B)', '1000', 'Bela Vista');"
                 "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values "
-                "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001)")
+                "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001), (14, 2, %1, 10)")
                              .arg(e, cnpjAlfanumerico()));
         }
         // NFC-e: one regular with two groups and a cancelled item, one cancelled; company 2 has its own.
@@ -360,20 +362,22 @@ protected:
                 "(1, 1, 3, null, 'C', 10, 'FARINHA DE TRIGO', 0, '5102', 25.5, 2, 51, 0, 0, 51, 18, 9.18, 'KG', 4), "
                 "(2, 2, 1, 10, 'M', null, 'REFRI', 0, '6102', 1, 10, 10, 0, 0, 10, 18, 1.8, 'UN', 4)");
         // A catering invoice with a reduced-base item (CST 20, 33,33 %) and a discounted item bearing the
-        // freight, its cancelled second invoice, and a beer sold to a person.
+        // freight, its cancelled second invoice, and beers sold to a person (whose header rounded the goods'
+        // value of the whole, 5,01, where its items are 2,00 and 3,00).
         executa("insert into nota_saida (id_nota_saida, id_empresa, id_cliente, numero, serie, data_emissao, data_saida, "
                 "cfop, valor_total, valor_produtos, valor_desconto, valor_frete, valor_base_icms, valor_icms, "
                 "chave_autorizacao, chave_cancelamento) values "
                 "(1, 1, 4, 61, 1, '2026-11-10', '2026-11-10', '5102', 282, 280, 8, 10, 215.33, 38.76, 'K61', null), "
                 "(2, 1, 4, 62, 1, '2026-11-11', '2026-11-11', '5102', 200, 200, 0, 0, 133.33, 24, 'K62', 'CANC62'), "
-                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5, 0, 0, 0, 0, 'K63', null); "
+                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5.01, 0, 0, 0, 0, 'K63', null); "
                 "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, cfop, quantidade, "
                 "valor_unitario, valor_total, valor_desconto, valor_frete, valor_base_icms, icms_aliq, icms_aliq_reducao, "
                 "valor_icms) values "
                 "(1, 1, 1, 13, 20, '5102', 40, 5, 200, 0, 0, 133.33, 18, 33.33, 24), "
                 "(1, 1, 2, 10, 0, '5102', 20, 4, 72, 8, 10, 82, 18, 0, 14.76), "
                 "(2, 1, 1, 13, 20, '5102', 40, 5, 200, 0, 0, 133.33, 18, 33.33, 24), "
-                "(3, 1, 1, 11, 60, '5405', 1.5, 3.3333, 5, 0, 0, 0, 0, 0, 0)");
+                "(3, 1, 1, 11, 60, '5405', 1, 2.005, 2, 0, 0, 0, 0, 0, 0), "
+                "(3, 1, 2, 11, 60, '5405', 1, 3.005, 3, 0, 0, 0, 0, 0, 0)");
         core::RecProj() = core::Projeto{};
         core::RecProj().iEmp = 1;
     }
@@ -467,8 +471,11 @@ TEST_F(Sped, DocumentsAgreeWithTheirItemsAndAnalyticGroups)
     EXPECT_EQ(valores(c100[3]),
               (QStringList{"282,00", "0", "8,00", "0,00", "280,00", "9", "10,00", "0,00", "0,00", "215,33", "38,76"}));
 
+    // The beers: goods from the items.
+    EXPECT_EQ(valores(c100[5]).value(4), "5,00");
+
     const QList<QStringList> c170 = a.registros("C170");
-    ASSERT_EQ(c170.size(), 3 + 2 + 1);
+    ASSERT_EQ(c170.size(), 3 + 2 + 2);
     // NUM_ITEM .. VL_ICMS: the beer under tax substitution has its value and no own ICMS; the ingredient its
     // own code apart from the product of the same number.
     EXPECT_EQ(c170[0].mid(1, 14), (QStringList{"001", "10", "REFRIGERANTELATA", "10,00000", "UN", "100,00", "5,00", "1",
@@ -525,19 +532,23 @@ TEST_F(Sped, TheInventoryHasOneLinePerItemUnderTheCodeOfBlockC)
 {
     const Arquivo a = gera(parametros());
     EXPECT_EQ(confere(a), QStringList());
-    // Each product once in 0200 with its own type, the ingredient as raw material.
+    // Each product once in 0200 with its own type (the one only in stock too), the ingredient as raw material.
     QMap<QString, QString> tipos;
     for (const auto &l : a.registros("0200"))
         tipos.insert(l.value(1), l.value(6));
-    EXPECT_EQ(a.registros("0200").size(), 4);
-    EXPECT_EQ(tipos, (QMap<QString, QString>{{"10", "00"}, {"11", "00"}, {"13", "00"}, {"C10", "01"}}));
+    EXPECT_EQ(a.registros("0200").size(), 5);
+    EXPECT_EQ(tipos, (QMap<QString, QString>{{"10", "00"}, {"11", "00"}, {"13", "00"}, {"14", "00"}, {"C10", "01"}}));
+    EXPECT_EQ(a.registros("0200").last().mid(1, 7),
+              (QStringList{"14", "AGUA MINERAL", "", "", "CX", "00", "22011000"}));
+    EXPECT_EQ(a.registros("0190").last(), (QStringList{"0190", "CX", "CAIXA"}));
     // A product in two sectors is one line with the balances added; a product without balance is 0.
     const QList<QStringList> h010 = a.registros("H010");
-    ASSERT_EQ(h010.size(), 3);
-    EXPECT_EQ(h010[0].mid(1, 8), (QStringList{"13", "UN", "0,000", "12,000000", "0,00", "0", "", "BUFFET EXECUTIVO"}));
-    EXPECT_EQ(h010[1].mid(1, 5), (QStringList{"11", "UN", "1,001", "3,333300", "3,34"}));
-    EXPECT_EQ(h010[2].mid(1, 5), (QStringList{"10", "UN", "15,500", "2,500000", "38,75"}));
-    EXPECT_EQ(a.registros("H005").value(0).mid(1), (QStringList{"30112026", "42,09", "01"}));
+    ASSERT_EQ(h010.size(), 4);
+    EXPECT_EQ(h010[0].mid(1, 5), (QStringList{"14", "CX", "10,000", "1,200000", "12,00"}));
+    EXPECT_EQ(h010[1].mid(1, 8), (QStringList{"13", "UN", "0,000", "12,000000", "0,00", "0", "", "BUFFET EXECUTIVO"}));
+    EXPECT_EQ(h010[2].mid(1, 5), (QStringList{"11", "UN", "1,001", "3,333300", "3,34"}));
+    EXPECT_EQ(h010[3].mid(1, 5), (QStringList{"10", "UN", "15,500", "2,500000", "38,75"}));
+    EXPECT_EQ(a.registros("H005").value(0).mid(1), (QStringList{"30112026", "54,09", "01"}));
 }
 
 TEST_F(Sped, TheSecondCompanysFileHasOnlyItsOwnDocuments)
@@ -579,7 +590,7 @@ TEST_F(Sped, ProfileCLeavesOutUnitsItemsAndPurchaseLinesButKeepsOutgoingLines)
     EXPECT_TRUE(a.registros("H005").isEmpty());
     EXPECT_EQ(a.registros("H001").value(0).value(1), "1");
     const QList<QStringList> c170 = a.registros("C170");
-    ASSERT_EQ(c170.size(), 3); // the outgoing ones only
+    ASSERT_EQ(c170.size(), 4); // the outgoing ones only
     EXPECT_EQ(c170[0].value(2), "13");
     EXPECT_EQ(a.registros("0000").value(0).value(13), "C");
 }
@@ -681,5 +692,5 @@ TEST_F(Sped, TheScreenProposesThePreviousMonthAndWritesTheFile)
     EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
     const Arquivo a = le(dir.filePath("saida/sped/SpedFiscal.TXT"));
     EXPECT_EQ(confere(a), QStringList());
-    EXPECT_EQ(a.registros("H010").size(), 3);
+    EXPECT_EQ(a.registros("H010").size(), 4);
 }
