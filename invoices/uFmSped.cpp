@@ -9,6 +9,7 @@
 #include "core/uFuncoes.h"
 #include "core/uPadrao.h"
 #include "platform/DAZuSPEDFiscal.h"
+#include "platform/Validador.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,20 +58,27 @@ QString ultimos(const QString &s, int n)
     return s.size() <= n ? s : s.right(n);
 }
 
-void cnpjOuCpf(const QString &documento, QString &cnpj, QString &cpf)
+// The participant's CNPJ when `cnpj` holds a valid one (letters of an alphanumeric CNPJ kept), else the CPF:
+// the punctuation goes first, then the last 14 (or 11) characters are taken.
+void cnpjOuCpf(const QString &cnpjTexto, const QString &cpfTexto, QString &cnpj, QString &cpf)
 {
-    const QString d = documento.trimmed();
-    if (Valida_CNPJ(d))
-        cnpj = RetiraPontuacaoSped(ultimos(d, 14));
+    if (Valida_CNPJ(cnpjTexto.trimmed()))
+        cnpj = ultimos(platform::soAlfanumericos(cnpjTexto), 14);
     else
-        cpf = RetiraPontuacaoSped(ultimos(documento, 11));
+        cpf = ultimos(platform::soNumeros(cpfTexto), 11);
 }
 
 // One analytic group of a document: CST, CFOP and rate.
 using ChaveC190 = std::tuple<QString, QString, qint64>;
 struct SomaC190 {
-    Currency operacao, icms;
+    Currency operacao, base, icms, baseSt, icmsSt, reducao, ipi;
 };
+
+// The CSTs whose base is reduced (last two digits 20 or 70).
+bool cstComReducao(int cst)
+{
+    return cst % 100 == 20 || cst % 100 == 70;
+}
 
 QVector<platform::RegistroC190> analiticos(const QMap<ChaveC190, SomaC190> &grupos)
 {
@@ -81,11 +89,36 @@ QVector<platform::RegistroC190> analiticos(const QMap<ChaveC190, SomaC190> &grup
         a.CFOP = std::get<1>(it.key());
         a.ALIQ_ICMS = {std::get<2>(it.key()), 4};
         a.VL_OPR = dinheiro(it->operacao);
-        a.VL_BC_ICMS = dinheiro(it->icms > Currency() ? it->operacao : Currency());
+        a.VL_BC_ICMS = dinheiro(it->base);
         a.VL_ICMS = dinheiro(it->icms);
+        a.VL_BC_ICMS_ST = dinheiro(it->baseSt);
+        a.VL_ICMS_ST = dinheiro(it->icmsSt);
+        a.VL_RED_BC = dinheiro(it->reducao);
+        a.VL_IPI = dinheiro(it->ipi);
         r << a;
     }
     return r;
+}
+
+// The document's ICMS, ST and IPI totals are those of its analytic groups.
+void totaisDosAnaliticos(platform::RegistroC100 &d, const QMap<ChaveC190, SomaC190> &grupos, bool comStIpi)
+{
+    SomaC190 t;
+    for (const SomaC190 &g : grupos) {
+        t.base += g.base;
+        t.icms += g.icms;
+        t.baseSt += g.baseSt;
+        t.icmsSt += g.icmsSt;
+        t.ipi += g.ipi;
+    }
+    d.VL_BC_ICMS = dinheiro(t.base);
+    d.VL_ICMS = dinheiro(t.icms);
+    if (comStIpi) {
+        d.VL_BC_ICMS_ST = dinheiro(t.baseSt);
+        d.VL_ICMS_ST = dinheiro(t.icmsSt);
+        d.VL_IPI = dinheiro(t.ipi);
+    }
+    d.analiticos = analiticos(grupos);
 }
 
 // Balance x unit cost to the cent (half away from zero), from the exact product.
@@ -107,7 +140,8 @@ QString semBarra(const QString &s)
 }
 
 // The C100 of a model-55 invoice from the columns both invoice queries share: id, numero, key, participant,
-// series, issue date, entry or exit date, total, discount, goods, ICMS base and ICMS.
+// series, issue date, entry or exit date, total, discount, goods, ICMS base, ICMS, freight, insurance and
+// other charges. The goods and the tax totals are replaced by those of the items when the invoice has any.
 platform::RegistroC100 documento55(const Result &r, int i, int operacao, int emitente)
 {
     platform::RegistroC100 d;
@@ -129,42 +163,96 @@ platform::RegistroC100 documento55(const Result &r, int i, int operacao, int emi
     d.IND_FRT = 9;
     d.VL_BC_ICMS = dinheiro(r.field(i, 10));
     d.VL_ICMS = dinheiro(r.field(i, 11));
+    d.VL_FRT = dinheiro(r.field(i, 12));
+    d.VL_SEG = dinheiro(r.field(i, 13));
+    d.VL_OUT_DA = dinheiro(r.field(i, 14));
     return d;
 }
 
-// The C170 lines (when asked) and the C190 groups of an invoice, from item rows of: item, code, description,
-// quantity, unit, line value, discount, CST, CFOP, ICMS base, rate, ICMS. A purchase's CFOP is converted to
-// the entry CFOP.
+// A cancelled document in the short form: the key fields and nothing else.
+platform::RegistroC100 documentoCancelado(const platform::RegistroC100 &d, int situacao)
+{
+    platform::RegistroC100 so;
+    so.IND_OPER = d.IND_OPER;
+    so.IND_EMIT = d.IND_EMIT;
+    so.COD_MOD = d.COD_MOD;
+    so.COD_SIT = situacao;
+    so.SER = d.SER;
+    so.NUM_DOC = d.NUM_DOC;
+    so.CHV_NFE = d.CHV_NFE;
+    return so;
+}
+
+// The ingredient an incoming item without a product stands for: the first one with the supplier's description.
+const char *const kInsumoDoItem =
+    "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
+    "left join lateral (select * from composicao k where m.mat_001 is null and k.descricao = i.descricao_fornecedor "
+    "and k.id_empresa = i.id_empresa order by k.id_composicao limit 1) k on true";
+// An ingredient's item code, apart from the products' codes (both are numbered from 1).
+const char *const kCodigoInsumo = "'C' || k.id_composicao";
+
+// The item columns both invoice item queries share (after the code, description and unit they pick).
+const char *const kColunasItem =
+    "i.quantidade, i.valor_total + i.valor_desconto - i.valor_despesas, i.valor_desconto, coalesce(i.cst, 0), "
+    "coalesce(i.cfop, ''), i.valor_base_icms, i.icms_aliq, i.valor_icms, i.valor_total + i.valor_frete + "
+    "i.valor_seguro, i.valor_base_icms_sub, i.icms_aliq_sub, i.valor_icms_sub, i.valor_ipi";
+
+// The C170 lines (when asked), the C190 groups and the goods and tax totals of an invoice, from item rows of:
+// item, code, description, unit, then kColunasItem (quantity, the item's value, discount, CST, CFOP, ICMS
+// base, rate, ICMS, the value with its charges and less its discount, ST base, ST rate, ST, IPI). A
+// purchase's CFOP is converted to the entry CFOP. An item's ICMS base counts only when it bears ICMS; the
+// operation's value adds the ST and the IPI; a CST with a reduced base reports what the reduction left out.
 void linhasDocumento(platform::RegistroC100 &d, const Result &itens, bool entrada, bool comItens)
 {
     QMap<ChaveC190, SomaC190> grupos;
+    Currency mercadorias;
     for (int k = 0; k < itens.rowCount(); ++k) {
-        const QString cst = CstIcmsSped(itens.field(k, 7).asInt());
-        const QString cfop = entrada ? ConverteCfopEntrada(itens.field(k, 8).asString())
-                                     : RetiraPontuacaoSped(itens.field(k, 8).asString());
+        auto campo = [&](int coluna) { return itens.field(k, coluna); };
+        const int codigoCst = campo(7).asInt();
+        const QString cst = CstIcmsSped(codigoCst);
+        const QString cfop = entrada ? ConverteCfopEntrada(campo(8).asString()) : RetiraPontuacaoSped(campo(8).asString());
+        const Currency valor = campo(5).asCurrency();
+        const Currency icms = campo(11).asCurrency();
+        const Currency base = icms > Currency() ? campo(9).asCurrency() : Currency();
+        const Currency comEncargos = campo(12).asCurrency();
+        const Currency baseSt = campo(13).asCurrency(), icmsSt = campo(15).asCurrency(), ipi = campo(16).asCurrency();
+        mercadorias += valor;
         if (comItens) {
             platform::RegistroC170 it;
-            it.NUM_ITEM = itens.field(k, 0).asInt();
-            it.COD_ITEM = itens.field(k, 1).asString();
-            it.DESCR_COMPL = semBarra(itens.field(k, 2).asString());
-            it.QTD = quantidade(itens.field(k, 3));
-            it.UNID = itens.field(k, 4).asString();
-            it.VL_ITEM = dinheiro(itens.field(k, 5));
-            it.VL_DESC = dinheiro(itens.field(k, 6));
+            it.NUM_ITEM = campo(0).asInt();
+            it.COD_ITEM = campo(1).asString();
+            it.DESCR_COMPL = semBarra(campo(2).asString());
+            it.UNID = campo(3).asString();
+            it.QTD = quantidade(campo(4));
+            it.VL_ITEM = dinheiro(valor);
+            it.VL_DESC = dinheiro(campo(6));
             it.IND_MOV = 1;
             it.CST_ICMS = cst;
             it.CFOP = cfop;
-            it.VL_BC_ICMS = dinheiro(itens.field(k, 9));
-            it.ALIQ_ICMS = dinheiro(itens.field(k, 10));
-            it.VL_ICMS = dinheiro(itens.field(k, 11));
+            it.VL_BC_ICMS = dinheiro(base);
+            it.ALIQ_ICMS = dinheiro(campo(10));
+            it.VL_ICMS = dinheiro(icms);
+            if (icmsSt > Currency()) {
+                it.VL_BC_ICMS_ST = dinheiro(baseSt);
+                it.ALIQ_ST = dinheiro(campo(14));
+                it.VL_ICMS_ST = dinheiro(icmsSt);
+            }
             it.IND_APUR = 0;
             d.itens << it;
         }
-        SomaC190 &s = grupos[{cst, cfop, itens.field(k, 10).asCurrency().raw()}];
-        s.operacao += itens.field(k, 5).asCurrency();
-        s.icms += itens.field(k, 11).asCurrency();
+        SomaC190 &s = grupos[{cst, cfop, campo(10).asCurrency().raw()}];
+        s.operacao += comEncargos + icmsSt + ipi;
+        s.base += base;
+        s.icms += icms;
+        s.baseSt += baseSt;
+        s.icmsSt += icmsSt;
+        s.ipi += ipi;
+        if (cstComReducao(codigoCst) && base > Currency() && comEncargos > base)
+            s.reducao += comEncargos - base;
     }
-    d.analiticos = analiticos(grupos);
+    if (itens.rowCount() > 0)
+        d.VL_MERC = dinheiro(mercadorias);
+    totaisDosAnaliticos(d, grupos, /*comStIpi*/ true);
 }
 
 } // namespace
@@ -278,12 +366,9 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         r.COD_PART = fornecedores.field(i, 0).asString();
         r.NOME = fornecedores.field(i, 1).asString();
         r.COD_PAIS = QStringLiteral("1058");
-        if (Valida_CNPJ(fornecedores.field(i, 2).asString().trimmed())) {
-            r.CNPJ = RetiraPontuacaoSped(ultimos(fornecedores.field(i, 2).asString().trimmed(), 14));
+        cnpjOuCpf(fornecedores.field(i, 2).asString(), fornecedores.field(i, 3).asString(), r.CNPJ, r.CPF);
+        if (!r.CNPJ.isEmpty())
             r.IE = RetiraPontuacaoSped(fornecedores.field(i, 4).asString());
-        } else {
-            r.CPF = RetiraPontuacaoSped(ultimos(fornecedores.field(i, 3).asString(), 11));
-        }
         r.COD_MUN = codigoMunicipio(fornecedores.field(i, 5).asString());
         r.ENDERECO = fornecedores.field(i, 6).asString();
         r.NUM = fornecedores.field(i, 7).asString();
@@ -291,21 +376,21 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         r.BAIRRO = fornecedores.field(i, 9).asString();
         w.Registro0150New(r);
     }
-    // Customers of the outgoing invoices of the period, each once (those issued in the period and those whose
-    // exit falls in it, so that every document's participant is declared).
+    // Customers of the outgoing invoices of the file, each once: those of the regular invoices whose exit falls
+    // in the period (a cancelled one names no participant).
     const Result clientes = c.exec(
         QStringLiteral("select k.cli_001, k.cli_002, k.cli_004, k.cli_005, c.cid_003, k.cep_004, k.cli_008, k.cep_003 "
                        "from clientes k left join cidades c on c.cid_001 = k.cid_001 "
                        "where k.emp_001 = :emp and k.cli_001 in (select n.id_cliente from nota_saida n "
-                       "where n.id_empresa = :emp and (n.data_emissao between :ini and :fim "
-                       "or n.data_saida between :ini and :fim)) order by k.cli_001"),
+                       "where n.id_empresa = :emp and n.data_saida between :ini and :fim "
+                       "and coalesce(n.chave_cancelamento, '') = '') order by k.cli_001"),
         periodo);
     for (int i = 0; i < clientes.rowCount(); ++i) {
         platform::Registro0150 r;
         r.COD_PART = clientes.field(i, 0).asString();
         r.NOME = clientes.field(i, 1).asString();
         r.COD_PAIS = QStringLiteral("1058");
-        cnpjOuCpf(clientes.field(i, 2).asString(), r.CNPJ, r.CPF);
+        cnpjOuCpf(clientes.field(i, 2).asString(), clientes.field(i, 2).asString(), r.CNPJ, r.CPF);
         if (!r.CNPJ.isEmpty())
             r.IE = RetiraPontuacaoSped(clientes.field(i, 3).asString());
         r.COD_MUN = codigoMunicipio(clientes.field(i, 4).asString());
@@ -323,14 +408,16 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                            "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where n.id_empresa = :emp "
                            "and n.data_entrada between :ini and :fim) or m.mat_001 in (select i.id_material from "
                            "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where "
-                           "n.id_empresa = :emp and n.data_saida between :ini and :fim)) order by m.mat_001"),
+                           "n.id_empresa = :emp and n.data_saida between :ini and :fim "
+                           "and coalesce(n.chave_cancelamento, '') = '')) order by m.mat_001"),
             periodo);
         const Result insumos = c.exec(
-            QStringLiteral("select distinct k.id_composicao, k.descricao, u.uni_003, u.uni_002 from composicao k "
+            QStringLiteral("select distinct %1, k.descricao, u.uni_003, u.uni_002, k.id_composicao from nota_entrada_item i "
+                           "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada %2 "
                            "left join unidades u on u.uni_001 = k.id_unidade and u.emp_001 = k.id_empresa "
-                           "join nota_entrada_item i on i.descricao_fornecedor = k.descricao and i.id_empresa = k.id_empresa "
-                           "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where k.id_empresa = :emp "
-                           "and n.data_entrada between :ini and :fim order by k.id_composicao"),
+                           "where n.id_empresa = :emp and n.data_entrada between :ini and :fim and k.id_composicao is not null "
+                           "order by k.id_composicao")
+                .arg(QLatin1String(kCodigoInsumo), QLatin1String(kInsumoDoItem)),
             periodo);
         // Every unit of the items, the ingredients' too (their lines name them).
         for (const Result *r : {&produtos, &insumos}) // unit code in column 2, its description in 3
@@ -351,7 +438,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
             w.Registro0200New(r);
         }
         for (int i = 0; i < insumos.rowCount(); ++i) {
-            mostra(QStringLiteral("Dados dos Composição: ") + insumos.field(i, 0).asString());
+            mostra(QStringLiteral("Dados dos Composição: ") + insumos.field(i, 4).asString());
             platform::Registro0200 r;
             r.COD_ITEM = insumos.field(i, 0).asString();
             r.DESCR_ITEM = semBarra(insumos.field(i, 1).asString());
@@ -362,26 +449,31 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         }
     }
 
+    // One inventory line per product, its sector balances added; the item code is the one of block C.
     const QString sqlInventario = QStringLiteral(
-        "select m.mat_004, u.uni_003, m.mat_012, m.mat_003, m.ncm, s.quantidade from materiais m "
-        "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
+        "select m.mat_001, u.uni_003, m.mat_012, m.mat_003, m.ncm, coalesce(sum(s.quantidade), 0), u.uni_002, m.icms "
+        "from materiais m left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
         "left join setor_estoque_material s on s.id_material = m.mat_001 and s.id_empresa = m.emp_001 "
-        "where m.emp_001 = :emp and m.sit_001 = 4 order by m.mat_003, m.mat_001, s.id_setor");
+        "where m.emp_001 = :emp and m.sit_001 = 4 "
+        "group by m.mat_001, u.uni_003, m.mat_012, m.mat_003, m.ncm, u.uni_002, m.icms order by m.mat_003, m.mat_001");
     Result inventario;
     if (p.inventarioPeriodo && !p.inventarioSemEstoque) {
         inventario = c.exec(sqlInventario, Params{{QStringLiteral("emp"), p.empresa}});
         for (int i = 0; i < inventario.rowCount(); ++i) {
             const QString unid = inventario.field(i, 1).asString();
-            if (!w.Existe0190(unid))
-                w.Registro0190New({unid, QStringLiteral("Descrição Unidade")});
+            if (!w.Existe0190(unid)) {
+                const QString descricao = inventario.field(i, 6).asString().trimmed();
+                w.Registro0190New({unid, descricao.isEmpty() ? QStringLiteral("Descrição Unidade") : descricao});
+            }
             const QString item = inventario.field(i, 0).asString();
             if (!w.Existe0200(item)) {
                 platform::Registro0200 r;
                 r.COD_ITEM = item;
                 r.UNID_INV = unid;
-                r.TIPO_ITEM = QStringLiteral("99");
+                r.TIPO_ITEM = QStringLiteral("00");
                 r.COD_NCM = inventario.field(i, 4).asString();
                 r.DESCR_ITEM = semBarra(inventario.field(i, 3).asString());
+                r.ALIQ_ICMS = dinheiro(inventario.field(i, 7));
                 w.Registro0200New(r);
             }
         }
@@ -405,7 +497,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         d.CHV_NFE = nfce.field(i, 2).asString();
         const bool cancelada = !nfce.field(i, 6).asString().isEmpty();
         d.COD_SIT = cancelada ? 2 : 0;
-        d.SER = cancelada ? serie : serie.rightJustified(3, QLatin1Char('0'));
+        d.SER = serie.rightJustified(3, QLatin1Char('0'));
         if (!cancelada) {
             d.DT_DOC = d.DT_E_S = nfce.field(i, 3).asDateTime().date();
             d.VL_DOC = dinheiro(nfce.field(i, 4));
@@ -414,30 +506,32 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
             d.VL_ABAT_NT = NumeroEFD{};
             d.VL_MERC = dinheiro(nfce.field(i, 4));
             d.IND_FRT = 9;
-            d.VL_BC_ICMS = NumeroEFD{};
-            d.VL_ICMS = NumeroEFD{};
             const Result itens = c.exec(
                 QStringLiteral("select coalesce(m.cst_consumidor, 0), coalesce(m.cfop_consumidor, ''), coalesce(m.icms, 0), "
                                "i.ite_005, coalesce(i.icms_valor, 0) from vendaitem i left join materiais m "
                                "on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 where i.emp_001 = :emp and "
                                "i.ven_001 = :venda and coalesce(i.id_usuario_cancelamento, 0) = 0"),
                 Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("venda"), nfce.field(i, 0).asInt()}});
+            // An item's base is its value when it bears ICMS, as on the NFC-e itself.
             QMap<ChaveC190, SomaC190> grupos;
             for (int k = 0; k < itens.rowCount(); ++k) {
                 SomaC190 &s = grupos[{CstIcmsSped(itens.field(k, 0).asInt()), RetiraPontuacaoSped(itens.field(k, 1).asString()),
                                       itens.field(k, 2).asCurrency().raw()}];
-                s.operacao += itens.field(k, 3).asCurrency();
-                s.icms += itens.field(k, 4).asCurrency();
+                const Currency valor = itens.field(k, 3).asCurrency(), icms = itens.field(k, 4).asCurrency();
+                s.operacao += valor;
+                if (icms > Currency())
+                    s.base += valor;
+                s.icms += icms;
             }
-            d.analiticos = analiticos(grupos);
+            totaisDosAnaliticos(d, grupos, /*comStIpi*/ false);
         }
-        w.RegistroC100New(d);
+        w.RegistroC100New(cancelada ? documentoCancelado(d, 2) : d);
     }
 
     // Purchase invoices (model 55, third party), each with its lines and one C190 per key.
     const QString colunasNota = QStringLiteral(
         "numero, chave_autorizacao, %1, serie, data_emissao, %2, valor_total, valor_desconto, valor_produtos, "
-        "valor_base_icms, valor_icms");
+        "valor_base_icms, valor_icms, coalesce(valor_frete, 0), coalesce(valor_seguro, 0), coalesce(valor_despesas, 0)");
     const Result entradas = c.exec(
         QStringLiteral("select id_nota_entrada, %1, '' from nota_entrada where id_empresa = :emp and "
                        "data_entrada between :ini and :fim order by data_entrada, id_nota_entrada")
@@ -448,18 +542,13 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         platform::RegistroC100 d = documento55(entradas, i, 0, 1);
         // The invoice's items: those of a product, then those of an ingredient by the supplier's description.
         const Result itens = c.exec(
-            QStringLiteral("select i.item, i.id_material, coalesce(m.mat_003, k.descricao), i.quantidade, "
-                           "coalesce(um.uni_003, uk.uni_003), i.valor_base_icms, i.valor_desconto, coalesce(i.cst, 0), "
-                           "coalesce(i.cfop, ''), i.valor_base_icms, i.icms_aliq, i.valor_icms "
-                           "from nota_entrada_item i "
-                           "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
+            QStringLiteral("select i.item, coalesce(m.mat_001::text, %1), coalesce(m.mat_003, k.descricao), "
+                           "coalesce(um.uni_003, uk.uni_003), %2 from nota_entrada_item i %3 "
                            "left join unidades um on um.uni_001 = m.uni_001 and um.emp_001 = m.emp_001 "
-                           "left join lateral (select * from composicao k where m.mat_001 is null and "
-                           "k.descricao = i.descricao_fornecedor and k.id_empresa = i.id_empresa "
-                           "order by k.id_composicao limit 1) k on true "
                            "left join unidades uk on uk.uni_001 = k.id_unidade and uk.emp_001 = k.id_empresa "
                            "where i.id_nota_entrada = :nota and i.id_empresa = :emp "
-                           "order by (m.mat_001 is null), i.item"),
+                           "order by (m.mat_001 is null), i.item")
+                .arg(QLatin1String(kCodigoInsumo), QLatin1String(kColunasItem), QLatin1String(kInsumoDoItem)),
             Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("nota"), entradas.field(i, 0).asInt()}});
         linhasDocumento(d, itens, /*entrada*/ true, /*comItens*/ !perfilC);
         w.RegistroC100New(d);
@@ -473,27 +562,17 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         periodo);
     for (int i = 0; i < saidas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + saidas.field(i, 1).asString());
-        const bool cancelada = !saidas.field(i, 12).asString().isEmpty();
+        const bool cancelada = !saidas.field(i, 15).asString().isEmpty();
         platform::RegistroC100 d = documento55(saidas, i, 1, 0);
         if (cancelada) {
-            platform::RegistroC100 so;
-            so.IND_OPER = d.IND_OPER;
-            so.IND_EMIT = d.IND_EMIT;
-            so.COD_PART = d.COD_PART;
-            so.COD_MOD = d.COD_MOD;
-            so.COD_SIT = 2;
-            so.SER = d.SER;
-            so.NUM_DOC = d.NUM_DOC;
-            so.CHV_NFE = d.CHV_NFE;
-            d = so;
+            d = documentoCancelado(d, 2);
         } else {
             const Result itens = c.exec(
-                QStringLiteral("select i.item, i.id_material, m.mat_003, i.quantidade, u.uni_003, i.valor_total, "
-                               "i.valor_desconto, i.cst, coalesce(i.cfop, ''), i.valor_base_icms, i.icms_aliq, "
-                               "i.valor_icms from nota_saida_item i "
+                QStringLiteral("select i.item, i.id_material::text, m.mat_003, u.uni_003, %1 from nota_saida_item i "
                                "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
                                "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
-                               "where i.id_nota_saida = :nota and i.id_empresa = :emp order by i.item"),
+                               "where i.id_nota_saida = :nota and i.id_empresa = :emp order by i.item")
+                    .arg(QLatin1String(kColunasItem)),
                 Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("nota"), saidas.field(i, 0).asInt()}});
             linhasDocumento(d, itens, /*entrada*/ false, /*comItens*/ true);
         }

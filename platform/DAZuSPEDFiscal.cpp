@@ -12,12 +12,16 @@ namespace platform {
 
 namespace {
 
+// A text field: without "|" and with every control character (tab, CR, LF and the rest) turned into a blank.
 QString texto(const QString &s)
 {
-    QString t = s;
-    t.remove(QLatin1Char('|'));
-    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString t;
+    t.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QLatin1Char('|'))
+            continue;
+        t += c.category() == QChar::Other_Control ? QLatin1Char(' ') : c;
+    }
     return t.trimmed();
 }
 
@@ -189,8 +193,8 @@ void TDAZuSPEDFiscal::RegistroC100New(const platform::RegistroC100 &r)
                       texto(i.COD_ITEM), texto(i.DESCR_COMPL), numero(i.QTD, 5), texto(i.UNID), numero(i.VL_ITEM, 2),
                       numero(i.VL_DESC, 2), QString::number(i.IND_MOV), texto(i.CST_ICMS), texto(i.CFOP),
                       texto(i.COD_NAT), numero(i.VL_BC_ICMS, 2), numero(i.ALIQ_ICMS, 2), numero(i.VL_ICMS, 2)};
-        // VL_BC_ICMS_ST, ALIQ_ST, VL_ICMS_ST
-        c << QString() << QString() << QString() << QString::number(i.IND_APUR);
+        c << opcional(i.VL_BC_ICMS_ST, 2) << opcional(i.ALIQ_ST, 2) << opcional(i.VL_ICMS_ST, 2)
+          << QString::number(i.IND_APUR);
         // the IPI, PIS and COFINS fields are not filled
         for (int k = 0; k < 17; ++k)
             c << QString();

@@ -70,6 +70,7 @@ struct RegistroC170 {
     int IND_MOV = 0;
     QString CST_ICMS, CFOP, COD_NAT;
     NumeroEFD VL_BC_ICMS, ALIQ_ICMS, VL_ICMS;
+    std::optional<NumeroEFD> VL_BC_ICMS_ST, ALIQ_ST, VL_ICMS_ST;
     int IND_APUR = 0;
     QString COD_CTA;
 };

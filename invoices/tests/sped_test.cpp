@@ -1,11 +1,14 @@
 // The SPED EFD ICMS/IPI file: a fixture month of two companies, each file read back by a conformance checker
-// written from the published layout (fields per record, block and file counts, declared participants,
-// items and units, one C190 per key and its sums).
+// written from the published layout (fields per record, block and file counts, declared and referenced
+// participants, items and units, whole CNPJ and CPF, one C190 per key, document totals equal to their
+// C190 and C170, cancelled documents in their short form, one inventory line per item, no control
+// characters), and the values of the month checked one by one.
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
 #include "invoices/uFmSped.h"
 #include "platform/DAZuSPEDFiscal.h"
+#include "platform/Validador.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
@@ -82,6 +85,9 @@ Arquivo le(const QString &caminho)
     for (const QString &l : texto.split("\r\n", Qt::SkipEmptyParts)) {
         if (!l.startsWith('|') || !l.endsWith('|'))
             a.erros << "linha sem moldura: " + l;
+        for (const QChar c : l)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                a.erros << QString("caractere de controle %1 na linha %2").arg(c.unicode()).arg(l);
         a.linhas << l.mid(1, l.size() - 2).split('|');
     }
     return a;
@@ -142,33 +148,96 @@ QStringList confere(const Arquivo &a)
     for (const QString &u : unidades)
         if (!unidadesDeclaradas.contains(u))
             e << "0200 com unidade não declarada " + u;
-    // Per document: C190 keys unique and their sums equal to the items'.
+    // Participants whole and valid, each declared once and named by a document.
+    QSet<QString> nomeados;
+    for (const auto &l : a.registros("C100"))
+        nomeados << l.value(3);
+    QSet<QString> vistos;
+    for (const auto &l : a.registros("0150")) {
+        if (vistos.contains(l.value(1)))
+            e << "0150 repetido " + l.value(1);
+        vistos << l.value(1);
+        const QString cnpj = l.value(4), cpf = l.value(5);
+        if (cnpj.isEmpty() == cpf.isEmpty())
+            e << "0150 sem um só de CNPJ e CPF: " + l.value(1);
+        if (!cnpj.isEmpty() && (cnpj.size() != 14 || platform::soAlfanumericos(cnpj) != cnpj || !platform::validaCNPJ(cnpj)))
+            e << "0150 com CNPJ partido: " + cnpj;
+        if (!cpf.isEmpty() && (cpf.size() != 11 || platform::soNumeros(cpf) != cpf || !platform::validaCPF(cpf)))
+            e << "0150 com CPF partido: " + cpf;
+        if (!nomeados.contains(l.value(1)))
+            e << "0150 sem documento " + l.value(1);
+    }
+    // One 0200 per code, each named by a C170 or an H010.
+    QSet<QString> itensNomeados, codigos0200;
+    for (const auto &l : a.registros("C170"))
+        itensNomeados << l.value(2);
+    for (const auto &l : a.registros("H010"))
+        itensNomeados << l.value(1);
+    for (const auto &l : a.registros("0200")) {
+        if (codigos0200.contains(l.value(1)))
+            e << "0200 repetido " + l.value(1);
+        codigos0200 << l.value(1);
+        if (!itensNomeados.contains(l.value(1)))
+            e << "0200 sem uso " + l.value(1);
+    }
+    // Per document: C190 keys unique; the document's ICMS totals those of its C190, its goods those of its
+    // C170, its total the C190 operations; each C190 the ICMS of its C170; a cancelled one in the short form.
     QStringList doc;
     QList<QStringList> itensDoc, analiticosDoc;
     auto fechaDoc = [&] {
         if (doc.isEmpty())
             return;
-        QSet<QString> chaves;
-        for (const auto &c : analiticosDoc) {
-            const QString k = c.value(1) + '/' + c.value(2) + '/' + c.value(3);
-            if (chaves.contains(k))
-                e << "C190 repetido " + k + " no documento " + doc.value(7);
-            chaves << k;
-            if (c.value(1).size() != 3)
-                e << "CST_ICMS sem três dígitos: " + c.value(1);
+        const QString num = doc.value(7);
+        const QString sit = doc.value(5);
+        if (sit == "02" || sit == "03" || sit == "04" || sit == "05") {
+            if (!itensDoc.isEmpty() || !analiticosDoc.isEmpty())
+                e << "documento cancelado com itens " + num;
+            if (!doc.value(3).isEmpty())
+                e << "documento cancelado com participante " + num;
+            for (int k = 9; k < doc.size(); ++k)
+                if (!doc.value(k).isEmpty())
+                    e << QString("documento cancelado %1 com o campo %2").arg(num).arg(k + 1);
+        } else {
+            QSet<QString> chaves;
+            qint64 base = 0, icms = 0, operacao = 0;
+            for (const auto &c : analiticosDoc) {
+                const QString k = c.value(1) + '/' + c.value(2) + '/' + c.value(3);
+                if (chaves.contains(k))
+                    e << "C190 repetido " + k + " no documento " + num;
+                chaves << k;
+                if (c.value(1).size() != 3)
+                    e << "CST_ICMS sem três dígitos: " + c.value(1);
+                const QString cst = c.value(1).right(2);
+                const bool reduzida = cst == "20" || cst == "70";
+                if (reduzida != (centavos(c.value(9)) > 0))
+                    e << "C190 " + k + " com VL_RED_BC " + c.value(9) + " no documento " + num;
+                if (QStringList{"30", "40", "41", "50", "60"}.contains(cst) && (centavos(c.value(5)) || centavos(c.value(6))))
+                    e << "C190 " + k + " sem ICMS próprio com base no documento " + num;
+                base += centavos(c.value(5));
+                icms += centavos(c.value(6));
+                operacao += centavos(c.value(4));
+            }
+            if (centavos(doc.value(20)) != base || centavos(doc.value(21)) != icms)
+                e << "C100 com ICMS diferente do C190 no documento " + num;
+            if (centavos(doc.value(11)) != operacao)
+                e << "C100 com VL_DOC diferente das operações do C190 no documento " + num;
+            if (!itensDoc.isEmpty()) {
+                qint64 mercadorias = 0;
+                QMap<QString, QPair<qint64, qint64>> soma, declarado;
+                for (const auto &i : itensDoc) {
+                    mercadorias += centavos(i.value(6));
+                    auto &s = soma[i.value(9) + '/' + i.value(10) + '/' + i.value(13)];
+                    s.first += centavos(i.value(12));
+                    s.second += centavos(i.value(14));
+                }
+                for (const auto &c : analiticosDoc)
+                    declarado[c.value(1) + '/' + c.value(2) + '/' + c.value(3)] = {centavos(c.value(5)), centavos(c.value(6))};
+                if (soma != declarado)
+                    e << "C190 não soma o ICMS dos itens do documento " + num;
+                if (centavos(doc.value(15)) != mercadorias)
+                    e << "C100 com VL_MERC diferente dos C170 no documento " + num;
+            }
         }
-        if (!itensDoc.isEmpty()) {
-            QMap<QString, qint64> soma;
-            for (const auto &i : itensDoc)
-                soma[i.value(9) + '/' + i.value(10) + '/' + i.value(13)] += centavos(i.value(6));
-            QMap<QString, qint64> opr;
-            for (const auto &c : analiticosDoc)
-                opr[c.value(1) + '/' + c.value(2) + '/' + c.value(3)] = centavos(c.value(4));
-            if (soma != opr)
-                e << "C190 não soma os itens do documento " + doc.value(7);
-        }
-        if (doc.value(5) == "02" && (!itensDoc.isEmpty() || !analiticosDoc.isEmpty()))
-            e << "documento cancelado com itens";
         doc.clear();
         itensDoc.clear();
         analiticosDoc.clear();
@@ -197,10 +266,28 @@ QStringList confere(const Arquivo &a)
                 e << "UNID do inventário não declarada " + l.value(2);
         }
     }
+    // Inventory: one line per item, owner and participant; H005 their sum.
+    QSet<QString> chavesInventario;
+    qint64 inventario = 0;
+    for (const auto &l : a.registros("H010")) {
+        const QString k = l.value(1) + '/' + l.value(6) + '/' + l.value(7);
+        if (chavesInventario.contains(k))
+            e << "H010 repetido " + k;
+        chavesInventario << k;
+        inventario += centavos(l.value(5));
+    }
+    if (!a.registros("H005").isEmpty() && centavos(a.registros("H005").first().value(2)) != inventario)
+        e << "H005 diferente da soma dos H010";
     return e;
 }
 
 // ---- the fixture month: November 2026 ----
+
+// An alphanumeric CNPJ, punctuated as it is typed.
+QString cnpjAlfanumerico()
+{
+    return QStringLiteral("12.ABC.345/01DE-") + platform::digitosCNPJ(QStringLiteral("12ABC34501DE"));
+}
 
 void executa(const char *sql)
 {
@@ -229,51 +316,68 @@ protected:
         for (int emp : {1, 2}) {
             const QString e = QString::number(emp);
             db().execRaw(QString(
-                "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, %1, 'UNIDADE', 'UN'), (2, %1, 'QUILO', 'KG');"
+                "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, %1, 'UNIDADE', 'UN'), (2, %1, 'QUILO', 'KG'), "
+                "(3, %1, 'CAIXA', 'CX');"
                 "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, ncm, icms, cst_consumidor, cfop_consumidor, "
                 "mat_012, sit_001) values (10, %1, 'REFRIGERANTE|LATA', 'R10', 1, '22021000', 18, 0, '5102', 2.5, 4), "
                 "(11, %1, 'CERVEJA', 'C11', 1, '22030000', 25, 60, '5405', 3.3333, 4), "
-                "(12, %1, 'INATIVO', 'I12', 1, '22030000', 25, 60, '5405', 1, 3);"
-                "insert into composicao (id_composicao, id_empresa, descricao, id_unidade) values (50, %1, 'FARINHA DE TRIGO', 2);"
+                "(12, %1, 'INATIVO', 'I12', 1, '22030000', 25, 60, '5405', 1, 3), "
+                "(13, %1, 'BUFFET EXECUTIVO', 'B13', 1, '21069090', 18, 20, '5102', 12, 4), "
+                "(14, %1, 'AGUA MINERAL', 'A14', 3, '22011000', 18, 0, '5102', 1.2, 4);"
+                // The ingredient's number is also a product's: its item code must still be its own.
+                "insert into composicao (id_composicao, id_empresa, descricao, id_unidade) values (10, %1, 'FARINHA DE TRIGO', 2);"
                 "insert into fornecedor (id_fornecedor, id_empresa, razao_social, cnpj, inscricao_estadual, id_cidade, "
-                "endereco_logradouro, endereco_numero) values (7, %1, 'Distribuidora Ltda', '11.444.777/0001-61', '111.222', "
-                "913501, 'Rua A', '10');"
+                "endereco_logradouro, endereco_numero, endereco_complemento) values (7, %1, 'Distribuidora Ltda', "
+                "'11.444.777/0001-61', '111.222', 913501, 'Rua A', '10', E'Galpão 2\r\nfundos');"
                 "insert into clientes (cli_001, emp_001, cli_002, cli_004, cid_001, cep_004, cli_008, cep_003) values "
-                "(3, %1, 'Cliente Três', '529.982.247-25', 913501, 'Rua B', '20', 'Bela Vista');"
+                "(3, %1, 'Cliente Três', '529.982.247-25', 913501, 'Rua B', '20', 'Bela Vista'), "
+                "(4, %1, 'Eventos|Corporativos S.A.', '%2', 913501, E'Av. Paulista\t(bloco B)', '1000', 'Bela Vista');"
                 "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values "
-                "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001)")
-                             .arg(e));
+                "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001), (14, 2, %1, 10)")
+                             .arg(e, cnpjAlfanumerico()));
         }
         // NFC-e: one regular with two groups and a cancelled item, one cancelled; company 2 has its own.
         executa("insert into venda (ven_001, emp_001, numero_cupom, ven_038, ven_037, ven_009, ven_007, tipofiscal) values "
-                "(100, 1, 501, '35261111222333000181650010000005011000005011', '2026-11-03 12:30', 40.00, 0, 'NFCE'), "
+                "(100, 1, 501, '35261111222333000181650010000005011000005011', '2026-11-03 12:30', 55.00, 0, 'NFCE'), "
                 "(101, 1, 502, '35261111222333000181650010000005021000005021', '2026-11-04 20:00', 10.00, 0, 'NFCE'), "
                 "(102, 1, 503, 'X', '2026-10-31 23:59', 10.00, 0, 'NFCE'), "
                 "(200, 2, 901, '35261144555666000173650020000009011000009011', '2026-11-05 10:00', 10.00, 0, 'NFCE'); "
                 "update venda set justificativa_cancelamento = 'erro de digitação do operador' where ven_001 = 101; "
                 "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005, icms_valor, id_usuario_cancelamento) values "
                 "(1, 100, 1, 10, 10.00, 1.80, null), (1, 100, 2, 10, 10.00, 1.80, 0), (1, 100, 3, 11, 20.00, 0, null), "
-                "(1, 100, 4, 11, 99.00, 0, 5), (1, 101, 1, 10, 10.00, 1.80, null), (2, 200, 1, 10, 10.00, 1.80, null)");
-        // A purchase with a product item and an ingredient item of the same CST, CFOP and rate.
+                "(1, 100, 4, 11, 99.00, 0, 5), (1, 100, 5, 10, 15.00, 2.70, null), (1, 101, 1, 10, 10.00, 1.80, null), "
+                "(2, 200, 1, 10, 10.00, 1.80, null)");
+        // A purchase: soft drinks at 18 % with a discount and freight, a beer under tax substitution and an
+        // ingredient at 18 %.
         executa("insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
-                "data_emissao, data_entrada, valor_total, valor_produtos, valor_base_icms, valor_icms, chave_autorizacao) "
-                "values (1, 1, 7, 1, 3001, 1, '2026-11-01', '2026-11-02', 150, 150, 150, 27, 'CHAVEENTRADA'), "
-                "(2, 2, 7, 1, 9001, 1, '2026-11-01', '2026-11-02', 10, 10, 10, 1.8, 'CHAVEOUTRA'); "
-                "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, descricao_fornecedor, "
-                "cst, cfop, quantidade, valor_total, valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) values "
-                "(1, 1, 1, 10, 'REFRI', 0, '5405', 10, 100, 100, 18, 18, 'UN', 4), "
-                "(1, 1, 2, 50, 'FARINHA DE TRIGO', 0, '5405', 25.5, 50, 50, 18, 9, 'KG', 4), "
-                "(2, 2, 1, 10, 'REFRI', 0, '6102', 1, 10, 10, 18, 1.8, 'UN', 4)");
-        // A customer with three invoices, one of them cancelled.
+                "data_emissao, data_entrada, valor_total, valor_produtos, valor_desconto, valor_frete, valor_base_icms, "
+                "valor_icms, chave_autorizacao) values "
+                "(1, 1, 7, 1, 3001, 1, '2026-11-01', '2026-11-02', 233, 235, 5, 3, 149, 26.82, 'CHAVEENTRADA'), "
+                "(2, 2, 7, 1, 9001, 1, '2026-11-01', '2026-11-02', 10, 10, 0, 0, 10, 1.8, 'CHAVEOUTRA'); "
+                "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, tipo_item, id_composicao, "
+                "descricao_fornecedor, cst, cfop, quantidade, valor_unitario, valor_total, valor_desconto, valor_frete, "
+                "valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) values "
+                "(1, 1, 1, 10, 'M', null, 'REFRI LATA', 0, '5102', 10, 10, 95, 5, 3, 98, 18, 17.64, 'UN', 4), "
+                "(1, 1, 2, 11, 'M', null, 'CERVEJA LATA', 60, '5405', 24, 3.5, 84, 0, 0, 0, 0, 0, 'UN', 4), "
+                "(1, 1, 3, null, 'C', 10, 'FARINHA DE TRIGO', 0, '5102', 25.5, 2, 51, 0, 0, 51, 18, 9.18, 'KG', 4), "
+                "(2, 2, 1, 10, 'M', null, 'REFRI', 0, '6102', 1, 10, 10, 0, 0, 10, 18, 1.8, 'UN', 4)");
+        // A catering invoice with a reduced-base item (CST 20, 33,33 %) and a discounted item bearing the
+        // freight, its cancelled second invoice, and beers sold to a person (whose header rounded the goods'
+        // value of the whole, 5,01, where its items are 2,00 and 3,00).
         executa("insert into nota_saida (id_nota_saida, id_empresa, id_cliente, numero, serie, data_emissao, data_saida, "
-                "cfop, valor_total, valor_produtos, valor_base_icms, valor_icms, chave_autorizacao, chave_cancelamento) "
-                "values (1, 1, 3, 61, 1, '2026-11-10', '2026-11-10', '5102', 25, 25, 25, 4.5, 'K61', null), "
-                "(2, 1, 3, 62, 1, '2026-11-11', '2026-11-11', '5102', 10, 10, 10, 1.8, 'K62', 'CANC62'), "
-                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5102', 5, 5, 0, 0, 'K63', null); "
+                "cfop, valor_total, valor_produtos, valor_desconto, valor_frete, valor_base_icms, valor_icms, "
+                "chave_autorizacao, chave_cancelamento) values "
+                "(1, 1, 4, 61, 1, '2026-11-10', '2026-11-10', '5102', 282, 280, 8, 10, 215.33, 38.76, 'K61', null), "
+                "(2, 1, 4, 62, 1, '2026-11-11', '2026-11-11', '5102', 200, 200, 0, 0, 133.33, 24, 'K62', 'CANC62'), "
+                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5.01, 0, 0, 0, 0, 'K63', null); "
                 "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, cfop, quantidade, "
-                "valor_total, valor_base_icms, icms_aliq, valor_icms) values "
-                "(1, 1, 1, 10, 0, '5102', 2, 20, 20, 18, 3.6), (1, 1, 2, 10, 0, '5102', 1, 5, 5, 18, 0.9), "
-                "(2, 1, 1, 10, 0, '5102', 1, 10, 10, 18, 1.8), (3, 1, 1, 11, 60, '5405', 1.5, 5, 0, 0, 0)");
+                "valor_unitario, valor_total, valor_desconto, valor_frete, valor_base_icms, icms_aliq, icms_aliq_reducao, "
+                "valor_icms) values "
+                "(1, 1, 1, 13, 20, '5102', 40, 5, 200, 0, 0, 133.33, 18, 33.33, 24), "
+                "(1, 1, 2, 10, 0, '5102', 20, 4, 72, 8, 10, 82, 18, 0, 14.76), "
+                "(2, 1, 1, 13, 20, '5102', 40, 5, 200, 0, 0, 133.33, 18, 33.33, 24), "
+                "(3, 1, 1, 11, 60, '5405', 1, 2.005, 2, 0, 0, 0, 0, 0, 0), "
+                "(3, 1, 2, 11, 60, '5405', 1, 3.005, 3, 0, 0, 0, 0, 0, 0)");
         core::RecProj() = core::Projeto{};
         core::RecProj().iEmp = 1;
     }
@@ -320,36 +424,131 @@ TEST_F(Sped, TheMonthOfTheFirstCompanyPassesTheLayoutAndHoldsNothingOfTheSecond)
     EXPECT_FALSE(a.bytes.contains("Outra"));
     EXPECT_FALSE(a.contem("901") && a.contem("CHAVEOUTRA"));
     EXPECT_FALSE(a.contem("44555666000173"));
+}
 
-    // NFC-e: the regular one with its two groups (cancelled items out), the cancelled one bare.
+TEST_F(Sped, ParticipantsHaveTheirWholeCnpjOrCpfAndCleanTexts)
+{
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    // The supplier, then the customers of the regular invoices (the one of the cancelled invoice is also on
+    // a regular one).
+    const QList<QStringList> p = a.registros("0150");
+    ASSERT_EQ(p.size(), 3);
+    const QString alfanumerico = QStringLiteral("12ABC34501DE") + platform::digitosCNPJ(QStringLiteral("12ABC34501DE"));
+    const QStringList esperado[] = {
+        {"0150", "7", "Distribuidora Ltda", "1058", "11444777000161", "", "111222", "3550308", "", "Rua A", "10",
+         "Galpão 2  fundos", ""},
+        {"0150", "3", QStringLiteral("Cliente Três"), "1058", "", "52998224725", "", "3550308", "", "Rua B", "20", "",
+         "Bela Vista"},
+        {"0150", "4", "EventosCorporativos S.A.", "1058", alfanumerico, "", "", "3550308", "", "Av. Paulista (bloco B)",
+         "1000", "", "Bela Vista"}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(p[i], esperado[i]);
+    // No control character anywhere (the customer's street had a tab, the supplier's complement a line break).
+    QByteArray semQuebras = a.bytes;
+    semQuebras.replace("\r\n", "");
+    for (const char c : semQuebras)
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << int(c);
+}
+
+TEST_F(Sped, DocumentsAgreeWithTheirItemsAndAnalyticGroups)
+{
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
     const QList<QStringList> c100 = a.registros("C100");
     ASSERT_EQ(c100.size(), 6); // two NFC-e, one purchase, three outgoing
-    EXPECT_EQ(c100[0].mid(1, 11), (QStringList{"1", "0", "", "65", "00", "001", "501",
-                                               "35261111222333000181650010000005011000005011", "03112026", "03112026", "40,00"}));
-    EXPECT_EQ(c100[0].value(20), "0,00");
-    EXPECT_EQ(c100[1].mid(1, 11), (QStringList{"1", "0", "", "65", "02", "1", "502",
-                                               "35261111222333000181650010000005021000005021", "", "", ""}));
-    // Purchase: C170 of the product and the ingredient, one C190 for their common key.
+    auto valores = [](const QStringList &c) { return c.mid(11, 11); }; // VL_DOC .. VL_ICMS
+    // The regular NFC-e: its ICMS are those of its groups (the cancelled items left out), no participant.
+    EXPECT_EQ(c100[0].mid(1, 10), (QStringList{"1", "0", "", "65", "00", "001", "501",
+                                               "35261111222333000181650010000005011000005011", "03112026", "03112026"}));
+    EXPECT_EQ(valores(c100[0]), (QStringList{"55,00", "0", "0,00", "0,00", "55,00", "9", "", "", "", "35,00", "6,30"}));
+    // The purchase: goods are the items' value, not their ICMS base; ICMS from its groups; freight kept.
     EXPECT_EQ(c100[2].value(3), "7");
-    EXPECT_EQ(a.registros("C190").size(), 2 + 1 + 1 + 1);
+    EXPECT_EQ(valores(c100[2]),
+              (QStringList{"233,00", "0", "5,00", "0,00", "235,00", "9", "3,00", "0,00", "0,00", "149,00", "26,82"}));
+    // The catering invoice.
+    EXPECT_EQ(c100[3].value(3), "4");
+    EXPECT_EQ(valores(c100[3]),
+              (QStringList{"282,00", "0", "8,00", "0,00", "280,00", "9", "10,00", "0,00", "0,00", "215,33", "38,76"}));
+
+    // The beers: goods from the items.
+    EXPECT_EQ(valores(c100[5]).value(4), "5,00");
+
     const QList<QStringList> c170 = a.registros("C170");
-    ASSERT_EQ(c170.size(), 2 + 3);
-    EXPECT_EQ(c170[0].mid(1, 10), (QStringList{"001", "10", "REFRIGERANTELATA", "10,00000", "UN", "100,00", "0,00", "1",
-                                               "000", "1403"}));
-    EXPECT_EQ(c170[1].mid(1, 5), (QStringList{"002", "50", "FARINHA DE TRIGO", "25,50000", "KG"}));
-    // Outgoing: the cancelled one bare; CST 60 written "060".
-    EXPECT_EQ(c100[4].value(5), "02");
-    EXPECT_EQ(c170[4].value(9), "060");
-    EXPECT_EQ(c170[4].value(10), "5405");
-    // One 0150 for the customer of three invoices, one for the supplier.
-    EXPECT_EQ(a.registros("0150").size(), 2);
-    // Inventory: a product in two sectors gives two H010; the H005 is their sum.
+    ASSERT_EQ(c170.size(), 3 + 2 + 2);
+    // NUM_ITEM .. VL_ICMS: the beer under tax substitution has its value and no own ICMS; the ingredient its
+    // own code apart from the product of the same number.
+    EXPECT_EQ(c170[0].mid(1, 14), (QStringList{"001", "10", "REFRIGERANTELATA", "10,00000", "UN", "100,00", "5,00", "1",
+                                               "000", "1102", "", "98,00", "18,00", "17,64"}));
+    EXPECT_EQ(c170[1].mid(1, 14), (QStringList{"002", "11", "CERVEJA", "24,00000", "UN", "84,00", "0,00", "1", "060",
+                                               "1403", "", "0,00", "0,00", "0,00"}));
+    EXPECT_EQ(c170[2].mid(1, 14), (QStringList{"003", "C10", "FARINHA DE TRIGO", "25,50000", "KG", "51,00", "0,00", "1",
+                                               "000", "1102", "", "51,00", "18,00", "9,18"}));
+    EXPECT_EQ(c170[3].mid(1, 14), (QStringList{"001", "13", "BUFFET EXECUTIVO", "40,00000", "UN", "200,00", "0,00", "1",
+                                               "020", "5102", "", "133,33", "18,00", "24,00"}));
+    EXPECT_EQ(c170[4].mid(6, 2), (QStringList{"80,00", "8,00"}));
+
+    // C190: CST, CFOP, rate, operation (with freight, less discount), base, ICMS, ST base, ST, reduction, IPI.
+    const QList<QStringList> c190 = a.registros("C190");
+    ASSERT_EQ(c190.size(), 2 + 2 + 2 + 1);
+    const QStringList grupos[] = {
+        {"C190", "000", "5102", "18,00", "35,00", "35,00", "6,30", "0,00", "0,00", "0,00", "0,00", ""},
+        {"C190", "060", "5405", "25,00", "20,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""},
+        {"C190", "000", "1102", "18,00", "149,00", "149,00", "26,82", "0,00", "0,00", "0,00", "0,00", ""},
+        {"C190", "060", "1403", "0,00", "84,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""},
+        {"C190", "000", "5102", "18,00", "82,00", "82,00", "14,76", "0,00", "0,00", "0,00", "0,00", ""},
+        {"C190", "020", "5102", "18,00", "200,00", "133,33", "24,00", "0,00", "0,00", "66,67", "0,00", ""},
+        {"C190", "060", "5405", "0,00", "5,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(c190[i], grupos[i]) << i;
+}
+
+TEST_F(Sped, CancelledDocumentsAreInTheShortForm)
+{
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    const QList<QStringList> c100 = a.registros("C100");
+    ASSERT_EQ(c100.size(), 6);
+    auto curto = [](QStringList campos) {
+        while (campos.size() < 29)
+            campos << QString();
+        return campos;
+    };
+    // The NFC-e series is written as on the regular one.
+    EXPECT_EQ(c100[1], curto({"C100", "1", "0", "", "65", "02", "001", "502",
+                              "35261111222333000181650010000005021000005021"}));
+    EXPECT_EQ(c100[4], curto({"C100", "1", "0", "", "55", "02", "1", "62", "K62"}));
+    // Neither has children: the next line after each is the next document.
+    int posicao = 0;
+    for (const auto &l : a.linhas) {
+        if (l == c100[1] || l == c100[4]) {
+            EXPECT_EQ(a.linhas.value(posicao + 1).value(0), "C100");
+        }
+        ++posicao;
+    }
+}
+
+TEST_F(Sped, TheInventoryHasOneLinePerItemUnderTheCodeOfBlockC)
+{
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    // Each product once in 0200 with its own type (the one only in stock too), the ingredient as raw material.
+    QMap<QString, QString> tipos;
+    for (const auto &l : a.registros("0200"))
+        tipos.insert(l.value(1), l.value(6));
+    EXPECT_EQ(a.registros("0200").size(), 5);
+    EXPECT_EQ(tipos, (QMap<QString, QString>{{"10", "00"}, {"11", "00"}, {"13", "00"}, {"14", "00"}, {"C10", "01"}}));
+    EXPECT_EQ(a.registros("0200").last().mid(1, 7),
+              (QStringList{"14", "AGUA MINERAL", "", "", "CX", "00", "22011000"}));
+    EXPECT_EQ(a.registros("0190").last(), (QStringList{"0190", "CX", "CAIXA"}));
+    // A product in two sectors is one line with the balances added; a product without balance is 0.
     const QList<QStringList> h010 = a.registros("H010");
-    ASSERT_EQ(h010.size(), 3);
-    EXPECT_EQ(h010[0].mid(1, 5), (QStringList{"C11", "UN", "1,001", "3,333300", "3,34"}));
-    EXPECT_EQ(h010[1].mid(1, 5), (QStringList{"R10", "UN", "12,500", "2,500000", "31,25"}));
-    EXPECT_EQ(h010[2].value(5), "7,50");
-    EXPECT_EQ(a.registros("H005").value(0).mid(1), (QStringList{"30112026", "42,09", "01"}));
+    ASSERT_EQ(h010.size(), 4);
+    EXPECT_EQ(h010[0].mid(1, 5), (QStringList{"14", "CX", "10,000", "1,200000", "12,00"}));
+    EXPECT_EQ(h010[1].mid(1, 8), (QStringList{"13", "UN", "0,000", "12,000000", "0,00", "0", "", "BUFFET EXECUTIVO"}));
+    EXPECT_EQ(h010[2].mid(1, 5), (QStringList{"11", "UN", "1,001", "3,333300", "3,34"}));
+    EXPECT_EQ(h010[3].mid(1, 5), (QStringList{"10", "UN", "15,500", "2,500000", "38,75"}));
+    EXPECT_EQ(a.registros("H005").value(0).mid(1), (QStringList{"30112026", "54,09", "01"}));
 }
 
 TEST_F(Sped, TheSecondCompanysFileHasOnlyItsOwnDocuments)
@@ -391,8 +590,8 @@ TEST_F(Sped, ProfileCLeavesOutUnitsItemsAndPurchaseLinesButKeepsOutgoingLines)
     EXPECT_TRUE(a.registros("H005").isEmpty());
     EXPECT_EQ(a.registros("H001").value(0).value(1), "1");
     const QList<QStringList> c170 = a.registros("C170");
-    ASSERT_EQ(c170.size(), 3); // the outgoing ones only
-    EXPECT_EQ(c170[0].value(2), "10");
+    ASSERT_EQ(c170.size(), 4); // the outgoing ones only
+    EXPECT_EQ(c170[0].value(2), "13");
     EXPECT_EQ(a.registros("0000").value(0).value(13), "C");
 }
 
@@ -493,5 +692,5 @@ TEST_F(Sped, TheScreenProposesThePreviousMonthAndWritesTheFile)
     EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
     const Arquivo a = le(dir.filePath("saida/sped/SpedFiscal.TXT"));
     EXPECT_EQ(confere(a), QStringList());
-    EXPECT_EQ(a.registros("H010").size(), 3);
+    EXPECT_EQ(a.registros("H010").size(), 4);
 }
