@@ -534,3 +534,33 @@ TEST_F(startup, RibbonRemoteSupportMakesTheStartUpChoice)
     EXPECT_EQ(segundo.inicios().size(), 1);
     instalacao() = instalacaoAntes;
 }
+
+// The internet check of the remote-support start: the installation's probes, else its maker's server.
+TEST(SuporteRemoto, InternetCheckUsesTheProbesOrTheMakersServer)
+{
+    QTcpServer aberto;
+    ASSERT_TRUE(aberto.listen(QHostAddress::LocalHost));
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost));
+    const QString enderecoFechado = QStringLiteral("127.0.0.1:%1").arg(fechado.serverPort());
+    fechado.close();
+    const QString enderecoAberto = QStringLiteral("https://127.0.0.1:%1/").arg(aberto.serverPort());
+    struct Caso {
+        const char *nome;
+        QStringList sondas;
+        QString fabricante;
+        bool esperado;
+    };
+    const Caso casos[] = {
+        {"nothing to probe", {}, {}, false},
+        {"maker's server answers", {}, enderecoAberto, true},
+        {"probes answer", {enderecoFechado, enderecoAberto}, {}, true},
+        {"probes silent, the maker's server not asked", {enderecoFechado}, enderecoAberto, false},
+    };
+    for (const Caso &c : casos) {
+        ConfiguracaoInstalacao cfg;
+        cfg.enderecosInternet = c.sondas;
+        cfg.servidorFabricante = c.fabricante;
+        EXPECT_EQ(InternetDaInstalacao(cfg), c.esperado) << c.nome;
+    }
+}

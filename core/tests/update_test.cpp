@@ -440,9 +440,11 @@ TEST(Instalacao, SettingsFileIsReadAndItsSecretsKeptProtected)
     grava(app.filePath("CONF/INSTALACAO.INI"),
           "[Fabricante]\nServidor=https://fabricante.exemplo:8443\nAutorizacao=123456\nNome=Fabricante Exemplo\n"
           "Atualizacoes=https://arquivos.exemplo\nChavePublicaAtualizacao=CONF/atualizacao.pem\n"
+          "ConsultaCnpj=https://cnpj.exemplo/gateway\nConsultaCnpjCA=/etc/ssl/cnpj-ca.pem\n"
           "[Dalvix]\nRevenda=Revenda Dalvix\nHost=smtp.dalvix.exemplo\nUsuario=loja\nSenha=s3nha\n"
           "[Nuvem]\nHost=nuvem.exemplo\nUsuario=nuvem\nSenha=a123456\n"
-          "[AcessoRemoto]\nPrograma=/opt/suporte/suporte\n"
+          "[AcessoRemoto]\nPrograma=/opt/suporte/suporte\nPrograma2=Suporte/segundo\n"
+          "Internet=http://sonda.exemplo/, 10.0.0.1:80  sonda2.exemplo:443\n"
           "[Marca.BREVON]\nTexto1=Brevon Sistemas\nTexto2=Suporte 24h\nSite=brevon.exemplo\n");
     ASSERT_TRUE(core::CarregaInstalacao());
     auto confere = [] {
@@ -456,6 +458,11 @@ TEST(Instalacao, SettingsFileIsReadAndItsSecretsKeptProtected)
         EXPECT_EQ(i.dalvixSenha, "s3nha");
         EXPECT_EQ(i.nuvemSenha, "a123456");
         EXPECT_EQ(i.programaAcessoRemoto, "/opt/suporte/suporte");
+        EXPECT_EQ(i.programaAcessoRemoto2, QDir(core::appDir()).filePath("Suporte/segundo")); // relative: the app folder
+        EXPECT_EQ(i.enderecosInternet,
+                  (QStringList{"http://sonda.exemplo/", "10.0.0.1:80", "sonda2.exemplo:443"}));
+        EXPECT_EQ(i.urlConsultaCnpj, "https://cnpj.exemplo/gateway");
+        EXPECT_EQ(i.caConsultaCnpj, "/etc/ssl/cnpj-ca.pem");
         ASSERT_TRUE(i.marcas.contains("BREVON"));
         EXPECT_EQ(i.marcas.value("BREVON").sInfoDevSistema2, "Suporte 24h");
         const core::ServicosFabricante cfg = core::ServicosDaInstalacao();
