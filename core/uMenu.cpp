@@ -15,8 +15,6 @@
 #include "core/uFuncoes.h"
 #include "core/uPadrao.h"
 
-#include <memory>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -464,13 +462,15 @@ void TfrmMenu::abreTela(const QString &classe, ArgumentosTela args, const ItemMe
         if (!exibeTelaMantida(classe, args, lerLogico(item->chaveMantem)))
             return;
     } else {
-        std::unique_ptr<QDialog> dlg(criaTela(classe, args));
+        QPointer<QDialog> dlg(criaTela(classe, args));
         if (!dlg)
             return;
-        QPointer<QDialog> guarda(dlg.get());
-        dialogs().exec(dlg.get());
-        if (!guarda)
-            (void)dlg.release(); // the screen freed itself
+        // Freed afterwards, also on an error, unless the screen freed itself.
+        struct Libera {
+            QPointer<QDialog> &d;
+            ~Libera() { delete d.data(); }
+        } libera{dlg};
+        dialogs().exec(dlg.data());
     }
 
     if (item && item->atualizaAposConfiguracao) {
