@@ -193,7 +193,8 @@ protected:
 } // namespace
 
 // "REIMPRIMIR CUPOM" of the purchase history, through the reprint the program installs: a status-4 line of a
-// closed credit sale prints that sale's receipt on the cash printer; a paid line prints nothing.
+// closed credit sale prints that sale's receipt on the cash printer; a paid line prints nothing, and without an
+// open cash register the closing form's message stops it.
 TEST_F(wiring_cliente, PurchaseHistoryReprintsTheClosedCreditSaleOnTheCashPrinter)
 {
     db().execRaw(QStringLiteral(R"(
@@ -212,7 +213,6 @@ insert into creceber (id_empresa, id_cliente, id_venda, data, valor_nota, valor,
   (1, 5, 100, localtimestamp, 40.00, 40.00, 0, current_date + 30, 4),
   (1, 5, 101, localtimestamp, 30.50, 30.50, 30.50, current_date, 7);
 )"));
-    RecProj().iIDCaixa = 5;
     settings_print::ImpressorasPOS impressoras;
     testsupport::CapturePrinter captura{pasta.caminho()};
     settings_print::chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
@@ -230,6 +230,11 @@ insert into creceber (id_empresa, id_cliente, id_venda, data, valor_nota, valor,
         f.acReimprimirCupom->trigger();
         EXPECT_TRUE(captura.impressoes().isEmpty());
         f.grHistorico->setCurrentIndex(f.qrHistorico->index(0, 0)); // sale 100, open
+        f.acReimprimirCupom->trigger(); // no cash register of the user: the closing form's message stops it
+        EXPECT_EQ(apoio::mensagens(dialogos), QStringList{QStringLiteral("Não existe caixa aberto para o usuário Operador!")});
+        EXPECT_TRUE(captura.impressoes().isEmpty());
+        dialogos.clear();
+        RecProj().iIDCaixa = 5;
         f.acReimprimirCupom->trigger();
     }
     settings_print::setImpressorasPOS(nullptr);
