@@ -167,6 +167,7 @@ TfrmCaixaStatus::TfrmCaixaStatus(QWidget *owner, bool verificaacesso) : TfrmMode
 
     const BotaoRelatorio botoes[] = {
         {"Retiradas / Sangrias", relRetiradas, {}},
+        {" Sangria (-)", relRetiradas, {}},
         {"Suprimentos (+)", relSuprimentos, {}},
         {"Desconto de Vendas", relDescontoVendas, {QStringLiteral("Imprime nome do Cliente"), QStringLiteral("Não Imprime nome do Cliente")}},
         {"Desconto nos Itens", relDescontoItens, {}},

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/uPadrao.h"
+#include "platform/PortasEtiqueta.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,12 +94,26 @@ TfrmEtiquetas::TfrmEtiquetas(QWidget *owner) : QDialog(owner)
                                 QStringLiteral("barMSI"), QStringLiteral("barCODE11")});
     cbPorta = new QComboBox(gbImp);
     cbPorta->setEditable(true);
-    // The Linux ports of label printers: USB printer nodes, serial lines, CUPS raw queues, a network printer
-    // and a file.
+    // The usual ports of label printers first (USB printer nodes, serial lines, the CUPS raw queues ZEBRA and
+    // ARGOX), then the ports found on this machine, then a parallel port, a file and a network printer. A port
+    // can also be typed.
     cbPorta->addItems({QStringLiteral("/dev/usb/lp0"), QStringLiteral("/dev/usb/lp1"), QStringLiteral("/dev/ttyS0"),
                        QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CUPS:ZEBRA"),
-                       QStringLiteral("CUPS:ARGOX"), QStringLiteral("TCP:192.168.0.100:9100"),
-                       appPath(QStringLiteral("etiqueta.txt"))});
+                       QStringLiteral("CUPS:ARGOX"), textoDigitePorta()});
+    for (const QString &p : platform::PortasEtiquetaEncontradas())
+        if (cbPorta->findText(p) < 0)
+            cbPorta->addItem(p);
+    for (const QString &p : {QStringLiteral("/dev/lp0"), appPath(QStringLiteral("etiqueta.txt")),
+                             QStringLiteral("TCP:192.168.0.100:9100")})
+        if (cbPorta->findText(p) < 0)
+            cbPorta->addItem(p);
+    // "Digite a porta" is no port: choosing it clears the box for the port to be typed.
+    connect(cbPorta, &QComboBox::activated, this, [this](int i) {
+        if (cbPorta->itemText(i) != textoDigitePorta())
+            return;
+        cbPorta->setEditText(QString());
+        cbPorta->setFocus();
+    });
     eTemperatura = campo(gbImp);
     eVelocidade = campo(gbImp);
     eVelocidade->setToolTip(QStringLiteral("Utilize '-1' para usar velocidade padrão da impressora"));

@@ -49,6 +49,8 @@ public:
     const std::vector<Produto> &imprimir() const { return m_imprimir; }
     // The etq.ini of the application folder.
     static QString ArquivoConfiguracao();
+    // The port list's entry that asks for a typed port.
+    static QString textoDigitePorta() { return QStringLiteral("Digite a porta"); }
 
 protected:
     void done(int r) override;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace core {
@@ -45,7 +46,18 @@ bool CarregaInstalacao(const QString &arquivo)
         if (f.open(QIODevice::ReadOnly))
             c.chavePublicaAtualizacao = f.readAll();
     }
-    c.programaAcessoRemoto = texto(QStringLiteral("AcessoRemoto/Programa"));
+    c.urlConsultaCnpj = texto(QStringLiteral("Fabricante/ConsultaCnpj"));
+    c.caConsultaCnpj = texto(QStringLiteral("Fabricante/ConsultaCnpjCA"));
+    // A relative program path is taken from the application folder.
+    const auto programa = [&texto](const QString &chave) {
+        const QString p = texto(chave);
+        return p.isEmpty() || !QFileInfo(p).isRelative() ? p : QDir(appDir()).filePath(p);
+    };
+    c.programaAcessoRemoto = programa(QStringLiteral("AcessoRemoto/Programa"));
+    c.programaAcessoRemoto2 = programa(QStringLiteral("AcessoRemoto/Programa2"));
+    // Probe addresses separated by commas or blanks.
+    for (const QString &parte : ini.value(QStringLiteral("AcessoRemoto/Internet")).toStringList())
+        c.enderecosInternet << parte.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     c.nomeRevendaDalvix = texto(QStringLiteral("Dalvix/Revenda"));
     c.dalvixHost = texto(QStringLiteral("Dalvix/Host"));
     c.dalvixUsuario = texto(QStringLiteral("Dalvix/Usuario"));

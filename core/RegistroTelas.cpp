@@ -4,8 +4,10 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace core {
 
@@ -14,6 +16,12 @@ QHash<QString, FabricaTela> &registro()
 {
     static QHash<QString, FabricaTela> r;
     return r;
+}
+
+QHash<QString, QPointer<QDialog>> &mantidas()
+{
+    static QHash<QString, QPointer<QDialog>> m;
+    return m;
 }
 } // namespace
 
@@ -64,6 +72,37 @@ bool exibeTela(const QString &classe, const ArgumentosTela &args)
     }
     dialogs().exec(tela.get());
     return true;
+}
+
+QDialog *telaMantida(const QString &classe)
+{
+    return mantidas().value(classe).data();
+}
+
+bool exibeTelaMantida(const QString &classe, const ArgumentosTela &args, bool manter)
+{
+    QPointer<QDialog> mantida = mantidas().take(classe);
+    if (!manter) {
+        delete mantida.data();
+        return exibeTela(classe, args);
+    }
+    if (!mantida) {
+        mantida = criaTela(classe, args);
+        if (!mantida) {
+            informacao(textoTelaIndisponivel());
+            return false;
+        }
+    }
+    mantidas().insert(classe, mantida);
+    dialogs().exec(mantida.data());
+    return true;
+}
+
+void liberaTelasMantidas()
+{
+    const QHash<QString, QPointer<QDialog>> m = std::exchange(mantidas(), {});
+    for (const QPointer<QDialog> &d : m)
+        delete d.data();
 }
 
 } // namespace core

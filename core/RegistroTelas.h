@@ -63,6 +63,17 @@ QDialog *criaTela(const QString &classe, const ArgumentosTela &args);
 // is told with textoTelaIndisponivel() and gives false. A refusal during creation throws core::Abort.
 bool exibeTela(const QString &classe, const ArgumentosTela &args);
 
+// A screen kept alive while a terminal setting asks for it (`manter`): the first call creates it, later calls
+// show the same screen again, one per class for the program's life, whoever opens it. With `manter` false a
+// kept screen is freed (once) and the screen shown is created and freed as exibeTela does. A class with no
+// factory is told with textoTelaIndisponivel() and gives false. The owner of a kept screen should live as
+// long as the program (the main form).
+bool exibeTelaMantida(const QString &classe, const ArgumentosTela &args, bool manter);
+// The kept screen of a class, or nullptr.
+QDialog *telaMantida(const QString &classe);
+// Frees every kept screen (the main form, when it closes).
+void liberaTelasMantidas();
+
 // The message shown when a menu entry's screen is not available in this build.
 QString textoTelaIndisponivel();
 

@@ -241,6 +241,7 @@ ResultadoDownload BaixaAtualizacao(const ServicosFabricante &cfg, const QString 
         return r;
     }
     r.ok = true;
+    r.assinatura = ass.body;
     return r;
 }
 

@@ -69,6 +69,7 @@ QString UrlAtualizacao(const ServicosFabricante &cfg, const QString &versao);
 struct ResultadoDownload {
     bool ok = false;
     QString erro;
+    QByteArray assinatura; // the checked signature (checked again before the updater runs)
 };
 // Downloads the updater into `destino` (an older file there is removed first), then its signature from the
 // same address with ".sig" appended, and checks it. On any failure no file is left at `destino`.

@@ -3,15 +3,19 @@
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/uPadrao.h"
+#include "platform/AssinaturaArquivo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -26,7 +30,61 @@ QString kb(qint64 bytes)
 {
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(bytes / 1024);
 }
+
+std::function<void()> &encerramento()
+{
+    static std::function<void()> fn;
+    return fn;
+}
+bool g_encerramentoPedido = false;
 } // namespace
+
+QString IniciaAtualizador(const QString &arquivo, const QByteArray &assinatura, const QByteArray &chavePublica)
+{
+    QFile f(arquivo);
+    if (!f.exists())
+        return QStringLiteral("O arquivo %1 não existe.").arg(QDir::toNativeSeparators(arquivo));
+    const QFileDevice::Permissions execucao = QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (!f.setPermissions(f.permissions() | QFileDevice::ReadOwner | QFileDevice::ReadUser | execucao))
+        return QStringLiteral("Não foi possível marcar %1 como executável: %2").arg(QDir::toNativeSeparators(arquivo), f.errorString());
+    QString erro;
+    if (!platform::verificaAssinaturaArquivo(arquivo, assinatura, chavePublica, &erro))
+        return QStringLiteral("O arquivo baixado não passou na conferência de autenticidade: ") + erro;
+    QProcess p;
+    p.setProgram(QFileInfo(arquivo).absoluteFilePath());
+    p.setArguments({});
+    p.setWorkingDirectory(appDir());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached()) {
+        const QString motivo = p.errorString();
+        return QStringLiteral("Não foi possível iniciar o atualizador %1: %2")
+            .arg(QDir::toNativeSeparators(arquivo), motivo.isEmpty() ? QStringLiteral("erro desconhecido") : motivo);
+    }
+    return {};
+}
+
+void setEncerraParaAtualizar(std::function<void()> fn)
+{
+    encerramento() = std::move(fn);
+}
+
+void encerraParaAtualizar()
+{
+    if (encerramento()) {
+        encerramento()();
+        return;
+    }
+    g_encerramentoPedido = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool encerramentoPedido()
+{
+    return g_encerramentoPedido;
+}
 
 TFrmDownload::TFrmDownload(QWidget *parent, const ServicosFabricante &cfg, const QString &versao)
     : QDialog(parent), m_cfg(cfg), m_versao(versao)
@@ -125,13 +183,22 @@ void TFrmDownload::btBaixarClick()
             reject();
             return;
         }
+        // The updater replaces this program: it must start before the program says so and ends.
+        const QString falha = IniciaAtualizador(m_destino, resultado.assinatura, m_cfg.chavePublicaAtualizacao);
+        if (!falha.isEmpty()) {
+            dialogs().message({QStringLiteral("Não foi possível iniciar a atualização.\r\n\r\n") + falha
+                                   + QStringLiteral("\r\n\r\nO sistema continua em uso na versão atual."),
+                               QStringLiteral("Erro"), MsgIcon::Error},
+                              this);
+            reject();
+            return;
+        }
         dialogs().message({QStringLiteral("O sistema conclui o Download e irá atualizar agora!\r\n\r\n"
                                           "Siga os passos do processo de atualização!"),
                            QStringLiteral("Download Concluído"), MsgIcon::Warning},
                           this);
-        if (m_executa)
-            m_executa(m_destino);
         accept();
+        encerraParaAtualizar();
     } catch (const std::exception &e) {
         btBaixar->setText(QStringLiteral("Fechar"));
         btBaixar->show();

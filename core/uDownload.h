@@ -13,6 +13,20 @@ class QPushButton;
 
 namespace core {
 
+// Starts a downloaded updater: sets its run bit, checks its signature again against the publisher's key, then
+// starts it directly (no shell), detached, without arguments, in the application folder. Empty when it
+// started; otherwise the reason it could not.
+QString IniciaAtualizador(const QString &arquivo, const QByteArray &assinatura, const QByteArray &chavePublica);
+
+// Ends the program once the updater has started, so that it can replace the program. By default it marks the
+// request (encerramentoPedido(): the start-up then does not enter the main loop) and queues
+// QCoreApplication::quit (which ends a running main loop); tests install their own.
+void encerraParaAtualizar();
+void setEncerraParaAtualizar(std::function<void()> fn);
+bool encerramentoPedido();
+
+// "Baixar Atualização": downloads and checks the updater; when it starts, says so and ends the program; when
+// it cannot, says why and the program goes on.
 class TFrmDownload : public QDialog {
     Q_OBJECT
 public:
@@ -20,9 +34,6 @@ public:
 
     // Where the updater is written ("AtualizaVantora.exe" in the application folder).
     QString arquivoDestino() const { return m_destino; }
-    // What is done with a checked updater; by default nothing beyond offering it in the application folder
-    // (the maker's updater is a Windows program). app/ may set a launcher where one applies.
-    void setExecutaAtualizador(std::function<void(const QString &arquivo)> fn) { m_executa = std::move(fn); }
 
     QLabel *lbTitulo = nullptr;
     QLabel *lbImportancia = nullptr;
@@ -43,7 +54,6 @@ private:
     QString m_versao;
     QString m_url;
     QString m_destino;
-    std::function<void(const QString &)> m_executa;
 };
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/PasswordDigest.h"
+#include "core/SuporteRemoto.h"
 #include "core/uFuncoes.h"
 #include "core/uPadrao.h"
 
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSslConfiguration>
@@ -390,14 +390,8 @@ void TfrmLogin::btFecharClick()
 
 void TfrmLogin::btAcessoRemotoClick()
 {
-    const QString programa = instalacao().programaAcessoRemoto;
-    if (programa.isEmpty() || !QFileInfo::exists(programa)) {
-        informacao(QStringLiteral("O programa de acesso remoto não foi encontrado na pasta %1.")
-                       .arg(programa.isEmpty() ? appDir() : QFileInfo(programa).absolutePath()),
-                   QStringLiteral("Vantora"));
-        return;
-    }
-    QProcess::startDetached(programa, {});
+    // The start-up's remote-support program (no company chosen yet: the first one).
+    IniciaSuporteRemoto(instalacao(), 0, this);
 }
 
 bool Chama_Login(CamposMenu *menu)

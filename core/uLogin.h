@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -34,6 +35,10 @@ struct ConfiguracaoInstalacao {
     QString dalvixHost, dalvixUsuario, dalvixSenha; // its mailbox (port 587)
     QString caCertificados;          // CA bundle for the maker's server (the system's when empty)
     QString programaAcessoRemoto;    // path of the remote-support program
+    QString programaAcessoRemoto2;   // the second one, for the companies of city 4563
+    QStringList enderecosInternet;   // probe addresses of the internet check ("host:port" or URLs)
+    QString urlConsultaCnpj;         // https address of the CNPJ lookup gateway (none: no lookup)
+    QString caConsultaCnpj;          // CA bundle for the gateway (the system's when empty)
     QString nuvemHost, nuvemUsuario, nuvemSenha; // default cloud server of the settings screen's reset
     QString urlAtualizacoes;         // https address of the maker's update folder
     QByteArray chavePublicaAtualizacao; // PEM public key the updaters are signed with

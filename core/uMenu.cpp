@@ -9,6 +9,7 @@
 #include "core/Funcao_DB.h"
 #include "core/Projeto.h"
 #include "core/uAtualizacao.h"
+#include "core/SuporteRemoto.h"
 #include "core/uBackup.h"
 #include "core/uBalanca.h"
 #include "core/uFuncoes.h"
@@ -197,8 +198,7 @@ TfrmMenu::TfrmMenu(QWidget *parent)
 TfrmMenu::~TfrmMenu()
 {
     m_fechando = true;
-    for (const QPointer<QDialog> &d : std::as_const(m_mantidas))
-        delete d.data();
+    liberaTelasMantidas();
     if (g_frmMenu == this)
         g_frmMenu = nullptr;
 }
@@ -457,37 +457,21 @@ void TfrmMenu::abreTela(const QString &classe, ArgumentosTela args, const ItemMe
     if (!args.lista.filtroWhere.isEmpty())
         args.lista.filtroWhere += QString::number(RecProj().iEmp);
 
-    const bool mantem = item && !item->chaveMantem.isEmpty() && lerLogico(item->chaveMantem);
-    QDialog *dlg = nullptr;
-    if (mantem) {
-        for (const QPointer<QDialog> &d : std::as_const(m_mantidas))
-            if (d && d->property("classeTela").toString() == classe)
-                dlg = d;
-    }
-    if (!dlg) {
-        dlg = criaTela(classe, args);
+    if (item && !item->chaveMantem.isEmpty()) {
+        // One kept screen for the program's life, shared with the other screens that open it.
+        if (!exibeTelaMantida(classe, args, lerLogico(item->chaveMantem)))
+            return;
+    } else {
+        QPointer<QDialog> dlg(criaTela(classe, args));
         if (!dlg)
             return;
-        dlg->setProperty("classeTela", classe);
+        // Freed afterwards, also on an error, unless the screen freed itself.
+        struct Libera {
+            QPointer<QDialog> &d;
+            ~Libera() { delete d.data(); }
+        } libera{dlg};
+        dialogs().exec(dlg.data());
     }
-    QPointer<QDialog> guarda(dlg);
-    struct Libera {
-        QPointer<QDialog> &d;
-        bool manter;
-        QList<QPointer<QDialog>> &mantidas;
-        ~Libera()
-        {
-            if (!d)
-                return;
-            if (manter) {
-                if (!mantidas.contains(d))
-                    mantidas.append(d);
-            } else {
-                delete d.data();
-            }
-        }
-    } libera{guarda, mantem, m_mantidas};
-    dialogs().exec(dlg);
 
     if (item && item->atualizaAposConfiguracao) {
         qrEmpresaOpen();
@@ -515,28 +499,18 @@ void TfrmMenu::ExportaArquivoBalanca(const QString &letra)
 
 void TfrmMenu::SuporteRemoto()
 {
-    const QString programa = instalacao().programaAcessoRemoto;
-    if (campos.sSoftHouse.toUpper() == QLatin1String("DALVIX")) {
-        if (programa.isEmpty() || !QFile::exists(programa)) {
-            informacao(QStringLiteral("Programa de suporte remoto não encontrado na pasta do sistema!"),
-                       QStringLiteral("Vantora"));
-            return;
-        }
-        ExecutePrograma(programa);
+    if (campos.sSoftHouse.trimmed().toUpper() == QLatin1String("DALVIX")) {
+        IniciaSuporteRemoto(instalacao(), qrEmpresa.cid_001, this);
         return;
     }
-    QString alvo = programa;
-    if (alvo.isEmpty()) {
-        const QDir dir(appPath(QStringLiteral("Suporte")));
-        const QFileInfoList progs = dir.entryInfoList(QDir::Files | QDir::Executable, QDir::Name);
-        if (!progs.isEmpty())
-            alvo = progs.first().absoluteFilePath();
-    }
-    if (alvo.isEmpty() || !QFile::exists(alvo)) {
+    // Other brands: the first program of the "Suporte" folder.
+    QString alvo;
+    const QDir dir(appPath(QStringLiteral("Suporte")));
+    const QFileInfoList progs = dir.entryInfoList(QDir::Files | QDir::Executable, QDir::Name);
+    if (!progs.isEmpty())
+        alvo = progs.first().absoluteFilePath();
+    if (alvo.isEmpty() || !ExecutePrograma(alvo))
         informacao(QStringLiteral("Aplicativo de suporte não encontrado no diretório do sistema!"));
-        return;
-    }
-    ExecutePrograma(alvo);
 }
 
 void TfrmMenu::registraLog(const QString &texto)
@@ -632,6 +606,8 @@ bool TfrmMenu::FormShow()
         // the version check never stops the start-up
     }
     DirPadrao = appDir() + QLatin1Char('/');
+    // The brand's remote-support program; a missing one is told and the start-up goes on.
+    guarded([&] { SuporteRemotoNaPartida(campos.sSoftHouse, qrEmpresa.cid_001, instalacao(), internetDisponivel, this); });
 
     tmStatus->start();
     TimerSAT->start();

@@ -103,6 +103,8 @@ public:
     std::function<bool()> abreBanco;
     // The login; by default Chama_Login.
     std::function<bool(CamposMenu *)> login;
+    // The internet check of the remote-support start; by default the installation's (InternetDaInstalacao).
+    std::function<bool()> internetDisponivel;
 
     // ---- lifecycle ----
     // Creation: database, fixed session flags, terminal settings, SAT set-up, TEF copy, first-run writes,
@@ -139,7 +141,8 @@ public:
     void executaItem(const ItemMenu &item);
     // Marks the buttons whose screens are not available in this build.
     void atualizaDisponibilidade();
-    // Starts the remote-support program of the installation ("SUPORTE REMOTO").
+    // "SUPORTE REMOTO": for the brand DALVIX the program of the start-up (IniciaSuporteRemoto), for other brands
+    // the first program of the "Suporte" folder.
     void SuporteRemoto();
     // "BACKUP": asks, then runs the backup with its messages.
     void ExecutaBackupMenu();
@@ -167,7 +170,6 @@ private:
         QPointer<QAction> acao;
     };
     QList<Controle> m_controles;
-    QList<QPointer<QDialog>> m_mantidas; // screens kept alive after closing
     bool m_satAtivo = false;
     bool m_impressaoAtiva = false;
     bool m_fechando = false;

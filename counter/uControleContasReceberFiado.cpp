@@ -541,11 +541,11 @@ void TfrmControleContasReceberFiado::btReimprimirClick()
                                             " and exists (select 1 from encerravenda e where e.ven_001 = v.ven_001 and e.emp_001 = v.emp_001) "
                                             " and exists (select 1 from caixaitem ci where ci.id_venda = v.ven_001 and ci.id_empresa = v.emp_001)"),
                              Params{{QStringLiteral("venda"), conta->id_venda}, {QStringLiteral("emp"), emp}});
-    const bool temVenda = conta->id_venda != 0 && !v.isEmpty();
-    // A sale with a fiscal document is reprinted from its fiscal console.
-    if (temVenda && !v.field(0, 1).isNull())
+    // No closed sale of this company behind the receivable, or one with a fiscal document (reprinted from its
+    // fiscal console): nothing to print, not even the payment receipt.
+    if (conta->id_venda == 0 || v.isEmpty() || !v.field(0, 1).isNull())
         return;
-    if (temVenda && v.field(0, 0).asInt() == 2) {
+    if (v.field(0, 0).asInt() == 2) {
         core::informacao(QStringLiteral("Não é possível reimprimir este cupom pois a venda foi cancelada!"));
         return;
     }
@@ -559,8 +559,6 @@ void TfrmControleContasReceberFiado::btReimprimirClick()
         mostraReciboPagamento(r);
         return;
     }
-    if (!temVenda)
-        return;
     TfrmPDVFechamento f(this, conta->id_venda);
     f.ReimpressaoCupom();
 }

@@ -29,4 +29,12 @@ void defineRegistroCnpj(std::shared_ptr<platform::CnpjRegistry> registro)
     g_registro = std::move(registro);
 }
 
+QString textoConsultaCnpjNaoConfigurada()
+{
+    return QStringLiteral("A consulta de CNPJ não está configurada nesta instalação.\r\n"
+                          "Para ativá-la, informe o endereço https do serviço de consulta na chave ConsultaCnpj do grupo "
+                          "[Fabricante] de CONF/INSTALACAO.INI e reinicie o sistema.\r\n"
+                          "Complete os dados do cliente manualmente.");
+}
+
 } // namespace registers

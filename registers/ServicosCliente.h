@@ -1,7 +1,9 @@
 #pragma once
-// What the customer register uses from outside this folder: the receipt reprint of the checkout closing
-// (wired by app/ once that screen exists) and the CNPJ registry client (none: the lookup reports that the
-// captcha cannot be loaded and the record is completed by hand).
+// What the customer register uses from outside this folder: the receipt reprint of the checkout closing and
+// the CNPJ registry client, both installed by app/ (the registry only when the installation names its gateway;
+// without one the lookup says how to enable it and the record is completed by hand).
+#include <QString>
+
 #include <memory>
 
 class QWidget;
@@ -25,6 +27,8 @@ ReimpressaoCupomVenda *reimpressaoCupom();
 void defineReimpressaoCupom(ReimpressaoCupomVenda *servico);
 
 // The installed registry client; nullptr when none.
+// What "Novo Sintegra (F1)" and "Atualizar Sintegra" say when there is none: the setting that enables it.
+QString textoConsultaCnpjNaoConfigurada();
 platform::CnpjRegistry *registroCnpj();
 void defineRegistroCnpj(std::shared_ptr<platform::CnpjRegistry> registro);
 

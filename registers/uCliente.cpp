@@ -1041,7 +1041,9 @@ void TfrmDetalheCliente::btNovoSintegraClick()
     cbTipoPessoa->setCurrentIndex(cbTipoPessoa->findData(QStringLiteral("J")));
     edCpfCnpj->setText(*cnpj);
     cli_004Change(); // No to the duplicate question ends here
-    if (ObtemCaptcha() && !ConsultaSintegra(*cnpj))
+    if (!registroCnpj())
+        aviso(textoConsultaCnpjNaoConfigurada()); // the record keeps the typed CNPJ
+    else if (ObtemCaptcha() && !ConsultaSintegra(*cnpj))
         return;
     pcPrincipal->setCurrentIndex(0);
     edNome->setFocus();
@@ -1055,6 +1057,10 @@ void TfrmDetalheCliente::btAtualizarSintegraClick()
     const QString cnpj = edCpfCnpj->text();
     if (cnpj.isEmpty())
         return;
+    if (!registroCnpj()) {
+        aviso(textoConsultaCnpjNaoConfigurada());
+        return;
+    }
     if (dialogs().message({QStringLiteral("Confirma a atualização dos dados do cliente com os dados do Sintegra?"),
                            QStringLiteral("ATENÇÃO"), MsgIcon::Question, MsgButtons::YesNo, MsgResult::No},
                           this)

@@ -6,6 +6,7 @@
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
 #include "core/SessaoOperacao.h"
+#include "core/uMenu.h"
 #include "core/uFuncoesVenda.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/AcoesMapa.h"
@@ -662,23 +663,10 @@ void TfrmControleMesa::acPDVExecute()
 
 void TfrmControleMesa::acDeliveryExecute()
 {
-    // With the iFood alert on, the desk stays alive after it is closed.
-    static QPointer<QDialog> mantido;
-    if (chaves::CKALERTAIFOOD.ler() && mantido) {
-        dialogs().exec(mantido);
-    } else {
-        ArgumentosTela args;
-        QDialog *tela = criaTela(QStringLiteral("TfrmControleDelivery"), args);
-        if (!tela) {
-            informacao(textoTelaIndisponivel());
-            return;
-        }
-        dialogs().exec(tela);
-        if (chaves::CKALERTAIFOOD.ler())
-            mantido = tela;
-        else
-            delete tela;
-    }
+    // With the iFood alert on, the desk stays alive after it is closed: the same one the main menu keeps.
+    ArgumentosTela args;
+    args.owner = frmMenu() ? static_cast<QWidget *>(frmMenu()) : this;
+    exibeTelaMantida(QStringLiteral("TfrmControleDelivery"), args, chaves::CKALERTAIFOOD.ler());
     atualiza();
 }
 

@@ -17,6 +17,7 @@
 #include "testsupport/TextoGolden.h"
 #include "testsupport/report_helpers.h"
 
+#include <QPushButton>
 #include <QAbstractButton>
 #include <QDateEdit>
 #include <QFile>
@@ -532,6 +533,26 @@ TEST_F(Relatorios, ReportsArePreviewedAndPrintedOnTheCashQueue)
     s->ImprimeRelatorioResumidoCaixa();
     EXPECT_EQ(dialogos.messages(), (QStringList{QStringLiteral("Não existe caixa selecionado para consultar!"),
                                                 QStringLiteral("Não existe caixa selecionado para imprimir!")}));
+}
+
+// Both captions of the withdrawals report open it: "Retiradas / Sangrias" and " Sangria (-)".
+TEST_F(Relatorios, BothWithdrawalButtonsOpenTheWithdrawalsReport)
+{
+    auto s = status();
+    for (const QString &legenda : {QStringLiteral("Retiradas / Sangrias"), QStringLiteral(" Sangria (-)")}) {
+        SCOPED_TRACE(legenda.toStdString());
+        QPushButton *b = s->botoesRelatorio.value(legenda);
+        ASSERT_NE(b, nullptr);
+        dialogos.clear();
+        dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        b->click();
+        EXPECT_EQ(dialogos.count(), 1); // the preview
+        ASSERT_NE(s->ultimoRelatorio(), nullptr);
+        EXPECT_EQ(s->ultimoRelatorio()->relatorio->title, QStringLiteral("repRetiradasSuprimentos"));
+        const QString t = textoPdf(s->ultimoRelatorio()->relatorio->prepare());
+        EXPECT_TRUE(t.contains(QStringLiteral("RELATÓRIO DE RETIRADAS"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("32,00")));
+    }
 }
 
 TEST_F(Relatorios, ClosingPrintsTheTotalizerOnTheReceiptPrinter)

@@ -1,9 +1,13 @@
 // Product labels: etq.ini, the print list, and the command streams of the five printer languages.
 #include "backoffice/tests/estoque_apoio.h"
 #include "backoffice/ufrmEtiquetas.h"
+#include "core/AppContext.h"
+#include "platform/PortasEtiqueta.h"
 #include "testsupport/LoopbackServer.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -93,6 +97,50 @@ TEST_F(Etiquetas, WithoutTheFileTheDefaultsShowAndTheFileWrittenOnCloseReadsBack
     EXPECT_EQ(g.EditMultV[3]->text(), QStringLiteral("7"));
     g.reject();
     EXPECT_EQ(le(TfrmEtiquetas::ArquivoConfiguracao()), gravado);
+}
+
+// The port list: the usual ports, "Digite a porta", the ports found on the machine, then the tail; a typed port
+// is used as typed.
+TEST_F(Etiquetas, PortListHoldsThePortsFoundAndATypedPort)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("usb"));
+    for (const char *n : {"lp0", "lp4"}) {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("usb/") + QLatin1String(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("lpstat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf 'ELGIN_L42\\nARGOX\\n'\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const platform::OrigemPortasEtiqueta antes = platform::origemPortasEtiqueta();
+    platform::origemPortasEtiqueta().portasSeriais = false;
+    platform::origemPortasEtiqueta().pastaUsb = QDir(dir.path()).filePath(QStringLiteral("usb"));
+    platform::origemPortasEtiqueta().programaLpstat = QDir(dir.path()).filePath(QStringLiteral("lpstat"));
+    platform::origemPortasEtiqueta().pastaPpdCups = dir.path();
+    TfrmEtiquetas f(nullptr);
+    platform::origemPortasEtiqueta() = antes;
+    QStringList itens;
+    for (int i = 0; i < f.cbPorta->count(); ++i)
+        itens << f.cbPorta->itemText(i);
+    const QString usb = QDir(dir.path()).filePath(QStringLiteral("usb"));
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("/dev/usb/lp0"), QStringLiteral("/dev/usb/lp1"), QStringLiteral("/dev/ttyS0"),
+                                  QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CUPS:ZEBRA"),
+                                  QStringLiteral("CUPS:ARGOX"), QStringLiteral("Digite a porta"), usb + QStringLiteral("/lp0"),
+                                  usb + QStringLiteral("/lp4"), QStringLiteral("CUPS:ELGIN_L42"), QStringLiteral("/dev/lp0"),
+                                  core::appPath(QStringLiteral("etiqueta.txt")), QStringLiteral("TCP:192.168.0.100:9100")}));
+    EXPECT_EQ(f.cbPorta->currentIndex(), 0);
+    // "Digite a porta" clears the box for a typed port.
+    f.cbPorta->setCurrentIndex(7);
+    emit f.cbPorta->activated(7);
+    EXPECT_TRUE(f.cbPorta->currentText().isEmpty());
+    f.cbPorta->setEditText(QStringLiteral("TCP:127.0.0.1:9101"));
+    EXPECT_EQ(f.cbPorta->currentText(), QStringLiteral("TCP:127.0.0.1:9101"));
+    f.reject();
 }
 
 TEST_F(Etiquetas, SearchesAndThePrintList)

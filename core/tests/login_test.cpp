@@ -8,12 +8,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -352,4 +355,41 @@ TEST_F(login, StartupProbeIsInstalledOnlyWhenAskedFor)
     auto *instalado = qApp->findChild<AvisoLogin *>();
     ASSERT_NE(instalado, nullptr);
     delete instalado; // the filter goes with it
+}
+
+// The login's remote-access button starts the start-up's remote-support program, directly and without
+// arguments; a missing one is told in a box titled "Vantora".
+TEST_F(login, RemoteAccessButtonStartsTheRemoteSupportProgram)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString programa = pasta.filePath(QStringLiteral("suporte"));
+    const QString registro = pasta.filePath(QStringLiteral("inicios"));
+    {
+        QFile f(programa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$#\" >> '" + registro.toUtf8() + "'\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const ConfiguracaoInstalacao antes = instalacao();
+    instalacao().programaAcessoRemoto = programa;
+    TfrmLogin f;
+    f.btAcessoRemoto->click();
+    QDeadlineTimer prazo(20000);
+    while (!QFile::exists(registro) && !prazo.hasExpired())
+        QThread::msleep(50);
+    QThread::msleep(100);
+    QFile r(registro);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), QByteArray("0\n"));
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+
+    instalacao().programaAcessoRemoto = pasta.filePath(QStringLiteral("nao-existe"));
+    f.btAcessoRemoto->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Vantora"));
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("O programa de suporte remoto não foi encontrado na pasta %1.")
+                                            .arg(QDir::toNativeSeparators(pasta.path())));
+    instalacao() = antes;
 }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -371,6 +372,20 @@ TEST_F(menu_ribbon, DeliveryDeskStaysAliveWhenIFoodAlertIsOn)
     delivery->click();
     EXPECT_EQ(aberturas.size(), 1); // the same desk is shown again
     EXPECT_EQ(f.findChildren<QDialog *>().size(), 1);
+    QPointer<QDialog> mantida = telaMantida(QStringLiteral("TfrmControleDelivery"));
+    ASSERT_TRUE(mantida);
+
+    // Switched off: the kept desk is freed once and each opening frees its own desk again.
+    grava(QStringLiteral("CKALERTAIFOOD"), false);
+    aberturas.clear();
+    delivery->click();
+    EXPECT_FALSE(mantida);
+    EXPECT_EQ(aberturas.size(), 1);
+    EXPECT_EQ(f.findChildren<QDialog *>().size(), 0);
+    delivery->click();
+    EXPECT_EQ(aberturas.size(), 2);
+    EXPECT_EQ(f.findChildren<QDialog *>().size(), 0);
+    EXPECT_EQ(telaMantida(QStringLiteral("TfrmControleDelivery")), nullptr);
 }
 
 TEST_F(menu_ribbon, BackupAsksFirst)

@@ -2,11 +2,15 @@
 // session flags) and show (login, company, cash register, labels, warnings), and the three warnings.
 #include "core/FmScriptsSql.h"
 #include "core/InstanciaUnica.h"
+#include "core/SuporteRemoto.h"
+#include "core/uLogin.h"
 #include "core/uFuncoes.h"
 #include "core/uSplash.h"
 #include "testsupport/menu_apoio.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -14,7 +18,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <stdexcept>
@@ -388,4 +395,172 @@ TEST_F(startup, MinimumStockWarningBySaleKindSetting)
     f.AvisaEsoqueMinimo(1, QStringLiteral("P"), 0.5); // 5.5 left, above the minimum
     f.AvisaEsoqueMinimo(2, QStringLiteral("P"), 3);   // no minimum set
     EXPECT_EQ(dialogos.count(), 0);
+}
+
+namespace {
+
+// A stand-in program that records each start in its own file.
+struct ProgramaGravador {
+    QString caminho, registro;
+    ProgramaGravador(const QString &pasta, const QString &nome)
+        : caminho(QDir(pasta).filePath(nome)), registro(QDir(pasta).filePath(nome + QStringLiteral(".inicios")))
+    {
+        QFile f(caminho);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("#!/bin/sh\necho \"$#\" >> '" + registro.toUtf8() + "'\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+    // The starts recorded (each the number of arguments it got); waits generously for `esperados`.
+    QStringList inicios(int esperados = 0) const
+    {
+        QDeadlineTimer prazo(esperados > 0 ? 20000 : 0);
+        QStringList l;
+        do {
+            QFile f(registro);
+            l = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                            : QStringList();
+            if (l.size() >= esperados)
+                break;
+            QThread::msleep(50);
+        } while (!prazo.hasExpired());
+        return l;
+    }
+};
+
+} // namespace
+
+// The remote-support start at the end of the show: brand DALVIX, "ckNaoExecutarRemoto" off, the internet
+// reachable; city 4563 starts the second program; a missing program is told in a box titled "Vantora".
+TEST_F(startup, RemoteSupportStartsForTheBrandWhenAllowedAndOnline)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    QTcpServer internet; // a probe address that answers
+    ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost));
+    const quint16 portaFechada = fechado.serverPort();
+    fechado.close();
+    apoio::db().execRaw(QStringLiteral("insert into cidades (cid_001, cid_002, est_001) select 4563, 'CIDADE DO SUPORTE', "
+                                       "min(est_001) from estados on conflict do nothing"));
+    const ConfiguracaoInstalacao instalacaoAntes = instalacao();
+
+    struct Caso {
+        const char *nome;
+        const char *marca;
+        bool naoExecutar, online;
+        int cidade;
+        bool primeiroExiste;
+        int primeiro, segundo; // starts expected
+        bool caixa;            // the "not found" box
+    };
+    const Caso casos[] = {
+        {"setting ckNaoExecutarRemoto on", "DALVIX", true, true, 0, true, 0, 0, false},
+        {"another brand", "BREVON", false, true, 0, true, 0, 0, false},
+        {"offline", "DALVIX", false, false, 0, true, 0, 0, false},
+        {"program missing", "DALVIX", false, true, 0, false, 0, 0, true},
+        {"brand in lower case, online", "dalvix", false, true, 0, true, 1, 0, false},
+        {"city 4563", "DALVIX", false, true, 4563, true, 0, 1, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir(pasta.path()).mkpath(QLatin1String(c.nome));
+        const QString dir = pasta.filePath(QLatin1String(c.nome));
+        const ProgramaGravador primeiro(dir, QStringLiteral("suporte"));
+        const ProgramaGravador segundo(dir, QStringLiteral("suporte2"));
+        if (!c.primeiroExiste)
+            QFile::remove(primeiro.caminho);
+        instalacao().programaAcessoRemoto = primeiro.caminho;
+        instalacao().programaAcessoRemoto2 = segundo.caminho;
+        instalacao().enderecosInternet = {QStringLiteral("127.0.0.1:%1").arg(c.online ? internet.serverPort() : portaFechada)};
+        grava(QStringLiteral("CKNAOEXECUTARREMOTO"), c.naoExecutar);
+        apoio::db().exec(QStringLiteral("update empresas set cid_001 = :c where emp_001 = 1"),
+                         Params{{QStringLiteral("c"), c.cidade == 0 ? QVariant() : QVariant(c.cidade)}});
+        dialogos.clear();
+        TfrmMenu f;
+        prepara(f);
+        const auto login = f.login;
+        const QString marca = QLatin1String(c.marca);
+        f.login = [login, marca](CamposMenu *m) {
+            m->sSoftHouse = marca;
+            return login(m);
+        };
+        ASSERT_TRUE(f.FormCreate());
+        ASSERT_TRUE(f.FormShow()); // the start-up goes on in every case
+        EXPECT_EQ(primeiro.inicios(c.primeiro).size(), c.primeiro);
+        EXPECT_EQ(segundo.inicios(c.segundo).size(), c.segundo);
+        if (c.primeiro)
+            EXPECT_EQ(primeiro.inicios(1), QStringList{QStringLiteral("0")}); // no arguments
+        ASSERT_EQ(mensagens().size(), c.caixa ? 1 : 0) << qPrintable(mensagens().join(QLatin1Char('|')));
+        if (c.caixa) {
+            EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
+            EXPECT_EQ(dialogos.shown().last().text, textoSuporteRemotoAusente(primeiro.caminho));
+            EXPECT_TRUE(mensagens()[0].contains(QDir::toNativeSeparators(dir))) << qPrintable(mensagens()[0]);
+        }
+    }
+    // Started or not, no case left a start behind that came late.
+    for (const Caso &c : casos) {
+        const QString dir = pasta.filePath(QLatin1String(c.nome));
+        EXPECT_EQ(ProgramaGravador(dir, QStringLiteral("suporte")).inicios().size(), c.primeiro) << c.nome;
+        EXPECT_EQ(ProgramaGravador(dir, QStringLiteral("suporte2")).inicios().size(), c.segundo) << c.nome;
+    }
+    instalacao() = instalacaoAntes;
+}
+
+// The ribbon's "SUPORTE REMOTO" makes the same choice for the brand DALVIX, without the internet check.
+TEST_F(startup, RibbonRemoteSupportMakesTheStartUpChoice)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const ConfiguracaoInstalacao instalacaoAntes = instalacao();
+    const ProgramaGravador primeiro(pasta.path(), QStringLiteral("suporte"));
+    const ProgramaGravador segundo(pasta.path(), QStringLiteral("suporte2"));
+    instalacao().programaAcessoRemoto = primeiro.caminho;
+    instalacao().programaAcessoRemoto2 = segundo.caminho;
+    TfrmMenu f;
+    f.campos.sSoftHouse = QStringLiteral("DALVIX");
+    f.qrEmpresa.cid_001 = 4563;
+    f.botao(QStringLiteral("8 - CONFIGURAÇÃO DO SISTEMA"), QStringLiteral("SUPORTE REMOTO"))->click();
+    EXPECT_EQ(segundo.inicios(1).size(), 1);
+    f.qrEmpresa.cid_001 = 1;
+    f.botao(QStringLiteral("8 - CONFIGURAÇÃO DO SISTEMA"), QStringLiteral("SUPORTE REMOTO"))->click();
+    EXPECT_EQ(primeiro.inicios(1).size(), 1);
+    QFile::remove(primeiro.caminho);
+    f.botao(QStringLiteral("8 - CONFIGURAÇÃO DO SISTEMA"), QStringLiteral("SUPORTE REMOTO"))->click();
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
+    EXPECT_EQ(primeiro.inicios().size(), 1);
+    EXPECT_EQ(segundo.inicios().size(), 1);
+    instalacao() = instalacaoAntes;
+}
+
+// The internet check of the remote-support start: the installation's probes, else its maker's server.
+TEST(SuporteRemoto, InternetCheckUsesTheProbesOrTheMakersServer)
+{
+    QTcpServer aberto;
+    ASSERT_TRUE(aberto.listen(QHostAddress::LocalHost));
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost));
+    const QString enderecoFechado = QStringLiteral("127.0.0.1:%1").arg(fechado.serverPort());
+    fechado.close();
+    const QString enderecoAberto = QStringLiteral("https://127.0.0.1:%1/").arg(aberto.serverPort());
+    struct Caso {
+        const char *nome;
+        QStringList sondas;
+        QString fabricante;
+        bool esperado;
+    };
+    const Caso casos[] = {
+        {"nothing to probe", {}, {}, false},
+        {"maker's server answers", {}, enderecoAberto, true},
+        {"probes answer", {enderecoFechado, enderecoAberto}, {}, true},
+        {"probes silent, the maker's server not asked", {enderecoFechado}, enderecoAberto, false},
+    };
+    for (const Caso &c : casos) {
+        ConfiguracaoInstalacao cfg;
+        cfg.enderecosInternet = c.sondas;
+        cfg.servidorFabricante = c.fabricante;
+        EXPECT_EQ(InternetDaInstalacao(cfg), c.esperado) << c.nome;
+    }
 }

@@ -8,7 +8,9 @@
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,24 +57,34 @@ LoopbackTls tlsServidor()
 struct Publicacao {
     QTemporaryDir dir;
     QByteArray chavePublica;
+    // A stand-in updater: a script that records its start in its working folder (the application folder).
     QByteArray atualizador;
     QByteArray assinatura;
     QByteArray assinaturaDeOutroArquivo;
+    // A signed file that is no program of this platform: it cannot be started.
+    QByteArray semFormato;
+    QByteArray assinaturaSemFormato;
 
     Publicacao()
     {
         const QString d = dir.path();
         runOpenSsl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", "chave.pem"}, d);
         runOpenSsl({"pkey", "-in", "chave.pem", "-pubout", "-out", "publica.pem"}, d);
+        atualizador = "#!/bin/sh\necho \"$0\" >> atualizador-iniciado.txt\nexit 0\n#";
         for (int i = 0; i < 40000; ++i)
             atualizador += QByteArray::number(i) + ' ';
+        atualizador += '\n';
+        semFormato = atualizador.mid(atualizador.indexOf('#', 2) + 1);
         grava(dir.filePath("AtualizaVantora.bin"), atualizador);
         grava(dir.filePath("outro.bin"), atualizador + "x");
+        grava(dir.filePath("semformato.bin"), semFormato);
         runOpenSsl({"dgst", "-sha256", "-sign", "chave.pem", "-out", "a.sig", "AtualizaVantora.bin"}, d);
         runOpenSsl({"dgst", "-sha256", "-sign", "chave.pem", "-out", "b.sig", "outro.bin"}, d);
+        runOpenSsl({"dgst", "-sha256", "-sign", "chave.pem", "-out", "c.sig", "semformato.bin"}, d);
         chavePublica = le(dir.filePath("publica.pem"));
         assinatura = le(dir.filePath("a.sig"));
         assinaturaDeOutroArquivo = le(dir.filePath("b.sig"));
+        assinaturaSemFormato = le(dir.filePath("c.sig"));
     }
     static Publicacao &instance()
     {
@@ -86,6 +99,7 @@ struct ServicosFalsos {
     QByteArray respostaVersao = R"({"data":[{"versao":"2.70.0.0","descriacao":"Novidades da versão"}]})";
     int statusVersao = 200;
     qint64 cortaAtualizador = -1;
+    QByteArray atualizador = Publicacao::instance().atualizador;
     QByteArray assinatura = Publicacao::instance().assinatura;
     QByteArray respostaUpload = R"({"result":true})";
     int statusUpload = 200;
@@ -95,8 +109,7 @@ struct ServicosFalsos {
                                 if (r.path() == "/ami/versao/1")
                                     return FakeHttpResponse::json(respostaVersao, statusVersao);
                                 if (r.path() == "/atualizacoes/Vantora/27000.exe") {
-                                    auto resp = FakeHttpResponse::text(200, Publicacao::instance().atualizador,
-                                                                       "application/octet-stream");
+                                    auto resp = FakeHttpResponse::text(200, atualizador, "application/octet-stream");
                                     resp.cutAfter = cortaAtualizador;
                                     return resp;
                                 }
@@ -243,24 +256,38 @@ TEST(Atualizacao, DownloadKeepsOnlyACompleteSignedUpdater)
     EXPECT_FALSE(QFile::exists(destino));
 }
 
-TEST(Atualizacao, DownloadDialogOffersTheCheckedUpdater)
+// The lines the stand-in updater wrote in the folder; waits (generously) for the first one.
+QStringList iniciosDoAtualizador(const QString &pasta, bool espera)
+{
+    const QString registro = QDir(pasta).filePath("atualizador-iniciado.txt");
+    QDeadlineTimer prazo(espera ? 20000 : 0);
+    while (!QFile::exists(registro) && !prazo.hasExpired())
+        QThread::msleep(50);
+    QThread::msleep(espera ? 200 : 0);
+    return QString::fromUtf8(le(registro)).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(Atualizacao, DownloadDialogStartsTheCheckedUpdaterAndEndsTheProgram)
 {
     ServicosFalsos s;
     QTemporaryDir app;
     core::setAppDir(app.path());
+    int encerramentos = 0;
+    core::setEncerraParaAtualizar([&] { ++encerramentos; });
     ScriptedDialogs dialogos;
     {
         core::TFrmDownload frm(nullptr, s.cfg(), "2.70.0.0");
-        QString executado;
-        frm.setExecutaAtualizador([&](const QString &f) { executado = f; });
         frm.show();
         frm.btBaixarClick();
         ASSERT_EQ(dialogos.count(), 1) << dialogos.texts().join("|").toStdString();
         EXPECT_EQ(dialogos.shown()[0].title, "Download Concluído");
         EXPECT_EQ(dialogos.shown()[0].text, "O sistema conclui o Download e irá atualizar agora!\r\n\r\n"
                                             "Siga os passos do processo de atualização!");
-        EXPECT_EQ(executado, app.filePath("AtualizaVantora.exe"));
-        EXPECT_EQ(le(executado), Publicacao::instance().atualizador);
+        const QString arquivo = app.filePath("AtualizaVantora.exe");
+        EXPECT_EQ(le(arquivo), Publicacao::instance().atualizador);
+        EXPECT_TRUE(QFileInfo(arquivo).isExecutable());
+        EXPECT_EQ(iniciosDoAtualizador(app.path(), true), QStringList{arquivo}); // started once, by its path
+        EXPECT_EQ(encerramentos, 1);
         EXPECT_EQ(frm.result(), QDialog::Accepted);
         const qint64 tamanho = Publicacao::instance().atualizador.size();
         EXPECT_EQ(frm.pbProgresso->value(), tamanho);
@@ -269,21 +296,64 @@ TEST(Atualizacao, DownloadDialogOffersTheCheckedUpdater)
         EXPECT_EQ(frm.lbContador->text(), kb + " de " + kb + " Kb");
         EXPECT_EQ(frm.windowTitle(), "100 % de AtualizaVantora.exe");
     }
+    QFile::remove(app.filePath("atualizador-iniciado.txt"));
+
+    // Cut half-way: the download error, nothing started, the program goes on.
     {
         QMutexLocker lock(&s.mutex);
         s.cortaAtualizador = 1000;
     }
     dialogos.clear();
-    core::TFrmDownload frm(nullptr, s.cfg(), "2.70.0.0");
-    bool executou = false;
-    frm.setExecutaAtualizador([&](const QString &) { executou = true; });
-    frm.show();
-    frm.btBaixarClick();
-    ASSERT_EQ(dialogos.count(), 1);
-    EXPECT_TRUE(dialogos.shown()[0].text.startsWith("Erro ao realizar o download.\r\n\r\n"));
-    EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
-    EXPECT_FALSE(executou);
-    EXPECT_FALSE(QFile::exists(app.filePath("AtualizaVantora.exe")));
+    {
+        core::TFrmDownload frm(nullptr, s.cfg(), "2.70.0.0");
+        frm.show();
+        frm.btBaixarClick();
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_TRUE(dialogos.shown()[0].text.startsWith("Erro ao realizar o download.\r\n\r\n"));
+        EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
+        EXPECT_FALSE(QFile::exists(app.filePath("AtualizaVantora.exe")));
+    }
+
+    // Signed, but no program this platform can start: the reason is told, no "irá atualizar agora", the
+    // program goes on.
+    {
+        QMutexLocker lock(&s.mutex);
+        s.cortaAtualizador = -1;
+        s.atualizador = Publicacao::instance().semFormato;
+        s.assinatura = Publicacao::instance().assinaturaSemFormato;
+    }
+    dialogos.clear();
+    {
+        core::TFrmDownload frm(nullptr, s.cfg(), "2.70.0.0");
+        frm.show();
+        frm.btBaixarClick();
+        ASSERT_EQ(dialogos.count(), 1);
+        const QString texto = dialogos.shown()[0].text;
+        EXPECT_TRUE(texto.startsWith("Não foi possível iniciar a atualização.\r\n\r\nNão foi possível iniciar o atualizador "))
+            << texto.toStdString();
+        EXPECT_FALSE(texto.contains("irá atualizar agora"));
+        EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
+        EXPECT_EQ(frm.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(encerramentos, 1);
+    EXPECT_TRUE(iniciosDoAtualizador(app.path(), false).isEmpty());
+    core::setEncerraParaAtualizar({});
+    core::setAppDir(QString());
+}
+
+// The file is checked again just before it runs: one changed after the download is not started.
+TEST(Atualizacao, AnUpdaterChangedAfterTheDownloadIsNotStarted)
+{
+    QTemporaryDir app;
+    core::setAppDir(app.path());
+    const QString arquivo = app.filePath("AtualizaVantora.exe");
+    grava(arquivo, Publicacao::instance().atualizador + "echo alterado\n");
+    const QString erro = core::IniciaAtualizador(arquivo, Publicacao::instance().assinatura, Publicacao::instance().chavePublica);
+    EXPECT_TRUE(erro.startsWith("O arquivo baixado não passou na conferência de autenticidade")) << erro.toStdString();
+    EXPECT_TRUE(core::IniciaAtualizador(app.filePath("nao-existe"), Publicacao::instance().assinatura,
+                                        Publicacao::instance().chavePublica)
+                    .startsWith("O arquivo "));
+    EXPECT_TRUE(iniciosDoAtualizador(app.path(), false).isEmpty());
     core::setAppDir(QString());
 }
 
@@ -370,9 +440,11 @@ TEST(Instalacao, SettingsFileIsReadAndItsSecretsKeptProtected)
     grava(app.filePath("CONF/INSTALACAO.INI"),
           "[Fabricante]\nServidor=https://fabricante.exemplo:8443\nAutorizacao=123456\nNome=Fabricante Exemplo\n"
           "Atualizacoes=https://arquivos.exemplo\nChavePublicaAtualizacao=CONF/atualizacao.pem\n"
+          "ConsultaCnpj=https://cnpj.exemplo/gateway\nConsultaCnpjCA=/etc/ssl/cnpj-ca.pem\n"
           "[Dalvix]\nRevenda=Revenda Dalvix\nHost=smtp.dalvix.exemplo\nUsuario=loja\nSenha=s3nha\n"
           "[Nuvem]\nHost=nuvem.exemplo\nUsuario=nuvem\nSenha=a123456\n"
-          "[AcessoRemoto]\nPrograma=/opt/suporte/suporte\n"
+          "[AcessoRemoto]\nPrograma=/opt/suporte/suporte\nPrograma2=Suporte/segundo\n"
+          "Internet=http://sonda.exemplo/, 10.0.0.1:80  sonda2.exemplo:443\n"
           "[Marca.BREVON]\nTexto1=Brevon Sistemas\nTexto2=Suporte 24h\nSite=brevon.exemplo\n");
     ASSERT_TRUE(core::CarregaInstalacao());
     auto confere = [] {
@@ -386,6 +458,11 @@ TEST(Instalacao, SettingsFileIsReadAndItsSecretsKeptProtected)
         EXPECT_EQ(i.dalvixSenha, "s3nha");
         EXPECT_EQ(i.nuvemSenha, "a123456");
         EXPECT_EQ(i.programaAcessoRemoto, "/opt/suporte/suporte");
+        EXPECT_EQ(i.programaAcessoRemoto2, QDir(core::appDir()).filePath("Suporte/segundo")); // relative: the app folder
+        EXPECT_EQ(i.enderecosInternet,
+                  (QStringList{"http://sonda.exemplo/", "10.0.0.1:80", "sonda2.exemplo:443"}));
+        EXPECT_EQ(i.urlConsultaCnpj, "https://cnpj.exemplo/gateway");
+        EXPECT_EQ(i.caConsultaCnpj, "/etc/ssl/cnpj-ca.pem");
         ASSERT_TRUE(i.marcas.contains("BREVON"));
         EXPECT_EQ(i.marcas.value("BREVON").sInfoDevSistema2, "Suporte 24h");
         const core::ServicosFabricante cfg = core::ServicosDaInstalacao();

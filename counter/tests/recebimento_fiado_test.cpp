@@ -643,7 +643,7 @@ TEST_F(desk, ReportsRenderTitlesCustomerTotalsAndPartialPayments)
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Sem dados para exibir no relatório!")});
 }
 
-TEST_F(desk, ReprintSkipsFiscalSalesAndPreviewsThePaymentReceipt)
+TEST_F(desk, ReprintSkipsFiscalAndUnclosedSalesAndPreviewsThePaymentReceipt)
 {
     db().execRaw(QStringLiteral(
         "update venda set ven_004 = localtimestamp, tipofiscal = 'NFCE' where ven_001 = 4 and emp_001 = 10; "
@@ -662,6 +662,12 @@ TEST_F(desk, ReprintSkipsFiscalSalesAndPreviewsThePaymentReceipt)
     EXPECT_TRUE(dialogos.shown().isEmpty());
     f->marca(linhaDe(*f, 601), false);
     f->marca(linhaDe(*f, 603), true);
+    f->btReimprimir->click(); // paid, but its sale 5 was never closed: nothing, not even the receipt
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    db().execRaw(QStringLiteral(
+        "update venda set ven_004 = localtimestamp, tipofiscal = null where ven_001 = 5 and emp_001 = 10; "
+        "insert into encerravenda (enc_001, emp_001, ven_001) values (902, 10, 5); "
+        "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, id_venda) values (5, 10, 902, 'E', 20.00, 5);"));
     QString titulo;
     dialogos.answerDialog([&titulo](QDialog *d) {
         titulo = d->windowTitle();

@@ -246,8 +246,7 @@ TEST_F(sintegra, RefusalsOfTheLookup)
         {"empty CNPJ", QString(), {}, false, {QStringLiteral("CNPJ não informado!")}},
         {"wrong captcha", QStringLiteral("11222333000181"), QStringLiteral("ERRADO"), false, {erroConsulta}},
         {"CNPJ the registry does not know", QStringLiteral("99888777000100"), QStringLiteral("K7XQ2"), false, {erroConsulta}},
-        {"no registry client", QStringLiteral("11222333000181"), {}, true,
-         {QStringLiteral("Erro ao carregar o captcha. Tente Novamente!")}},
+        {"no registry client", QStringLiteral("11222333000181"), {}, true, {textoConsultaCnpjNaoConfigurada()}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -257,20 +256,20 @@ TEST_F(sintegra, RefusalsOfTheLookup)
         TfrmDetalheCliente f(nullptr, 0);
         f.show();
         f.btCancelar->click();
+        const int pedidosAntes = servidor.server().requestCount();
         dialogos.answerPrompt(c.cnpj);
-        if (c.semCliente) {
-            dialogos.answerDialog([](QDialog *d) {
-                static_cast<TfrmCaptcha *>(d)->btCancelar->click();
-                return int(QDialog::Rejected);
-            });
-        } else if (c.cnpj && !c.cnpj->isEmpty()) {
+        if (!c.semCliente && c.cnpj && !c.cnpj->isEmpty()) {
             respondeCaptcha(c.captcha);
         }
         f.btNovoSintegra->click();
         EXPECT_EQ(mensagens(), c.mensagens);
         EXPECT_TRUE(f.edNome->text().isEmpty());
-        if (c.semCliente) { // completed by hand
+        if (c.semCliente) { // no captcha asked; the new company record keeps the CNPJ, completed by hand
+            EXPECT_EQ(dialogos.shown().size(), 2); // the prompt and the message
+            EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Inserindo);
+            EXPECT_EQ(f.cbTipoPessoa->currentData().toString(), QStringLiteral("J"));
             EXPECT_EQ(f.edCpfCnpj->text(), *c.cnpj);
+            EXPECT_EQ(servidor.server().requestCount(), pedidosAntes);
         }
     }
 }
@@ -323,4 +322,22 @@ TEST(CnpjRegistryHttp, AnswerForAnotherCnpjIsAnError)
     // Without the test CA the server is not trusted.
     platform::CnpjRegistryHttp semCa(s.baseUrl(), {});
     EXPECT_THROW(semCa.Captcha(), platform::ECnpjRegistry);
+}
+
+// Without the gateway setting the update says which setting enables the lookup and asks nothing else.
+TEST_F(sintegra, UpdateWithoutTheGatewayNamesTheSetting)
+{
+    defineRegistroCnpj(nullptr);
+    db().execRaw(QStringLiteral("insert into clientes (cli_001, emp_001, cli_002, cli_004, tipo_pessoa, situacao_ie, sexo, cli_005) "
+                                "values (8, 1, 'ANTIGA', '11222333000181', 'J', 'C', 'N', '99')"));
+    TfrmDetalheCliente f(nullptr, 8);
+    f.show();
+    f.btEditar->click();
+    f.btAtualizarSintegra->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].text, textoConsultaCnpjNaoConfigurada());
+    EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("ConsultaCnpj")));
+    EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("CONF/INSTALACAO.INI")));
+    EXPECT_EQ(f.edNome->text(), QStringLiteral("ANTIGA"));
+    EXPECT_EQ(servidor.server().requestCount(), 0);
 }

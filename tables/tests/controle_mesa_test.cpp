@@ -12,6 +12,7 @@
 #include "testsupport/CapturePrinter.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -354,6 +355,39 @@ TEST_F(Mapa, OtherScreensByTheirClassNames)
     // Not available in this build: said, nothing else happens.
     f->acDeliveryExecute();
     EXPECT_EQ(mensagens(dialogos), QStringList{core::textoTelaIndisponivel()});
+}
+
+// The delivery desk kept under the iFood alert is the one the main menu keeps: one for the program's life.
+TEST_F(Mapa, DeliveryDeskKeptUnderTheIFoodAlertIsOneDesk)
+{
+    int criadas = 0;
+    QWidget dono; // stands for the main form, which outlives the map
+    core::registraTela(QStringLiteral("TfrmControleDelivery"), [&criadas](const core::ArgumentosTela &) -> QDialog * {
+        ++criadas;
+        return new QDialog;
+    });
+    chaves::CKALERTAIFOOD.gravar(true);
+    core::ArgumentosTela doMenu;
+    doMenu.owner = &dono;
+    ASSERT_TRUE(core::exibeTelaMantida(QStringLiteral("TfrmControleDelivery"), doMenu, true)); // the ribbon's
+    QPointer<QDialog> mesa = core::telaMantida(QStringLiteral("TfrmControleDelivery"));
+    ASSERT_TRUE(mesa);
+    {
+        auto f = abre();
+        f->acDeliveryExecute();
+        f->acDeliveryExecute();
+    }
+    EXPECT_EQ(criadas, 1);
+    EXPECT_TRUE(mesa); // the map closing does not take the desk with it
+    EXPECT_EQ(core::telaMantida(QStringLiteral("TfrmControleDelivery")), mesa.data());
+
+    chaves::CKALERTAIFOOD.gravar(false);
+    auto f = abre();
+    f->acDeliveryExecute();
+    EXPECT_FALSE(mesa); // freed once
+    EXPECT_EQ(criadas, 2);
+    EXPECT_EQ(core::telaMantida(QStringLiteral("TfrmControleDelivery")), nullptr);
+    core::liberaTelasMantidas();
 }
 
 TEST_F(Mapa, RegisteredForTheRibbon)
