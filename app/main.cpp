@@ -32,6 +32,7 @@
 #include "fiscal/uLogAparelho.h"
 #include "fiscal/uNFeSelecionarCertificado.h"
 #include "invoices/Telas.h"
+#include "invoices/web/NavegadorWebEngine.h"
 #include "registers/Telas.h"
 #include "tables/Telas.h"
 #include "settings_print/ImpressaoProducao.h"
@@ -97,6 +98,8 @@ int executa(QApplication &app)
     settings_print::registraTelas();
     fiscal::registraTelas();
     invoices::registraTelas();
+    // The portal page import screen shows the portal in the embedded browser.
+    invoices::instalaNavegadorWebEngine();
     counter::registraTelas();
     tables::registraTelas();
     backoffice::registraTelas();
@@ -192,6 +195,8 @@ int executa(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    // The embedded browser shares the windows' OpenGL contexts (set before the application object).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     core::instalaDialogosRelatorios();
     QApplication::setApplicationName(QStringLiteral("Vantora"));

@@ -1,0 +1,107 @@
+#include "invoices/web/NavegadorWebEngine.h"
+
+#include <QChildEvent>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace invoices {
+
+NavegadorWebEngine::NavegadorWebEngine(QWidget *pai) : m_view(new QWebEngineView(pai))
+{
+    m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    // The engine draws and takes the keys in a child widget of its own: named as the browser, so the screen
+    // knows its keys are the page's.
+    m_view->installEventFilter(this);
+    novaPagina();
+}
+
+NavegadorWebEngine::~NavegadorWebEngine()
+{
+    // The page goes before its profile.
+    delete m_view;
+    delete m_pagina;
+    delete m_perfil;
+}
+
+void NavegadorWebEngine::novaPagina()
+{
+    // Off the record: the cache is kept in memory and the cookies are never written.
+    auto *perfil = new QWebEngineProfile(this);
+    auto *pagina = new QWebEnginePage(perfil, this);
+    connect(pagina, &QWebEnginePage::loadStarted, this, [this] { Q_EMIT progresso(0, 100); });
+    connect(pagina, &QWebEnginePage::loadProgress, this, [this](int p) { Q_EMIT progresso(p, 100); });
+    connect(pagina, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        Q_EMIT progresso(0, 0);
+        Q_EMIT documentoCarregado(ok);
+    });
+    m_view->setPage(pagina);
+    if (m_pagina) {
+        m_pagina->disconnect(this);
+        delete m_pagina;
+        delete m_perfil;
+    }
+    m_pagina = pagina;
+    m_perfil = perfil;
+}
+
+bool NavegadorWebEngine::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == m_view && ev->type() == QEvent::ChildAdded) {
+        QObject *filho = static_cast<QChildEvent *>(ev)->child();
+        if (filho->isWidgetType() && filho->objectName().isEmpty())
+            filho->setObjectName(m_view->objectName());
+    }
+    return false;
+}
+
+QWidget *NavegadorWebEngine::widget()
+{
+    return m_view;
+}
+
+void NavegadorWebEngine::parar()
+{
+    m_pagina->triggerAction(QWebEnginePage::Stop);
+}
+
+void NavegadorWebEngine::limparCacheECookies()
+{
+    // A new profile has an empty cache and no cookie, at once (the engine empties an old one's in the
+    // background, racing the next load).
+    novaPagina();
+}
+
+void NavegadorWebEngine::ir(const QUrl &endereco)
+{
+    m_pagina->load(endereco);
+}
+
+QUrl NavegadorWebEngine::endereco() const
+{
+    return m_pagina->url();
+}
+
+void NavegadorWebEngine::lerCorpo(std::function<void(const QString &html)> pronto)
+{
+    const QPointer<NavegadorWebEngine> vivo(this);
+    m_pagina->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
+                            [vivo, pronto](const QVariant &r) {
+                                if (!vivo)
+                                    return;
+                                if (r.isValid() && !r.isNull()) {
+                                    pronto(r.toString());
+                                    return;
+                                }
+                                // No body yet: asked again shortly.
+                                QTimer::singleShot(100, vivo.data(), [vivo, pronto] { vivo->lerCorpo(pronto); });
+                            });
+}
+
+void instalaNavegadorWebEngine()
+{
+    instalaFabricaNavegadorPortal([](QWidget *pai) { return std::make_unique<NavegadorWebEngine>(pai); });
+}
+
+} // namespace invoices
