@@ -261,7 +261,7 @@ void TFrmImportarNotaFiscal::WebBrowser1DocumentComplete(bool ok)
         m_lendoImpressao = true;
         const QPointer<TFrmImportarNotaFiscal> tela(this);
         m_navegador->lerCorpo([tela](const QString &html) {
-            if (tela)
+            if (tela && tela->m_lendoImpressao)
                 tela->converterCorpo(html);
         });
     } else if (atual == e(PaginaPortal::Inexistente)) {

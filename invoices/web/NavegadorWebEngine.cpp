@@ -86,17 +86,22 @@ QUrl NavegadorWebEngine::endereco() const
 void NavegadorWebEngine::lerCorpo(std::function<void(const QString &html)> pronto)
 {
     const QPointer<NavegadorWebEngine> vivo(this);
-    m_pagina->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
-                            [vivo, pronto](const QVariant &r) {
-                                if (!vivo)
-                                    return;
-                                if (r.isValid() && !r.isNull()) {
-                                    pronto(r.toString());
-                                    return;
-                                }
-                                // No body yet: asked again shortly.
-                                QTimer::singleShot(100, vivo.data(), [vivo, pronto] { vivo->lerCorpo(pronto); });
-                            });
+    const QPointer<QWebEnginePage> pagina(m_pagina);
+    pagina->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
+                          [vivo, pagina, pronto](const QVariant &r) {
+                              // A consultation started again meanwhile: this page is gone.
+                              if (!vivo || !pagina || vivo->m_pagina != pagina)
+                                  return;
+                              if (r.isValid() && !r.isNull()) {
+                                  pronto(r.toString());
+                                  return;
+                              }
+                              // No body yet: asked again shortly.
+                              QTimer::singleShot(100, pagina.data(), [vivo, pronto] {
+                                  if (vivo)
+                                      vivo->lerCorpo(pronto);
+                              });
+                          });
 }
 
 void instalaNavegadorWebEngine()
