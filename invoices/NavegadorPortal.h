@@ -35,6 +35,7 @@ Q_SIGNALS:
     void progresso(int atual, int maximo);
 };
 
+// Makes the browser of a screen; null when the engine cannot start here.
 using FabricaNavegadorPortal = std::function<std::unique_ptr<NavegadorPortal>(QWidget *pai)>;
 void instalaFabricaNavegadorPortal(FabricaNavegadorPortal fabrica);
 const FabricaNavegadorPortal &fabricaNavegadorPortal();

@@ -165,6 +165,10 @@ TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
         connect(m_navegador.get(), &NavegadorPortal::progresso, this,
                 &TFrmImportarNotaFiscal::WebBrowser1ProgressChange);
     } else {
+        if (fabrica())
+            ls->addWidget(new QLabel(QStringLiteral("O navegador embutido não pode ser iniciado neste computador: "
+                                                    "consulte pela chave de acesso ou abra a página salva."),
+                                     tabSefaz));
         ls->addStretch(1);
     }
     pcPaginas->addTab(tabSefaz, QStringLiteral("Página do Sefaz"));

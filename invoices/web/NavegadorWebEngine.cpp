@@ -6,6 +6,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
 namespace invoices {
 
 NavegadorWebEngine::NavegadorWebEngine(QWidget *pai) : m_view(new QWebEngineView(pai))
@@ -20,6 +22,8 @@ NavegadorWebEngine::NavegadorWebEngine(QWidget *pai) : m_view(new QWebEngineView
 NavegadorWebEngine::~NavegadorWebEngine()
 {
     // The page goes before its profile.
+    if (m_view)
+        m_view->removeEventFilter(this);
     delete m_view;
     delete m_pagina;
     delete m_perfil;
@@ -48,7 +52,8 @@ void NavegadorWebEngine::novaPagina()
 
 bool NavegadorWebEngine::eventFilter(QObject *obj, QEvent *ev)
 {
-    if (obj == m_view && ev->type() == QEvent::ChildAdded) {
+    // The type first: the view's own destruction sends its events here too.
+    if (ev->type() == QEvent::ChildAdded && obj == m_view) {
         QObject *filho = static_cast<QChildEvent *>(ev)->child();
         if (filho->isWidgetType() && filho->objectName().isEmpty())
             filho->setObjectName(m_view->objectName());
@@ -104,9 +109,21 @@ void NavegadorWebEngine::lerCorpo(std::function<void(const QString &html)> pront
                           });
 }
 
+bool motorPodeIniciar()
+{
+    // As root the engine ends the whole process unless its sandbox was switched off by whoever started us.
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return true;
+    return QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).contains(QStringLiteral("--no-sandbox"));
+}
+
 void instalaNavegadorWebEngine()
 {
-    instalaFabricaNavegadorPortal([](QWidget *pai) { return std::make_unique<NavegadorWebEngine>(pai); });
+    instalaFabricaNavegadorPortal([](QWidget *pai) -> std::unique_ptr<NavegadorPortal> {
+        if (!motorPodeIniciar())
+            return nullptr;
+        return std::make_unique<NavegadorWebEngine>(pai);
+    });
 }
 
 } // namespace invoices

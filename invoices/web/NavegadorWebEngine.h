@@ -35,7 +35,9 @@ private:
     QWebEnginePage *m_pagina = nullptr;
 };
 
-// Makes the portal page import screen use this browser.
+// Whether the engine can start in this process: not as root with its sandbox on (it would end the process).
+bool motorPodeIniciar();
+// Makes the portal page import screen use this browser (none where the engine cannot start).
 void instalaNavegadorWebEngine();
 
 } // namespace invoices

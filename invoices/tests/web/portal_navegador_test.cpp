@@ -34,6 +34,8 @@
 
 #include <atomic>
 
+#include <unistd.h>
+
 using namespace invoices;
 using namespace portal_teste;
 using testsupport::FakeHttpRequest;
@@ -287,4 +289,26 @@ TEST_F(NavegadorPortalTela, NovaConsultaLeavesNoCookieOfTheEarlierVisit)
     EXPECT_TRUE(pedidos(kResumo)[1].header("Cookie").isEmpty()) << pedidos(kResumo)[1].header("Cookie").constData();
     EXPECT_TRUE(tela.txtMemoHtml->toPlainText().isEmpty());
     EXPECT_EQ(tela.pcPaginas->currentIndex(), 0);
+}
+
+// As root with the engine's sandbox on, the engine would end the program: the screen goes without the browser.
+TEST_F(NavegadorPortalTela, AsRootWithTheSandboxOnTheScreenHasNoBrowser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only as root";
+    const QByteArray antes = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_FALSE(motorPodeIniciar());
+    {
+        TFrmImportarNotaFiscal tela(nullptr);
+        EXPECT_EQ(tela.WebBrowser1, nullptr);
+        EXPECT_TRUE(tela.btConsultar->isEnabled());
+        EXPECT_TRUE(tela.btAbrirPagina->isEnabled());
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    EXPECT_TRUE(motorPodeIniciar());
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", antes);
+    EXPECT_TRUE(motorPodeIniciar());
 }
