@@ -14,6 +14,7 @@
 #include "core/uLogin.h"
 #include "core/uMenu.h"
 #include "core/uSplash.h"
+#include "invoices/web/NavegadorWebEngine.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ int executa(QApplication &app)
 
     // Every folder's screens and the services they take from other folders.
     app::Servicos servicos(conexao);
+    // The portal page import screen shows the portal in the embedded browser (only the program links the engine).
+    invoices::instalaNavegadorWebEngine();
 
     int resultado = 0;
     {
@@ -103,6 +106,8 @@ int executa(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    // The embedded browser shares the windows' OpenGL contexts (set before the application object).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     core::instalaDialogosRelatorios();
     QApplication::setApplicationName(QStringLiteral("Vantora"));

@@ -8,6 +8,7 @@
 #include "fiscal/AutorizarNFCe.h"
 #include "invoices/ApoioTelas.h"
 #include "invoices/DAZuHTMLtoXML.h"
+#include "invoices/NavegadorPortal.h"
 #include "invoices/NotasDestinadas.h"
 #include "invoices/NotasEmitidas.h"
 #include "invoices/uControleNotaFiscalEntradaImportacao.h"
@@ -18,7 +19,6 @@
 #include "settings_print/ChavesConfiguracao.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -26,8 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QShowEvent>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -42,6 +44,19 @@ namespace {
 
 const QString kInexistente = QStringLiteral(
     "NF-e INEXISTENTE na base nacional, favor consultar esta NF-e no site da SEFAZ de origem.");
+const QString kSemConexao = QStringLiteral("Verifique a sua conexão com a internet");
+
+FabricaNavegadorPortal &fabrica()
+{
+    static FabricaNavegadorPortal f;
+    return f;
+}
+
+// An address as the browser reports it, for comparing character for character.
+QString normalizado(const QUrl &u)
+{
+    return u.toString(QUrl::FullyEncoded);
+}
 
 // The page's text: UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252.
 QString textoDaPagina(const QByteArray &bytes)
@@ -79,12 +94,37 @@ QString StripHTML(const QString &texto)
     return s;
 }
 
-QString enderecoConsultaResumo()
+void instalaFabricaNavegadorPortal(FabricaNavegadorPortal f)
+{
+    fabrica() = std::move(f);
+}
+
+const FabricaNavegadorPortal &fabricaNavegadorPortal()
+{
+    return fabrica();
+}
+
+QString enderecoPortal(PaginaPortal pagina)
 {
     QString base = settings_print::chaves::EDURLPORTALNFE.ler().trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/portal/consultaRecaptcha.aspx?tipoConsulta=resumo&tipoConteudo=7PhJ+gAVw2g=");
+    switch (pagina) {
+    case PaginaPortal::ConsultaResumo:
+        return base + QStringLiteral("/portal/consultaRecaptcha.aspx?tipoConsulta=resumo&tipoConteudo=7PhJ+gAVw2g=");
+    case PaginaPortal::ConsultaCompleta:
+        return base + QStringLiteral("/portal/consultaCompleta.aspx?tipoConteudo=XbSeqxE8pl8=");
+    case PaginaPortal::Impressao:
+        return base + QStringLiteral("/portal/consultaImpressao.aspx?tipoConsulta=completa");
+    case PaginaPortal::Inexistente:
+        return base + QStringLiteral("/portal/inexistente_completa.aspx");
+    }
+    return base;
+}
+
+QString enderecoConsultaResumo()
+{
+    return enderecoPortal(PaginaPortal::ConsultaResumo);
 }
 
 TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
@@ -92,7 +132,6 @@ TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
 {
     setObjectName(QStringLiteral("FrmImportarNotaFiscal"));
     setWindowTitle(QStringLiteral("Importar Nota Fiscal"));
-    abreUrl = [](const QUrl &u) { return QDesktopServices::openUrl(u); };
     criarDiretorio(appPath(QStringLiteral("NFe/Entrada")));
 
     auto *principal = new QVBoxLayout(pnPrincipal);
@@ -109,17 +148,29 @@ TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
     linhaChave->addWidget(edChave, 1);
     linhaChave->addWidget(btConsultar);
     ls->addLayout(linhaChave);
-    ls->addWidget(new QLabel(QStringLiteral("Ou consulte a NF-e no portal nacional, salve a página de impressão da "
-                                            "consulta completa e abra o arquivo salvo:"),
-                             tabSefaz));
     auto *linhaPagina = new QHBoxLayout;
-    btAbrirPortal = new QPushButton(QStringLiteral("Abrir portal da NF-e"), tabSefaz);
+    linhaPagina->addWidget(new QLabel(QStringLiteral("Ou abra a página de impressão da consulta completa salva:"),
+                                      tabSefaz));
     btAbrirPagina = new QPushButton(QStringLiteral("Abrir página salva"), tabSefaz);
-    linhaPagina->addWidget(btAbrirPortal);
     linhaPagina->addWidget(btAbrirPagina);
     linhaPagina->addStretch(1);
     ls->addLayout(linhaPagina);
-    ls->addStretch(1);
+    if (fabrica())
+        m_navegador = fabrica()(tabSefaz);
+    if (m_navegador) {
+        WebBrowser1 = m_navegador->widget();
+        ls->addWidget(WebBrowser1, 1);
+        connect(m_navegador.get(), &NavegadorPortal::documentoCarregado, this,
+                [this](bool ok) { guarded([&] { WebBrowser1DocumentComplete(ok); }); });
+        connect(m_navegador.get(), &NavegadorPortal::progresso, this,
+                &TFrmImportarNotaFiscal::WebBrowser1ProgressChange);
+    } else {
+        if (fabrica())
+            ls->addWidget(new QLabel(QStringLiteral("O navegador embutido não pode ser iniciado neste computador: "
+                                                    "consulte pela chave de acesso ou abra a página salva."),
+                                     tabSefaz));
+        ls->addStretch(1);
+    }
     pcPaginas->addTab(tabSefaz, QStringLiteral("Página do Sefaz"));
 
     txtMemoHtml = new QPlainTextEdit;
@@ -135,6 +186,8 @@ TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
     lblStatus = new QLabel(grpProcesso);
     lp->addWidget(cxProgressBar1, 1);
     lp->addWidget(lblStatus);
+    cxProgressBar1->hide();
+    lblStatus->hide();
     grpProcesso->hide();
     principal->addWidget(grpProcesso);
     lblInfo = new QLabel(QStringLiteral("Aguarde conectando..."), pnPrincipal);
@@ -146,20 +199,39 @@ TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
     Button3 = novoBotao("Button3", QStringLiteral("Configura sistema"));
     Button2 = novoBotao("Button2", QStringLiteral("Gerenciamento XML (Manifestar NFe)"));
     btnCancelar = novoBotao("btnCancelar", QStringLiteral("&Cancelar"));
-    // The embedded browser's settings have no meaning without it.
+    // The browser's settings belong to another engine: nothing to set here.
     Button3->hide();
 
     conecta(btConsultar, this, &TFrmImportarNotaFiscal::btConsultarClick);
     conecta(btAbrirPagina, this, &TFrmImportarNotaFiscal::btAbrirPaginaClick);
-    conecta(btAbrirPortal, this, &TFrmImportarNotaFiscal::btAbrirPortalClick);
     conecta(Button1, this, &TFrmImportarNotaFiscal::Button1Click);
     conecta(Button2, this, &TFrmImportarNotaFiscal::Button2Click);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     teclas()->enterComoTab = true;
+    // Enter inside the portal's page is the page's (it sends the consultation form).
+    teclas()->ignoraEnter << QStringLiteral("WebBrowser1");
     pcPaginas->setCurrentIndex(0);
 }
 
 TFrmImportarNotaFiscal::~TFrmImportarNotaFiscal() = default;
+
+void TFrmImportarNotaFiscal::showEvent(QShowEvent *e)
+{
+    TfrmModelo::showEvent(e);
+    if (!e->spontaneous())
+        iniciaConsulta();
+}
+
+void TFrmImportarNotaFiscal::iniciaConsulta()
+{
+    if (m_navegador) {
+        m_navegador->parar();
+        m_navegador->limparCacheECookies();
+        m_lendoImpressao = false;
+        m_navegador->ir(QUrl(enderecoPortal(PaginaPortal::ConsultaResumo)));
+    }
+    pcPaginas->setCurrentIndex(0);
+}
 
 void TFrmImportarNotaFiscal::Button1Click()
 {
@@ -168,12 +240,55 @@ void TFrmImportarNotaFiscal::Button1Click()
     txtMemoXml->clear();
     lblInfo->clear();
     lblInfo->hide();
-    pcPaginas->setCurrentIndex(0);
+    iniciaConsulta();
 }
 
-void TFrmImportarNotaFiscal::btAbrirPortalClick()
+void TFrmImportarNotaFiscal::mostraInfo(const QString &texto)
 {
-    abreUrl(QUrl(enderecoConsultaResumo()));
+    lblInfo->setText(texto);
+    lblInfo->show();
+}
+
+void TFrmImportarNotaFiscal::WebBrowser1DocumentComplete(bool ok)
+{
+    if (!m_navegador || m_lendoImpressao)
+        return;
+    if (!ok) {
+        mostraInfo(kSemConexao);
+        return;
+    }
+    const QString atual = normalizado(m_navegador->endereco());
+    const auto e = [](PaginaPortal p) { return normalizado(QUrl(enderecoPortal(p))); };
+    if (atual == e(PaginaPortal::ConsultaCompleta)) {
+        m_navegador->ir(QUrl(enderecoPortal(PaginaPortal::Impressao)));
+    } else if (atual == e(PaginaPortal::Impressao)) {
+        m_lendoImpressao = true;
+        const QPointer<TFrmImportarNotaFiscal> tela(this);
+        m_navegador->lerCorpo([tela](const QString &html) {
+            if (tela && tela->m_lendoImpressao)
+                tela->converterCorpo(html);
+        });
+    } else if (atual == e(PaginaPortal::Inexistente)) {
+        mostraInfo(kInexistente);
+    } else if (atual == e(PaginaPortal::ConsultaResumo)) {
+        lblInfo->clear();
+        lblInfo->hide();
+    } else {
+        mostraInfo(kSemConexao);
+    }
+}
+
+void TFrmImportarNotaFiscal::WebBrowser1ProgressChange(int progresso, int maximo)
+{
+    const bool mostra = maximo != 0 && progresso != -1 && progresso <= maximo;
+    if (mostra) {
+        cxProgressBar1->setMaximum(maximo);
+        cxProgressBar1->setValue(progresso);
+        lblStatus->setText(QStringLiteral("Carregando a página: %1%").arg(qint64(progresso) * 100 / maximo));
+    }
+    cxProgressBar1->setVisible(mostra);
+    lblStatus->setVisible(mostra);
+    grpProcesso->setVisible(mostra);
 }
 
 void TFrmImportarNotaFiscal::Button2Click()
@@ -232,10 +347,15 @@ void TFrmImportarNotaFiscal::btAbrirPaginaClick()
 
 void TFrmImportarNotaFiscal::converterPagina(const QByteArray &html)
 {
+    converterCorpo(corpo(textoDaPagina(html)));
+}
+
+void TFrmImportarNotaFiscal::converterCorpo(const QString &corpoHtml)
+{
     QString erro;
     try {
         Ampulheta espera;
-        QString texto = StripHTML(corpo(textoDaPagina(html)));
+        QString texto = StripHTML(corpoHtml);
         texto.remove(QStringLiteral("&nbsp;"), Qt::CaseInsensitive);
         // The converter separates fields at CR LF.
         texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -145,6 +145,12 @@ if [ "$need_server_xml" -eq 1 ]; then
   write_server_xml
 fi
 
+# The embedded browser (Qt WebEngine) refuses to start as root with its sandbox on: a root run (a container,
+# CI) switches the sandbox off; a normal user's run keeps it.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 # The program never gets the ADMIN password in its environment (where it stays readable for the whole
 # run): a new database's ADMIN user gets it through a pipe the program reads once at start-up.
 unset VANTORA_ADMIN_PASSWORD

@@ -12,6 +12,8 @@ PKGS=(
   # Qt 6 and what its CMake packages pull in: Gui needs OpenGL (libgl-dev), Charts needs Qt6OpenGL
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-serialport-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qt6-translations-l10n
+  # the embedded browser of the portal page import (Qt WebEngine) and the helper process it starts
+  qt6-webengine-dev libqt6webenginecore6-bin
   # database
   libpq-dev postgresql-15 postgresql-client-15
   # fiscal XML, TLS, HTTP, compression
