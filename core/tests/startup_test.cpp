@@ -490,8 +490,9 @@ TEST_F(startup, RemoteSupportStartsForTheBrandWhenAllowedAndOnline)
         ASSERT_TRUE(f.FormShow()); // the start-up goes on in every case
         EXPECT_EQ(primeiro.inicios(c.primeiro).size(), c.primeiro);
         EXPECT_EQ(segundo.inicios(c.segundo).size(), c.segundo);
-        if (c.primeiro)
+        if (c.primeiro) {
             EXPECT_EQ(primeiro.inicios(1), QStringList{QStringLiteral("0")}); // no arguments
+        }
         ASSERT_EQ(mensagens().size(), c.caixa ? 1 : 0) << qPrintable(mensagens().join(QLatin1Char('|')));
         if (c.caixa) {
             EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
