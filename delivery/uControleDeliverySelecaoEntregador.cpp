@@ -67,8 +67,8 @@ void TfrmControleDeliverySelecaoEntregador::btConfirmaClick()
                 motivo = QStringLiteral("A impressora não aceitou a impressão.");
         } catch (const core::Abort &) {
             motivo = QStringLiteral("A impressão foi interrompida.");
-        } catch (const core::DbError &) {
-            throw;
+        } catch (const core::DbError &e) {
+            motivo = QStringLiteral("Não foi possível ler o pedido para o recibo: ") + e.message();
         } catch (const std::exception &e) {
             motivo = QString::fromUtf8(e.what());
         }
