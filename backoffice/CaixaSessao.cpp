@@ -160,7 +160,7 @@ QString sqlListaCaixas()
         pagamento(QStringLiteral("f.sfi_codigo = 3 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_credito, ") +
         pagamento(QStringLiteral("f.sfi_codigo = 4 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_debito, ") +
         pagamento(QStringLiteral("f.sfi_codigo not in (1, 2, 3, 4) and not f.b_fiado")) +
-        QStringLiteral(" as total_pagamento_outra, ") + pagamento(QStringLiteral("f.sfi_codigo not in (1, 2, 3, 4) and f.b_fiado")) +
+        QStringLiteral(" as total_pagamento_outra, ") + pagamento(QStringLiteral("f.b_fiado")) +
         QStringLiteral(" as total_pagamento_fiado from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto "
                        "and f.emp_001 = ci.id_empresa where ") +
         sessao +
@@ -249,6 +249,7 @@ QString sqlConferencia()
 }
 
 // ---- expected amounts ----
+// What the drawer should hold: a credit-account ("fiado") sale brings no money, so its form is left out.
 
 QVector<LinhaFormaCaixa> MovimentosForma(Connection &c, int id_caixa, int emp, bool mostrar_pagamentos)
 {
@@ -269,7 +270,8 @@ QVector<LinhaFormaCaixa> MovimentosForma(Connection &c, int id_caixa, int emp, b
             "select f.for_002, f.sfi_codigo, ci.valor "
             "from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
             "join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and ci.tipo_movimento = 'E' and v.sit_001 <> 2"
+            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and ci.tipo_movimento = 'E' and v.sit_001 <> 2 "
+            "and not f.b_fiado"
             ") x group by desc_forma, sfi_codigo order by desc_forma"),
         p);
     QVector<LinhaFormaCaixa> out;

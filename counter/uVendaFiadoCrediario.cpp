@@ -85,6 +85,17 @@ TfrmVendaFiadoCrediario::TfrmVendaFiadoCrediario(QWidget *owner, int id_venda_, 
     grParcelas->setHorizontalHeaderLabels({QStringLiteral("Documento"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
     grParcelas->horizontalHeader()->setStretchLastSection(true);
     raiz->addWidget(grParcelas, 1);
+    auto *linhaGrade = new QHBoxLayout;
+    btIncluiParcela = new QPushButton(QStringLiteral("Incluir Parcela"), pnPrincipal);
+    btIncluiParcela->setObjectName(QStringLiteral("btIncluiParcela"));
+    btIncluiParcela->setToolTip(QStringLiteral("Inclui uma parcela na grade (tecla Insert)"));
+    btExcluiParcela = new QPushButton(QStringLiteral("Excluir Parcela"), pnPrincipal);
+    btExcluiParcela->setObjectName(QStringLiteral("btExcluiParcela"));
+    btExcluiParcela->setToolTip(QStringLiteral("Exclui a parcela selecionada (Ctrl+Delete)"));
+    linhaGrade->addWidget(btIncluiParcela);
+    linhaGrade->addWidget(btExcluiParcela);
+    linhaGrade->addStretch(1);
+    raiz->addLayout(linhaGrade);
     btConfirma = novoBotao("btConfirma", QStringLiteral("Confirmar"));
     btCancela = novoBotao("btCancela", QStringLiteral("Cancelar"));
 
@@ -92,6 +103,8 @@ TfrmVendaFiadoCrediario::TfrmVendaFiadoCrediario(QWidget *owner, int id_venda_, 
     conecta(btCancela, this, &TfrmVendaFiadoCrediario::btCancelaClick);
     conecta(btGeraParcelas, this, &TfrmVendaFiadoCrediario::btGeraParcelasClick);
     conecta(btBuscaCliente, this, &TfrmVendaFiadoCrediario::btBuscaClienteClick);
+    conecta(btIncluiParcela, this, &TfrmVendaFiadoCrediario::insereLinha);
+    conecta(btExcluiParcela, this, &TfrmVendaFiadoCrediario::excluiLinha);
     connect(edCodCliente, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodClienteExit(); }); });
     connect(edDiaVencimento, &QLineEdit::editingFinished, this, [this] { guarded([this] { edDiaVencimentoExit(); }); });
     connect(cbCondicaoPag, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { cbCondicaoPagChange(); }); });
@@ -204,12 +217,15 @@ void TfrmVendaFiadoCrediario::insereLinha()
     p.documento = QStringLiteral("%1-%2").arg(edDocumento->text()).arg(cdsParcelasFiado.size());
     cdsParcelasFiado << p;
     mostraParcelas();
+    grParcelas->setCurrentCell(cdsParcelasFiado.size() - 1, ColValor);
+    grParcelas->setFocus();
 }
 
 void TfrmVendaFiadoCrediario::excluiLinha()
 {
     const int linha = grParcelas->currentRow();
-    if (linha < 0 || linha >= cdsParcelasFiado.size())
+    // The customer's balance row stays: it is rebuilt with the customer, never typed.
+    if (linha < 0 || linha >= cdsParcelasFiado.size() || cdsParcelasFiado[linha].parcela_saldo_cliente)
         return;
     cdsParcelasFiado.removeAt(linha);
     mostraParcelas();
@@ -224,8 +240,14 @@ void TfrmVendaFiadoCrediario::btGeraParcelasClick()
     geraParcelaSaldo();
     const Currency a = valor_fiado - valor_parcela_saldo;
     const int idx = cbCondicaoPag->currentIndex();
-    if (idx < 0 || idx >= cdsCondicaoPagamento.size() || a <= Currency())
+    if (a <= Currency())
         return;
+    if (idx < 0 || idx >= cdsCondicaoPagamento.size()) {
+        aviso(QStringLiteral("Não há condição de pagamento cadastrada para gerar as parcelas.\r\n"
+                             "Cadastre uma em \"2 - CADASTROS\" > \"CONDIÇÕES DE PAGAMENTO\" (com as suas parcelas) "
+                             "ou inclua as parcelas aqui com o botão \"Incluir Parcela\"."));
+        return;
+    }
     const Condicao &k = cdsCondicaoPagamento[idx];
     // Read in the order of their days, so the documents come out the same every time.
     const Result linhas = conexao().exec(QStringLiteral("select dias_prazo from condicaopagamentoparcela "
@@ -235,6 +257,13 @@ void TfrmVendaFiadoCrediario::btGeraParcelasClick()
     QList<int> dias;
     for (int i = 0; i < linhas.rowCount(); ++i)
         dias << linhas.field(i, 0).asInt();
+    if (dias.isEmpty()) {
+        aviso(QStringLiteral("A condição de pagamento \"%1\" não tem parcelas cadastradas.\r\n"
+                             "Gere as parcelas dela em \"2 - CADASTROS\" > \"CONDIÇÕES DE PAGAMENTO\" "
+                             "ou inclua as parcelas aqui com o botão \"Incluir Parcela\".")
+                  .arg(k.descricao));
+        return;
+    }
     const QList<Currency> valores = divideParcelas(a, dias.size());
     const QList<QDate> datas = vencimentos(agora().date(), k.periodicidade_inicio, dias);
     for (int i = 0; i < dias.size(); ++i) {

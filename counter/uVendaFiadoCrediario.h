@@ -46,6 +46,7 @@ public:
     QComboBox *cbCondicaoPag = nullptr;
     QLineEdit *edDiaVencimento = nullptr;
     QPushButton *btGeraParcelas = nullptr;
+    QPushButton *btIncluiParcela = nullptr, *btExcluiParcela = nullptr;
     QTableWidget *grParcelas = nullptr;
     QPushButton *btConfirma = nullptr, *btCancela = nullptr;
 

@@ -263,6 +263,27 @@ void registraSaida(core::Connection &c, int id_empresa, int id_venda, int id_ent
            Params{{QStringLiteral("u"), id_entregador}, {QStringLiteral("v"), id_venda}, {QStringLiteral("e"), id_empresa}});
 }
 
+SaidaVenda leSaida(core::Connection &c, int id_empresa, int id_venda)
+{
+    const Result r = c.exec(QStringLiteral("select sit_001, id_entregador, data_saida from venda where ven_001 = :v and emp_001 = :e"),
+                            Params{{QStringLiteral("v"), id_venda}, {QStringLiteral("e"), id_empresa}});
+    if (r.isEmpty())
+        return {};
+    return {r.field(0, 0).value(), r.field(0, 1).value(), r.field(0, 2).value()};
+}
+
+void desfazSaida(core::Connection &c, int id_empresa, int id_venda, int id_entregador, const SaidaVenda &antes)
+{
+    c.exec(QStringLiteral("update venda set sit_001 = :s, id_entregador = :u_antes, data_saida = :d "
+                          "where ven_001 = :v and emp_001 = :e and sit_001 = 6 and id_entregador = :u"),
+           Params{{QStringLiteral("s"), antes.sit_001},
+                  {QStringLiteral("u_antes"), antes.id_entregador},
+                  {QStringLiteral("d"), antes.data_saida},
+                  {QStringLiteral("v"), id_venda},
+                  {QStringLiteral("e"), id_empresa},
+                  {QStringLiteral("u"), id_entregador}});
+}
+
 void fechaVendaComCupom(core::Connection &c, int id_empresa, int id_venda)
 {
     c.exec(QStringLiteral("update venda set sit_001 = 1 where emp_001 = :emp and ven_001 = :id_venda"),

@@ -113,6 +113,13 @@ QList<Entregador> leEntregadores(core::Connection &c);
 
 // The order is in transit with the courier from now (database clock).
 void registraSaida(core::Connection &c, int id_empresa, int id_venda, int id_entregador);
+// The exit columns of a sale as they were before an exit, to undo it.
+struct SaidaVenda {
+    QVariant sit_001, id_entregador, data_saida;
+};
+SaidaVenda leSaida(core::Connection &c, int id_empresa, int id_venda);
+// Puts the sale back as it was before the exit with `id_entregador`; a sale changed since then is left alone.
+void desfazSaida(core::Connection &c, int id_empresa, int id_venda, int id_entregador, const SaidaVenda &antes);
 // A sale whose coupon was already issued is closed by its status alone.
 void fechaVendaComCupom(core::Connection &c, int id_empresa, int id_venda);
 // The notes, the courier and the delivery time (now); the exit time is set to now when it is empty.

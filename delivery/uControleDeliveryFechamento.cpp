@@ -605,10 +605,11 @@ std::unique_ptr<reports::Report> TfrmControleDeliveryFechamento::RepFechaConta(c
     return r;
 }
 
-void TfrmControleDeliveryFechamento::ImprimirRelatorio(bool com_entregador, int numero_vias)
+bool TfrmControleDeliveryFechamento::ImprimirRelatorio(bool com_entregador, int numero_vias)
 {
     if (numero_vias <= 0)
-        return;
+        return true;
+    bool impresso = true;
     const settings_print::DadosCupom d = DadosCupomDelivery();
     const bool modo_pos = chaves::CXMODOIMPDELIVERY.ler() == 1;
     const QString entregador = nome_entregador.isEmpty() ? cdsVenda.nome_entregador : nome_entregador;
@@ -621,12 +622,18 @@ void TfrmControleDeliveryFechamento::ImprimirRelatorio(bool com_entregador, int 
             o.entregador_delivery = com_entregador ? entregador : QString();
             o.suprimir_cabecalho_rodape_cupom = suprimir_cabecalho_rodape_cupom;
             o.mensagem_final = sMensagemTxServico;
-            settings_print::ImprimeCupomPOS(d, o);
+            impresso = settings_print::ImprimeCupomPOS(d, o) && impresso;
         } else {
             auto rep = RepFechaConta(d, com_entregador);
-            tables::ImprimeRelatorioVias(*rep, filaImpressora(impressora), numero_vias);
+            tables::ImprimeRelatorioVias(*rep, filaImpressora(impressora), numero_vias,
+                                         QStringList{QStringLiteral("BALCAO"), QStringLiteral("COZINHA"), QStringLiteral("CAIXA"),
+                                                     QStringLiteral("BAR")}
+                                                 .contains(impressora)
+                                             ? impressora
+                                             : QStringLiteral("DELIVERY"));
         }
     }
+    return impresso;
 }
 
 void TfrmControleDeliveryFechamento::showEvent(QShowEvent *ev)

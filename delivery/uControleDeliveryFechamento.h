@@ -102,7 +102,8 @@ public:
     QStringList impressorasCupom() const;
     // The delivery ticket (the courier's receipt with com_entregador), numero_vias copies on each printer:
     // the ESC/POS text with CXMODOIMPDELIVERY 1, else the report on the logical printer's queue.
-    void ImprimirRelatorio(bool com_entregador, int numero_vias);
+    // False when a receipt printer refused the print (its message was shown); a report error is thrown.
+    bool ImprimirRelatorio(bool com_entregador, int numero_vias);
     // The graphic ticket, with its variables sMensagemRetBalcao, sEntregador and sSisVersao.
     std::unique_ptr<reports::Report> RepFechaConta(const settings_print::DadosCupom &d, bool com_entregador);
     // The queue (CAMIMP...) of a logical printer.

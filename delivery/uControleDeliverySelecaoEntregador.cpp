@@ -1,6 +1,8 @@
 #include "delivery/uControleDeliverySelecaoEntregador.h"
 
 #include "core/AppContext.h"
+#include "core/Database.h"
+#include "core/Dialogs.h"
 #include "core/Projeto.h"
 #include "delivery/uControleDeliveryFechamento.h"
 
@@ -53,10 +55,32 @@ void TfrmControleDeliverySelecaoEntregador::btConfirmaClick()
         core::informacao(QStringLiteral("Não foi selecionado o entregador!"));
         return;
     }
-    registraSaida(core::conexao(), core::RecProj().iEmp, id_venda, qrEntregadores[linha].id);
+    const int emp = core::RecProj().iEmp;
+    const int entregador = qrEntregadores[linha].id;
+    const SaidaVenda antes = leSaida(core::conexao(), emp, id_venda);
+    registraSaida(core::conexao(), emp, id_venda, entregador);
     if (ckImprimirRecibo->isChecked()) {
-        TfrmControleDeliveryFechamento recibo(this, id_venda, false, false);
-        recibo.ImprimirRelatorio(true, 1);
+        QString motivo;
+        try {
+            TfrmControleDeliveryFechamento recibo(this, id_venda, false, false);
+            if (!recibo.ImprimirRelatorio(true, 1))
+                motivo = QStringLiteral("A impressora não aceitou a impressão.");
+        } catch (const core::Abort &) {
+            motivo = QStringLiteral("A impressão foi interrompida.");
+        } catch (const core::DbError &e) {
+            motivo = QStringLiteral("Não foi possível ler o pedido para o recibo: ") + e.message();
+        } catch (const std::exception &e) {
+            motivo = QString::fromUtf8(e.what());
+        }
+        // The exit is written before the receipt: kept without it, or undone when the user says so.
+        if (!motivo.isEmpty()
+            && !core::pergunta(QStringLiteral("A saída do pedido para entrega foi registrada, mas o recibo de entrega não foi "
+                                              "impresso:\r\n%1\r\n\r\nManter a saída sem o recibo?\r\n(Não desfaz a saída.)")
+                                   .arg(motivo))) {
+            desfazSaida(core::conexao(), emp, id_venda, entregador, antes);
+            core::informacao(QStringLiteral("A saída do pedido foi desfeita; nada foi registrado."));
+            return;
+        }
     }
     Tag = 1;
     accept();

@@ -8,7 +8,9 @@
 #include "core/uBuscaRegistro.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
 
 namespace invoices {
@@ -44,6 +46,23 @@ QTableView *grade(QWidget *pai, const char *nome, ResultModel *&modelo)
     modelo = new ResultModel(g);
     g->setModel(modelo);
     return g;
+}
+
+QWidget *campoComBotao(QWidget *pai, QWidget *campo, QPushButton *botao)
+{
+    auto *caixa = new QWidget(pai);
+    auto *h = new QHBoxLayout(caixa);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    campo->setParent(caixa);
+    botao->setParent(caixa);
+    botao->setAutoDefault(false);
+    botao->setFocusPolicy(Qt::NoFocus); // Enter and Tab go from field to field
+    if (botao->text() == QLatin1String("..."))
+        botao->setFixedWidth(botao->fontMetrics().horizontalAdvance(botao->text()) + 16);
+    h->addWidget(campo, 1);
+    h->addWidget(botao);
+    return caixa;
 }
 
 std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
@@ -185,8 +204,8 @@ AbaTransportador montaAbaTransportador(QTabWidget *abas, Vinculos &vinc, const Q
             }
         });
     t.edRntc = edit("edRntc", "transp_rntc");
-    l->addRow(QStringLiteral("Transportador"), t.edCodTransportador);
-    l->addRow(QString(), t.btBuscaTransportador);
+    t.btBuscaTransportador->setToolTip(QStringLiteral("Buscar transportador"));
+    l->addRow(QStringLiteral("Transportador"), campoComBotao(w, t.edCodTransportador, t.btBuscaTransportador));
     l->addRow(QStringLiteral("Nome"), t.edNomeTransportador);
     l->addRow(QStringLiteral("CNPJ"), t.edCnpjTransportador);
     l->addRow(QStringLiteral("IE"), t.edIeTransportador);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -28,6 +29,8 @@ core::Currency moeda(const QVariant &v);
 core::Quantity quantidade(const QVariant &v);
 // A read-only grid of whole rows with its model.
 QTableView *grade(QWidget *pai, const char *nome, core::ResultModel *&modelo);
+// A field with its lookup button right beside it, as one widget for a form row or grid cell.
+QWidget *campoComBotao(QWidget *pai, QWidget *campo, QPushButton *botao);
 // The lookup dialog: the chosen row's first column, or nothing when cancelled.
 std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
                               int preset, const QString &filtro = {}, int largura = 0, int altura = 0);

@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,12 +106,12 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     edCfop = edit(pnPrincipal, "edCfop", QStringLiteral("cfop"));
     edCfop->setMaxLength(4);
     alteracao(edCfop, QStringLiteral("cfop"));
-    poe(QStringLiteral("CFOP"), edCfop);
     btBuscaCFOP = new QPushButton(QStringLiteral("..."), pnPrincipal);
     btBuscaCFOP->setObjectName(QStringLiteral("btBuscaCFOP"));
-    poe(QString(), btBuscaCFOP);
+    btBuscaCFOP->setToolTip(QStringLiteral("Buscar CFOP"));
+    poe(QStringLiteral("CFOP"), campoComBotao(pnPrincipal, edCfop, btBuscaCFOP));
     edCfopDescricao = edit(pnPrincipal, "edCfopDescricao", QStringLiteral("cfop_descricao"), true);
-    poe(QStringLiteral("Descrição"), edCfopDescricao);
+    poe(QStringLiteral("Descrição do CFOP"), edCfopDescricao);
     cbFinalidade = new QComboBox(pnPrincipal);
     cbFinalidade->setObjectName(QStringLiteral("cbFinalidade"));
     cbFinalidade->addItem(QStringLiteral("Normal (Saída)"), 0);
@@ -128,10 +129,10 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     // Customer.
     edCodCliente = edit(pnPrincipal, "edCodCliente", QStringLiteral("id_cliente"));
     alteracao(edCodCliente, QStringLiteral("id_cliente"));
-    poe(QStringLiteral("Cliente"), edCodCliente);
     btBuscaCliente = new QPushButton(QStringLiteral("..."), pnPrincipal);
     btBuscaCliente->setObjectName(QStringLiteral("btBuscaCliente"));
-    poe(QString(), btBuscaCliente);
+    btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente"));
+    poe(QStringLiteral("Cliente"), campoComBotao(pnPrincipal, edCodCliente, btBuscaCliente));
     edNomeCliente = edit(pnPrincipal, "edNomeCliente", QStringLiteral("nome_cliente"), true);
     poe(QStringLiteral("Nome"), edNomeCliente);
     edCpfCnpjCliente = edit(pnPrincipal, "edCpfCnpjCliente", QStringLiteral("cpf_cnpj_cliente"), true);
@@ -141,20 +142,29 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     edRgIeCliente = edit(pnPrincipal, "edRgIeCliente", QStringLiteral("rg_ie_cliente"), true);
     poe(QStringLiteral("RG/IE"), edRgIeCliente);
     // Values.
-    const std::pair<QLineEdit **, std::pair<const char *, const char *>> valores[] = {
-        {&edValorProdutos, {"edValorProdutos", "valor_produtos"}}, {&edValorDesconto, {"edValorDesconto", "valor_desconto"}},
-        {&edValorDespesas, {"edValorDespesas", "valor_despesas"}}, {&edValorFrete, {"edValorFrete", "valor_frete"}},
-        {&edValorSeguro, {"edValorSeguro", "valor_seguro"}},       {&edValorTotal, {"edValorTotal", "valor_total"}},
-        {&edBaseIcms, {"edBaseIcms", "valor_base_icms"}},          {&edValorIcms, {"edValorIcms", "valor_icms"}},
-        {&edBaseIcmsSub, {"edBaseIcmsSub", "valor_base_icms_sub"}}, {&edValorIcmsSub, {"edValorIcmsSub", "valor_icms_sub"}},
-        {&edValorIpi, {"edValorIpi", "valor_ipi"}},                {&edValorPis, {"edValorPis", "valor_pis"}},
-        {&edValorCofins, {"edValorCofins", "valor_cofins"}}};
+    const struct {
+        QLineEdit **campo;
+        const char *nome, *coluna, *rotulo;
+    } valores[] = {
+        {&edValorProdutos, "edValorProdutos", "valor_produtos", "Valor dos Produtos"},
+        {&edValorDesconto, "edValorDesconto", "valor_desconto", "Desconto"},
+        {&edValorDespesas, "edValorDespesas", "valor_despesas", "Outras Despesas"},
+        {&edValorFrete, "edValorFrete", "valor_frete", "Frete"},
+        {&edValorSeguro, "edValorSeguro", "valor_seguro", "Seguro"},
+        {&edValorTotal, "edValorTotal", "valor_total", "Valor Total da Nota"},
+        {&edBaseIcms, "edBaseIcms", "valor_base_icms", "Base de Cálculo ICMS"},
+        {&edValorIcms, "edValorIcms", "valor_icms", "Valor do ICMS"},
+        {&edBaseIcmsSub, "edBaseIcmsSub", "valor_base_icms_sub", "Base de Cálculo ICMS ST"},
+        {&edValorIcmsSub, "edValorIcmsSub", "valor_icms_sub", "Valor do ICMS ST"},
+        {&edValorIpi, "edValorIpi", "valor_ipi", "Valor do IPI"},
+        {&edValorPis, "edValorPis", "valor_pis", "Valor do PIS"},
+        {&edValorCofins, "edValorCofins", "valor_cofins", "Valor da COFINS"}};
     for (const auto &v : valores) {
-        const QString coluna = QString::fromLatin1(v.second.second);
+        const QString coluna = QString::fromLatin1(v.coluna);
         const bool editavel = coluna == QLatin1String("valor_frete") || coluna == QLatin1String("valor_seguro")
                               || coluna == QLatin1String("valor_despesas");
-        *v.first = edit(pnPrincipal, v.second.first, coluna, !editavel);
-        poe(coluna, *v.first);
+        *v.campo = edit(pnPrincipal, v.nome, coluna, !editavel);
+        poe(QString::fromUtf8(v.rotulo), *v.campo);
     }
     alteracao(edValorFrete, QStringLiteral("valor_frete"));
     alteracao(edValorSeguro, QStringLiteral("valor_seguro"));
@@ -188,6 +198,16 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     QGridLayout *fat = aba(QStringLiteral("Faturamento"), grDuplicatas, qrDuplicatas, "grDuplicatas",
                            btAdicionarDuplicata, btRemoverDuplicata, btEditarDuplicata, "btAdicionarDuplicata",
                            "btRemoverDuplicata", "btEditarDuplicata");
+    // Grid heads: the captions of the columns, never their names.
+    const std::pair<const char *, const char *> cabecalhos[] = {
+        {"item", "Item"}, {"codigo", "Código"}, {"produto", "Produto"}, {"cst", "CST"}, {"cfop", "CFOP"},
+        {"quantidade", "Quantidade"}, {"peso", "Peso"}, {"valor_unitario", "Valor Unitário"}, {"subtotal", "Subtotal"},
+        {"valor_desconto", "Desconto"}, {"valor_total", "Total"}, {"valor_icms", "ICMS"}, {"valor_ipi", "IPI"},
+        {"tipo", "Documento"}, {"chave_nfe", "Chave"}, {"numero_ecf", "Nº ECF"}, {"numero_cupom_ecf", "Nº Cupom"},
+        {"numero_duplicata", "Número"}, {"valor", "Valor"}, {"data_vencimento", "Vencimento"}};
+    for (ResultModel *m : {qrItens, qrDocs, qrDuplicatas})
+        for (const auto &c : cabecalhos)
+            m->setCaption(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
     QWidget *wFat = PageControlNFE->widget(2);
     edNumeroFatura = edit(wFat, "edNumeroFatura", QStringLiteral("numero_fatura"));
     cbTipoPagamento = new QComboBox(wFat);
@@ -195,8 +215,12 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     cbTipoPagamento->addItem(QStringLiteral("A Vista"), 0);
     cbTipoPagamento->addItem(QStringLiteral("A prazo"), 1);
     DSNotaSaida.vincula(cbTipoPagamento, QStringLiteral("tipo_pagamento"), QStringLiteral("Tipo Pagamento"), true);
-    fat->addWidget(edNumeroFatura, 2, 0);
-    fat->addWidget(cbTipoPagamento, 2, 1);
+    auto *linhaFatura = new QHBoxLayout;
+    linhaFatura->addWidget(new QLabel(QStringLiteral("Número da Fatura"), wFat));
+    linhaFatura->addWidget(edNumeroFatura, 1);
+    linhaFatura->addWidget(new QLabel(QStringLiteral("Tipo de Pagamento"), wFat));
+    linhaFatura->addWidget(cbTipoPagamento, 1);
+    fat->addLayout(linhaFatura, 2, 0, 1, 3);
     meObservacoes = new QPlainTextEdit(PageControlNFE);
     meObservacoes->setObjectName(QStringLiteral("meObservacoes"));
     DSNotaSaida.vincula(meObservacoes, QStringLiteral("info_complementar"));
@@ -365,13 +389,15 @@ void TfrmDetalheNotaSaida::reabreGrades()
     Connection &c = conexao();
     const int id = idNota();
     qrItens->setResult(c.exec(
-        QStringLiteral("select i.item, m.mat_004 as codigo, m.mat_003 as produto, i.cst, i.cfop, i.quantidade, "
+        QStringLiteral("select i.item, m.mat_004 as codigo, m.mat_003 as produto, lpad(i.cst::text, 2, '0') as cst, i.cfop, i.quantidade, "
                        "i.peso_unitario_liquido * i.quantidade as peso, i.valor_unitario, "
                        "i.valor_unitario * i.quantidade as subtotal, i.valor_desconto, i.valor_total, i.valor_icms, "
                        "i.valor_ipi, i.efetuar_calculos from nota_saida_item i "
                        "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
                        "where i.id_nota_saida = :id and i.id_empresa = :emp order by i.item"),
         chaveNota(id)));
+    // The flag of each item is read from the grid's rows, not shown.
+    grItens->setColumnHidden(qrItens->columnCount() - 1, true);
     qrDocs->setResult(c.exec(
         QStringLiteral("select item, case when tipo_doc = 'ECF' then 'Cupom fiscal (ECF)' else 'SAT / NFe' end as tipo, "
                        "chave_nfe, numero_ecf, numero_cupom_ecf from nota_saida_doc_referenciado "

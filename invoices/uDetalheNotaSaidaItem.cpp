@@ -11,7 +11,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace invoices {
 
@@ -92,11 +94,35 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
             ++linha;
         }
     };
+    // The lookup button of a field sits beside it: the one made here is placed by the next edit().
+    QPushButton *botaoSeguinte = nullptr;
+    auto botao = [&](const char *nome, const QString &dica) {
+        botaoSeguinte = new QPushButton(QStringLiteral("..."), pnPrincipal);
+        botaoSeguinte->setObjectName(QString::fromLatin1(nome));
+        botaoSeguinte->setToolTip(dica);
+        botaoSeguinte->setAutoDefault(false);
+        botaoSeguinte->setFocusPolicy(Qt::NoFocus); // Enter and Tab go from field to field
+        botaoSeguinte->setFixedWidth(botaoSeguinte->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+        return botaoSeguinte;
+    };
     auto edit = [&](const char *nome, const QString &rotulo, const QString &col, const QString &rotuloObrig = {},
                     bool somenteLeitura = false) {
         auto *e = new QLineEdit(pnPrincipal);
         e->setObjectName(QString::fromLatin1(nome));
-        poe(rotulo, e);
+        if (botaoSeguinte) {
+            auto *caixa = new QWidget(pnPrincipal);
+            auto *h = new QHBoxLayout(caixa);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            e->setParent(caixa);
+            botaoSeguinte->setParent(caixa);
+            h->addWidget(e, 1);
+            h->addWidget(botaoSeguinte);
+            botaoSeguinte = nullptr;
+            poe(rotulo, caixa);
+        } else {
+            poe(rotulo, e);
+        }
         Vincula(e, col, rotuloObrig, !rotuloObrig.isEmpty());
         e->setReadOnly(somenteLeitura);
         if (!somenteLeitura)
@@ -113,24 +139,32 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
         connect(e, &QDoubleSpinBox::editingFinished, this, [this, col] { guarded([&] { campoAlterado(col); }); });
         return e;
     };
+    QPushButton *btBuscaMaterial = botao("btBuscaMaterial", QStringLiteral("Buscar produto"));
     edIdMaterial = edit("edIdMaterial", QStringLiteral("Produto"), QStringLiteral("id_material"), QStringLiteral("ID Material"));
     edCodigoMaterial = edit("edCodigoMaterial", QStringLiteral("Código"), QStringLiteral("codigo_material"), {}, true);
     edDescricao = edit("edDescricao", QStringLiteral("Descrição"), QStringLiteral("descricao_material"), {}, true);
     edEstoque = edit("edEstoque", QStringLiteral("Estoque"), QStringLiteral("estoque"), {}, true);
     edUnidade = edit("edUnidade", QStringLiteral("Unidade"), QStringLiteral("unidade"), QStringLiteral("Unidade"), true);
     edNcm = edit("edNcm", QStringLiteral("NCM"), QStringLiteral("ncm"), QStringLiteral("NCM"));
+    QPushButton *btBuscaCfop = botao("btBuscaCFOP", QStringLiteral("Buscar CFOP"));
     edCfop = edit("edCfop", QStringLiteral("CFOP"), QStringLiteral("cfop"));
-    edCfopDescricao = edit("edCfopDescricao", QString(), QStringLiteral("cfop_descricao"), {}, true);
+    edCfopDescricao = edit("edCfopDescricao", QStringLiteral("Descrição CFOP"), QStringLiteral("cfop_descricao"), {}, true);
+    QList<QPushButton *> botoesCodigo;
+    botoesCodigo << botao("btBuscaCST", QStringLiteral("Buscar CST"));
     edCst = edit("edCst", QStringLiteral("CST"), QStringLiteral("cst"), QStringLiteral("CST"));
-    edCstDescricao = edit("edCstDescricao", QString(), QStringLiteral("cst_descricao"), {}, true);
+    edCstDescricao = edit("edCstDescricao", QStringLiteral("Descrição CST"), QStringLiteral("cst_descricao"), {}, true);
+    botoesCodigo << botao("btBuscaCSOSN", QStringLiteral("Buscar CSOSN"));
     edCsosn = edit("edCsosn", QStringLiteral("CSOSN"), QStringLiteral("csosn"), QStringLiteral("csosn"));
-    edCsosnDescricao = edit("edCsosnDescricao", QString(), QStringLiteral("cso_descricao"), {}, true);
+    edCsosnDescricao = edit("edCsosnDescricao", QStringLiteral("Descrição CSOSN"), QStringLiteral("cso_descricao"), {}, true);
+    botoesCodigo << botao("btBuscaCSTPIS", QStringLiteral("Buscar CST PIS"));
     edCstPis = edit("edCstPis", QStringLiteral("CST PIS"), QStringLiteral("cst_pis"), QStringLiteral("CST PIS"));
-    edCstPisDescricao = edit("edCstPisDescricao", QString(), QStringLiteral("cst_pis_descricao"), {}, true);
+    edCstPisDescricao = edit("edCstPisDescricao", QStringLiteral("Descrição CST PIS"), QStringLiteral("cst_pis_descricao"), {}, true);
+    botoesCodigo << botao("btBuscaCSTCOFINS", QStringLiteral("Buscar CST COFINS"));
     edCstCofins = edit("edCstCofins", QStringLiteral("CST COFINS"), QStringLiteral("cst_cofins"), QStringLiteral("CST COFINS"));
-    edCstCofinsDescricao = edit("edCstCofinsDescricao", QString(), QStringLiteral("cst_cofins_descricao"), {}, true);
+    edCstCofinsDescricao = edit("edCstCofinsDescricao", QStringLiteral("Descrição CST COFINS"), QStringLiteral("cst_cofins_descricao"), {}, true);
+    botoesCodigo << botao("btBuscaCEST", QStringLiteral("Buscar CEST"));
     edCest = edit("edCest", QStringLiteral("CEST"), QStringLiteral("cest"));
-    edCestDescricao = edit("edCestDescricao", QString(), QStringLiteral("cest_descricao"), {}, true);
+    edCestDescricao = edit("edCestDescricao", QStringLiteral("Descrição CEST"), QStringLiteral("cest_descricao"), {}, true);
     edQuantidade = spin("edQuantidade", QStringLiteral("Quantidade"), QStringLiteral("quantidade"), 3);
     edValorUnitario = spin("edValorUnitario", QStringLiteral("Valor Unitário"), QStringLiteral("valor_unitario"), 4);
     edSubtotal = edit("edSubtotal", QStringLiteral("Subtotal"), QStringLiteral("valor_subtotal"), {}, true);
@@ -166,22 +200,32 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     optValorManual->setObjectName(QStringLiteral("optValorManual"));
     grid->addWidget(ckEfetuar, linha + 1, 0, 1, 4);
     grid->addWidget(optValorManual, linha + 1, 4, 1, 2);
-    auto *btBuscaMaterial = new QPushButton(QStringLiteral("..."), pnPrincipal);
-    btBuscaMaterial->setObjectName(QStringLiteral("btBuscaMaterial"));
-    grid->addWidget(btBuscaMaterial, linha + 2, 0);
-    auto *btBuscaCfop = new QPushButton(QStringLiteral("CFOP..."), pnPrincipal);
-    btBuscaCfop->setObjectName(QStringLiteral("btBuscaCFOP"));
-    grid->addWidget(btBuscaCfop, linha + 2, 1);
+    // Without the company's tax regime (CRT) the ICMS is not calculated: the missing setting is named.
+    lbSemRegime = new QLabel(QStringLiteral("A empresa não tem o regime tributário (CRT) informado: o ICMS não é calculado. "
+                                            "Informe-o em \"CONFIGURAÇÃO PRINCIPAL\" > \"Empresa\", campo \"Regime tributário\"."),
+                             pnPrincipal);
+    lbSemRegime->setObjectName(QStringLiteral("lbSemRegime"));
+    lbSemRegime->setWordWrap(true);
+    lbSemRegime->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lbSemRegime->hide();
+    grid->addWidget(lbSemRegime, linha + 2, 0, 1, 6);
     conecta(btBuscaMaterial, this, &TfrmDetalheNotaSaidaItem::acBuscaMaterial);
     conecta(btBuscaCfop, this, &TfrmDetalheNotaSaidaItem::acBuscaCFOP);
-    int pos = 2;
-    for (const CodigoTabela &c : codigos) {
-        auto *b = new QPushButton(QString::fromUtf8(c.legenda) + QStringLiteral("..."), pnPrincipal);
-        b->setObjectName(QString::fromLatin1(c.botao));
-        grid->addWidget(b, linha + 2, pos++);
-        const QString coluna = QString::fromLatin1(c.coluna);
-        connect(b, &QPushButton::clicked, this, [this, coluna] { guarded([&] { acBuscaCodigo(coluna); }); });
+    for (int i = 0; i < botoesCodigo.size(); ++i) {
+        const QString coluna = QString::fromLatin1(codigos[i].coluna);
+        connect(botoesCodigo[i], &QPushButton::clicked, this, [this, coluna] { guarded([&] { acBuscaCodigo(coluna); }); });
     }
+    // The ICMS CST is shown with its two digits ("00").
+    auto doisDigitos = [this] {
+        static const QRegularExpression umDigito(QStringLiteral("^[0-9]$"));
+        if (umDigito.match(edCst->text()).hasMatch())
+            edCst->setText(QLatin1Char('0') + edCst->text());
+    };
+    connect(edCst, &QLineEdit::textChanged, this, [this, doisDigitos] {
+        if (!edCst->hasFocus())
+            doisDigitos();
+    });
+    connect(edCst, &QLineEdit::editingFinished, this, doisDigitos);
     connect(ckEfetuar, &QCheckBox::clicked, this, [this] { guarded([&] { ckEfetuarClick(); }); });
     connect(optValorManual, &QCheckBox::clicked, this, [this] { guarded([&] { optValorManualClick(); }); });
     connect(edTotal, &QLineEdit::editingFinished, this, [this] { guarded([&] { edTotalExit(); }); });
@@ -199,6 +243,7 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
         Params{{QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), RecProj().iEmp}});
     if (!r.isEmpty()) {
         regime_empresa = r.field(0, 0).asInt();
+        lbSemRegime->setVisible(regime_empresa == 0);
         cfop_nota = r.field(0, 1).asString();
         finalidade_nota = r.field(0, 2).asInt();
         mesma_uf_cliente = r.field(0, 3).asBool();

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 
 namespace invoices {
@@ -46,6 +47,7 @@ public:
         *edComplemento;
     QDoubleSpinBox *edQuantidade, *edValorUnitario, *edPesoBruto, *edPesoLiquido;
     QCheckBox *ckEfetuar, *optValorManual;
+    QLabel *lbSemRegime = nullptr; // shown while the company has no tax regime (CRT)
 
     int regime_empresa = 0;
     QString cfop_nota;

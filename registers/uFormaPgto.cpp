@@ -21,6 +21,9 @@ using namespace core;
 
 namespace {
 
+// Fiscal payment codes of the SAT and NFC-e layouts.
+constexpr int kSfiDinheiro = 1, kSfiCreditoLoja = 5;
+
 QComboBox *lista(QWidget *parent, std::initializer_list<std::pair<const char *, QVariant>> itens)
 {
     auto *cb = new QComboBox(parent);
@@ -187,7 +190,12 @@ TfrmDetalheFormaPgto::TfrmDetalheFormaPgto(QWidget *owner, int id_formapgto)
 
     connect(ckEmiteFiscal, &QCheckBox::clicked, this, [this] { guarded([this] { ckEmiteFiscalClick(); }); });
     connect(ckControleCartao, &QCheckBox::clicked, this, [this] { guarded([this] { ckControleCartaoClick(); }); });
-    connect(ckFiado, &QCheckBox::clicked, this, [this] { AplicaEstado(); });
+    connect(ckFiado, &QCheckBox::clicked, this, [this] {
+        // A credit-account sale brings no money into the drawer: its fiscal type becomes "Crédito Loja".
+        if (qrCadastro.editando() && ckFiado->isChecked() && cbSfiCodigo->currentData().toInt() == kSfiDinheiro)
+            cbSfiCodigo->setCurrentIndex(cbSfiCodigo->findData(kSfiCreditoLoja));
+        AplicaEstado();
+    });
     conecta(btBuscaContaCorrente, this, &TfrmDetalheFormaPgto::btBuscaContaCorrenteClick);
     edContaCorrente->installEventFilter(this);
     connect(edContaCorrente, &QLineEdit::editingFinished, this, [this] { guarded([this] { edContaCorrenteExit(); }); });
@@ -379,6 +387,12 @@ void TfrmDetalheFormaPgto::qrCadastroBeforePost()
     if (qrCadastro.value(QStringLiteral("b_fiado")).toBool() && qrCadastro.value(QStringLiteral("id_conta")).isNull()) {
         aviso(QStringLiteral("Informe o tipo de conta para Fiado!"));
         edConta->setFocus();
+        throw Abort();
+    }
+    if (qrCadastro.value(QStringLiteral("b_fiado")).toBool() && qrCadastro.value(QStringLiteral("sfi_codigo")).toInt() == kSfiDinheiro) {
+        aviso(QStringLiteral("Uma forma de pagamento do tipo Fiado não pode ter o tipo de forma de pagamento (SAT) \"Dinheiro\": "
+                             "a venda fiado não entra em dinheiro no caixa. Escolha \"Crédito Loja\"."));
+        cbSfiCodigo->setFocus();
         throw Abort();
     }
 }

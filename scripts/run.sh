@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Vantora and starts it against this checkout's own database.
+# Builds Vantora (the programs only, optimised, in build-run/) and starts it against this checkout's own database.
 # First run: creates a PostgreSQL 15 cluster in the application folder (loopback only, password
 # authentication, a port of its own), the database VANTORADB and CONF/SERVER.XML, asking once for the
 # ADMIN password (or taking VANTORA_ADMIN_PASSWORD). Later runs start the cluster when it is down; a
@@ -95,13 +95,14 @@ elif [ -d "$pgdata" ] && [ ! -f "$server_xml" ]; then
   echo "run.sh: $server_xml is missing; writing it again for the cluster in $pgdata (port $port)"
 fi
 
-# VANTORA_PROGRAM runs another program in place of build/bin/vantora (the script's own tests); then
-# nothing is set up or built.
+# VANTORA_PROGRAM runs another program in place of build-run/bin/vantora (the script's own tests); then
+# nothing is set up or built. Only the two programs are built, optimised, in build-run/ (the tests, fakes and
+# benchmarks are built by scripts/build.sh and scripts/test.sh in build/).
 program=${VANTORA_PROGRAM:-}
 if [ -z "$program" ]; then
   "$root/scripts/setup-deps.sh"
-  "$root/scripts/build.sh"
-  program=$root/build/bin/vantora
+  BUILD_DIR=$root/build-run BUILD_TYPE=RelWithDebInfo VANTORA_TARGETS="--target vantora sincrolar" "$root/scripts/build.sh"
+  program=$root/build-run/bin/vantora
 fi
 
 if [ "$new_cluster" -eq 1 ]; then

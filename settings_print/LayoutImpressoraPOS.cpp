@@ -442,6 +442,18 @@ void testaImpressora(const QString &impressoraSistema, const QString &nomeLogico
     p.Imprimir();
 }
 
+QString MensagemImpressoraNaoConfigurada(const QString &nomeLogico)
+{
+    const ImpressoraLogica *imp = ImpressoraLogicaPorNome(nomeLogico);
+    if (!imp)
+        return QStringLiteral("A impressora \"%1\" não está configurada neste computador.").arg(nomeLogico);
+    const QString qual = imp->nome == QLatin1String("CAIXA") ? QStringLiteral("A impressora do caixa")
+                                                               : QStringLiteral("A impressora \"%1\"").arg(imp->legenda);
+    return qual + QStringLiteral(" não está configurada neste computador.\r\nEscolha-a em \"CONFIGURAÇÃO PRINCIPAL\" > "
+                                 "\"Impressoras\", na linha \"%1\" (configuração %2).")
+                      .arg(imp->rotulo.trimmed(), imp->chaveImpressora);
+}
+
 bool VerificaConfigImpPOS(int modo, const QString &legenda, const QString &nomeLogico)
 {
     if (modo != mdEscPos || !LocalizaLayoutImpressora(nomeLogico).isEmpty())

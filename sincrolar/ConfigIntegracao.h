@@ -19,9 +19,14 @@ struct ConfigIntegracao {
 // <application folder>/CONF/INTEGRACAO.INI
 QString CaminhoIntegracaoINI();
 
-// Reads the file, writing the missing keys with their defaults. A password stored in the clear by hand or by an
+// Reads the file, writing the missing keys with their defaults: on a first run the [BANCO] values come from the
+// installation's CONF/SERVER.XML in the same folder when it is there (its password written protected here). A password stored in the clear by hand or by an
 // older version is still read and is rewritten protected. Throws platform::SecretError when the protected
 // password does not open on this machine.
 ConfigIntegracao LeConfigIntegracao(const QString &caminho = CaminhoIntegracaoINI());
+
+// The message of a database connection that failed: the server, port and database tried and the settings file
+// whose [BANCO] section names them.
+QString MensagemFalhaConexao(const core::ConnectionParams &banco, const QString &caminho = CaminhoIntegracaoINI());
 
 } // namespace sincrolar

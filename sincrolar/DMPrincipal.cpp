@@ -1,5 +1,6 @@
 #include "sincrolar/DMPrincipal.h"
 
+#include "core/Dialogs.h"
 #include "core/uMD5.h"
 #include "sincrolar/AceitaPedido.h"
 
@@ -9,8 +10,15 @@ TDMPrincipal::TDMPrincipal(ConfigIntegracao cfg) : api({cfg.baseUrl, cfg.tls}), 
 
 void TDMPrincipal::abreEmpresa()
 {
-    if (!conexao.isOpen())
-        conexao.open(m_cfg.banco);
+    if (!conexao.isOpen()) {
+        try {
+            conexao.open(m_cfg.banco);
+        } catch (const core::DbError &e) {
+            // Shown with the settings file to fix; the technical text stays under the details.
+            core::erroDetalhado(MensagemFalhaConexao(m_cfg.banco), e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.detail());
+            throw core::Abort();
+        }
+    }
     const core::Result r = conexao.exec(
         QStringLiteral("select coalesce(username_viviv, '') as email, coalesce(password_viviv, '') as senha from empresas "
                        "where emp_001 = :emp"),

@@ -38,6 +38,7 @@ bool ImprimePainelSenha(const QString &numero)
     reports::PrintJob job;
     job.printerName = chaves::CAMIMPCAIXA.ler();
     job.title = rep->title;
+    job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     reports::printTarget().print(rep->prepare(), job);
     return true;
 }

@@ -47,7 +47,7 @@ void LinhasParcelasConta(QList<settings_print::LinhaBobina> &l, const QList<sett
       << LinhaBobina{QStringLiteral("lbAssinatura"), QStringLiteral("Assinatura do Cliente")};
 }
 
-void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias)
+void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias, const QString &logico)
 {
     if (vias <= 0)
         return;
@@ -55,6 +55,7 @@ void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int v
     reports::PrintJob job;
     job.printerName = impressora;
     job.title = rep.title;
+    job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(logico);
     for (int i = 0; i < vias; ++i)
         reports::printTarget().print(preparado, job);
 }

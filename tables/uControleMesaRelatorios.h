@@ -56,8 +56,9 @@ struct PagamentoConta {
 void CarregaItensCupom(core::Connection &c, int id_venda, bool agrupar, settings_print::DadosCupom &d);
 // The instalment lines of a receipt report with the customer's signature line (nothing without instalments).
 void LinhasParcelasConta(QList<settings_print::LinhaBobina> &l, const QList<settings_print::CupomParcela> &parcelas);
-// Prepares a report once and prints it `vias` times on the queue.
-void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias);
+// Prepares a report once and prints it `vias` times on the queue; `logico` names the logical printer (CAIXA, ...)
+// whose setting the message points to when no printer is found.
+void ImprimeRelatorioVias(reports::Report &rep, const QString &impressora, int vias, const QString &logico = QStringLiteral("CAIXA"));
 // The receipt's customer block of a customer of the company (none for 0, a missing row or an empty name).
 std::optional<settings_print::CupomCliente> CarregaClienteCupom(core::Connection &c, int cli_001, int emp_001);
 // The item, fractional-group and payment lines of the account's band reports.

@@ -336,7 +336,7 @@ TOTAL GERAL     298,00    303,00      5,00
 ------------------------------------------
 <n>SALDO INFORMADO:  </n><e>R$ 308,00 </e>
 ------------------------------------------
-<n>DIFERENCA:        </n><e>R$ 10,00  </e>
+<n>DIFERENCA:        </n><e>R$ 35,00  </e>
 ------------------------------------------
 </corte_total>)"));
 }
@@ -379,9 +379,9 @@ OUTROS DÉBITOS                           R$ 2,00
 OUTROS CRÉDITOS                          R$ 5,00
 ESTORNO DE VENDAS                       R$ 15,00
 </linha_simples>
-SALDO ATUAL                            R$ 298,00
+SALDO ATUAL                            R$ 273,00
 SALDO INFORMADO                        R$ 308,00
-DIFERENÇA                               R$ 10,00
+DIFERENÇA                               R$ 35,00
 </linha_simples>
 QTD. VENDAS MESA                               1
 QTD. VENDAS DELIVERY                           1
@@ -473,7 +473,7 @@ TEST_F(Relatorios, EachSessionReportShowsItsTitleAndTotals)
     // The session summary.
     const QString resumo = textoPdf(backoffice::RepCaixa(r)->prepare());
     EXPECT_TRUE(resumo.contains(QStringLiteral("RESUMO DE CAIXA - CAIXA 42")));
-    EXPECT_TRUE(resumo.contains(QStringLiteral("R$ 298,00")));
+    EXPECT_TRUE(resumo.contains(QStringLiteral("R$ 273,00")));
     EXPECT_TRUE(resumo.contains(QStringLiteral("TURNO DA TARDE")));
 }
 

@@ -380,7 +380,8 @@ TEST_F(Caixa, ClosingStoresTheDeclaredAmountsAndTheBalanceTheGridAddsUp)
     } casos[] = {
         {"only the opening amount", QStringLiteral("item > 1"), Currency::fromInt(100), 1},
         {"supply and withdrawal in cash on the opening's row", QStringLiteral("item not in (1, 9, 10)"), Currency::fromInt(170), 1},
-        {"the whole fixture, the cancelled and reversed sale left out", QStringLiteral("false"), Currency::fromInt(298), 5},
+        {"the whole fixture, the cancelled and reversed sale and the credit sale left out", QStringLiteral("false"),
+         Currency::fromInt(273), 4},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -470,6 +471,44 @@ TEST_F(Caixa, TheKeypadTypesIntoTheFocusedBox)
     EXPECT_EQ(f->edValorCartao->text(), QStringLiteral("3,00"));
 }
 
+TEST_F(Caixa, ACreditSaleIsNotMoneyInTheDrawerAndItsLaterCashReceiptCountsOnce)
+{
+    // A credit form registered with the cash fiscal type, as a first installation had it.
+    db().execRaw(QStringLiteral(
+        "update empresas set b_buscar_valores_fechamento_caixa = true where emp_001 = 1;"
+        "delete from caixaitem where id_caixa = 42 and item > 1;"
+        "insert into formapgto (for_001, emp_001, for_002, sfi_codigo, b_fiado) values (6, 1, 'FIADO', 1, true);"
+        "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, id_formapgto, id_venda, id_encerravenda, "
+        "  item_encerravenda, classificacao, observacao) values "
+        "  (42, 1, 2, 'E', 30, 1, 1, 1, 1, 'V', 'VENDA 1'),"
+        "  (42, 1, 3, 'E', 51.80, 6, 3, 3, 1, 'V', 'VENDA 3'),"
+        "  (42, 1, 4, 'E', 51.80, 1, null, null, null, 'C', 'PAGAMENTO DE CONTA')"));
+    // the opening, the cash sale and the receipt; the credit sale is not in the drawer
+    const Currency esperado = Currency::fromString(QStringLiteral("181.80"));
+    EXPECT_EQ(apoio::valor(QStringLiteral("select fn_saldo_caixa(42, 1)")).value<Currency>(), esperado);
+    EXPECT_EQ(esperadoDinheiro(), esperado);
+    for (const backoffice::LinhaFormaCaixa &l : backoffice::MovimentosForma(db(), 42, 1, true))
+        EXPECT_NE(l.desc_forma, QStringLiteral("FIADO"));
+
+    auto s = std::make_unique<TfrmCaixaStatus>(nullptr, true);
+    s->dtpDataInicial->setDate(QDate(2025, 3, 15));
+    s->dtpDataFinal->setDate(QDate(2025, 3, 15));
+    s->FiltraCaixaData();
+    ASSERT_TRUE(s->posicionaCaixa(42));
+    EXPECT_EQ(s->valorMostrado(QStringLiteral("SALDO ATUAL")), QStringLiteral("181,80"));
+    EXPECT_EQ(s->valorMostrado(QStringLiteral("FIADO / CREDIÁRIO")), QStringLiteral("51,80"));
+    EXPECT_EQ(s->valorMostrado(QStringLiteral("DINHEIRO")), QStringLiteral("130,00"));
+    EXPECT_EQ(s->valorMostrado(QStringLiteral("OUTROS CRÉDITOS (+)")), QStringLiteral("51,80"));
+
+    // the closing stores that balance and expects no more cash than that
+    atualizaSessao();
+    auto f = tela(QStringLiteral("F"));
+    EXPECT_EQ(f->valoresDigitados().dinheiro, esperado);
+    EXPECT_EQ(f->valoresDigitados().total(), esperado);
+    f->btConfirma->click();
+    EXPECT_EQ(texto(QStringLiteral("select valor_total from caixa where id_caixa = 42")), QStringLiteral("181.80"));
+}
+
 TEST_F(Caixa, StatusListShowsTheSessionFigures)
 {
     backoffice::FechaCaixa(db(), 1, 42, {Currency::fromInt(208), Currency::fromInt(20), Currency::fromInt(40), Currency::fromInt(40)}, 1,
@@ -495,8 +534,8 @@ TEST_F(Caixa, StatusListShowsTheSessionFigures)
         {"OUTROS CRÉDITOS (+)", "5,00"},  {"TX. SERVIÇO / ENTREGA", "10,00"}, {"DESCONTOS", "6,00"},
         {"COUVERT", "3,00"},              {"DINHEIRO", "130,00"},            {"CARTAO DÉBITO", "0,00"},
         {"CARTAO CRÉDITO", "20,00"},      {"CHEQUE", "40,00"},               {"OUTRA FORMA", "10,00"},
-        {"FIADO / CREDIÁRIO", "25,00"},   {"ESTORNO DE VENDAS (-)", "15,00"}, {"SALDO ATUAL", "298,00"},
-        {"SALDO INFORMADO", "308,00"},    {"DIFERENÇA", "10,00"},            {"STATUS", "FECHADA"},
+        {"FIADO / CREDIÁRIO", "25,00"},   {"ESTORNO DE VENDAS (-)", "15,00"}, {"SALDO ATUAL", "273,00"},
+        {"SALDO INFORMADO", "308,00"},    {"DIFERENÇA", "35,00"},            {"STATUS", "FECHADA"},
         {"USUÁRIO", "MARIA"},             {"USUÁRIO FECH.", "MARIA"},        {"MESA", "1"},
         {"DELIVERY", "1"},                {"BALCAO", "1"},                   {"COMANDA", "1"},
         {"PDV", "1"},                     {"ABERTURA", "15/03/2025"},        {"HORA ABERTURA", "14:30"},

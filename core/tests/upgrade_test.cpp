@@ -272,9 +272,9 @@ TEST(UpgradeSplitter, KeepsQuotedTextAndBodiesWhole)
 TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
 {
     const auto &pags = TFmScriptsSql::paginas();
-    ASSERT_EQ(pags.size(), 57);
+    ASSERT_EQ(pags.size(), 60);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.78"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.81"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -724,7 +724,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
@@ -741,6 +741,132 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
     EXPECT_EQ(c->execRaw(QStringLiteral("select xped from nota_saida_item")).field(0, 0).asString(), QStringLiteral("PEDIDO-12345"));
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from series")), 1);
     EXPECT_EQ(TFmScriptsSql::versaoAtual(*c), TFmScriptsSql::paginas().last().versao);
+}
+
+// code -> "NAME|UF" of every municipality of data/ibge-municipios.tsv, names upper-cased.
+QMap<QString, QString> municipiosDoArquivo()
+{
+    QMap<QString, QString> m;
+    QFile f(testsupport::pastaFonte() + QStringLiteral("/data/ibge-municipios.tsv"));
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 1; i < linhas.size(); ++i) {
+        const QStringList c = linhas[i].split(QLatin1Char('\t'));
+        if (c.size() >= 3)
+            m.insert(c[0], c[1].toUpper() + QLatin1Char('|') + c[2]);
+    }
+    return m;
+}
+
+TEST(UpgradeReferenceData, NewDatabaseCarriesEveryMunicipalityAndTheCfopTable)
+{
+    auto c = novoBanco(QStringLiteral("upg_refdata"));
+    Mensagens m;
+    ASSERT_TRUE(atualizar(*c, m).ok);
+    EXPECT_TRUE(m.erros.isEmpty()) << qPrintable(m.erros.join(QLatin1Char('\n')));
+
+    const QMap<QString, QString> arquivo = municipiosDoArquivo();
+    ASSERT_EQ(arquivo.size(), 5571);
+    core::Result r = c->execRaw(QStringLiteral(
+        "select c.cid_003, c.cid_002 || '|' || e.est_003, c.cid_001 from cidades c join estados e on e.est_001 = c.est_001"));
+    ASSERT_EQ(r.rowCount(), 5571);
+    QMap<QString, QString> banco;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        banco.insert(r.field(i, 0).asString(), r.field(i, 1).asString());
+        EXPECT_EQ(QString::number(r.field(i, 2).asInt()), r.field(i, 0).asString());   // a free id takes the code
+    }
+    EXPECT_EQ(banco, arquivo);
+    EXPECT_EQ(banco.value(QStringLiteral("3550308")), QStringLiteral("SÃO PAULO|SP"));
+    EXPECT_EQ(banco.value(QStringLiteral("1100015")), QStringLiteral("ALTA FLORESTA D'OESTE|RO"));
+    EXPECT_EQ(banco.value(QStringLiteral("5300108")), QStringLiteral("BRASÍLIA|DF"));
+
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cfop")), 587);
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cfop where cfop_codigo !~ '^[123567][0-9]{3}$'")), 0);
+    for (const char *codigo : {"1102", "5102", "5405", "5929", "5933", "6102"})
+        EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cfop where cfop_codigo = '%1' and length(cfop_descricao) > 10")
+                                 .arg(QLatin1String(codigo))),
+                  1)
+            << codigo;
+    EXPECT_EQ(c->execRaw(QStringLiteral("select cfop_descricao from cfop where cfop_codigo = '5102'")).field(0, 0).asString(),
+              QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
+}
+
+TEST(UpgradeReferenceData, ShopsOwnCitiesAndCfopsStayAndGetNoSecondRow)
+{
+    auto c = novoBanco(QStringLiteral("upg_refown"));
+    Mensagens m;
+    ASSERT_TRUE(atualizar(*c, m, QStringLiteral("2.78")).ok);
+    const char *dados = R"(
+        insert into cidades (cid_001, cid_002, cid_003, est_001) values
+            (1, 'SAO PAULO', '3550308', 35),
+            (2, 'CAMPINAS', '3509.502', 35),
+            (1100015, 'MINHA CIDADE', null, 35),
+            (7000000, 'OUTRA', '', 35);
+        insert into cfop (cfop_codigo, cfop_descricao) values ('5102', 'VENDA DA LOJA'), ('5999', 'PROPRIO');
+    )";
+    for (const QString &cmd : TFmScriptsSql::separarComandos(QString::fromUtf8(dados)))
+        c->execRaw(cmd);
+    ASSERT_TRUE(atualizar(*c, m).ok);
+    EXPECT_TRUE(m.erros.isEmpty()) << qPrintable(m.erros.join(QLatin1Char('\n')));
+
+    // the shop's rows are kept as they were; their codes get no second row
+    core::Result r = c->execRaw(QStringLiteral("select cid_001, cid_002 from cidades where replace(cid_003, '.', '') in ('3550308', '3509502') order by 1"));
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("SAO PAULO"));
+    EXPECT_EQ(r.field(1, 1).asString(), QStringLiteral("CAMPINAS"));
+    EXPECT_EQ(c->execRaw(QStringLiteral("select cid_002 from cidades where cid_001 = 1100015")).field(0, 0).asString(),
+              QStringLiteral("MINHA CIDADE"));
+    // 5569 added: the two codes the shop had are left out; the city whose id was taken gets a new one above every code
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cidades")), 4 + 5569);
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cidades where cid_003 is not null and cid_003 <> '' "
+                                        "group by replace(cid_003, '.', '') order by 1 desc limit 1")),
+              1);
+    r = c->execRaw(QStringLiteral("select cid_001, cid_002 from cidades where cid_003 = '1100015'"));
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_GT(r.field(0, 0).asInt(), 7000000);
+    EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("ALTA FLORESTA D'OESTE"));
+
+    EXPECT_EQ(c->execRaw(QStringLiteral("select cfop_descricao from cfop where cfop_codigo = '5102'")).field(0, 0).asString(),
+              QStringLiteral("VENDA DA LOJA"));
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cfop")), 588);
+
+    // the scripts run again add nothing
+    for (const auto &p : TFmScriptsSql::paginas())
+        if (p.versao == QLatin1String("2.79") || p.versao == QLatin1String("2.80"))
+            for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
+                c->execRaw(cmd);
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cidades")), 4 + 5569);
+    EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cfop")), 588);
+}
+
+TEST(UpgradeFunctions, CashBalanceLeavesOutCreditAccountForms)
+{
+    auto c = novoBanco(QStringLiteral("upg_saldo_fiado"));
+    Mensagens m;
+    ASSERT_TRUE(atualizar(*c, m).ok);
+    const char *dados = R"(
+        insert into formapgto (for_001, emp_001, for_002, sfi_codigo, b_fiado) values
+            (1, 1, 'DINHEIRO', 1, false), (2, 1, 'FIADO', 1, true), (3, 1, 'CREDIARIO', 5, true), (4, 1, 'CARTAO', 3, false);
+        insert into formapgto (for_001, emp_001, for_002, sfi_codigo, b_fiado) values (2, 2, 'DINHEIRO', 1, false);
+        insert into caixa (id_caixa, id_empresa, valor_inicial, id_situacao) values (1, 1, 100, 4);
+        insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_formapgto) values
+            (1, 1, 1, 'E', 100, null, null),
+            (1, 1, 2, 'E', 30, 'V', 1),
+            (1, 1, 3, 'E', 51.80, 'V', 2),
+            (1, 1, 4, 'E', 12, 'V', 3),
+            (1, 1, 5, 'S', 12, 'E', 3),
+            (1, 1, 6, 'E', 51.80, 'C', 1),
+            (1, 1, 7, 'E', 20, 'V', 4),
+            (1, 1, 8, 'S', 5, 'R', 1);
+    )";
+    for (const QString &cmd : TFmScriptsSql::separarComandos(QString::fromUtf8(dados)))
+        c->execRaw(cmd);
+    // 100 opening + 30 cash + 51.80 received later + 20 card - 5 withdrawal; the credit sales and their reversal are left out
+    EXPECT_EQ(c->execRaw(QStringLiteral("select fn_saldo_caixa(1, 1)::text")).field(0, 0).asString(), QStringLiteral("196.80"));
+    // a form of another company with the same id does not change the balance
+    c->execRaw(QStringLiteral("update formapgto set b_fiado = true where emp_001 = 2"));
+    EXPECT_EQ(c->execRaw(QStringLiteral("select fn_saldo_caixa(1, 1)::text")).field(0, 0).asString(), QStringLiteral("196.80"));
 }
 
 TEST(UpgradeAdmin, InitialAdminHasEveryPermissionAndIsMadeOnce)

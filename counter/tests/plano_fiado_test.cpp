@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 using namespace core;
@@ -191,8 +192,52 @@ TEST_F(plano, ConditionOfDaysAndConditionWithoutRows)
     f.cbCondicaoPag->setCurrentIndex(2);
     f.btGeraParcelasClick();
     EXPECT_EQ(valores(f.cdsParcelasFiado), (QStringList{"0.00"}));
+    // a condition without instalment rows says so and where to fill them
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(QStringLiteral("A condição de pagamento \"SEM PARCELAS\" não tem parcelas cadastradas.")))
+        << dialogos.messages()[0].toStdString();
+    EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"CONDIÇÕES DE PAGAMENTO\"")));
+    dialogos.clear();
     EXPECT_FALSE(f.btConfirmaClick());
     EXPECT_EQ(dialogos.messages(), (QStringList{"O valor das parcelas é diferente do valor do crediário!"}));
+}
+
+TEST_F(plano, WithoutConditionsTheMessageSaysWhereToRegisterAndTheButtonsAddAndRemoveRows)
+{
+    db().execRaw(QStringLiteral("update condicaopagamento set id_situacao = 3 where id_empresa = 10"));
+    TfrmVendaFiadoCrediario f(nullptr, VENDA_ITENS, JOSE, M("100.00"));
+    f.show();
+    EXPECT_EQ(f.cbCondicaoPag->count(), 0);
+    f.btGeraParcelas->click();
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(QStringLiteral("Não há condição de pagamento cadastrada"))) << dialogos.messages()[0].toStdString();
+    EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"2 - CADASTROS\" > \"CONDIÇÕES DE PAGAMENTO\"")));
+    EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Incluir Parcela\"")));
+    EXPECT_EQ(valores(f.cdsParcelasFiado), (QStringList{"30.00"}));
+    dialogos.clear();
+
+    // two rows added by the visible button, typed and confirmed
+    ASSERT_TRUE(f.btIncluiParcela->isVisible());
+    EXPECT_EQ(f.btIncluiParcela->text(), QStringLiteral("Incluir Parcela"));
+    f.btIncluiParcela->click();
+    f.btIncluiParcela->click();
+    ASSERT_EQ(f.grParcelas->rowCount(), 3);
+    EXPECT_EQ(f.grParcelas->currentRow(), 2);
+    EXPECT_EQ(f.cdsParcelasFiado[1].documento, QStringLiteral("530-1"));
+    EXPECT_EQ(f.cdsParcelasFiado[2].documento, QStringLiteral("530-2"));
+    f.grParcelas->item(1, 2)->setText(QStringLiteral("40,00"));
+    f.grParcelas->item(2, 2)->setText(QStringLiteral("30,00"));
+    // the balance row cannot be removed; an instalment can
+    f.grParcelas->setCurrentCell(0, 0);
+    f.btExcluiParcela->click();
+    EXPECT_EQ(f.cdsParcelasFiado.size(), 3);
+    f.grParcelas->setCurrentCell(2, 0);
+    f.btExcluiParcela->click();
+    EXPECT_EQ(valores(f.cdsParcelasFiado), (QStringList{"30.00", "40.00"}));
+    f.btIncluiParcela->click();
+    f.grParcelas->item(2, 2)->setText(QStringLiteral("30,00"));
+    EXPECT_TRUE(f.btConfirmaClick());
+    EXPECT_EQ(dialogos.messages(), QStringList());
 }
 
 TEST_F(plano, TypedDayOutsideTheMonthBecomesZero)

@@ -12,16 +12,19 @@
 #include "delivery/uControleDeliverySelecaoEntregador.h"
 #include "fiscal/uReimpressaoCupom.h"
 #include "platform/LeitorIdChamada.h"
+#include "platform/reports/Output.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "core/ServicosMenu.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/FakeLumerio.h"
 #include "testsupport/PeerIdChamada.h"
+#include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -607,6 +610,73 @@ TEST_F(ControleDelivery, SaidaConfirmadaDuasVezesGravaOSegundoEntregador)
     f->btConfirmarSaida->click();
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Esta venda foi marcada para retirada no balcão!")});
     EXPECT_TRUE(modais().isEmpty());
+}
+
+// A printer that refuses every job.
+class ImpressoraDesligada : public reports::PrintTarget {
+public:
+    ImpressoraDesligada() { reports::setPrintTarget(this); }
+    ~ImpressoraDesligada() override { reports::setPrintTarget(nullptr); }
+    void print(const reports::PreparedReport &, const reports::PrintJob &) override
+    {
+        ++tentativas;
+        throw reports::ReportError(QStringLiteral("Impressora desligada."));
+    }
+    int tentativas = 0;
+};
+
+TEST_F(ControleDelivery, SaidaComReciboNaoImpressoEhMantidaComAvisoOuDesfeita)
+{
+    settings_print::chaves::CXMODOIMPDELIVERY.gravar(0);
+    insere({80, 70, 8});
+    const QString antes = linhas(QStringLiteral("select sit_001, coalesce(id_entregador, 0), data_saida is null from venda where ven_001 = 80"));
+    ASSERT_EQ(antes, QStringLiteral("8|0|t"));
+    {
+        // "Não": the exit is undone and the dialog stays open; "Cancelar" then leaves nothing written.
+        ImpressoraDesligada impressora;
+        delivery::TfrmControleDeliverySelecaoEntregador d(nullptr, 80);
+        d.ckImprimirRecibo->setChecked(true);
+        d.grdEntregadores->setCurrentCell(0, 0);
+        dialogos.answer(core::MsgResult::No);
+        d.btConfirma->click();
+        EXPECT_EQ(impressora.tentativas, 1);
+        const QStringList m = mensagens();
+        ASSERT_EQ(m.size(), 2) << relato();
+        EXPECT_TRUE(m[0].contains(QStringLiteral("não foi impresso"))) << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QStringLiteral("Impressora desligada."))) << m[0].toStdString();
+        EXPECT_TRUE(m[1].contains(QStringLiteral("desfeita"))) << m[1].toStdString();
+        EXPECT_EQ(d.Tag, 0);
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001, coalesce(id_entregador, 0), data_saida is null from venda where ven_001 = 80")), antes);
+        d.btCancelar->click();
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001, coalesce(id_entregador, 0), data_saida is null from venda where ven_001 = 80")), antes);
+    }
+    dialogos.clear();
+    {
+        // "Sim": the exit stays, without the receipt.
+        ImpressoraDesligada impressora;
+        delivery::TfrmControleDeliverySelecaoEntregador d(nullptr, 80);
+        d.ckImprimirRecibo->setChecked(true);
+        d.grdEntregadores->setCurrentCell(0, 0);
+        dialogos.answer(core::MsgResult::Yes);
+        d.btConfirma->click();
+        ASSERT_EQ(mensagens().size(), 1) << relato();
+        EXPECT_EQ(d.Tag, 1);
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001, id_entregador, data_saida is not null from venda where ven_001 = 80")),
+                  QStringLiteral("6|%1|t").arg(d.qrEntregadores[0].id));
+    }
+    dialogos.clear();
+    {
+        // A printer that works: no question.
+        testsupport::RecordingPrintTarget alvo;
+        delivery::TfrmControleDeliverySelecaoEntregador d(nullptr, 80);
+        d.ckImprimirRecibo->setChecked(true);
+        d.grdEntregadores->setCurrentCell(1, 0);
+        d.btConfirma->click();
+        EXPECT_EQ(mensagens(), QStringList()) << relato();
+        EXPECT_EQ(alvo.jobs.size(), 1);
+        EXPECT_EQ(d.Tag, 1);
+        EXPECT_EQ(valor(QStringLiteral("select id_entregador from venda where ven_001 = 80")).toInt(), d.qrEntregadores[1].id);
+    }
 }
 
 TEST_F(ControleDelivery, FinalizarRetiradaSemEntregadorPeloFechamentoCompleto)

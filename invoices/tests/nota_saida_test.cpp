@@ -1,15 +1,19 @@
 // The outgoing invoice editor: the note stored at its first item with the next number, removal with
 // renumbering, the CFOP rules, the vehicle state and the locked statuses.
 #include "core/AppContext.h"
+#include "core/FmScriptsSql.h"
 #include "core/Projeto.h"
 #include "invoices/uDetalheNotaSaida.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/Dinheiro.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -221,4 +225,127 @@ TEST_F(NotaSaidaTela, InstallmentsStopAtTheNoteTotal)
     f.btAdicionarDuplicata->click();
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("O valor das duplicatas já atingiu o valor total da nota!"));
+}
+
+namespace {
+
+// Every caption a user reads on the window: labels, check boxes, tabs and the visible grid heads.
+QStringList legendas(QWidget *janela)
+{
+    QStringList out;
+    for (QLabel *l : janela->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            out << l->text();
+    for (QCheckBox *c : janela->findChildren<QCheckBox *>())
+        out << c->text();
+    for (QTabWidget *t : janela->findChildren<QTabWidget *>())
+        for (int i = 0; i < t->count(); ++i)
+            out << t->tabText(i);
+    for (QTableView *g : janela->findChildren<QTableView *>())
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c))
+                out << g->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+// Captions that are column names: lower case with an underscore, or a bare lower-case word.
+QStringList nomesDeColuna(const QStringList &legendas)
+{
+    static const QRegularExpression coluna(QStringLiteral("^[a-z0-9_]+$"));
+    QStringList out;
+    for (const QString &l : legendas)
+        if (l.contains(QLatin1Char('_')) || coluna.match(l).hasMatch())
+            out << l;
+    return out;
+}
+
+// The button sits right beside its field, on the same line.
+void confereAoLado(QWidget *campo, QWidget *botao)
+{
+    QWidget *janela = campo->window();
+    const QRect c(campo->mapTo(janela, QPoint(0, 0)), campo->size());
+    const QRect b(botao->mapTo(janela, QPoint(0, 0)), botao->size());
+    EXPECT_GE(b.left(), c.right()) << botao->objectName().toStdString();
+    EXPECT_LE(b.left() - c.right(), 12) << botao->objectName().toStdString();
+    EXPECT_LE(qAbs(b.center().y() - c.center().y()), 6) << botao->objectName().toStdString();
+}
+
+} // namespace
+
+TEST_F(NotaSaidaTela, ShippedCfop5102IsTypedAndSavedAndTheEditorsShowCaptions)
+{
+    // The shipped CFOP table, as a new database has it.
+    db().execRaw(QStringLiteral("delete from cfop where cfop_codigo = '5102'"));
+    for (const auto &p : core::TFmScriptsSql::paginas())
+        if (p.versao == QLatin1String("2.80"))
+            for (const QString &cmd : core::TFmScriptsSql::separarComandos(p.texto))
+                db().execRaw(cmd);
+    ASSERT_EQ(db().exec(QStringLiteral("select cfop_descricao from cfop where cfop_codigo = '5102'")).field(0, 0).asString(),
+              QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
+
+    TfrmDetalheNotaSaida f(nullptr, 7, 0);
+    f.resize(1300, 720);
+    f.show();
+    EXPECT_EQ(nomesDeColuna(legendas(&f)), QStringList());
+    confereAoLado(f.edCfop, f.btBuscaCFOP);
+    confereAoLado(f.edCodCliente, f.btBuscaCliente);
+    f.PageControlNFE->setCurrentIndex(f.PageControlNFE->count() - 1);
+    confereAoLado(f.edCodTransportador, f.btBuscaTransportador);
+    f.PageControlNFE->setCurrentIndex(0);
+
+    digita(f.edCodCliente, QStringLiteral("1"));
+    digita(f.edCfop, QStringLiteral("5102"));
+    EXPECT_EQ(f.edCfopDescricao->text(), QStringLiteral("Venda de mercadoria adquirida ou recebida de terceiros"));
+    EXPECT_EQ(f.edCfop->text(), QStringLiteral("5102"));
+    dialogos.answer(core::MsgResult::Yes); // save before the first item
+    dialogos.answerDialog([](QDialog *d) {
+        auto *item = static_cast<TfrmDetalheNotaSaidaItem *>(d);
+        item->resize(1300, 720);
+        item->show();
+        EXPECT_EQ(nomesDeColuna(legendas(item)), QStringList());
+        confereAoLado(item->edIdMaterial, item->findChild<QPushButton *>(QStringLiteral("btBuscaMaterial")));
+        for (const auto &[campo, botao] : {std::pair{item->edCfop, "btBuscaCFOP"}, std::pair{item->edCst, "btBuscaCST"},
+                                           std::pair{item->edCsosn, "btBuscaCSOSN"}, std::pair{item->edCstPis, "btBuscaCSTPIS"},
+                                           std::pair{item->edCstCofins, "btBuscaCSTCOFINS"}, std::pair{item->edCest, "btBuscaCEST"}})
+            confereAoLado(campo, item->findChild<QPushButton *>(QString::fromLatin1(botao)));
+        EXPECT_FALSE(item->findChild<QLabel *>(QStringLiteral("lbSemRegime"))->isVisible());
+        item->edIdMaterial->setText(QStringLiteral("10"));
+        emit item->edIdMaterial->editingFinished();
+        EXPECT_EQ(item->edCst->text(), QStringLiteral("00"));
+        EXPECT_EQ(item->edCfop->text(), QStringLiteral("5102"));
+        item->btSalvar->click();
+        return int(QDialog::Accepted);
+    });
+    f.btAdicionarItem->click();
+    f.btSalvar->click();
+    // only the question to store the note before its first item: no CFOP refused
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("A nota atual deve ser salva para poder inserir os itens, gostaria de salvar agora?")})
+        << dialogos.texts().join('|').toStdString();
+    const core::Result r = db().exec(QStringLiteral("select n.cfop, i.cfop, i.cst from nota_saida n "
+                                                    "join nota_saida_item i on i.id_nota_saida = n.id_nota_saida"));
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.field(0, 0).asString(), QStringLiteral("5102"));
+    EXPECT_EQ(r.field(0, 1).asString(), QStringLiteral("5102"));
+    EXPECT_EQ(r.field(0, 2).asInt(), 0);
+    // The item grid shows the CST with two digits.
+    TfrmDetalheNotaSaida aberta(nullptr, 7, db().exec(QStringLiteral("select id_nota_saida from nota_saida")).field(0, 0).asInt());
+    ASSERT_EQ(aberta.qrItens->rowCount(), 1);
+    EXPECT_EQ(aberta.qrItens->field(0, QStringLiteral("cst")).asString(), QStringLiteral("00"));
+}
+
+TEST_F(NotaSaidaTela, ItemEditorNamesTheMissingTaxRegime)
+{
+    const int id = notaComItens(1);
+    for (const bool semRegime : {true, false}) {
+        db().exec(QStringLiteral("update empresas set crt_codigo = :c where emp_001 = 1"),
+                  Params{{"c", semRegime ? QVariant() : QVariant(3)}});
+        TfrmDetalheNotaSaidaItem item(nullptr, id, 1);
+        item.show();
+        auto *aviso = item.findChild<QLabel *>(QStringLiteral("lbSemRegime"));
+        ASSERT_NE(aviso, nullptr);
+        EXPECT_EQ(aviso->isVisible(), semRegime);
+        EXPECT_TRUE(aviso->text().contains(QStringLiteral("regime tributário (CRT)")));
+        EXPECT_TRUE(aviso->text().contains(QStringLiteral("\"Regime tributário\"")));
+        EXPECT_TRUE(aviso->text().contains(QStringLiteral("\"Empresa\"")));
+    }
 }

@@ -134,6 +134,11 @@ void CupsPrintTarget::print(const PreparedReport &r, const PrintJob &job)
 {
     if (r.pageCount() == 0)
         return;
+    const QString semImpressora = job.semImpressora.isEmpty()
+                                      ? QStringLiteral("Nenhuma impressora foi indicada e o sistema não tem impressora padrão.")
+                                      : job.semImpressora;
+    if (job.printerName.isEmpty() && QPrinterInfo::defaultPrinterName().isEmpty())
+        throw ReportError(semImpressora);
     QPrinter printer(QPrinter::HighResolution);
     if (!job.printerName.isEmpty()) {
         if (!QPrinterInfo::availablePrinterNames().contains(job.printerName))
@@ -152,7 +157,8 @@ void CupsPrintTarget::print(const PreparedReport &r, const PrintJob &job)
     }
     QPainter p;
     if (!p.begin(&printer))
-        throw ReportError(QStringLiteral("Não foi possível imprimir em \"%1\".").arg(printer.printerName()));
+        throw ReportError(job.printerName.isEmpty() ? semImpressora
+                                                    : QStringLiteral("Não foi possível imprimir em \"%1\".").arg(printer.printerName()));
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i > 0) {
             printer.setPageSize(QPageSize(r.pages[size_t(i)].sizeMM, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));

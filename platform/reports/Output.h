@@ -41,6 +41,8 @@ struct PrintJob {
     bool duplex = false;
     bool showDialog = false;
     QString title;
+    // Shown when no printer is named and the system has no default one: which setting names the printer.
+    QString semImpressora;
 };
 
 // Where prints go; the program uses CUPS through Qt, tests install a recording target.

@@ -30,6 +30,8 @@ protected:
                             "on conflict do nothing"));
         exec(QStringLiteral("insert into cidades (cid_001, cid_002, cid_003, est_001) values (9001, 'CAMPINAS', '3509502', "
                             "935) on conflict do nothing"));
+        // The lookup below finds this test's CAMPINAS alone, not the shipped municipalities of that name.
+        exec(QStringLiteral("delete from cidades where cid_002 ilike '%campinas%' and cid_001 <> 9001"));
         exec(QStringLiteral("delete from ceps where cep_001 = 9001"));
         exec(QStringLiteral("insert into ceps (cep_001, cep_002, cep_003, cep_004, cid_001) values "
                             "(9001, '13010-000', 'CENTRO', 'RUA BARAO DE JAGUARA', 9001)"));

@@ -193,6 +193,29 @@ TEST_F(pagamentos, CreditAccountFormNeedsAnAccount)
     EXPECT_EQ(linha(QStringLiteral("select b_fiado || '/' || id_conta from formapgto")), QStringLiteral("true/1"));
 }
 
+TEST_F(pagamentos, CreditAccountFormIsNeverOfTheCashFiscalType)
+{
+    TfrmDetalheFormaPgto f(nullptr, 0);
+    f.show();
+    f.edDescricao->setText(QStringLiteral("FIADO"));
+    ASSERT_EQ(f.cbSfiCodigo->currentData().toInt(), 1);
+    f.ckFiado->click();
+    EXPECT_EQ(f.cbSfiCodigo->currentData().toInt(), 5);   // corrected to "Crédito Loja"
+    f.edConta->setText(QStringLiteral("1"));
+    f.edContaExit();
+    // chosen back by hand: refused, nothing stored
+    f.cbSfiCodigo->setCurrentIndex(f.cbSfiCodigo->findData(1));
+    f.btSalvar->click();
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("\"Dinheiro\""))) << dialogos.shown()[0].text.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from formapgto")).toInt(), 0);
+    dialogos.clear();
+    f.cbSfiCodigo->setCurrentIndex(f.cbSfiCodigo->findData(5));
+    f.btSalvar->click();
+    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(linha(QStringLiteral("select b_fiado || '/' || sfi_codigo from formapgto")), QStringLiteral("true/5"));
+}
+
 TEST_F(pagamentos, PixSecretIsStoredNeverShownAndKeptWhenNotRetyped)
 {
     const QString segredo = QStringLiteral("pix-s3cr3t-do-psp");

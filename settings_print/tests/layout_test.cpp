@@ -113,6 +113,26 @@ TEST(ImpressorasLogicas, UmaEnumeracaoParaTodasAsTelas)
               (QStringList{QStringLiteral("Modo gráfico"), QStringLiteral("ESC/POS (Serial)"), QStringLiteral("Monitor de Produção")}));
 }
 
+TEST(ImpressorasLogicas, MensagemSemImpressoraNomeiaALinhaEAConfiguracao)
+{
+    const struct {
+        const char *logico;
+        const char *inicio, *linha, *chave;
+    } casos[] = {
+        {"CAIXA", "A impressora do caixa não está configurada", "\"Caixa\"", "CAMIMPCAIXA"},
+        {"caixa", "A impressora do caixa não está configurada", "\"Caixa\"", "CAMIMPCAIXA"},
+        {"DELIVERY", "A impressora \"Delivery\" não está configurada", "\"Delivery\"", "CAMIMPDELIVERY"},
+        {"BALCAO", "A impressora \"Balcão\" não está configurada", "\"Balcão\"", "CAMIMPBALCAO"},
+    };
+    for (const auto &c : casos) {
+        const QString m = MensagemImpressoraNaoConfigurada(QString::fromUtf8(c.logico));
+        EXPECT_TRUE(m.startsWith(QString::fromUtf8(c.inicio))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("na linha ") + QString::fromUtf8(c.linha))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("(configuração %1)").arg(QString::fromUtf8(c.chave)))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("\"Impressoras\""))) << m.toStdString();
+    }
+}
+
 TEST_F(Layout, ModoDeImpressaoDaConfiguracaoDoTerminal)
 {
     EXPECT_EQ(ModoImpressaoDe(QStringLiteral("CAIXA")), mdGrafico);

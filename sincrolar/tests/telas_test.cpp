@@ -5,9 +5,13 @@
 #include "sincrolar/uFmPrincipal.h"
 #include "apoio_sincrolar.h"
 #include "core/AppContext.h"
+#include "core/ConexaoBanco.h"
+#include "core/Dialogs.h"
 #include "platform/SecretBox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -308,6 +312,88 @@ TEST(IntegracaoINI, DefaultsAndNoClearPasswordAfterTheFirstRun)
     EXPECT_FALSE(texto.contains("segredo-do-banco"));
     EXPECT_TRUE(texto.contains(platform::SecretBox::Prefix));
     EXPECT_EQ(sincrolar::LeConfigIntegracao().banco.password, QStringLiteral("segredo-do-banco"));
+    core::setAppDir({});
+}
+
+// A first run beside an installation takes its database from CONF/SERVER.XML, keeps the password protected and
+// connects; a later change of SERVER.XML does not overwrite what the file already holds.
+TEST(IntegracaoINI, FirstRunTakesTheInstallationsDatabaseAndConnects)
+{
+    QTemporaryDir dir;
+    core::setAppDir(dir.path());
+    const core::ConnectionParams teste = testsupport::TestDatabase::instance().params();
+    for (const bool senhaEmClaro : {false, true}) {
+        SCOPED_TRACE(senhaEmClaro ? "PASS in the clear" : "PASS protected");
+        QFile::remove(sincrolar::CaminhoIntegracaoINI());
+        QDir().mkpath(dir.filePath(QStringLiteral("CONF")));
+        core::DadosServidor d;
+        d.servidor = teste.host;
+        d.porta = teste.port;
+        d.usuario = teste.user;
+        d.senha = teste.password;
+        d.banco = teste.database;
+        core::gravarServidorXML(core::CaminhoServidorXML(), d);
+        if (senhaEmClaro) {
+            // as scripts/run.sh writes it before the main program protects it
+            QFile x(core::CaminhoServidorXML());
+            ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+            QString texto = QString::fromUtf8(x.readAll());
+            x.close();
+            texto.replace(QRegularExpression(QStringLiteral("PASS=\"[^\"]*\"")), QStringLiteral("PASS=\"%1\"").arg(teste.password));
+            ASSERT_TRUE(x.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            x.write(texto.toUtf8());
+            x.close();
+        }
+        const sincrolar::ConfigIntegracao c = sincrolar::LeConfigIntegracao();
+        EXPECT_EQ(c.banco.host, teste.host);
+        EXPECT_EQ(c.banco.port, teste.port);
+        EXPECT_EQ(c.banco.database, teste.database);
+        EXPECT_EQ(c.banco.user, teste.user);
+        EXPECT_EQ(c.banco.password, teste.password);
+        QFile f(sincrolar::CaminhoIntegracaoINI());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString ini = QString::fromUtf8(f.readAll());
+        f.close();
+        EXPECT_TRUE(ini.contains(QStringLiteral("PORT=%1").arg(teste.port))) << ini.toStdString();
+        if (!teste.password.isEmpty())
+            EXPECT_FALSE(ini.contains(QStringLiteral("PASSWORD=") + teste.password)) << ini.toStdString();
+        EXPECT_TRUE(ini.contains(QString::fromLatin1(platform::SecretBox::Prefix)) || teste.password.isEmpty());
+
+        testsupport::ScriptedDialogs dialogos;
+        sincrolar::TDMPrincipal dm(c);
+        EXPECT_NO_THROW(dm.abreEmpresa());
+        EXPECT_TRUE(dm.conexao.isOpen());
+        EXPECT_TRUE(dialogos.shown().isEmpty());
+    }
+    // Not a first run: the file's own values stay.
+    core::DadosServidor outro;
+    outro.servidor = QStringLiteral("outro-servidor");
+    outro.porta = 6000;
+    core::gravarServidorXML(core::CaminhoServidorXML(), outro);
+    EXPECT_EQ(sincrolar::LeConfigIntegracao().banco.port, teste.port);
+    core::setAppDir({});
+}
+
+// A connection that fails says so in Portuguese with the server tried and the settings file to fix.
+TEST(IntegracaoINI, ConnectionFailureNamesTheSettingsFile)
+{
+    QTemporaryDir dir;
+    core::setAppDir(dir.path());
+    sincrolar::ConfigIntegracao c = sincrolar::LeConfigIntegracao();
+    c.banco = testsupport::TestDatabase::instance().params();
+    c.banco.database = QStringLiteral("BANCO_QUE_NAO_EXISTE");
+    testsupport::ScriptedDialogs dialogos;
+    sincrolar::TDMPrincipal dm(c);
+    core::guarded([&] { dm.abreEmpresa(); });
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    const testsupport::ShownDialog &m = dialogos.shown()[0];
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"BANCO_QUE_NAO_EXISTE\""))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("porta %1").arg(c.banco.port))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("[BANCO]")));
+    EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("CONF/INTEGRACAO.INI"))))) << m.text.toStdString();
+    EXPECT_FALSE(m.text.contains(QStringLiteral("SQLSTATE")));
+    EXPECT_FALSE(m.details.isEmpty());
+    EXPECT_FALSE(dm.conexao.isOpen());
     core::setAppDir({});
 }
 

@@ -532,7 +532,11 @@ TEST_F(TelaFechamento, ReportModePrintsThePreparedReceiptOncePerCopy)
     testsupport::RecordingPrintTarget alvo;
     t->ImprimeCupom(3);
     ASSERT_EQ(alvo.jobs.size(), 3);
-    for (const auto &j : alvo.jobs)
+    for (const auto &j : alvo.jobs) {
         EXPECT_EQ(j.job.printerName, QStringLiteral("caixa-laser"));
+        // with no printer found the message names the cashier printer's setting
+        EXPECT_TRUE(j.job.semImpressora.contains(QStringLiteral("impressora do caixa não está configurada")));
+        EXPECT_TRUE(j.job.semImpressora.contains(QStringLiteral("CAMIMPCAIXA")));
+    }
     EXPECT_TRUE(captura.impressoes().isEmpty());
 }

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QPrinterInfo>
+
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -266,6 +268,23 @@ TEST(Outputs, PreviewPrintAndSpreadsheet)
         FAIL() << "printed to an unknown queue";
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.message.contains("FILA_QUE_NAO_EXISTE"));
+    }
+
+    // No queue named and no default printer: the job's own message says which setting to fill.
+    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+        for (const QString &semImpressora : {QString(), QStringLiteral("A impressora do caixa não está configurada (CAMIMPCAIXA).")}) {
+            PrintJob job;
+            job.semImpressora = semImpressora;
+            try {
+                cups.print(p, job);
+                FAIL() << "printed with no printer";
+            } catch (const ReportError &e) {
+                EXPECT_EQ(e.message, semImpressora.isEmpty()
+                                         ? QStringLiteral("Nenhuma impressora foi indicada e o sistema não tem impressora padrão.")
+                                         : semImpressora);
+                EXPECT_FALSE(e.message.contains(QStringLiteral("\"\"")));
+            }
+        }
     }
 }
 
