@@ -355,8 +355,9 @@ TEST(IntegracaoINI, FirstRunTakesTheInstallationsDatabaseAndConnects)
         const QString ini = QString::fromUtf8(f.readAll());
         f.close();
         EXPECT_TRUE(ini.contains(QStringLiteral("PORT=%1").arg(teste.port))) << ini.toStdString();
-        if (!teste.password.isEmpty())
+        if (!teste.password.isEmpty()) {
             EXPECT_FALSE(ini.contains(QStringLiteral("PASSWORD=") + teste.password)) << ini.toStdString();
+        }
         EXPECT_TRUE(ini.contains(QString::fromLatin1(platform::SecretBox::Prefix)) || teste.password.isEmpty());
 
         testsupport::ScriptedDialogs dialogos;
