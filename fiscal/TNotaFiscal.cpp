@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cmath>
@@ -137,8 +138,13 @@ AmbienteSAT &ambienteSAT()
 
 QString CopiaMensagem(const QStringList &campos)
 {
-    if (campos.size() >= 4)
+    // Six fields or more: session, code, the 4-digit error, message. Devices also answer a failure in
+    // five (or four) without the error field: the message is then the third.
+    static const QRegularExpression erro(QStringLiteral("^\\d{4}$"));
+    if (campos.size() >= 6)
         return campos[3];
+    if (campos.size() >= 4)
+        return erro.match(campos[2].trimmed()).hasMatch() ? campos[3] : campos[2];
     return campos.join(QStringLiteral("\r\n"));
 }
 
