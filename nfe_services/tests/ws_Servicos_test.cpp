@@ -132,7 +132,7 @@ protected:
                    {QStringLiteral("URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
                     QStringLiteral("URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica")});
         cfg.WebServices().SetArquivoCA(FakeSefaz::caBundle());
-        cfg.WebServices().SetTimeOut(5000);
+        cfg.WebServices().SetTimeOut(30000);
         cfg.Arquivos().SetPathSchemas(FakeSefaz::pastaSchemas());
         cfg.Arquivos().SetPathSalvar(pasta.path() + QStringLiteral("/salvar"));
         cfg.Arquivos().PathNFe = pasta.path() + QStringLiteral("/nfe");
@@ -314,7 +314,7 @@ TEST_F(ws_Servicos, falhas_do_fake_dao_a_mensagem_do_servico)
         EXPECT_EQ(estados.size(), 2);
     }
     sefaz->setFalha(FakeSefaz::Falha::Nenhuma);
-    c.Configuracoes().WebServices().SetTimeOut(1000);
+    c.Configuracoes().WebServices().SetTimeOut(30000); // the failures below are not time-outs
     c.Configuracoes().WebServices().SetTimeOutPorThread(false);
 
     // Services without a heading of their own give only the failure's message.

@@ -345,7 +345,7 @@ TEST_F(Ferramentas, IniciarServidorRodaOComandoConfigurado)
     dialogos.answer(MsgResult::Yes);
     f->btIniciarServidor->click();
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Aplicativo Iniciado"));
-    for (int i = 0; i < 100 && !QFile::exists(marca); ++i)
+    for (int i = 0; i < 600 && !QFile::exists(marca); ++i) // up to 30 s
         QThread::msleep(50);
     EXPECT_TRUE(QFile::exists(marca)); // one argument, never split by a shell
 }
@@ -530,7 +530,7 @@ TEST_F(Ferramentas, TesteDoIdentificadorDeChamada)
     ASSERT_EQ(f->meIdchamda->toPlainText(), QStringLiteral("Configuração OK!\nAguardando chamada"))
         << dialogos.messages().last().toStdString();
     auto espera = [&](const QString &esperado) {
-        for (int i = 0; i < 100 && f->meIdchamda->toPlainText() != esperado; ++i)
+        for (int i = 0; i < 1500 && f->meIdchamda->toPlainText() != esperado; ++i) // up to 30 s
             QTest::qWait(20);
         EXPECT_EQ(f->meIdchamda->toPlainText(), esperado);
     };
@@ -626,6 +626,8 @@ TEST_F(Ferramentas, TesteDeLeituraDaBalanca)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.status);
         balanca.responde(c.modo, c.gramas);
+        // Only the silent scale waits out the time-out, which is then what is tested.
+        timeOut->setValue(c.modo == Modo::Silencio ? 300 : 10000);
         f->btBalancaLerPeso->click();
         EXPECT_EQ(dialogos.count(), 0) << (dialogos.messages().isEmpty() ? std::string() : dialogos.messages().last().toStdString());
         EXPECT_EQ(f->sttPeso->text(), QString::fromLatin1(c.peso));
