@@ -652,7 +652,8 @@ TEST_F(Ferramentas, TesteDeLeituraDaBalanca)
         if (l.contains("TX: "))
             envios.append(l.mid(l.indexOf("TX: ")));
     ASSERT_EQ(envios.size(), int(std::size(casos)) + 1);
-    EXPECT_EQ(envios.first(), QByteArray("TX: #5 (time-out 300 ms)"));
+    EXPECT_EQ(envios.first(), QByteArray("TX: #5 (time-out 10000 ms)"));
+    EXPECT_EQ(envios[4], QByteArray("TX: #5 (time-out 300 ms)")); // the silent scale
     EXPECT_EQ(envios.last(), QByteArray("TX: #5 (time-out 2000 ms)"));
     EXPECT_EQ(settings_print::TimeOutTesteBalanca(QStringLiteral(" 1500 ")), 1500);
 
