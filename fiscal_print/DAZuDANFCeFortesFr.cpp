@@ -207,8 +207,8 @@ void TDAZuNFeDANFCeFortes::ImprimirInterno(bool Cancelado, bool DanfeResumido, T
         }
         return;
     }
-    if (AFiltro != TDAZuNFeDANFCeFiltro::fiPDF && AFiltro != TDAZuNFeDANFCeFiltro::fiHTML)
-        return;
+    if (AFiltro != TDAZuNFeDANFCeFiltro::fiPDF)
+        return; // HTML export is not offered
     if (Preparar(relatorio) <= 0) {
         // Nothing to export: the name of an earlier document must not stay behind.
         if (!AStream)
@@ -224,14 +224,8 @@ void TDAZuNFeDANFCeFortes::ImprimirInterno(bool Cancelado, bool DanfeResumido, T
         reports::exportPdf(relatorio.prepared(), &b, info);
         return;
     }
-    const bool html = AFiltro == TDAZuNFeDANFCeFiltro::fiHTML;
-    const QString arquivo = platform::PathWithDelim(PathPDF()) + QFileInfo(titulo).completeBaseName() +
-                            (html ? QStringLiteral(".html") : QStringLiteral(".pdf"));
-    SetArquivoPDF(QString()); // a failed export reports no file
-    if (html)
-        reports::exportHtml(relatorio.prepared(), arquivo, titulo);
-    else
-        reports::exportPdf(relatorio.prepared(), arquivo, info);
+    const QString arquivo = platform::PathWithDelim(PathPDF()) + QFileInfo(titulo).completeBaseName() + QStringLiteral(".pdf");
+    reports::exportPdf(relatorio.prepared(), arquivo, info);
     SetArquivoPDF(arquivo);
 }
 
