@@ -459,7 +459,25 @@ TEST_F(ws_Servicos, limite_do_lote_vale_para_o_texto_compactado)
     };
     const QString prefixo = QStringLiteral("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: ");
 
+    // The limit itself, as plain text: 512000 characters pass, one more is refused.
+    comRecheio(QStringLiteral("B"));
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); }),
+              QStringLiteral("Rejeicao: Falha no Schema XML"));
+    const qsizetype base = c.WebServices().Enviar().DadosMsg().size();
+    comRecheio(QString(1 + 512000 - base, QLatin1Char('B')));
+    enviado.clear();
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); }),
+              QStringLiteral("Rejeicao: Falha no Schema XML"));
+    EXPECT_EQ(c.WebServices().Enviar().DadosMsg().size(), 512000);
+    EXPECT_FALSE(enviado.isEmpty());
+    comRecheio(QString(2 + 512000 - base, QLatin1Char('B')));
+    enviado.clear();
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); }),
+              prefixo + QStringLiteral("500 Kbytes"));
+    EXPECT_TRUE(enviado.isEmpty());
+
     // Over the limit as plain text, far under it compressed: only the plain send is refused.
+    enviado.clear();
     comRecheio(QString(600000, QLatin1Char('A')));
     const QString plano = mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); });
     EXPECT_TRUE(plano.startsWith(prefixo)) << plano.toStdString();
