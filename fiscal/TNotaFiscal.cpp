@@ -138,11 +138,10 @@ AmbienteSAT &ambienteSAT()
 
 QString CopiaMensagem(const QStringList &campos)
 {
-    // Six fields or more: session, code, the 4-digit error, message. Devices also answer a failure in
-    // five (or four) without the error field: the message is then the third.
+    // Session, code, the 4-digit error, message; devices also answer without the error field (a failure
+    // in five fields, most commands always), the message then being the third field. The answer's parser
+    // tells the two apart the same way.
     static const QRegularExpression erro(QStringLiteral("^\\d{4}$"));
-    if (campos.size() >= 6)
-        return campos[3];
     if (campos.size() >= 4)
         return erro.match(campos[2].trimmed()).hasMatch() ? campos[3] : campos[2];
     return campos.join(QStringLiteral("\r\n"));

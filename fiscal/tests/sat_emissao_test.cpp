@@ -437,6 +437,20 @@ TEST_F(Sat, DataDoSatDiferenteRecusaAntesDeEnviar)
     EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 0);
 }
 
+TEST_F(Sat, StatusRecusadoPeloSatMostraAMensagemDoEquipamento)
+{
+    // The status query refused, in the device's five fields and with an empty field more: its own reason.
+    for (const QByteArray resposta : {QByteArray("{S}|10001|Código de ativação inválido||"),
+                                      QByteArray("{S}|10001|Código de ativação inválido|||")}) {
+        SCOPED_TRACE(resposta.toStdString());
+        fake.pushAnswer(resposta);
+        const ResultadoFiscal r = autoriza(empresa->grava(vendaPadrao()));
+        ASSERT_EQ(r.situacao, ResultadoFiscal::Recusado);
+        EXPECT_EQ(r.mensagem, QStringLiteral("Código de ativação inválido"));
+    }
+    EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 0);
+}
+
 TEST_F(Sat, RecusaDoSatDevolveCodigoEMensagem)
 {
     fiscal::constSAT().NUM_SERIE_EQUIP = QStringLiteral("900004019");
@@ -608,6 +622,7 @@ TEST(SatCalculo, CopiaMensagem)
     QStringList nove;
     for (int i = 0; i < 9; ++i)
         nove << QStringLiteral("c%1").arg(i);
+    nove[2] = QStringLiteral("1999");
     EXPECT_EQ(fiscal::CopiaMensagem(nove), QStringLiteral("c3"));
     // Failure answers as devices give them, with and without the 4-digit error field.
     const struct {
@@ -619,6 +634,7 @@ TEST(SatCalculo, CopiaMensagem)
         {"123456|07002|Cupom inválido||", "Cupom inválido"},
         {"123456|07002|1999|Cupom inválido|", "Cupom inválido"},
         {"123456|08098|SAT em processamento|", "SAT em processamento"},
+        {"123456|10001|Código de ativação inválido|||", "Código de ativação inválido"},
         {"123456|06000|0000|Emitido com sucesso + conteúdo notas.|0||PENhbWVudG8+|x", "Emitido com sucesso + conteúdo notas."},
     };
     for (const auto &c : casos)
