@@ -440,7 +440,7 @@ TEST_F(Sat, DataDoSatDiferenteRecusaAntesDeEnviar)
 TEST_F(Sat, StatusRecusadoPeloSatMostraAMensagemDoEquipamento)
 {
     // The status query refused, in the device's five fields and with an empty field more: its own reason.
-    for (const QByteArray resposta : {QByteArray("{S}|10001|Código de ativação inválido||"),
+    for (const QByteArray &resposta : {QByteArray("{S}|10001|Código de ativação inválido||"),
                                       QByteArray("{S}|10001|Código de ativação inválido|||")}) {
         SCOPED_TRACE(resposta.toStdString());
         fake.pushAnswer(resposta);
