@@ -170,6 +170,12 @@ QString TDAZuDFe::GetNameSpaceURI()
     return {};
 }
 
+void TDAZuDFe::VerificarMail()
+{
+    if (!MailAssociado())
+        GerarException(QStringLiteral("Componente DAZuMail não associado"));
+}
+
 void TDAZuDFe::EnviarEmail(const QString &, const QString &, const QStringList &, const QStringList &,
                            const QStringList &, const QByteArray &, const QString &, const QStringList &,
                            const QStringList &)

@@ -53,6 +53,10 @@ public:
     virtual void AchaArquivoSchema(const QString &nomeSchema, double &versao, QString &arqSchema);
     virtual QString GetNomeModeloDFe();
     virtual QString GetNameSpaceURI();
+    // Whether a mail component is linked; EnviarEmail of a component without one raises.
+    virtual bool MailAssociado() const { return false; }
+    // Raises "Componente DAZuMail não associado" when no mail component is linked.
+    void VerificarMail();
     virtual void EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem = {},
                              const QStringList &sCC = {}, const QStringList &anexos = {},
                              const QByteArray &streamNFe = {}, const QString &nomeArq = {},

@@ -299,8 +299,12 @@ int GerarNFCe::reservarNumero(int serie)
             numero = v.field(0, 0).asInt();
             return;
         }
+        // One counter per series: the row is taken by its id. Rows repeated by older versions leave the one
+        // furthest ahead (the lowest id on a tie) as the counter, so no number already drawn comes again.
         core::Result s = m_c.exec(QStringLiteral("update series set sequencial = coalesce(sequencial, 0) + 1 "
-                                                 "where serie = :SERIE returning sequencial"),
+                                                 "where id = (select id from series where serie = :SERIE "
+                                                 "order by coalesce(sequencial, 0) desc, id limit 1 for update) "
+                                                 "returning sequencial"),
                                   core::Params{{QStringLiteral("SERIE"), serie}});
         if (s.isEmpty())
             throw std::runtime_error(QStringLiteral("A série %1 da NFC-e configurada neste terminal não está "

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cmath>
@@ -137,8 +138,12 @@ AmbienteSAT &ambienteSAT()
 
 QString CopiaMensagem(const QStringList &campos)
 {
+    // Session, code, the 4-digit error, message; devices also answer without the error field (a failure
+    // in five fields, most commands always), the message then being the third field. The answer's parser
+    // tells the two apart the same way.
+    static const QRegularExpression erro(QStringLiteral("^\\d{4}$"));
     if (campos.size() >= 4)
-        return campos[3];
+        return erro.match(campos[2].trimmed()).hasMatch() ? campos[3] : campos[2];
     return campos.join(QStringLiteral("\r\n"));
 }
 

@@ -38,7 +38,8 @@ AmbienteSAT &ambienteSAT();
 // True while an engine of this process is running a request.
 bool SATEmUso();
 
-// The device's message: the fourth field of its answer, or every field on its own line when fewer.
+// The device's message: the fourth field of an answer with the 4-digit error field, the third of one
+// without it, or every field on its own line when there are fewer than four.
 QString CopiaMensagem(const QStringList &campos);
 
 class TNotaFiscal {

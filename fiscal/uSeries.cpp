@@ -100,11 +100,12 @@ void TfrmDetalheSeries::btSalvarClick()
 {
     if (!qrCadastro.editando())
         return;
-    // A series already registered is refused for a new row only.
-    if (qrCadastro.state() == EstadoRegistro::Inserindo && !edSerie->text().trimmed().isEmpty()
+    // One row per series: a series another row already has is refused, for a new row or an edited one.
+    if (!edSerie->text().trimmed().isEmpty()
         && conexao()
-                   .exec(QStringLiteral("select 1 from series where serie = :serie"),
-                         Params{{QStringLiteral("serie"), edSerie->text().trimmed().toInt()}})
+                   .exec(QStringLiteral("select 1 from series where serie = :serie and id is distinct from :id"),
+                         Params{{QStringLiteral("serie"), edSerie->text().trimmed().toInt()},
+                                {QStringLiteral("id"), qrCadastro.value(QStringLiteral("id"))}})
                    .rowCount()
                > 0) {
         aviso(QStringLiteral("SÉRIE Já Cadastrada!\r\n\r\nImposível cadastrar novamente!"));

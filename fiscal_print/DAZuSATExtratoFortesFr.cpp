@@ -273,8 +273,12 @@ void TDAZuSATExtratoFortes::Imprimir()
         return;
     }
 
-    if (Filtro != TDAZuSATExtratoFiltro::fiPDF)
-        return; // SVG and PNG are not produced; HTML is not offered
+    if (Filtro != TDAZuSATExtratoFiltro::fiPDF && Filtro != TDAZuSATExtratoFiltro::fiHTML) {
+        // SVG and PNG produce nothing: no file is reported.
+        if (!Stream())
+            SetArquivoPDF(QString());
+        return;
+    }
     if (Preparar(*relatorio) <= 0) {
         // Nothing to export: the name of an earlier document must not stay behind.
         if (!Stream())
@@ -292,12 +296,18 @@ void TDAZuSATExtratoFortes::Imprimir()
         arquivo = relatorio->title;
     if (!arquivo.contains(QLatin1Char('/')))
         arquivo = platform::PathWithDelim(PathPDF()) + arquivo;
+    const bool html = Filtro == TDAZuSATExtratoFiltro::fiHTML;
     const QFileInfo fi(arquivo);
-    arquivo = QDir(fi.path()).filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
+    arquivo = QDir(fi.path()).filePath(fi.completeBaseName() + (html ? QStringLiteral(".html") : QStringLiteral(".pdf")));
     if (!QDir().mkpath(fi.path()))
-        throw platform::EDAZuException(QStringLiteral("Erro ao gerar PDF. Diretório: ") + fi.path() +
-                                       QStringLiteral(" não pode ser criado"));
-    reports::exportPdf(relatorio->prepared(), arquivo, info);
+        throw platform::EDAZuException((html ? QStringLiteral("Erro ao gerar HTML. Diretório: ")
+                                             : QStringLiteral("Erro ao gerar PDF. Diretório: ")) +
+                                       fi.path() + QStringLiteral(" não pode ser criado"));
+    SetArquivoPDF(QString()); // a failed export reports no file
+    if (html)
+        reports::exportHtml(relatorio->prepared(), arquivo, info.title);
+    else
+        reports::exportPdf(relatorio->prepared(), arquivo, info);
     SetArquivoPDF(arquivo);
 }
 

@@ -351,6 +351,7 @@ bool TDAZuNFe::GravarStream(QByteArray &AStream)
 void TDAZuNFe::EnviarEmailEvento(const QString &sPara, const QString &sAssunto, const QStringList &sMensagem,
                                  const QStringList &sCC, const QStringList &Anexos, const QStringList &sReplyTo)
 {
+    VerificarMail(); // before the event's PDF is printed
     QStringList anexos = Anexos;
     QByteArray stream;
     GravarStream(stream);

@@ -39,7 +39,30 @@ QString primeiroValor(const QString &xml, const QString &tag)
     return f > i ? xml.mid(i + abre.size(), f - i - abre.size()).trimmed() : QString();
 }
 
+// Date and time with the offset of its own zone, as the layout writes it ("2026-12-18T10:00:00-03:00").
+QString dataHoraComFuso(const QDateTime &d)
+{
+    const int segundos = d.offsetFromUtc();
+    const int minutos = qAbs(segundos) / 60;
+    return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (segundos < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
+
+QString ProtocoloCancelamento(const TProcNFe &proc, const QString &chave, const QString &versao)
+{
+    QString p = QStringLiteral("<protNFe versao=\"") + versao + QStringLiteral("\"><infProt><tpAmb>") +
+                dfe::TpAmbToStr(proc.tpAmb) + QStringLiteral("</tpAmb><verAplic>") + EscaparTextoXML(proc.verAplic) +
+                QStringLiteral("</verAplic><chNFe>") + platform::soNumeros(chave) + QStringLiteral("</chNFe><dhRecbto>") +
+                dataHoraComFuso(proc.dhRecbto) + QStringLiteral("</dhRecbto><nProt>") + EscaparTextoXML(proc.nProt) +
+                QStringLiteral("</nProt>");
+    if (!proc.digVal.isEmpty())
+        p += QStringLiteral("<digVal>") + EscaparTextoXML(proc.digVal) + QStringLiteral("</digVal>");
+    p += QStringLiteral("<cStat>") + QString::number(proc.cStat) + QStringLiteral("</cStat><xMotivo>") +
+         EscaparTextoXML(proc.xMotivo) + QStringLiteral("</xMotivo></infProt></protNFe>");
+    return p;
+}
 
 TNFeConsulta::TNFeConsulta(TDAZuNFe &AOwner, TNotasFiscais &ANotasFiscais)
     : TNFeWebService(AOwner), FNotasFiscais(ANotasFiscais)
@@ -257,7 +280,13 @@ bool TNFeConsulta::TratarResposta()
             proc.nProt = FProtocolo;
             proc.digVal = ret.protNFe.digVal;
             proc.Versao = ret.versao;
-            nota->SetXMLOriginal(nota->GerarXML());
+            // The signed NFe stays as it is; only the protocol becomes the cancellation's.
+            const QString versao = ret.versao.isEmpty() ? FPVersaoServico : ret.versao;
+            const QString prot = ProtocoloCancelamento(proc, proc.chNFe.isEmpty() ? FNFeChave : proc.chNFe, versao);
+            proc.XML_prot = prot;
+            const QString nfeProc = MontarProcNFe(nota->XMLOriginal(), prot, versao);
+            if (!nfeProc.isEmpty())
+                nota->SetXMLOriginal(nfeProc);
         } else {
             proc.tpAmb = ambiente(ret.protNFe.tpAmb);
             proc.verAplic = ret.protNFe.verAplic;

@@ -14,6 +14,10 @@ namespace nfe {
 
 class TNotasFiscais;
 
+// The protNFe element of a cancelled document: the values of `proc` (status, text, the cancellation's
+// protocol and time) under the given key and layout version.
+QString ProtocoloCancelamento(const TProcNFe &proc, const QString &chave, const QString &versao);
+
 class TNFeConsulta : public TNFeWebService {
 public:
     TNFeConsulta(TDAZuNFe &AOwner, TNotasFiscais &ANotasFiscais);

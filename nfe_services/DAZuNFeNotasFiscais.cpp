@@ -392,6 +392,8 @@ void NotaFiscal::EnviarEmail(const QString &sPara, const QString &sAssunto, cons
                              bool EnviaPDF, const QStringList &sCC, const QStringList &Anexos,
                              const QStringList &sReplyTo)
 {
+    // No file is printed for a mail that cannot leave.
+    componente().VerificarMail();
     QStringList anexos = Anexos;
     QBuffer xml;
     xml.open(QIODevice::ReadWrite);

@@ -5,6 +5,7 @@
 #include "nfe_services/DAZuNFeRetConsSit.h"
 #include "nfe_services/dznConsReciDFe.h"
 #include "nfe_services/dznServicosComum.h"
+#include "platform/Compactacao.h"
 #include "platform/DAZuUtil.h"
 #include "platform/Validador.h"
 
@@ -191,14 +192,18 @@ void TNFeRecepcao::DefinirDadosMsg()
                   QStringLiteral("\"><idLote>") + EscaparTextoXML(FLote) + QStringLiteral("</idLote>") + indSinc +
                   documentos + QStringLiteral("</enviNFe>");
 
-    // Compressed sending is not offered: no caller of this system compresses its batches.
-    if (Zipado)
-        GerarException(QStringLiteral("Envio compactado (Zipado) não suportado."));
-
-    if (msg.size() > 512000)
+    // Compressed: the declared XML as one gzip stream, in Base64; the size limit applies to that text.
+    QByteArray dados = msg.toUtf8();
+    qsizetype tamanho = msg.size();
+    if (Zipado) {
+        dados = platform::CompactarGzip(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + dados)
+                    .toBase64();
+        tamanho = dados.size();
+    }
+    if (tamanho > 512000)
         GerarException(QStringLiteral("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: ") +
-                       QString::number(msg.size() / 1024) + QStringLiteral(" Kbytes"));
-    FPDadosMsg = msg.toUtf8();
+                       QString::number(tamanho / 1024) + QStringLiteral(" Kbytes"));
+    FPDadosMsg = dados;
     FRecibo.clear();
 }
 

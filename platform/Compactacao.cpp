@@ -53,6 +53,26 @@ QByteArray dadosMembro(const QByteArray &zip, qsizetype inicio, quint16 metodo, 
 
 } // namespace
 
+QByteArray CompactarGzip(const QByteArray &dados)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EDAZuException(QStringLiteral("Erro ao compactar documento: zlib não iniciou"));
+    QByteArray saida(qsizetype(deflateBound(&z, uLong(dados.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef *>(saida.data());
+    z.avail_out = uInt(saida.size());
+    const int r = deflate(&z, Z_FINISH);
+    const qsizetype escritos = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (r != Z_STREAM_END)
+        throw EDAZuException(QStringLiteral("Erro ao compactar documento: código zlib %1").arg(r));
+    saida.truncate(escritos);
+    return saida;
+}
+
 QByteArray Inflar(const QByteArray &dados, int windowBits, qsizetype limite)
 {
     z_stream z;

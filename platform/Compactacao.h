@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The data as one gzip stream (zlib, best compression). Throws EDAZuException on a zlib failure.
+QByteArray CompactarGzip(const QByteArray &dados);
+
 // windowBits: 15 + 16 gzip, 15 zlib, -15 raw deflate. More than `limite` bytes out is an error.
 QByteArray Inflar(const QByteArray &dados, int windowBits, qsizetype limite);
 

@@ -262,12 +262,14 @@ QString TDAZuSAT::decodificarResposta(const QByteArray &bytes) const
 }
 
 namespace {
-// Fields of an answer by its code, as the device's answer layouts give them.
+// Fields an answer of this code needs to carry what is read from it: the document of a sale, a
+// cancellation or an end-to-end test, the status fields, the log. Failure answers need none beyond
+// session, code and message, in either form (with or without the 4-digit error field).
 int camposDoCodigo(int codigo)
 {
     switch (codigo) {
-    case 6000: case 7000: return 12;
-    case 9000: return 9;
+    case 6000: case 7000: return 7;
+    case 9000: return 6;
     case 10000: return 27; // LISTA_FINAL is left out by some devices
     case 15000: return 6;
     default: return 0;
@@ -456,8 +458,7 @@ QString TDAZuSAT::CancelarUltimaVenda(const QByteArray &chave, const QByteArray 
             if (r.isEmpty())
                 r = m_SAT->CancelarUltimaVenda(ch, dados);
             return r;
-        },
-        6);
+        });
     DecodificaRetorno7000();
     return resultado;
 }
@@ -607,8 +608,7 @@ QString TDAZuSAT::EnviarDadosVenda(const QByteArray &dadosVenda)
             DoLog(QStringLiteral("  Tempo de Processamento: ") + QString::number(double(t.elapsed()) / 1000.0, 'f', 3) +
                   QStringLiteral(" segundos"));
             return r;
-        },
-        6);
+        });
     DecodificaRetorno6000();
     return resultado;
 }

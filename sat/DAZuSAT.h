@@ -150,12 +150,13 @@ private:
     void desligarExtrato(ISatExtrato *e);
     void IniciaComando();
     // Parses the answer and checks it: an answer with no field separator, fewer fields than
-    // minimoCampos (the function's layout) or than its answer code's layout, or a session that is
-    // not the one sent (a session that is not a positive number matches none) raises EDAZuSATErro.
-    QString FinalizaComando(const QByteArray &AResult, bool verificarSessao = true, int minimoCampos = 5);
+    // minimoCampos (session, code and message) or than its answer code's layout (the document of a
+    // 6000 or 7000), or a session that is not the one sent (a session that is not a positive number
+    // matches none) raises EDAZuSATErro. A failure answer with or without its 4-digit error field passes.
+    QString FinalizaComando(const QByteArray &AResult, bool verificarSessao = true, int minimoCampos = 3);
     // Runs one command frame: IniciaComando, then `chamar` (hook or library) in a protected block,
     // then FinalizaComando with whatever answer was obtained.
-    QString Executar(const QString &comandoLog, const std::function<QByteArray()> &chamar, int minimoCampos = 5);
+    QString Executar(const QString &comandoLog, const std::function<QByteArray()> &chamar, int minimoCampos = 3);
     void SetAguardandoResposta(bool value);
     int sortearSessao();
     QString decodificarResposta(const QByteArray &bytes) const;

@@ -1506,7 +1506,9 @@ void TfrmConfiguracao::mostraSequenciaNfce()
     if (!ok)
         return;
     QVariant seq;
-    if (core::BuscaCampo(seq, QStringLiteral("select sequencial from series where serie = :serie"), QString(), false,
+    if (core::BuscaCampo(seq, QStringLiteral("select sequencial from series where serie = :serie "
+                                              "order by coalesce(sequencial, 0) desc, id limit 1"),
+                         QString(), false,
                          core::Params{{QStringLiteral("serie"), numero}}))
         LblNumeroSeqNfce->setText(seq.toString());
 }

@@ -122,6 +122,23 @@ QList<QByteArray> elementos(const QByteArray &xml, const QByteArray &nome)
     return out;
 }
 
+// A compressed message (Base64 of a gzip stream) opened by the gzip program; empty when it is not one.
+QByteArray gunzipBase64(const QByteArray &texto)
+{
+    const auto b64 = QByteArray::fromBase64Encoding(texto.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!b64 || b64.decoded.isEmpty())
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("gzip"), {QStringLiteral("-dc")});
+    if (!p.waitForStarted(30000))
+        return {};
+    p.write(b64.decoded);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
 QByteArray atributo(const QByteArray &xml, const QByteArray &nome)
 {
     const QRegularExpression re(QStringLiteral("\\s%1=\"([^\"]*)\"").arg(QString::fromLatin1(nome)));
@@ -386,11 +403,20 @@ QByteArray FakeSefaz::mensagem(const FakeHttpRequest &req, const QString &wsdl, 
         erros << QStringLiteral("envelope sem soap12:Envelope/Body/%1 em ").arg(opcoes.corpo) + ns;
 
     QByteArray msg;
-    const qsizetype ini = req.body.indexOf("<nfeDadosMsg");
+    const QByteArray elemento = opcoes.compactada ? QByteArray("nfeDadosMsgZip") : QByteArray("nfeDadosMsg");
+    const qsizetype ini = req.body.indexOf(QByteArray("<" + elemento));
     const qsizetype abre = ini < 0 ? -1 : req.body.indexOf('>', ini);
-    const qsizetype fim = req.body.lastIndexOf("</nfeDadosMsg>");
+    const qsizetype fim = req.body.lastIndexOf(QByteArray("</" + elemento + ">"));
     if (abre > 0 && fim > abre)
         msg = req.body.mid(abre + 1, fim - abre - 1);
+    if (opcoes.compactada && !msg.isEmpty()) {
+        // The declared XML, gzip, Base64.
+        const QByteArray xml = gunzipBase64(msg);
+        const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        if (!xml.startsWith(declaracao))
+            erros << QStringLiteral("mensagem compactada ilegível ou sem a declaração XML");
+        msg = xml.mid(declaracao.size());
+    }
     QString erroSchema;
     if (msg.isEmpty())
         erros << QStringLiteral("mensagem vazia");
@@ -465,8 +491,15 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
 
 FakeHttpResponse FakeSefaz::autorizacao(const FakeHttpRequest &req)
 {
-    const QByteArray msg = mensagem(req, QStringLiteral("NFeAutorizacao4"), QStringLiteral("nfeAutorizacaoLote"),
-                                    QStringLiteral("enviNFe_v4.00.xsd"));
+    // A compressed batch comes in nfeDadosMsgZip under the action with "ZIP" appended.
+    Envelope envelope;
+    envelope.compactada = req.body.contains("<nfeDadosMsgZip");
+    if (envelope.compactada)
+        envelope.corpo = QStringLiteral("nfeDadosMsgZip");
+    const QByteArray msg = mensagem(req, QStringLiteral("NFeAutorizacao4"),
+                                    envelope.compactada ? QStringLiteral("nfeAutorizacaoLoteZIP")
+                                                        : QStringLiteral("nfeAutorizacaoLote"),
+                                    QStringLiteral("enviNFe_v4.00.xsd"), envelope);
     if (msg.isEmpty())
         return soap(500, falhaSoap());
 
@@ -589,10 +622,24 @@ FakeHttpResponse FakeSefaz::consultaProtocolo(const FakeHttpRequest &req)
             prot.clear();
         }
     }
+    // The events registered on the key, each as its processed event, when the scenario asks for them.
+    QByteArray eventos;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_cenario.eventosNaConsulta && !prot.isEmpty())
+            for (const EventoRegistrado &e : std::as_const(m_eventos))
+                if (e.chave == chave) {
+                    QByteArray evento = e.evento;
+                    if (!evento.contains("xmlns="))
+                        evento.replace(QByteArray("<evento "), QByteArray("<evento xmlns=\"" + kNsNFe + "\" "));
+                    eventos += "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNsNFe + "\">" + evento + e.retEvento +
+                               "</procEventoNFe>";
+                }
+    }
     const QByteArray ret = "<retConsSitNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>" +
                            kVerAplic + "</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +
                            motivoPadrao(cStat) + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" +
-                           agoraBrasilia() + "</dhRecbto><chNFe>" + chave.toLatin1() + "</chNFe>" + prot +
+                           agoraBrasilia() + "</dhRecbto><chNFe>" + chave.toLatin1() + "</chNFe>" + prot + eventos +
                            "</retConsSitNFe>";
     return soap(200, envelopeResposta(QStringLiteral("NFeConsultaProtocolo4"), ret));
 }
@@ -726,8 +773,6 @@ FakeHttpResponse FakeSefaz::evento(const FakeHttpRequest &req)
             if (registrado) {
                 QMutexLocker lock(&m_mutex);
                 nProt = "13526" + QByteArray::number(++m_sequencia).rightJustified(10, '0');
-                m_eventos.append({QString::fromLatin1(chave), QString::fromLatin1(tipo), QString::fromLatin1(nProt),
-                                  seq.toInt()});
             }
             QByteArray item = "<retEvento versao=\"1.00\"><infEvento";
             if (registrado)
@@ -741,6 +786,11 @@ FakeHttpResponse FakeSefaz::evento(const FakeHttpRequest &req)
                 item += "<nProt>" + nProt + "</nProt>";
             item += "</infEvento></retEvento>";
             itens << item;
+            if (registrado) {
+                QMutexLocker lock(&m_mutex);
+                m_eventos.append({QString::fromLatin1(chave), QString::fromLatin1(tipo), QString::fromLatin1(nProt),
+                                  seq.toInt(), ev, item});
+            }
         }
         if (c.eventosInvertidos)
             std::reverse(itens.begin(), itens.end());

@@ -8,7 +8,8 @@
 //
 // The default handlers are a small stateful authority for layout 4.00: status, authorisation
 // (synchronous with the protocol, asynchronous with a receipt answered 105 for a number of rounds
-// and then 104 with one protocol per document), receipt query, protocol query of the keys it
+// and then 104 with one protocol per document; a batch may come compressed, in nfeDadosMsgZip under the
+// action with "ZIP" appended, and is answered as a plain one), receipt query, protocol query of the keys it
 // authorised, number-range voiding, events (each signed event registered on its key), the
 // national distribution (documents packed by the gzip program; a query by key answers the processed
 // document authorised here under that key, or 137), the register query and the CSC
@@ -69,10 +70,13 @@ public:
         // Protocol query: non-zero answers this status (110, 302 ...) without a protocol; otherwise 100 for a key
         // authorised here, 101 once its cancellation is registered, 217 for any other.
         int cStatConsulta = 0;
+        // Protocol query: the events registered on the key come with the answer, each as a procEventoNFe.
+        bool eventosNaConsulta = false;
     };
     struct EventoRegistrado {
         QString chave, tpEvento, nProt;
         int nSeqEvento = 0;
+        QByteArray evento, retEvento; // the signed evento as sent and the retEvento answered
     };
     // Data of the documents the distribution hands out.
     static QString chaveDistribuida();
@@ -148,6 +152,7 @@ private:
         QString corpo = QStringLiteral("nfeDadosMsg");
         bool cabecalho = false;
         bool tpAmb = true;
+        bool compactada = false; // Base64 of the gzip of the declared XML
     };
     QByteArray mensagem(const FakeHttpRequest &req, const QString &wsdl, const QString &operacao, const QString &xsd,
                         const Envelope &envelope);

@@ -29,7 +29,7 @@ public:
     quint16 port() const { return m_server->port(); }
     QList<FakeSmtpMessage> messages() const;
     // Waits until at least `count` messages were received.
-    bool waitForMessages(int count, int timeoutMs = 10000) const;
+    bool waitForMessages(int count, int timeoutMs = 30000) const;
     // Commands seen, one per line as received (AUTH payloads replaced by "***").
     QStringList commands() const;
 

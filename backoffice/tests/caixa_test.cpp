@@ -51,10 +51,10 @@ QString sessoes()
                                         "valor_informado_cartao, coalesce(id_usuario_fechamento, 0) from caixa order by 1"));
 }
 
-// Waits until another connection waits on a lock (at most a few seconds); the tests do not rely on it.
+// Waits until another connection waits on a lock (at most ten seconds); the tests do not rely on it.
 void esperaBloqueio()
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {
         if (texto(QStringLiteral("select count(*) from pg_locks where not granted")).toInt() > 0)
             return;
         QThread::msleep(20);

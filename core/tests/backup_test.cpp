@@ -363,7 +363,7 @@ TEST(ExecutePrograma, StartsWithArgumentsWithoutAShell)
     grava(programa, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" " + saida.toUtf8() + "\n");
     QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(core::ExecutePrograma(programa, {QStringLiteral("--id"), QStringLiteral("a b; rm -rf x")}));
-    for (int i = 0; i < 100 && !QFile::exists(saida); ++i)
+    for (int i = 0; i < 600 && !QFile::exists(saida); ++i) // up to 30 s
         QThread::msleep(50);
     QFile f(saida);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

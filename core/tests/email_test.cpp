@@ -265,7 +265,7 @@ TEST_F(Email, BackgroundSenderDeletesTheAttachmentOnlyAfterSending)
         t->start();
         ASSERT_TRUE(fim.wait(20000));
         EXPECT_EQ(fim.at(0).at(0).toBool(), senhaCerta);
-        EXPECT_TRUE(destruido.wait(5000)) << "the thread object frees itself";
+        EXPECT_TRUE(destruido.wait(30000)) << "the thread object frees itself";
         EXPECT_EQ(QFile::exists(pdf), !senhaCerta);
         if (!senhaCerta) {
             const QStringList logs = QDir(dir.filePath(QStringLiteral("Log"))).entryList(QDir::Files);

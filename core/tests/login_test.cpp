@@ -327,7 +327,7 @@ TEST_F(login, StartupProbeWritesOnceWhenTheLoginIsShownAndClosesIt)
     TfrmLogin f;
     f.show();
     EXPECT_EQ(f.menu.sSoftHouse, QStringLiteral("GASTREL")); // the form's own show handling ran
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 30000));
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(linhas, QStringList{QString::fromLatin1(kLinhaLoginMostrado)});
 

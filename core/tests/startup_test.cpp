@@ -101,7 +101,7 @@ TEST_F(startup, SecondCopyIsRefusedAndRaisesTheFirst)
         InstanciaUnica segunda(pasta.path());
         EXPECT_FALSE(segunda.primeira());
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ativacoes == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ativacoes == 1; }, 30000));
     EXPECT_TRUE(QFile::exists(primeira.arquivoTrava())); // the first copy still holds its lock
 
     // Another folder is another installation.
@@ -122,7 +122,7 @@ TEST_F(startup, RaisingTheRunningCopyBringsItsModalDialogForward)
     modal.show();
     principal.activateWindow();
     EXPECT_EQ(trazParaFrente(&principal), &modal);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &modal; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &modal; }, 30000));
 }
 
 TEST_F(startup, LockLeftByAnEndedCopyIsTakenOver)

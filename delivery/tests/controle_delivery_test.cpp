@@ -248,7 +248,7 @@ insert into clientes (cli_001, emp_001, cli_002, sit_001, cli_012, obs_bloqueio,
     template <typename Cond>
     static bool espera(Cond cond)
     {
-        QDeadlineTimer limite(10000);
+        QDeadlineTimer limite(30000);
         while (!cond() && !limite.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return cond();

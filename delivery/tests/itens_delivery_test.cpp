@@ -185,7 +185,7 @@ TEST_F(ItensDelivery, PesoDaBalancaComTaraEErros)
     chaves::CKUTILIZABALANCA.gravar(true);
     chaves::CBBALANCAMODELO.gravar(1);
     chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
-    chaves::EDBALANCATIMEOUT.gravar(300);
+    chaves::EDBALANCATIMEOUT.gravar(10000);
     const QString detalhes = QStringLiteral("Não foi possível obter o peso da balança. Detalhes:\r\n");
     const QString verifique = QStringLiteral(" Verifique se a balança está ligada e conectada ao computador e se as configurações estão corretas.");
     struct Caso {
@@ -210,6 +210,8 @@ TEST_F(ItensDelivery, PesoDaBalancaComTaraEErros)
         SCOPED_TRACE(k.gramas);
         dialogos.clear();
         balanca.responde(k.modo, k.gramas);
+        // Only the silent scale waits out the time-out, which is then what is tested.
+        f->cfg.timeOutBalanca = k.modo == FakeBalanca::Modo::Silencio ? 300 : 10000;
         f->edObservacaoItem->setPlainText(QStringLiteral("nota"));
         digita(*f, QStringLiteral("300"));
         if (k.peso) {

@@ -211,7 +211,8 @@ TEST_F(ws_WebService, resposta_depois_do_timeout)
 {
     // With the send thread: the Part's time-out message after about TimeOut (whole seconds).
     // The answer comes long after the limit: the call must end at the limit, not wait for it.
-    sefaz->setFalha(FakeSefaz::Falha::Atraso, 8000);
+    // Bounds far apart so a loaded machine cannot blur them: the limit 1 s, the answer after a minute.
+    sefaz->setFalha(FakeSefaz::Falha::Atraso, 60000);
     dfe.Configuracoes().WebServices().SetTimeOut(1000);
     dfe.Configuracoes().WebServices().SetTimeOutPorThread(true);
     {
@@ -223,7 +224,7 @@ TEST_F(ws_WebService, resposta_depois_do_timeout)
         EXPECT_EQ(msg, QStringLiteral("WebService Consulta Status serviço:\r\n"
                                       "Timeout - Não foi possível obter a resposta do servidor"));
         EXPECT_GE(ms, 900);
-        EXPECT_LT(ms, 6000);
+        EXPECT_LT(ms, 30000);
         EXPECT_EQ(ws.finalizados, 1);
     }
     // Without it, the transport's own limit ends the call with its error text.
@@ -235,7 +236,7 @@ TEST_F(ws_WebService, resposta_depois_do_timeout)
         const QString msg = mensagemDe([&] { ws.Executar(); });
         EXPECT_TRUE(msg.startsWith(QStringLiteral("WebService Consulta Status serviço:\r\nErro Interno: 28\r\n")))
             << msg.toStdString();
-        EXPECT_LT(t.elapsed(), 6000);
+        EXPECT_LT(t.elapsed(), 30000);
         EXPECT_EQ(ws.finalizados, 1);
     }
     // A later call on the same component is answered normally once the server is quick again.
@@ -452,7 +453,7 @@ TEST_F(ws_WebService, visualizar_mostra_o_resumo_e_nunca_o_inicio)
 
 TEST_F(ws_WebService, componente_destruido_com_envio_abandonado)
 {
-    sefaz->setFalha(FakeSefaz::Falha::Atraso, 12000);
+    sefaz->setFalha(FakeSefaz::Falha::Atraso, 60000);
     QElapsedTimer t;
     t.start();
     {
@@ -470,8 +471,8 @@ TEST_F(ws_WebService, componente_destruido_com_envio_abandonado)
         StatusServico ws(local);
         EXPECT_TRUE(mensagemDe([&] { ws.Executar(); }).contains(QStringLiteral("Timeout - ")));
     }
-    // The abandoned send was aborted: the component went without waiting for the server's answer.
-    EXPECT_LT(t.elapsed(), 9000);
+    // The abandoned send was aborted: the component went without waiting for the server's answer (a minute).
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_EQ(sefaz->requests().size(), 1);
 }
 

@@ -489,6 +489,48 @@ TEST_F(Emissao, DuasConexoesNumerosSeguidos)
     EXPECT_EQ(rc.chave.mid(25, 9).toInt(), 44);
 }
 
+TEST_F(Emissao, SerieRepetidaPorVersaoAntigaAvancaUmaLinhaSo)
+{
+    // Two rows of the terminal's series, as older versions could store: each issue advances exactly one row,
+    // the one furthest ahead, so no number comes twice and none is skipped.
+    auto &c = testsupport::db();
+    const core::Params s{{QStringLiteral("s"), serie}};
+    const int primeira = c.exec(QStringLiteral("select id from series where serie = :s"), s).field(0, 0).asInt();
+    c.exec(QStringLiteral("insert into series (id, serie, sequencial) "
+                          "values ((select max(id) + 1 from series), :s, 30)"),
+           s);
+    const int segunda = c.exec(QStringLiteral("select max(id) from series")).field(0, 0).asInt();
+    const auto sequencial = [&](int id) {
+        return c.exec(QStringLiteral("select sequencial from series where id = :id"),
+                      core::Params{{QStringLiteral("id"), id}})
+            .field(0, 0)
+            .asInt();
+    };
+    const auto emitir = [&] {
+        const ResultadoFiscal r = emissor.AutorizarNFCe(c, venda(), empresa->empresa(), false);
+        EXPECT_TRUE(r.ehAutorizado()) << r.mensagem.toStdString();
+        return r.chave.mid(25, 9).toInt();
+    };
+    const struct {
+        int adiante;           // the row furthest ahead
+        QList<int> numeros;    // drawn by three issues in turn
+        int sequencialAdiante; // its counter afterwards
+        int sequencialAtras;
+    } casos[] = {{primeira, {42, 43, 44}, 44, 30}, {segunda, {61, 62, 63}, 63, 44}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.adiante == primeira ? "primeira linha adiante" : "segunda linha adiante");
+        if (caso.adiante == segunda)
+            c.exec(QStringLiteral("update series set sequencial = 60 where id = :id"),
+                   core::Params{{QStringLiteral("id"), segunda}});
+        QList<int> numeros;
+        for (int i = 0; i < 3; ++i)
+            numeros << emitir();
+        EXPECT_EQ(numeros, caso.numeros);
+        EXPECT_EQ(sequencial(caso.adiante), caso.sequencialAdiante);
+        EXPECT_EQ(sequencial(caso.adiante == primeira ? segunda : primeira), caso.sequencialAtras);
+    }
+}
+
 TEST_F(Emissao, ModoDeImpressaoSemRenderizadorEmiteSemImprimir)
 {
     ch::CXMODOIMPCAIXA.gravar(2);

@@ -437,21 +437,47 @@ TEST_F(Sat, DataDoSatDiferenteRecusaAntesDeEnviar)
     EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 0);
 }
 
+TEST_F(Sat, StatusRecusadoPeloSatMostraAMensagemDoEquipamento)
+{
+    // The status query refused, in the device's five fields and with an empty field more: its own reason.
+    for (const QByteArray &resposta : {QByteArray("{S}|10001|Código de ativação inválido||"),
+                                      QByteArray("{S}|10001|Código de ativação inválido|||")}) {
+        SCOPED_TRACE(resposta.toStdString());
+        fake.pushAnswer(resposta);
+        const ResultadoFiscal r = autoriza(empresa->grava(vendaPadrao()));
+        ASSERT_EQ(r.situacao, ResultadoFiscal::Recusado);
+        EXPECT_EQ(r.mensagem, QStringLiteral("Código de ativação inválido"));
+    }
+    EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 0);
+}
+
 TEST_F(Sat, RecusaDoSatDevolveCodigoEMensagem)
 {
     fiscal::constSAT().NUM_SERIE_EQUIP = QStringLiteral("900004019");
-    fake.pushAnswer(status(QDate::currentDate()));
-    fake.pushAnswer("{S}|06010|1999|Erro de validação do conteúdo.|||");
-    const int id = empresa->grava(vendaPadrao());
-    const ResultadoFiscal r = autoriza(id);
-    ASSERT_EQ(r.situacao, ResultadoFiscal::Recusado);
-    EXPECT_EQ(r.codigoRet, 6010);
-    EXPECT_EQ(r.mensagem, QStringLiteral("Erro de validação do conteúdo."));
-    EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_038")).isNull());
-    EXPECT_TRUE(impressora.impressoes.isEmpty());
-    // The sale data as sent is kept among the component's failed documents.
-    QDir log(fiscal::constSAT().PATH_LOG_DAZU);
-    EXPECT_EQ(log.entryList({QStringLiteral("CFe*_autorizacao.xml")}, QDir::Files).size(), 1);
+    // The device's refusal, with the 4-digit error field or, as some devices answer, without it.
+    const struct {
+        QByteArray resposta;
+        int codigo;
+        const char *mensagem;
+    } casos[] = {
+        {"{S}|06010|1999|Erro de validação do conteúdo.|||", 6010, "Erro de validação do conteúdo."},
+        {"{S}|06001|Código de ativação inválido||", 6001, "Código de ativação inválido"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.resposta.toStdString());
+        fake.pushAnswer(status(QDate::currentDate()));
+        fake.pushAnswer(c.resposta);
+        const int id = empresa->grava(vendaPadrao());
+        const ResultadoFiscal r = autoriza(id);
+        ASSERT_EQ(r.situacao, ResultadoFiscal::Recusado);
+        EXPECT_EQ(r.codigoRet, c.codigo);
+        EXPECT_EQ(r.mensagem, QString::fromUtf8(c.mensagem));
+        EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_038")).isNull());
+        EXPECT_TRUE(impressora.impressoes.isEmpty());
+        // The sale data as sent is kept among the component's failed documents.
+        QDir log(fiscal::constSAT().PATH_LOG_DAZU);
+        EXPECT_GE(log.entryList({QStringLiteral("CFe*_autorizacao.xml")}, QDir::Files).size(), 1);
+    }
 }
 
 TEST_F(Sat, EmpresaSemRegimeFalhaNoMotorComCodigoZero)
@@ -596,7 +622,24 @@ TEST(SatCalculo, CopiaMensagem)
     QStringList nove;
     for (int i = 0; i < 9; ++i)
         nove << QStringLiteral("c%1").arg(i);
+    nove[2] = QStringLiteral("1999");
     EXPECT_EQ(fiscal::CopiaMensagem(nove), QStringLiteral("c3"));
+    // Failure answers as devices give them, with and without the 4-digit error field.
+    const struct {
+        const char *resposta;
+        const char *mensagem;
+    } casos[] = {
+        {"123456|06001|1000|Código de ativação inválido|0|", "Código de ativação inválido"},
+        {"123456|06001|Código de ativação inválido||", "Código de ativação inválido"},
+        {"123456|07002|Cupom inválido||", "Cupom inválido"},
+        {"123456|07002|1999|Cupom inválido|", "Cupom inválido"},
+        {"123456|08098|SAT em processamento|", "SAT em processamento"},
+        {"123456|10001|Código de ativação inválido|||", "Código de ativação inválido"},
+        {"123456|06000|0000|Emitido com sucesso + conteúdo notas.|0||PENhbWVudG8+|x", "Emitido com sucesso + conteúdo notas."},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(fiscal::CopiaMensagem(QString::fromUtf8(c.resposta).split(QLatin1Char('|'))), QString::fromUtf8(c.mensagem))
+            << c.resposta;
 }
 
 // ---- The engine on requests of its own ------------------------------------------------------------
@@ -782,15 +825,27 @@ TEST_F(SatCancelamento, CancelaAUltimaVenda)
 TEST_F(SatCancelamento, CancelamentoRecusadoNaoGravaNemImprime)
 {
     const int id = autorizada();
-    fake.pushAnswer(status(QDate::currentDate()));
-    fake.pushAnswer("{S}|07007|1999|CF-e-SAT informado não corresponde ao último emitido.|||");
-    fiscal::GerarCFe g(testsupport::db());
-    EXPECT_FALSE(cancela(id, g));
-    EXPECT_EQ(g.codigoRet, 7007);
-    EXPECT_EQ(g.mensagem, QStringLiteral("CF-e-SAT informado não corresponde ao último emitido."));
-    EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_034")).isNull());
-    EXPECT_TRUE(impressora.impressoes.isEmpty());
-    EXPECT_TRUE(QDir(pasta.caminho() + QStringLiteral("/CFeCanc/")).entryList({QStringLiteral("CANC_*")}, QDir::Files).isEmpty());
+    const struct {
+        QByteArray resposta;
+        int codigo;
+        const char *mensagem;
+    } casos[] = {
+        {"{S}|07007|1999|CF-e-SAT informado não corresponde ao último emitido.|||", 7007,
+         "CF-e-SAT informado não corresponde ao último emitido."},
+        {"{S}|07002|Cupom inválido||", 7002, "Cupom inválido"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.resposta.toStdString());
+        fake.pushAnswer(status(QDate::currentDate()));
+        fake.pushAnswer(c.resposta);
+        fiscal::GerarCFe g(testsupport::db());
+        EXPECT_FALSE(cancela(id, g));
+        EXPECT_EQ(g.codigoRet, c.codigo);
+        EXPECT_EQ(g.mensagem, QString::fromUtf8(c.mensagem));
+        EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_034")).isNull());
+        EXPECT_TRUE(impressora.impressoes.isEmpty());
+        EXPECT_TRUE(QDir(pasta.caminho() + QStringLiteral("/CFeCanc/")).entryList({QStringLiteral("CANC_*")}, QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(SatCancelamento, CanceladaNoMesSeguinteAchaOArquivoDoMesDaVenda)

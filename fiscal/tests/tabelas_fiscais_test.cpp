@@ -420,7 +420,7 @@ TEST(Nomenclatura, RecordRoundTripsThroughJson)
 
 // ---- series ----
 
-TEST_F(TabelasFiscais, NewSeriesTakesTheNextIdAndCounterZeroAndADuplicateIsRefusedOnInsertOnly)
+TEST_F(TabelasFiscais, NewSeriesTakesTheNextIdAndCounterZeroAndADuplicateIsRefusedOnInsertAndOnEdit)
 {
     db().execRaw(QStringLiteral("insert into series (id, serie, sequencial) values (3, 1, 120), (4, 2, 5)"));
     {
@@ -448,13 +448,31 @@ TEST_F(TabelasFiscais, NewSeriesTakesTheNextIdAndCounterZeroAndADuplicateIsRefus
         EXPECT_EQ(valor(QStringLiteral("select serie || '/' || sequencial from series where id = 5")).toString(), "7/0");
     }
     dialogos.clear();
-    TfrmDetalheSeries f(nullptr, 4); // an existing row changed to a series already there is accepted
+    {
+        TfrmDetalheSeries f(nullptr, 4); // an existing row changed to a series another row has is refused
+        f.show();
+        f.btEditar->click();
+        f.edSerie->setText(QStringLiteral("1"));
+        f.btSalvar->click();
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("SÉRIE Já Cadastrada!\r\n\r\nImposível cadastrar novamente!"));
+        EXPECT_TRUE(f.btSalvar->isEnabled());
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from series where serie = 1")).toInt(), 1);
+        // Its own series, or a free one, is saved.
+        f.edSerie->setText(QStringLiteral("8"));
+        f.btSalvar->click();
+        EXPECT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    dialogos.clear();
+    TfrmDetalheSeries f(nullptr, 4);
     f.show();
     f.btEditar->click();
-    f.edSerie->setText(QStringLiteral("1"));
+    f.edSequencial->setText(QStringLiteral("15"));
     f.btSalvar->click();
     EXPECT_TRUE(dialogos.shown().isEmpty());
-    EXPECT_EQ(valor(QStringLiteral("select count(*) from series where serie = 1")).toInt(), 2);
+    EXPECT_EQ(valor(QStringLiteral("select serie || '/' || sequencial from series where id = 4")).toString(), "8/15");
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from series where serie = 1")).toInt(), 1);
 }
 
 TEST_F(TabelasFiscais, EscapeDiscardsAnEditAndKeepsTheSeriesFormOpen)

@@ -14,6 +14,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -273,7 +278,7 @@ TEST(ExtratoFortes, StreamFiltrosENomes)
     EXPECT_EQ(e.Filtro, TDAZuSATExtratoFiltro::fiSVG);
 
     // SVG and PNG write nothing and raise nothing.
-    for (auto f : {TDAZuSATExtratoFiltro::fiSVG, TDAZuSATExtratoFiltro::fiPNG, TDAZuSATExtratoFiltro::fiHTML}) {
+    for (auto f : {TDAZuSATExtratoFiltro::fiSVG, TDAZuSATExtratoFiltro::fiPNG}) {
         e.Filtro = f;
         EXPECT_EQ(MensagemDe([&] { e.ImprimirExtrato(&cfe); }), QStringLiteral("<nenhum erro>"));
     }
@@ -295,6 +300,126 @@ TEST(ExtratoFortes, StreamFiltrosENomes)
     const qint64 tamanho = b.data().size();
     e.ImprimirExtrato(&cfe);
     EXPECT_EQ(b.data().size(), tamanho);
+}
+
+namespace {
+// The extract as an HTML parser (Python's html.parser) reads it: texts, pictures, codes, scripts.
+struct LidoHtml {
+    bool ok = false;
+    QString saida;
+    QStringList textos;
+    QStringList codigos; // data URIs of the bar and QR codes
+    int imagens = 0, paginas = 0, scripts = 0, eventos = 0;
+    QString charset;
+};
+
+LidoHtml lerHtml(const QString &arquivo)
+{
+    static const QString programa = QStringLiteral(R"(import sys, json
+from html.parser import HTMLParser
+class P(HTMLParser):
+    def __init__(s):
+        super().__init__()
+        s.r = {'textos': [], 'codigos': [], 'imagens': 0, 'paginas': 0, 'scripts': 0, 'eventos': 0, 'charset': ''}
+    def handle_starttag(s, tag, attrs):
+        a = dict(attrs)
+        s.r['eventos'] += sum(1 for k, _ in attrs if k.lower().startswith('on'))
+        if tag == 'script': s.r['scripts'] += 1
+        if tag == 'meta' and 'charset' in a: s.r['charset'] = a['charset']
+        if tag == 'div' and a.get('class') == 'pagina': s.r['paginas'] += 1
+        if tag == 'img' and a.get('src', '').startswith('data:image/png;base64,'):
+            if a.get('class') == 'c': s.r['codigos'].append(a['src'])
+            else: s.r['imagens'] += 1
+    def handle_data(s, d):
+        if d.strip(): s.r['textos'].append(d)
+p = P()
+p.feed(open(sys.argv[1], encoding='utf-8').read())
+p.close()
+print(json.dumps(p.r))
+)");
+    LidoHtml l;
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), programa, arquivo});
+    if (!py.waitForFinished(60000))
+        return l;
+    l.saida = QString::fromUtf8(py.readAllStandardError());
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    l.ok = py.exitCode() == 0 && !o.isEmpty();
+    for (const QJsonValue &v : o.value(QStringLiteral("textos")).toArray())
+        l.textos << v.toString();
+    for (const QJsonValue &v : o.value(QStringLiteral("codigos")).toArray())
+        l.codigos << v.toString();
+    l.imagens = o.value(QStringLiteral("imagens")).toInt();
+    l.paginas = o.value(QStringLiteral("paginas")).toInt();
+    l.scripts = o.value(QStringLiteral("scripts")).toInt();
+    l.eventos = o.value(QStringLiteral("eventos")).toInt();
+    l.charset = o.value(QStringLiteral("charset")).toString();
+    return l;
+}
+
+// What zbar reads in a code picture set on white.
+QString lerCodigo(const QString &dataUri, const QString &arquivo)
+{
+    const QImage codigo = QImage::fromData(QByteArray::fromBase64(dataUri.mid(22).toLatin1()), "PNG");
+    QImage fundo(codigo.size() + QSize(80, 80), QImage::Format_RGB32);
+    fundo.fill(Qt::white);
+    QPainter p(&fundo);
+    p.drawImage(40, 40, codigo);
+    p.end();
+    fundo.save(arquivo);
+    return reptest::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), arquivo});
+}
+} // namespace
+
+TEST(ExtratoFortes, HtmlLidoPorUmParserComChaveItensETotal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TCFe cfe;
+    CarregarCFe(cfe, QStringLiteral("cfe-venda-producao.xml"));
+    TDAZuSATExtratoFortes e;
+    e.SetPathPDF(dir.path());
+    e.Filtro = TDAZuSATExtratoFiltro::fiHTML;
+    e.ImprimirExtrato(&cfe);
+    const QString esperado = dir.path() + QStringLiteral("/") + TDAZuSATExtratoFortes::TituloDoc(QStringLiteral("CFe"), cfe.infCFe.ID) +
+                             QStringLiteral(".html");
+    ASSERT_EQ(e.ArquivoPDF(), esperado);
+    ASSERT_TRUE(QFileInfo::exists(esperado));
+    reptest::keep(esperado);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(esperado).fileName()});
+
+    const LidoHtml l = lerHtml(esperado);
+    ASSERT_TRUE(l.ok) << l.saida.toStdString();
+    EXPECT_EQ(l.charset.toUpper(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(l.paginas, 1);
+    EXPECT_EQ(l.scripts, 0);
+    EXPECT_EQ(l.eventos, 0);
+    const QString texto = l.textos.join(QLatin1Char('\n'));
+    for (const QString &t : {QStringLiteral("3524 0511 2223 3300 0181 5990 0004 0190 0012 3654 3218"),
+                             QStringLiteral("EXTRATO N° 000123 do CUPOM FISCAL ELETRÔNICO - SAT"),
+                             QStringLiteral("Pizza Calabresa"), QStringLiteral("Gasolina"), QStringLiteral("TOTAL R$"),
+                             QStringLiteral("143,32")})
+        EXPECT_TRUE(texto.contains(t)) << "falta: " << t.toStdString() << "\n" << texto.toStdString();
+
+    // The QR code and the two bar codes of the key are in the document and read back.
+    ASSERT_GE(l.codigos.size(), 3);
+    QString lidos;
+    for (int i = 0; i < l.codigos.size(); ++i)
+        lidos += lerCodigo(l.codigos[i], dir.path() + QStringLiteral("/codigo%1.png").arg(i));
+    const QString qr = e.CalcularConteudoQRCode(cfe.infCFe.ID, cfe.ide.dhEmi(), cfe.Total.vCFe, cfe.Dest.CNPJCPF,
+                                                cfe.ide.assinaturaQRCODE);
+    EXPECT_TRUE(lidos.contains(QStringLiteral("QR-Code:") + qr)) << lidos.toStdString();
+    EXPECT_TRUE(lidos.contains(QStringLiteral("CODE-128:") + cfe.infCFe.ID.left(22) + QLatin1Char('\n'))) << lidos.toStdString();
+    EXPECT_TRUE(lidos.contains(QStringLiteral("CODE-128:") + cfe.infCFe.ID.mid(22))) << lidos.toStdString();
+
+    // SVG and PNG after it: nothing written, no file reported.
+    for (auto f : {TDAZuSATExtratoFiltro::fiSVG, TDAZuSATExtratoFiltro::fiPNG}) {
+        e.Filtro = f;
+        e.ImprimirExtrato(&cfe);
+        EXPECT_TRUE(e.ArquivoPDF().isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.html"), QStringLiteral("*.pdf"), QStringLiteral("*.svg")}, QDir::Files),
+              QStringList{QFileInfo(esperado).fileName()});
 }
 
 namespace {

@@ -524,4 +524,81 @@ TEST_F(Conjunto, ImpressaoPeloDANFELigado)
     c.SetDANFE(nullptr);
 }
 
+// A printer whose PDF is a real file in a folder of the test.
+class DANFEArquivo : public IDAZuNFeDANFe {
+public:
+    explicit DANFEArquivo(QString pasta) : m_pasta(std::move(pasta)) {}
+    void ImprimirDANFEPDF(TNFe *) override
+    {
+        ++pdfs;
+        QFile f(m_pasta + QStringLiteral("/danfe.pdf"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4\n");
+        m_arquivo = f.fileName();
+    }
+    QString ArquivoPDF() const override { return m_arquivo; }
+    int pdfs = 0;
+
+private:
+    QString m_pasta, m_arquivo;
+};
+
+// A component with a mail component linked: records what it is given.
+class NFeComCorreio : public TDAZuNFe {
+public:
+    bool MailAssociado() const override { return true; }
+    void EnviarEmail(const QString &sPara, const QString &, const QStringList &, const QStringList &,
+                     const QStringList &a, const QByteArray &streamNFe, const QString &n, const QStringList &,
+                     const QStringList &) override
+    {
+        para = sPara;
+        anexos = a;
+        xml = streamNFe;
+        nomeArq = n;
+    }
+    QString para, nomeArq;
+    QStringList anexos;
+    QByteArray xml;
+};
+
+TEST_F(Conjunto, EmailSemComponenteDeCorreioNaoImprimeOPDF)
+{
+    QTemporaryDir saida;
+    ASSERT_TRUE(saida.isValid());
+    const QString pdf = saida.path() + QStringLiteral("/danfe.pdf");
+    {
+        DANFEArquivo danfe(saida.path());
+        c.SetDANFE(&danfe);
+        NotaFiscal &n = nfce();
+        n.GerarXML();
+        try {
+            n.EnviarEmail(QStringLiteral("cliente@example.com"), QStringLiteral("NFC-e"), {}, true);
+            ADD_FAILURE() << "sem componente de correio o envio deveria falhar";
+        } catch (const dfe::EDAZuDFeException &e) {
+            EXPECT_EQ(e.message(), "Componente DAZuMail não associado");
+        }
+        EXPECT_EQ(danfe.pdfs, 0);
+        EXPECT_FALSE(QFile::exists(pdf));
+        c.SetDANFE(nullptr);
+    }
+
+    // With one, the PDF is printed and goes with the XML.
+    NFeComCorreio correio;
+    correio.Configuracoes().Geral().SetModeloDF(TdznModeloDF::moNFCe);
+    DANFEArquivo danfe(saida.path());
+    correio.SetDANFE(&danfe);
+    NotaFiscal &n = correio.NotasFiscais().Add();
+    nfe_test::preencherBase(n.NFe(), 65);
+    nfe_test::adicionarItem(n.NFe());
+    n.GerarXML();
+    n.EnviarEmail(QStringLiteral("cliente@example.com"), QStringLiteral("NFC-e"), {}, true);
+    EXPECT_EQ(danfe.pdfs, 1);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(correio.para, QStringLiteral("cliente@example.com"));
+    EXPECT_EQ(correio.anexos, QStringList{pdf});
+    EXPECT_EQ(correio.nomeArq, n.NumID() + QStringLiteral("-nfe.xml"));
+    EXPECT_EQ(correio.xml, n.XMLOriginal().toUtf8());
+    correio.SetDANFE(nullptr);
+}
+
 } // namespace

@@ -80,6 +80,7 @@ public:
     QString para, assunto, nomeArq;
     QStringList anexos;
     QByteArray fluxo;
+    bool MailAssociado() const override { return true; }
     void EnviarEmail(const QString &sPara, const QString &sAssunto, const QStringList &, const QStringList &,
                      const QStringList &a, const QByteArray &streamNFe, const QString &n, const QStringList &,
                      const QStringList &) override
@@ -263,6 +264,67 @@ TEST_F(ws2_Eventos, limites_do_lote_e_chave_nao_carregada)
     EXPECT_EQ(lote.Evento()[0].InfEvento.chNFe, chave);
     EXPECT_EQ(lote.Evento()[0].InfEvento.CNPJ, c.NotasFiscais()[0].NFe().Emit.CNPJCPF);
     EXPECT_EQ(lote.Evento()[0].RetInfEvento.cStat, 135);
+}
+
+// The NFe element of a document text.
+QString elementoNFe(const QString &xml)
+{
+    const int i = xml.indexOf(QLatin1String("<NFe "));
+    const int f = xml.indexOf(QLatin1String("</NFe>"));
+    return i >= 0 && f > i ? xml.mid(i, f + 6 - i) : QString();
+}
+
+TEST_F(ws2_Eventos, consulta_de_nfce_cancelada_guarda_o_protocolo_do_cancelamento_quando_pedido)
+{
+    const struct {
+        bool atualizar;
+        int cStatNoArquivo;
+        bool protocoloDoCancelamento;
+    } casos[] = {{true, 101, true}, {false, 100, false}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.atualizar ? "AtualizarXMLCancelado ligado" : "AtualizarXMLCancelado desligado");
+        sefaz->reset();
+        c.NotasFiscais().Clear();
+        c.Configuracoes().Geral().AtualizarXMLCancelado = caso.atualizar;
+        const QString chave = autorizar();
+        NotaFiscal &n = c.NotasFiscais()[0];
+        const QString nfeAutorizada = elementoNFe(n.XMLOriginal());
+        const QString nProtNota = sefaz->autorizadas()[0].nProt;
+        ASSERT_FALSE(nfeAutorizada.isEmpty());
+        ASSERT_TRUE(c.Cancelamento(QStringLiteral("Cancelamento por erro de digitacao"), 42));
+        ASSERT_EQ(sefaz->eventos().size(), 1);
+        const QString nProtCanc = sefaz->eventos()[0].nProt;
+
+        FakeSefaz::Cenario cen;
+        cen.eventosNaConsulta = true;
+        sefaz->setCenario(cen);
+        TNFeConsulta &con = c.WebServices().Consulta();
+        con.SetNFeChave(chave);
+        ASSERT_TRUE(con.Executar()) << con.Msg().toStdString();
+        EXPECT_EQ(con.cStat(), 101);
+        EXPECT_EQ(con.Protocolo(), nProtCanc);
+        EXPECT_EQ(n.NFe().procNFe.cStat, caso.cStatNoArquivo);
+
+        // The signed NFe is the one authorised, byte for byte; the protocol is the cancellation's when asked.
+        const QString xml = n.XMLOriginal();
+        EXPECT_EQ(elementoNFe(xml), nfeAutorizada);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<cStat>%1</cStat>").arg(caso.cStatNoArquivo))) << xml.toStdString();
+        EXPECT_EQ(xml.contains(QStringLiteral("<nProt>") + nProtCanc + QStringLiteral("</nProt>")),
+                  caso.protocoloDoCancelamento);
+        EXPECT_EQ(xml.contains(QStringLiteral("<nProt>") + nProtNota + QStringLiteral("</nProt>")),
+                  !caso.protocoloDoCancelamento);
+        EXPECT_EQ(xml.count(QStringLiteral("<protNFe ")), 1);
+        if (caso.atualizar) {
+            EXPECT_EQ(n.NFe().procNFe.nProt, nProtCanc);
+            EXPECT_TRUE(xml.contains(QStringLiteral("<cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo>")));
+        }
+
+        const QString arquivo = n.CalcularNomeArquivoCompleto();
+        EXPECT_EQ(lerArquivo(arquivo), xml.toUtf8());
+        QByteArray saida;
+        EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+        EXPECT_EQ(xmlsec(arquivo, QStringLiteral("infNFe"), &saida), 0) << saida.constData();
+    }
 }
 
 TEST_F(ws2_Eventos, cancelamento_sem_protocolo_usa_o_da_nota_ou_consulta_uma_vez)

@@ -15,6 +15,7 @@
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeStatusServico.h"
 #include "nfe_services/DAZuNFeWebServices.h"
+#include "platform/Compactacao.h"
 #include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSefaz.h"
 
@@ -131,7 +132,7 @@ protected:
                    {QStringLiteral("URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
                     QStringLiteral("URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica")});
         cfg.WebServices().SetArquivoCA(FakeSefaz::caBundle());
-        cfg.WebServices().SetTimeOut(5000);
+        cfg.WebServices().SetTimeOut(30000);
         cfg.Arquivos().SetPathSchemas(FakeSefaz::pastaSchemas());
         cfg.Arquivos().SetPathSalvar(pasta.path() + QStringLiteral("/salvar"));
         cfg.Arquivos().PathNFe = pasta.path() + QStringLiteral("/nfe");
@@ -313,7 +314,7 @@ TEST_F(ws_Servicos, falhas_do_fake_dao_a_mensagem_do_servico)
         EXPECT_EQ(estados.size(), 2);
     }
     sefaz->setFalha(FakeSefaz::Falha::Nenhuma);
-    c.Configuracoes().WebServices().SetTimeOut(1000);
+    c.Configuracoes().WebServices().SetTimeOut(30000); // the failures below are not time-outs
     c.Configuracoes().WebServices().SetTimeOutPorThread(false);
 
     // Services without a heading of their own give only the failure's message.
@@ -392,6 +393,124 @@ TEST_F(ws_Servicos, nfce_pedida_assincrona_e_enviada_sincrona)
     EXPECT_TRUE(c.WebServices().Enviar().Sincrono);
     EXPECT_TRUE(sefaz->requests()[0].body.contains("<indSinc>1</indSinc>"));
     EXPECT_EQ(pedidos(QStringLiteral("NFeRetAutorizacao4")), 0);
+}
+
+// The nfeProc without its protocol: the signed NFe and what surrounds it.
+QString semProtocolo(const QString &nfeProc)
+{
+    const int i = nfeProc.indexOf(QLatin1String("<protNFe"));
+    const int f = nfeProc.indexOf(QLatin1String("</protNFe>"));
+    return i >= 0 && f > i ? nfeProc.left(i) + nfeProc.mid(f + 10) : QString();
+}
+
+TEST_F(ws_Servicos, lote_compactado_e_autorizado_como_o_simples)
+{
+    c.Configuracoes().Geral().SetModeloDF(TdznModeloDF::moNFe);
+    NotaFiscal &simples = adicionar(55, 41);
+    ASSERT_TRUE(c.Enviar(QStringLiteral("1"), false, true, false));
+    const QString procSimples = simples.XMLOriginal();
+    ASSERT_TRUE(procSimples.contains(QLatin1String("<nfeProc")));
+    EXPECT_FALSE(sefaz->requests()[0].body.contains("nfeDadosMsgZip"));
+
+    sefaz->reset();
+    c.NotasFiscais().Clear();
+    NotaFiscal &n = adicionar(55, 41);
+    ASSERT_TRUE(c.Enviar(QStringLiteral("1"), false, true, true)) << c.WebServices().Enviar().Msg().toStdString();
+
+    const QList<FakeHttpRequest> reqs = sefaz->requests();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_EQ(reqs[0].header("SOAPAction"),
+              QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLoteZIP\""));
+    EXPECT_TRUE(reqs[0].body.contains("<nfeDadosMsgZip xmlns="));
+    EXPECT_FALSE(reqs[0].body.contains("<enviNFe")); // only the compressed text travels
+    const QList<FakeSefaz::Autorizada> aut = sefaz->autorizadas();
+    ASSERT_EQ(aut.size(), 1);
+    EXPECT_EQ(aut[0].chave, n.NumID());
+    EXPECT_EQ(n.NFe().procNFe.cStat, 100);
+    EXPECT_EQ(n.NFe().procNFe.nProt, aut[0].nProt);
+    // The same document, the same processed text; only the protocol (number, time) is the authority's new one.
+    EXPECT_EQ(semProtocolo(n.XMLOriginal()), semProtocolo(procSimples));
+    EXPECT_TRUE(n.XMLOriginal().contains(QString::fromLatin1(aut[0].protNFe)));
+
+    const QString arquivo = n.CalcularNomeArquivoCompleto();
+    EXPECT_EQ(lerArquivo(arquivo), n.XMLOriginal().toUtf8());
+    QByteArray saida;
+    EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    EXPECT_EQ(xmlsec(arquivo, QStringLiteral("infNFe"), &saida), 0) << saida.constData();
+}
+
+TEST_F(ws_Servicos, limite_do_lote_vale_para_o_texto_compactado)
+{
+    c.Configuracoes().Geral().SetModeloDF(TdznModeloDF::moNFe);
+    NotaFiscal &n = adicionar(55, 42);
+    const auto comRecheio = [&](const QString &recheio) {
+        n.SetXMLOriginal(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><infCpl>") +
+                         recheio + QStringLiteral("</infCpl></infNFe><Signature></Signature></NFe>"));
+    };
+    QByteArray enviado;
+    c.OnTransmit = [&](const QByteArray &env, const QString &, const QString &, QByteArray &retorno) {
+        enviado = env;
+        retorno = FakeSefaz::envelopeResposta(
+            QStringLiteral("NFeAutorizacao4"),
+            "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+            "<verAplic>X</verAplic><cStat>225</cStat><xMotivo>Rejeicao: Falha no Schema XML</xMotivo>"
+            "<cUF>35</cUF><dhRecbto>2026-12-17T10:00:00-03:00</dhRecbto></retEnviNFe>");
+        return 0;
+    };
+    const QString prefixo = QStringLiteral("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: ");
+
+    // The limit itself, as plain text: 512000 characters pass, one more is refused.
+    comRecheio(QStringLiteral("B"));
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); }),
+              QStringLiteral("Rejeicao: Falha no Schema XML"));
+    const qsizetype base = c.WebServices().Enviar().DadosMsg().size();
+    comRecheio(QString(1 + 512000 - base, QLatin1Char('B')));
+    enviado.clear();
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); }),
+              QStringLiteral("Rejeicao: Falha no Schema XML"));
+    EXPECT_EQ(c.WebServices().Enviar().DadosMsg().size(), 512000);
+    EXPECT_FALSE(enviado.isEmpty());
+    comRecheio(QString(2 + 512000 - base, QLatin1Char('B')));
+    enviado.clear();
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); }),
+              prefixo + QStringLiteral("500 Kbytes"));
+    EXPECT_TRUE(enviado.isEmpty());
+
+    // Over the limit as plain text, far under it compressed: only the plain send is refused.
+    enviado.clear();
+    comRecheio(QString(600000, QLatin1Char('A')));
+    const QString plano = mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, false); });
+    EXPECT_TRUE(plano.startsWith(prefixo)) << plano.toStdString();
+    EXPECT_TRUE(enviado.isEmpty());
+    EXPECT_EQ(mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, true); }),
+              QStringLiteral("Rejeicao: Falha no Schema XML"));
+    const int ini = int(enviado.indexOf("<nfeDadosMsgZip"));
+    const int abre = int(enviado.indexOf('>', ini));
+    const int fim = int(enviado.indexOf("</nfeDadosMsgZip>"));
+    ASSERT_TRUE(ini >= 0 && fim > abre) << enviado.left(300).constData();
+    const QByteArray compactado = enviado.mid(abre + 1, fim - abre - 1);
+    EXPECT_LT(compactado.size(), 512000);
+    const QByteArray aberto = platform::Inflar(QByteArray::fromBase64(compactado), 15 + 16, 10 * 1024 * 1024);
+    EXPECT_TRUE(aberto.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><enviNFe xmlns=")) << aberto.left(120).constData();
+    EXPECT_TRUE(aberto.contains(QString(600000, QLatin1Char('A')).toLatin1()));
+
+    // Text that does not compress: refused on the compressed size, before anything is sent.
+    enviado.clear();
+    QString aleatorio;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < 800000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        aleatorio += QLatin1Char(char('A' + x % 26));
+    }
+    comRecheio(aleatorio);
+    const QString compacto = mensagemDe([&] { c.WebServices().Envia(QStringLiteral("1"), true, true); });
+    EXPECT_TRUE(compacto.startsWith(prefixo)) << compacto.toStdString();
+    const int kbytes = compacto.mid(prefixo.size()).section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_GE(kbytes, 500);
+    EXPECT_LT(kbytes, 800000 / 1024); // the compressed text, not the plain one
+    EXPECT_TRUE(enviado.isEmpty());
 }
 
 TEST_F(ws_Servicos, recusas_da_autorizacao_sincrona_nao_gravam_nada)

@@ -1,5 +1,5 @@
 #pragma once
-// Outputs of prepared reports: PDF (file or device), PNG pages, printers, spreadsheets and the preview.
+// Outputs of prepared reports: PDF (file or device), HTML, PNG pages, printers, spreadsheets and the preview.
 #include "platform/reports/Report.h"
 
 #include <QIODevice>
@@ -32,6 +32,12 @@ struct PdfInfo {
 // PDF into a file (missing folders created, an existing file replaced) or a device. Throws ReportError.
 void exportPdf(const PreparedReport &r, const QString &file, const PdfInfo &info = {}, const Progress &progress = {});
 void exportPdf(const PreparedReport &r, QIODevice *device, const PdfInfo &info = {}, const Progress &progress = {});
+// The pages as one HTML document (UTF-8, well-formed XHTML, no script): each page a block of its size in
+// which the texts, lines and boxes stand where the painter puts them; pictures and bar or QR codes are
+// embedded as PNG data URIs. Throws ReportError for a report without pages.
+QByteArray htmlDocument(const PreparedReport &r, const QString &title = {}, const Progress &progress = {});
+// The same into a file (missing folders created, an existing file replaced). Throws ReportError.
+void exportHtml(const PreparedReport &r, const QString &file, const QString &title = {}, const Progress &progress = {});
 // A page painted at the given resolution on a white background.
 QImage renderPage(const PreparedReport &r, int page, double dpi);
 

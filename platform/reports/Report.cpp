@@ -290,11 +290,11 @@ QString expandText(const QString &text, const RenderContext &ctx)
 // ---------------------------------------------------------------- page building
 
 void PageBuilder::add(const QString &controlName, const QRectF &r,
-                      std::function<void(QPainter &, const QRectF &, int, int, double)> fn)
+                      std::function<void(QPainter &, const QRectF &, int, int, double)> fn, PaintContent content)
 {
     if (!page)
         return;
-    page->ops.push_back(PaintOp{r, std::move(fn)});
+    page->ops.push_back(PaintOp{r, std::move(fn), std::make_shared<const PaintContent>(std::move(content))});
     page->controlNames.append(controlName);
 }
 
@@ -313,6 +313,10 @@ void Control::renderFrame(PageBuilder &out, const QRectF &r) const
         return;
     const QColor bg = background;
     const bool b = border;
+    PaintContent c;
+    c.kind = PaintContent::Kind::Frame;
+    c.background = bg;
+    c.border = b;
     out.add(name, r, [bg, b](QPainter &p, const QRectF &rr, int, int, double) {
         if (bg.alpha() > 0)
             p.fillRect(rr, bg);
@@ -321,7 +325,7 @@ void Control::renderFrame(PageBuilder &out, const QRectF &r) const
             p.setBrush(Qt::NoBrush);
             p.drawRect(rr);
         }
-    });
+    }, c);
 }
 
 void Control::render(PageBuilder &out, const QRectF &r, const RenderContext &) const
@@ -360,6 +364,12 @@ void Label::render(PageBuilder &out, const QRectF &r, const RenderContext &ctx) 
     const QColor c = color;
     const Qt::Alignment a = textAlign;
     const QStringList lines = wordWrap ? wrapText(t, f, r.width()) : QStringList{t};
+    PaintContent conteudo;
+    conteudo.kind = PaintContent::Kind::Text;
+    conteudo.lines = lines;
+    conteudo.font = f;
+    conteudo.color = c;
+    conteudo.align = a;
     out.add(name, r, [lines, f, c, a](QPainter &p, const QRectF &rr, int page, int total, double dpi) {
         p.setFont(qfont(f, dpi));
         p.setPen(c);
@@ -374,7 +384,7 @@ void Label::render(PageBuilder &out, const QRectF &r, const RenderContext &ctx) 
             p.drawText(lr, int((a & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine), pageText(line, page, total));
             y += lh;
         }
-    });
+    }, conteudo);
 }
 
 void Image::render(PageBuilder &out, const QRectF &r, const RenderContext &) const
@@ -384,7 +394,7 @@ void Image::render(PageBuilder &out, const QRectF &r, const RenderContext &) con
         return;
     const QImage img = image;
     const bool st = stretch, sc = scale, ce = center;
-    out.add(name, r, [img, st, sc, ce](QPainter &p, const QRectF &rr, int, int, double) {
+    const auto destino = [img, st, sc, ce](const QRectF &rr) {
         QRectF target = rr;
         if (!st) {
             QSizeF s = img.size();
@@ -394,8 +404,15 @@ void Image::render(PageBuilder &out, const QRectF &r, const RenderContext &) con
             if (ce)
                 target.moveCenter(rr.center());
         }
-        p.drawImage(target, img);
-    });
+        return target;
+    };
+    PaintContent c;
+    c.kind = PaintContent::Kind::Image;
+    c.image = img;
+    c.target = destino(r);
+    out.add(name, r, [img, destino](QPainter &p, const QRectF &rr, int, int, double) {
+        p.drawImage(destino(rr), img);
+    }, c);
 }
 
 QVector<bool> matrizQRCode(const QByteArray &data, QRCode::Level level, int &largura)
@@ -457,7 +474,7 @@ void QRCode::render(PageBuilder &out, const QRectF &r, const RenderContext &ctx)
                 if (dark[y * w + x])
                     p.fillRect(QRectF(origin.x() + x * module, origin.y() + y * module, module + 0.01, module + 0.01), Qt::black);
         p.restore();
-    });
+    }, PaintContent{PaintContent::Kind::Code});
 }
 
 void Barcode128::render(PageBuilder &out, const QRectF &r, const RenderContext &ctx) const
@@ -491,7 +508,7 @@ void Barcode128::render(PageBuilder &out, const QRectF &r, const RenderContext &
             p.fillRect(QRectF(rr.left() + b.x() * sx, rr.top(), b.width() * sx, rr.height()), Qt::black);
         p.restore();
         (void)height;
-    });
+    }, PaintContent{PaintContent::Kind::Code});
 }
 
 void Rule::render(PageBuilder &out, const QRectF &r, const RenderContext &) const
@@ -499,6 +516,12 @@ void Rule::render(PageBuilder &out, const QRectF &r, const RenderContext &) cons
     const bool v = vertical, d = dotted;
     const double pw = penWidth;
     const QColor c = color;
+    PaintContent conteudo;
+    conteudo.kind = PaintContent::Kind::Line;
+    conteudo.vertical = v;
+    conteudo.dotted = d;
+    conteudo.penWidth = pw;
+    conteudo.color = c;
     out.add(name, r, [v, d, pw, c](QPainter &p, const QRectF &rr, int, int, double) {
         QPen pen(c, pw);
         pen.setStyle(d ? Qt::DotLine : Qt::SolidLine);
@@ -507,7 +530,7 @@ void Rule::render(PageBuilder &out, const QRectF &r, const RenderContext &) cons
             p.drawLine(QPointF(rr.center().x(), rr.top()), QPointF(rr.center().x(), rr.bottom()));
         else
             p.drawLine(QPointF(rr.left(), rr.center().y()), QPointF(rr.right(), rr.center().y()));
-    });
+    }, conteudo);
 }
 
 // ---------------------------------------------------------------- panels and bands

@@ -236,10 +236,29 @@ struct RenderContext {
     QDateTime now;
 };
 
+// What an operation draws, for outputs that place it instead of painting it (HTML). Operations of
+// kind Other, and bar and QR codes, are given as pictures of their painting.
+struct PaintContent {
+    enum class Kind { Other, Frame, Text, Image, Line, Code };
+    Kind kind = Kind::Other;
+    QStringList lines;              // Text: one entry per line ([PAGE#] and [TOTALPAGES#] unresolved)
+    FontSpec font;                  // Text
+    QColor color = Qt::black;       // Text and Line
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop; // Text
+    QColor background = Qt::transparent; // Frame
+    bool border = false;            // Frame
+    QImage image;                   // Image
+    QRectF target;                  // Image: where the picture goes (content coordinates)
+    bool vertical = false;          // Line
+    bool dotted = false;            // Line
+    double penWidth = 1;            // Line
+};
+
 // One painted operation on a page, in content coordinates (inside the margins).
 struct PaintOp {
     QRectF rect;
     std::function<void(QPainter &, const QRectF &, int page, int total, double dpi)> paint;
+    std::shared_ptr<const PaintContent> content; // never null once built
 };
 
 struct PreparedPage {
@@ -265,7 +284,7 @@ public:
 class PageBuilder {
 public:
     void add(const QString &controlName, const QRectF &r,
-             std::function<void(QPainter &, const QRectF &, int, int, double)> fn);
+             std::function<void(QPainter &, const QRectF &, int, int, double)> fn, PaintContent content = {});
     PreparedPage *page = nullptr;
 };
 

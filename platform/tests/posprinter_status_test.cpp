@@ -92,12 +92,13 @@ private:
     std::thread m_thread;
 };
 
-TDAZuPosStatusSet status(const Respostas &r)
+// Answers come well within the time-out; only a query left unanswered waits for it.
+TDAZuPosStatusSet status(const Respostas &r, int timeOut = 10000)
 {
     ImpressoraPty fake(r);
     TDAZuPosPrinter p;
     p.setModelo(ppEscPosEpson);
-    p.setTimeOut(300);
+    p.setTimeOut(timeOut);
     p.setPorta(fake.escravo());
     p.Ativar();
     const TDAZuPosStatusSet st = p.LerStatusImpressora();
@@ -123,7 +124,8 @@ TEST(PosPrinterStatus, FlagsDasRespostas)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(status(Respostas{c.respostas, {}}), c.esperado);
+        // The time-out is what is tested only where the printer stays silent.
+        EXPECT_EQ(status(Respostas{c.respostas, {}}, c.respostas.empty() ? 300 : 10000), c.esperado);
     }
 }
 
@@ -132,7 +134,7 @@ TEST(PosPrinterStatus, InformacoesDaImpressora)
     ImpressoraPty fake(Respostas{{}, {{66, "EPSON"}, {67, "TM-T20"}, {65, "1.00 ESC/POS"}}});
     TDAZuPosPrinter p;
     p.setModelo(ppEscPosEpson);
-    p.setTimeOut(300);
+    p.setTimeOut(10000); // room for the answers on a loaded machine; the serial query waits it out
     p.setPorta(fake.escravo());
     p.Ativar();
     EXPECT_EQ(p.LerInfoImpressora(), QStringLiteral("Fabricante: EPSON\nModelo: TM-T20\nFirmware: 1.00 ESC/POS"));
@@ -146,7 +148,7 @@ TEST(PosPrinterStatus, StatusPorTcp)
         QTcpServer s;
         s.listen(QHostAddress::LocalHost, 0);
         porta.set_value(s.serverPort());
-        if (!s.waitForNewConnection(3000))
+        if (!s.waitForNewConnection(30000))
             return;
         std::unique_ptr<QTcpSocket> c(s.nextPendingConnection());
         const Respostas r{{{1, 0x12}, {2, 0x12}, {3, 0x12}, {4, 0x7E}}, {}};
@@ -158,13 +160,13 @@ TEST(PosPrinterStatus, StatusPorTcp)
             const QByteArray saida = r.responder(entrada);
             if (!saida.isEmpty()) {
                 c->write(saida);
-                c->waitForBytesWritten(1000);
+                c->waitForBytesWritten(10000);
             }
         }
     });
     TDAZuPosPrinter p;
     p.setModelo(ppEscPosEpson);
-    p.setTimeOut(1000);
+    p.setTimeOut(10000);
     p.setPorta(QStringLiteral("127.0.0.1:%1").arg(porta.get_future().get()));
     p.Ativar();
     const TDAZuPosStatusSet st = p.LerStatusImpressora();

@@ -254,14 +254,14 @@ TEST_F(PosPrinterTags, DocumentoCompletoPorTcp)
         configurar(p);
         p.setPorta(porta.arg(servidor.serverPort()));
         p.Ativar();
-        ASSERT_TRUE(servidor.waitForNewConnection(3000));
+        ASSERT_TRUE(servidor.waitForNewConnection(30000));
         QTcpSocket *cliente = servidor.nextPendingConnection();
         ASSERT_NE(cliente, nullptr);
         p.Imprimir(texto);
         p.Desativar();
         QByteArray recebido;
         while (cliente->state() == QAbstractSocket::ConnectedState || cliente->bytesAvailable() > 0) {
-            if (cliente->bytesAvailable() == 0 && !cliente->waitForReadyRead(2000))
+            if (cliente->bytesAvailable() == 0 && !cliente->waitForReadyRead(10000))
                 break;
             recebido += cliente->readAll();
         }

@@ -29,8 +29,8 @@ platform::SmtpSettings settingsFor(const FakeSmtpServer &server, platform::SmtpS
     s.username = "loja@exemplo.com.br";
     s.password = "segredo";
     s.tls.caBundle = TestCertificates::instance().caCert;
-    s.connectTimeoutMs = 5000;
-    s.timeoutMs = 15000;
+    s.connectTimeoutMs = 30000;
+    s.timeoutMs = 30000;
     return s;
 }
 

@@ -388,7 +388,7 @@ TEST_F(lancamentos, TwoTerminalsCompensatingAtOnceCountEachRowOnce)
     });
     // The other terminal waits on the rows this one switched.
     bool esperou = false;
-    for (int i = 0; i < 600 && !esperou; ++i) {
+    for (int i = 0; i < 3000 && !esperou; ++i) { // up to a minute
         esperou = valor(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'")
                             .arg(pidOutra))
                       .toInt()

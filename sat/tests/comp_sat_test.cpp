@@ -682,7 +682,7 @@ TEST_F(ComponenteSAT, AnswersPerFunctionSuccessRefusalAndMalformed)
              {"recusa", "{S}|08098|SAT em processamento. Tente novamente.|||", 8098, nullptr},
              {"sem separador", "Equipamento SAT em operação", 0, "sem separador de campos"},
              {"vazia", "", 0, "resposta vazia"},
-             {"poucos campos", "{S}|08000|Equipamento SAT em operação", 0, "3 campos, esperados ao menos 5"},
+             {"sem a mensagem", "{S}|08000", 0, "2 campos, esperados ao menos 3"},
              {"sessão 0", "0|08000|Equipamento SAT em operação|||", 0, "Sessao retornada pelo SAT [0], diferente da enviada"},
              {"sessão ilegível", "x1|08000|Equipamento SAT em operação|||", 0,
               "Sessao retornada pelo SAT [x1], diferente da enviada"},
@@ -696,8 +696,10 @@ TEST_F(ComponenteSAT, AnswersPerFunctionSuccessRefusalAndMalformed)
              {"sucesso", {}, 6000, nullptr},
              {"recusa", "{S}|06001|1000|Código de ativação inválido.|||", 6001, nullptr},
              {"sem separador", "06000", 0, "sem separador de campos"},
-             {"poucos campos", "{S}|06001|1000|Código de ativação inválido.|", 0, "5 campos, esperados ao menos 6"},
-             {"6000 sem o documento", "{S}|06000|0000|Emitido com sucesso|||", 0, "código 6000 com 7 campos, esperados 12"},
+             {"recusa sem o campo de erro", "{S}|06001|Código de ativação inválido||", 6001, nullptr},
+             {"sem a mensagem", "{S}|06001", 0, "2 campos, esperados ao menos 3"},
+             {"6000 sem o campo do documento", "{S}|06000|0000|Emitido com sucesso||", 0, "código 6000 com 6 campos, esperados 7"},
+             {"6000 com o documento vazio", "{S}|06000|0000|Emitido com sucesso|||", 0, "documento vazio no campo 6"},
              {"sessão 0", "0|06001|1000|Código de ativação inválido.|||", 0, "diferente da enviada"},
          }},
         {"CancelarUltimaVenda",
@@ -705,8 +707,9 @@ TEST_F(ComponenteSAT, AnswersPerFunctionSuccessRefusalAndMalformed)
          {
              {"recusa", "{S}|07007|1999|Erro de validação do conteúdo.|||", 7007, nullptr},
              {"sem separador", "07000", 0, "sem separador de campos"},
-             {"poucos campos", "{S}|07007", 0, "2 campos, esperados ao menos 6"},
-             {"7000 sem o documento", "{S}|07000|0000|Cupom cancelado|||", 0, "código 7000 com 7 campos, esperados 12"},
+             {"recusa sem o campo de erro", "{S}|07007|Erro de validação do conteúdo.||", 7007, nullptr},
+             {"sem a mensagem", "{S}|07007", 0, "2 campos, esperados ao menos 3"},
+             {"7000 sem o campo do documento", "{S}|07000|0000|Cupom cancelado||", 0, "código 7000 com 6 campos, esperados 7"},
          }},
         {"ConsultarStatusOperacional",
          [&] { sat.ConsultarStatusOperacional(); },
@@ -730,6 +733,96 @@ TEST_F(ComponenteSAT, AnswersPerFunctionSuccessRefusalAndMalformed)
                 EXPECT_EQ(sat.Resposta().codigoDeRetorno(), c.codigo);
             }
         }
+    }
+}
+
+// ---- Failure answers of every command, with and without the 4-digit error field -------------------
+
+TEST_F(ComponenteSAT, FailureAnswersOfEveryCommandInBothFormsAreTheDevicesOwn)
+{
+    struct Comando {
+        const char *nome;
+        std::function<void()> chamar;
+        std::vector<int> codigos; // the command's failure codes
+    };
+    const auto faixa = [](int de, int ate, std::initializer_list<int> outros) {
+        std::vector<int> v;
+        for (int c = de; c <= ate; ++c)
+            v.push_back(c);
+        v.insert(v.end(), outros);
+        return v;
+    };
+    QStringList logs;
+    const Comando comandos[] = {
+        {"AtivarSAT", [&] { sat.AtivarSAT(1, QStringLiteral("11222333000181"), 35); }, faixa(4001, 4007, {4098, 4099})},
+        {"ComunicarCertificadoICPBRASIL", [&] { sat.ComunicarCertificadoICPBRASIL("MIIB"); },
+         faixa(5001, 5007, {5097, 5098, 5099})},
+        {"EnviarDadosVenda",
+         [&] {
+             prepararVenda();
+             sat.EnviarDadosVenda();
+         },
+         faixa(6001, 6098, {6099})},
+        {"CancelarUltimaVenda", [&] { sat.CancelarUltimaVenda("CFe35240511222333000181590000010000010000011", "<CFeCanc/>"); },
+         faixa(7001, 7007, {7098, 7099})},
+        {"ConsultarSAT", [&] { sat.ConsultarSAT(); }, {8098, 8099}},
+        {"TesteFimAFim", [&] { sat.TesteFimAFim("<CFe/>"); }, faixa(9001, 9002, {9098, 9099})},
+        {"ConsultarStatusOperacional", [&] { sat.ConsultarStatusOperacional(); }, {10001, 10098, 10099}},
+        {"ConfigurarInterfaceDeRede", [&] { sat.ConfigurarInterfaceDeRede(); }, faixa(12001, 12004, {12098, 12099})},
+        {"AssociarAssinatura", [&] { sat.AssociarAssinatura(QStringLiteral("16587149000159"), QStringLiteral("assinatura")); },
+         faixa(13001, 13004, {13098, 13099})},
+        {"AtualizarSoftwareSAT", [&] { sat.AtualizarSoftwareSAT(); }, faixa(14001, 14002, {14098, 14099})},
+        {"ExtrairLogs", [&] { sat.ExtrairLogs(logs); }, faixa(15001, 15002, {15098, 15099})},
+        {"BloquearSAT", [&] { sat.BloquearSAT(); }, faixa(16001, 16004, {16098, 16099})},
+        {"DesbloquearSAT", [&] { sat.DesbloquearSAT(); }, faixa(17001, 17004, {17098, 17099})},
+        {"TrocarCodigoDeAtivacao", [&] { sat.TrocarCodigoDeAtivacao("12345678", 1, "87654321"); },
+         faixa(18001, 18002, {18098, 18099})},
+    };
+    for (const Comando &c : comandos) {
+        for (const int codigo : c.codigos) {
+            const QByteArray eeeee = QByteArray::number(codigo).rightJustified(5, '0');
+            const QByteArray texto = "Recusa " + eeeee + " do equipamento";
+            const struct {
+                const char *forma;
+                QByteArray resposta;
+                int codigoDeErro;
+            } formas[] = {
+                {"seis campos, com o erro de 4 dígitos", "{S}|" + eeeee + "|1999|" + texto + "|0|Sem retorno da SEFAZ", 1999},
+                {"cinco campos, sem o erro", "{S}|" + eeeee + "|" + texto + "||", 0},
+            };
+            for (const auto &f : formas) {
+                SCOPED_TRACE(std::string(c.nome) + " " + eeeee.toStdString() + ": " + f.forma);
+                fake.pushAnswer(f.resposta);
+                EXPECT_EQ(mensagemDe(c.chamar), QStringLiteral("<nenhum erro>"));
+                EXPECT_FALSE(sat.AguardandoResposta());
+                EXPECT_EQ(sat.Resposta().codigoDeRetorno(), codigo);
+                EXPECT_EQ(sat.Resposta().codigoDeErro(), f.codigoDeErro);
+                EXPECT_EQ(sat.Resposta().mensagemRetorno(), QString::fromUtf8(texto));
+            }
+        }
+    }
+
+    // Too short to carry session, code and message, or a 6000 / 7000 without its document: incomplete.
+    const struct {
+        const char *nome;
+        QByteArray resposta;
+        std::function<void()> chamar;
+        const char *erro;
+    } curtas[] = {
+        {"venda sem mensagem", "{S}|06001", [&] { sat.EnviarDadosVenda(QByteArray("<CFe/>")); }, "2 campos, esperados ao menos 3"},
+        {"6000 com seis campos", "{S}|06000|0000|Emitido com sucesso|0|", [&] { sat.EnviarDadosVenda(QByteArray("<CFe/>")); },
+         "código 6000 com 6 campos, esperados 7"},
+        {"7000 com seis campos", "{S}|07000|0000|Cupom cancelado|0|", [&] { sat.CancelarUltimaVenda("CFe1", "<CFeCanc/>"); },
+         "código 7000 com 6 campos, esperados 7"},
+        {"ativação sem mensagem", "{S}|04001", [&] { sat.AtivarSAT(1, QStringLiteral("11222333000181"), 35); },
+         "2 campos, esperados ao menos 3"},
+    };
+    for (const auto &c : curtas) {
+        SCOPED_TRACE(c.nome);
+        fake.pushAnswer(c.resposta);
+        const QString erro = mensagemDe(c.chamar);
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Resposta do SAT incompleta"))) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro))) << erro.toStdString();
     }
 }
 

@@ -345,7 +345,7 @@ TEST_F(Ferramentas, IniciarServidorRodaOComandoConfigurado)
     dialogos.answer(MsgResult::Yes);
     f->btIniciarServidor->click();
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Aplicativo Iniciado"));
-    for (int i = 0; i < 100 && !QFile::exists(marca); ++i)
+    for (int i = 0; i < 600 && !QFile::exists(marca); ++i) // up to 30 s
         QThread::msleep(50);
     EXPECT_TRUE(QFile::exists(marca)); // one argument, never split by a shell
 }
@@ -530,7 +530,7 @@ TEST_F(Ferramentas, TesteDoIdentificadorDeChamada)
     ASSERT_EQ(f->meIdchamda->toPlainText(), QStringLiteral("Configuração OK!\nAguardando chamada"))
         << dialogos.messages().last().toStdString();
     auto espera = [&](const QString &esperado) {
-        for (int i = 0; i < 100 && f->meIdchamda->toPlainText() != esperado; ++i)
+        for (int i = 0; i < 1500 && f->meIdchamda->toPlainText() != esperado; ++i) // up to 30 s
             QTest::qWait(20);
         EXPECT_EQ(f->meIdchamda->toPlainText(), esperado);
     };
@@ -626,6 +626,8 @@ TEST_F(Ferramentas, TesteDeLeituraDaBalanca)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.status);
         balanca.responde(c.modo, c.gramas);
+        // Only the silent scale waits out the time-out, which is then what is tested.
+        timeOut->setValue(c.modo == Modo::Silencio ? 300 : 10000);
         f->btBalancaLerPeso->click();
         EXPECT_EQ(dialogos.count(), 0) << (dialogos.messages().isEmpty() ? std::string() : dialogos.messages().last().toStdString());
         EXPECT_EQ(f->sttPeso->text(), QString::fromLatin1(c.peso));
@@ -650,7 +652,8 @@ TEST_F(Ferramentas, TesteDeLeituraDaBalanca)
         if (l.contains("TX: "))
             envios.append(l.mid(l.indexOf("TX: ")));
     ASSERT_EQ(envios.size(), int(std::size(casos)) + 1);
-    EXPECT_EQ(envios.first(), QByteArray("TX: #5 (time-out 300 ms)"));
+    EXPECT_EQ(envios.first(), QByteArray("TX: #5 (time-out 10000 ms)"));
+    EXPECT_EQ(envios[4], QByteArray("TX: #5 (time-out 300 ms)")); // the silent scale
     EXPECT_EQ(envios.last(), QByteArray("TX: #5 (time-out 2000 ms)"));
     EXPECT_EQ(settings_print::TimeOutTesteBalanca(QStringLiteral(" 1500 ")), 1500);
 

@@ -9,11 +9,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QPrinterInfo>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -321,4 +324,168 @@ TEST(Layout, SubDetailsAndRunningSums)
     EXPECT_EQ(text.count("Pagamentos"), 4);
     EXPECT_EQ(text.count("pagamento 2"), 4);
     EXPECT_EQ(fed.size(), 8);
+}
+
+namespace {
+// What an HTML export holds, read with an XML parser (the output is XHTML).
+struct LidoHtml {
+    bool ok = false;
+    QString erro;
+    int paginas = 0;
+    QStringList textos;                 // contents of the text blocks, in order
+    QHash<QString, QString> estiloDoTexto; // text -> its style
+    QStringList imagens;                // data URIs of the pictures
+    QStringList codigos;                // data URIs of the codes
+    QStringList estilosDeLinha;         // styles of the lines
+    QStringList estilosDeCaixa;         // styles of the boxes
+    QStringList proibidos;              // scripts and event attributes found
+};
+
+LidoHtml lerHtml(const QByteArray &html)
+{
+    LidoHtml l;
+    QXmlStreamReader x(html);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString nome = x.name().toString();
+        const QXmlStreamAttributes a = x.attributes();
+        for (const QXmlStreamAttribute &at : a)
+            if (at.name().startsWith(QLatin1String("on")))
+                l.proibidos << at.name().toString();
+        if (nome == QLatin1String("script") || nome == QLatin1String("iframe") || nome == QLatin1String("object"))
+            l.proibidos << nome;
+        const QString classe = a.value(QLatin1String("class")).toString();
+        const QString estilo = a.value(QLatin1String("style")).toString();
+        if (nome == QLatin1String("div") && classe == QLatin1String("pagina"))
+            ++l.paginas;
+        else if (nome == QLatin1String("div") && classe == QLatin1String("t")) {
+            const QString t = x.readElementText();
+            l.textos << t;
+            l.estiloDoTexto.insert(t, estilo);
+        } else if (nome == QLatin1String("div") && classe == QLatin1String("l"))
+            l.estilosDeLinha << estilo;
+        else if (nome == QLatin1String("div") && classe == QLatin1String("b"))
+            l.estilosDeCaixa << estilo;
+        else if (nome == QLatin1String("img"))
+            (classe == QLatin1String("c") ? l.codigos : l.imagens) << a.value(QLatin1String("src")).toString();
+    }
+    l.ok = !x.hasError();
+    l.erro = x.errorString();
+    return l;
+}
+
+double valorCss(const QString &estilo, const QString &propriedade)
+{
+    const auto m = QRegularExpression(QStringLiteral("(?:^|;)%1:([-\\d.]+)px").arg(propriedade)).match(estilo);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+} // namespace
+
+TEST(Outputs, HtmlPagesWithPlacedTextsLinesBoxesPicturesAndCodes)
+{
+    QTemporaryDir dir;
+    const QString key = "35261212345678000195590000012340000123456789";
+    const QString url = "https://www.fazenda.sp.gov.br/nfce/qrcode?p=" + key + "|2|1|1|ABC";
+    Report r;
+    r.title = "Extrato <teste> & cia";
+    r.page = PageSetup::a4();
+    r.page.marginsMM = QMarginsF(10, 12, 10, 10);
+    r.pageFooter().height = 20;
+    r.pageFooter().add<Label>("lPag", {0, 0, 200, 14}).text = "Página [PAGE#] de [TOTALPAGES#]";
+    MemTable t;
+    t.addField("item", FieldType::Text);
+    for (int i = 0; i < 70; ++i)
+        t.append({QString("Item %1 – açaí \"especial\" <&>").arg(i + 1)});
+    r.titleBand().height = 200;
+    Label &tit = r.titleBand().add<Label>("lTit", {20, 5, 300, 20});
+    tit.text = "CUPOM FISCAL ELETRÔNICO";
+    tit.font.bold = true;
+    tit.font.size = 12;
+    tit.textAlign = Qt::AlignHCenter | Qt::AlignTop;
+    Label &caixaLbl = r.titleBand().add<Label>("lCaixa", {20, 30, 200, 16});
+    caixaLbl.text = "TOTAL R$ 12,50";
+    caixaLbl.border = true;
+    caixaLbl.background = QColor(230, 230, 230);
+    auto &traco = r.titleBand().add<Rule>("rTraco", {0, 50, 400, 5});
+    traco.dotted = true;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(QColor(200, 0, 0));
+    r.titleBand().add<Image>("iLogo", {420, 5, 80, 40}).image = logo;
+    r.titleBand().add<QRCode>("qr", {20, 60, 130, 130}).text = url;
+    r.titleBand().add<Barcode128>("bc", {170, 80, 320, 50}).text = key;
+    DataSection &d = r.addData("itens", &t);
+    d.detail.height = 14;
+    d.detail.add<Label>("lItem", {0, 0, 400, 12}).text = "[item]";
+    PreparedReport &p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 2);
+
+    const QByteArray html = htmlDocument(p);
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(html.contains("<meta charset=\"UTF-8\" />"));
+    const LidoHtml l = lerHtml(html);
+    ASSERT_TRUE(l.ok) << l.erro.toStdString();
+    EXPECT_TRUE(l.proibidos.isEmpty()) << l.proibidos.join(',').toStdString();
+    EXPECT_EQ(l.paginas, 2);
+    EXPECT_TRUE(html.contains("<title>Extrato &lt;teste&gt; &amp; cia</title>"));
+
+    // Every text, in UTF-8, the page numbers resolved.
+    EXPECT_TRUE(l.textos.contains("CUPOM FISCAL ELETRÔNICO"));
+    EXPECT_TRUE(l.textos.contains("TOTAL R$ 12,50"));
+    EXPECT_TRUE(l.textos.contains("Página 1 de 2"));
+    EXPECT_TRUE(l.textos.contains("Página 2 de 2"));
+    for (int i = 1; i <= 70; ++i)
+        EXPECT_TRUE(l.textos.contains(QString("Item %1 – açaí \"especial\" <&>").arg(i))) << i;
+
+    // Placed where the painter places them.
+    const QRectF rt = p.rectsOf(0, "lTit").value(0);
+    const QString et = l.estiloDoTexto.value("CUPOM FISCAL ELETRÔNICO");
+    EXPECT_NEAR(valorCss(et, "left"), rt.left(), 0.01);
+    EXPECT_NEAR(valorCss(et, "top"), rt.top(), 0.01);
+    EXPECT_NEAR(valorCss(et, "width"), rt.width(), 0.01);
+    EXPECT_TRUE(et.contains("font-weight:bold")) << et.toStdString();
+    EXPECT_TRUE(et.contains("font-size:12pt")) << et.toStdString();
+    EXPECT_TRUE(et.contains("text-align:center")) << et.toStdString();
+    const QRectF r70 = p.rectsOf(1, "lItem").last();
+    EXPECT_NEAR(valorCss(l.estiloDoTexto.value(QString("Item 70 – açaí \"especial\" <&>")), "top"), r70.top(), 0.01);
+    ASSERT_EQ(l.estilosDeLinha.size(), 1);
+    EXPECT_TRUE(l.estilosDeLinha[0].contains("border-top:1px dotted")) << l.estilosDeLinha[0].toStdString();
+    EXPECT_NEAR(valorCss(l.estilosDeLinha[0], "width"), 400, 0.01);
+    ASSERT_EQ(l.estilosDeCaixa.size(), 1);
+    EXPECT_TRUE(l.estilosDeCaixa[0].contains("border:1px solid")) << l.estilosDeCaixa[0].toStdString();
+    EXPECT_TRUE(l.estilosDeCaixa[0].contains("background-color:#e6e6e6")) << l.estilosDeCaixa[0].toStdString();
+
+    // The picture and the codes are embedded; the codes read back.
+    ASSERT_EQ(l.imagens.size(), 1);
+    ASSERT_TRUE(l.imagens[0].startsWith("data:image/png;base64,"));
+    const QImage lido = QImage::fromData(QByteArray::fromBase64(l.imagens[0].mid(22).toLatin1()), "PNG");
+    EXPECT_EQ(lido.size(), logo.size());
+    EXPECT_EQ(lido.pixelColor(5, 5), QColor(200, 0, 0));
+    ASSERT_EQ(l.codigos.size(), 2);
+    QStringList lidos;
+    for (int i = 0; i < l.codigos.size(); ++i) {
+        ASSERT_TRUE(l.codigos[i].startsWith("data:image/png;base64,"));
+        QImage codigo = QImage::fromData(QByteArray::fromBase64(l.codigos[i].mid(22).toLatin1()), "PNG");
+        ASSERT_FALSE(codigo.isNull());
+        QImage fundo(codigo.size() + QSize(80, 80), QImage::Format_RGB32); // a quiet zone on white
+        fundo.fill(Qt::white);
+        QPainter pintor(&fundo);
+        pintor.drawImage(40, 40, codigo);
+        pintor.end();
+        const QString arquivo = dir.path() + QString("/codigo%1.png").arg(i);
+        ASSERT_TRUE(fundo.save(arquivo));
+        lidos << reptest::run("zbarimg", {"-q", arquivo});
+    }
+    const QString todos = lidos.join(QString());
+    EXPECT_TRUE(todos.contains("QR-Code:" + url)) << todos.toStdString();
+    EXPECT_TRUE(todos.contains("CODE-128:" + key)) << todos.toStdString();
+
+    // The file holds the same document; a report without pages is refused.
+    const QString arquivo = dir.path() + "/sub/extrato.html";
+    exportHtml(p, arquivo);
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), html);
+    PreparedReport vazio;
+    EXPECT_THROW(htmlDocument(vazio), ReportError);
 }
