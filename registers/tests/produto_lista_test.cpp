@@ -83,7 +83,7 @@ protected:
             p->edDescricao->setText(descricao);
             p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
             p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
-            p->edVenda->setText(QStringLiteral("5.00"));
+            p->edVenda->setText(QStringLiteral("5,00"));
             p->btSalvar->click();
             return int(QDialog::Accepted);
         });
