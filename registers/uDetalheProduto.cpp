@@ -1563,9 +1563,9 @@ namespace {
 // The box's value when it differs from the column's; nothing otherwise.
 std::optional<Currency> valorNovo(const CampoNumero *ed, const RegistroTabela &r, const QString &coluna)
 {
-    // A text that does not read changes nothing here; saving refuses it.
+    // An empty text or one that does not read changes nothing here; saving refuses it.
     const auto lido = ed->valorLido();
-    if (!lido)
+    if (!lido || ed->text().trimmed().isEmpty())
         return std::nullopt;
     const Currency v = *lido;
     const QVariant atual = r.value(coluna);

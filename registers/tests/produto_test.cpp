@@ -986,3 +986,57 @@ TEST_F(produto, CancelReadsTheRowAgainAndLookupsFillTheFiscalCodes)
     EXPECT_EQ(f.qrProduto.state(), EstadoRegistro::Navegando);
     EXPECT_EQ(valor(QStringLiteral("select coalesce(ncm, '-') || mat_003 from materiais")).toString(), QStringLiteral("-SUCO"));
 }
+
+TEST_F(produto, PricesAndLimitsThatDoNotReadAreRefusedNamingTheFieldAndNothingIsStored)
+{
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"), "25.90", "10.00");
+    const struct {
+        const char *texto, *motivo;
+    } entradas[] = {
+        {"abc", "\"abc\" não é um valor válido para \"%1\""}, {"1,2,3", "não é um valor válido para \"%1\""},
+        {"-5,00", "\"%1\" não aceita valor negativo."},         {"", "Informe o valor de \"%1\"."},
+        {"0,005", "\"%1\" aceita no máximo %2 casas decimais."},
+    };
+    const struct {
+        const char *campo;
+        int casas;
+        std::function<QLineEdit *(TfrmDetalheProduto &)> ed;
+    } campos[] = {
+        {"Valor de venda", 2, [](auto &f) { return f.edVenda; }},
+        {"Valor de custo", 2, [](auto &f) { return f.edCusto; }},
+        {"Valor do tamanho 2", 2, [](auto &f) { return f.edPrecoTamanho[1]; }},
+        {"Estoque Mínimo", 3, [](auto &f) { return f.edEstoqueMinimo; }},
+    };
+    const QString antes = linha(1);
+    for (const auto &c : campos) {
+        for (const auto &e : entradas) {
+            const QString campo = QString::fromUtf8(c.campo);
+            SCOPED_TRACE(QString(campo + QStringLiteral(" <- '") + QString::fromUtf8(e.texto) + QLatin1Char('\'')).toStdString());
+            if (c.casas == 3 && QLatin1String(e.texto) == QLatin1String("0,005"))
+                continue; // three decimals take it
+            if ((c.casas == 3 || campo == QLatin1String("Valor do tamanho 2")) && QLatin1String(e.texto).isEmpty())
+                continue; // a size's price and the stock limits may be left empty
+            TfrmDetalheProduto f(nullptr, 1);
+            f.show();
+            EXPECT_EQ(f.edVenda->text(), QStringLiteral("25,90"));
+            f.btEditar->click();
+            QLineEdit *ed = c.ed(f);
+            ed->setText(QString::fromUtf8(e.texto));
+            sai(ed);
+            dialogos.clear();
+            f.btSalvar->click();
+            const QStringList m = mensagens();
+            ASSERT_EQ(m.size(), 1);
+            const bool precoVazio = campo == QLatin1String("Valor de venda") && QLatin1String(e.texto).isEmpty();
+            if (precoVazio)
+                EXPECT_EQ(m[0], QStringLiteral("Favor informar um Valor Unitário.")); // the save's own check
+            else
+                EXPECT_TRUE(m[0].contains(QString::fromUtf8(e.motivo).arg(campo).arg(c.casas))) << m[0].toStdString();
+            EXPECT_FALSE(m[0].contains(QStringLiteral("SQLSTATE")));
+            EXPECT_FALSE(m[0].contains(QStringLiteral("invalid input")));
+            EXPECT_EQ(ed->text(), QString::fromUtf8(e.texto));
+            EXPECT_EQ(linha(1), antes);
+            EXPECT_TRUE(f.qrProduto.editando());
+        }
+    }
+}
