@@ -7,6 +7,7 @@
 #include "core/Projeto.h"
 #include "core/QueryDataSource.h"
 #include "core/uBuscaRegistro.h"
+#include "core/uFuncoes.h"
 #include "core/uMemo.h"
 #include "platform/CnpjRegistry.h"
 #include "platform/reports/Output.h"
@@ -666,6 +667,10 @@ void TfrmDetalheCliente::btSalvarClick()
         if (qrCadastro.asString(QStringLiteral("cli_005")).trimmed().isEmpty())
             recusa(edRgIe, QStringLiteral("PREENCHA O RG/IE!"));
     }
+    // A tax id typed is a CPF or a CNPJ with its check digits.
+    const QString documento = qrCadastro.asString(QStringLiteral("cli_004")).trimmed();
+    if (!documento.isEmpty() && !Valida_CPF(documento) && !Valida_CNPJ(documento))
+        recusa(edCpfCnpj, QStringLiteral("CPF/CNPJ inválido"));
     if (qrCadastro.state() == EstadoRegistro::Inserindo) {
         qrCadastro.setValue(QStringLiteral("sit_001"), 4);
         qrCadastro.setValue(QStringLiteral("cli_001"), NovoId(QStringLiteral("clientes"), QStringLiteral("cli_001"),
