@@ -1,5 +1,6 @@
 #include "registers/uCliente.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/BuscaSql.h"
 #include "core/Funcao_DB.h"
@@ -43,6 +44,16 @@ using namespace core;
 namespace {
 
 const QString tituloValidacao = QStringLiteral("ATENÇÃO");
+
+// Money or percentage; empty is stored empty.
+CampoNumero *numero(QWidget *pai, const char *nome, const QString &campo, TipoNumero tipo = TipoNumero::Moeda)
+{
+    auto *e = new CampoNumero(pai, campo, tipo);
+    e->setObjectName(QLatin1String(nome));
+    e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    e->setAceitaVazio(true);
+    return e;
+}
 
 QLineEdit *caixa(QWidget *pai, const char *nome, int tamanho)
 {
@@ -261,8 +272,7 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     auto *lConta = new QGridLayout(grConta);
     lbSaldo = new QLabel(grConta);
     lbSaldo->setObjectName(QStringLiteral("lbSaldo"));
-    edLimite = caixa(grConta, "edLimite", 0);
-    caixaDecimal(edLimite);
+    edLimite = numero(grConta, "edLimite", QStringLiteral("Limite de crédito"));
     ckLimiteFiado = new QCheckBox(QStringLiteral("BLOQUEAR FIADO AO ATINGIR LIMITE DE CRÉDITO"), grConta);
     ckLimiteFiado->setObjectName(QStringLiteral("ckLimiteFiado"));
     btCredito = new QPushButton(QStringLiteral("Lancar Crédito na conta"), grConta);
@@ -331,8 +341,7 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     edDiaVencimento = caixa(grFuncoes, "edDiaVencimento", 2);
     edDiasAtraso = caixa(grFuncoes, "edDiasAtraso", 4);
     edDiasAviso = caixa(grFuncoes, "edDiasAviso", 4);
-    edTaxaJuros = caixa(grFuncoes, "edTaxaJuros", 0);
-    caixaDecimal(edTaxaJuros);
+    edTaxaJuros = numero(grFuncoes, "edTaxaJuros", QStringLiteral("Taxa de juros ao mês"), TipoNumero::Percentual);
     for (QLineEdit *e : {edDiaVencimento, edDiasAtraso, edDiasAviso})
         e->setValidator(new QIntValidator(0, 9999, e));
     const QList<QPair<QString, QWidget *>> funcoes{
