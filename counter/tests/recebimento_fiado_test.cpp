@@ -582,7 +582,7 @@ TEST_F(inclusao, RefusalsWriteNothing)
 {
     {
         auto f = preenchida();
-        f->grParcelas->item(0, 4)->setText(QStringLiteral("40.00"));
+        f->grParcelas->item(0, 4)->setText(QStringLiteral("40,00"));
         EXPECT_FALSE(f->btConfirmaClick());
     }
     db().execRaw(QStringLiteral("update clientes set id_situacao_spc = 5 where cli_001 = 13 and emp_001 = 10"));
