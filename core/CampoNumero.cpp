@@ -2,7 +2,9 @@
 
 #include "core/Dialogs.h"
 
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 
 namespace core {
 
@@ -122,6 +124,29 @@ Quantity leQuantidade(const QString &texto, const QString &campo, const FormatoN
     f.casas = qMin(f.casas, 3);
     const Currency v = leMoeda(texto, campo, f, foco);
     return Quantity::fromRaw(v.raw() / (Currency::Scale / Quantity::Scale));
+}
+
+QString nomeDoCampo(const QWidget *campo, const QString &padrao)
+{
+    QString texto;
+    if (campo && campo->parentWidget()) {
+        for (const QFormLayout *f : campo->parentWidget()->findChildren<QFormLayout *>())
+            if (auto *l = qobject_cast<QLabel *>(f->labelForField(const_cast<QWidget *>(campo)))) {
+                texto = l->text();
+                break;
+            }
+        if (texto.isEmpty())
+            for (const QLabel *l : campo->parentWidget()->findChildren<QLabel *>())
+                if (l->buddy() == campo) {
+                    texto = l->text();
+                    break;
+                }
+    }
+    texto.remove(QLatin1Char('&'));
+    texto = texto.trimmed();
+    while (texto.endsWith(QLatin1Char(':')))
+        texto.chop(1);
+    return texto.trimmed().isEmpty() ? padrao : texto.trimmed();
 }
 
 QString textoNumero(Currency valor, int casas)

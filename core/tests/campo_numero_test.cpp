@@ -5,7 +5,9 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
 
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -148,4 +150,25 @@ TEST(campo_numero, BoundNumberFieldsRefuseBeforeTheWrite)
     EXPECT_EQ(apoio::valor(QStringLiteral("select valor::text || '/' || outro::text from campo_numero_t")).toString(),
               QStringLiteral("1234.5600/-2.5000"));
     c.execRaw(QStringLiteral("drop table campo_numero_t"));
+}
+
+TEST(campo_numero, APlainEditIsNamedByItsFormRowOrItsBuddy)
+{
+    QWidget pai;
+    auto *form = new QFormLayout(&pai);
+    auto *ed = new QLineEdit(&pai);
+    form->addRow(QStringLiteral("Valor &pago:"), ed);
+    EXPECT_EQ(nomeDoCampo(ed), QStringLiteral("Valor pago"));
+    auto *outro = new QLineEdit(&pai);
+    auto *rotulo = new QLabel(QStringLiteral("Juros:"), &pai);
+    rotulo->setBuddy(outro);
+    EXPECT_EQ(nomeDoCampo(outro), QStringLiteral("Juros"));
+    QLineEdit solto;
+    EXPECT_EQ(nomeDoCampo(&solto), QStringLiteral("Valor"));
+
+    testsupport::ScriptedDialogs dialogos;
+    ed->setText(QStringLiteral("12,3,4"));
+    EXPECT_THROW(leMoeda(ed->text(), nomeDoCampo(ed), FormatoNumero::moeda(), ed), Abort);
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(QStringLiteral("\"12,3,4\" não é um valor válido para \"Valor pago\".")));
 }
