@@ -75,6 +75,12 @@ QVariant deTexto(unsigned tipo, const QString &texto)
     }
 }
 
+// A column without a label of its own is named by the edit's form row.
+QString rotuloDe(const CampoRegistro &c, const QWidget *e)
+{
+    return c.rotulo == c.nome ? nomeDoCampo(e, c.rotulo) : c.rotulo;
+}
+
 // A line edit's text for a column; a number column refuses a text that does not read (nothing is written).
 QVariant numeroDoEdit(unsigned tipo, QLineEdit *e, const QString &rotulo)
 {
@@ -447,7 +453,7 @@ void Vinculos::grava()
         if (auto *e = qobject_cast<CampoNumero *>(w))
             val = e->text().trimmed().isEmpty() && e->formato().vazio ? QVariant() : QVariant::fromValue(e->valor());
         else if (auto *e = qobject_cast<QLineEdit *>(w))
-            val = numeroDoEdit(tipo, e, m_reg.campo(v.coluna).rotulo);
+            val = numeroDoEdit(tipo, e, rotuloDe(m_reg.campo(v.coluna), e));
         else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
             val = deTexto(tipo, e->toPlainText());
         else if (auto *e = qobject_cast<QTextEdit *>(w))
