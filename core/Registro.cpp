@@ -406,7 +406,7 @@ void Vinculos::carregaUm(const Vinculo &v)
         else
             e->setValor(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>() : Currency::fromString(val.toString()));
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->setText(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>().toString(2) : val.toString());
+        e->setText(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>().toBr(2, false) : val.toString());
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
         e->setPlainText(val.toString());
     } else if (auto *e = qobject_cast<QTextEdit *>(w)) {
