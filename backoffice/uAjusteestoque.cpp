@@ -1,6 +1,7 @@
 #include "backoffice/uAjusteestoque.h"
 
 #include "backoffice/ListaEstoque.h"
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
@@ -67,9 +68,11 @@ TfrmAjusteestoque::TfrmAjusteestoque(const ArgumentosTela &args) : TfrmModelo(ar
     linhaCodigo->addWidget(btBuscaProduto);
     linhaCodigo->addWidget(lblDescricao, 1);
     form->addRow(QStringLiteral("CÓDIGO PRODUTO"), linhaCodigo);
-    edQuantidade = new QLineEdit(QStringLiteral("1,00"), pnPrincipal);
+    edQuantidade = new CampoNumero(pnPrincipal, QStringLiteral("QUANTIDADE"), TipoNumero::Quantidade, 2);
+    edQuantidade->setText(QStringLiteral("1,00"));
     edQuantidade->setObjectName(QStringLiteral("edQuantidade"));
-    registers::caixaDecimal(edQuantidade, 2);
+    edQuantidade->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edQuantidade->setAceitaVazio(true); // empty is the invalid quantity below
     form->addRow(QStringLiteral("QUANTIDADE"), edQuantidade);
     edObservacao = new QLineEdit(pnPrincipal);
     edObservacao->setObjectName(QStringLiteral("edObservacao"));
@@ -223,9 +226,13 @@ void TfrmAjusteestoque::btInserirClick()
         if (foco)
             foco->setFocus();
     };
-    const Quantity quantidade = Quantity::fromString(edQuantidade->text().trimmed());
+    QString motivo;
+    const auto lida = edQuantidade->valorLido(&motivo);
+    const Quantity quantidade = lida ? Quantity::fromRaw(lida->raw() / 10) : Quantity();
     if (edCodProduto->text().trimmed().isEmpty())
         return recusa(QStringLiteral("PRODUTO NÃO PODE SER VAZIO,POR FAVOR INSIRA UM PRODUTO!"), edCodProduto);
+    if (!lida)
+        return recusa(motivo, edQuantidade);
     if (!(quantidade > Quantity()))
         return recusa(QStringLiteral("QUANTIDADE INVÁLIDA!"), edQuantidade);
     if (rgTipoestoque->checkedId() < 0)

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmAjusteestoque: a list of stock corrections (entries and exits with a note) of products or of
 // ingredients, written together by an authorised user.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/RegistroTelas.h"
 #include "core/uModelo.h"
@@ -33,7 +34,8 @@ public:
     QButtonGroup *rgTipoestoque, *rgTipomovimento; // ids 0 ("PRODUTOS", "ENTRADA") and 1
     QComboBox *cbsetororigem;
     QDateEdit *dtpData;
-    QLineEdit *edCodProduto, *edQuantidade, *edObservacao;
+    QLineEdit *edCodProduto, *edObservacao;
+    core::CampoNumero *edQuantidade;
     QPushButton *btBuscaProduto, *btInserir;
     QLabel *lblDescricao;
     QTableWidget *grdLista;

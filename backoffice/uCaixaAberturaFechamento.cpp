@@ -4,6 +4,7 @@
 #include "backoffice/uCaixaLancaMovimento.h"
 #include "backoffice/uCaixaStatus.h"
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
@@ -58,8 +59,8 @@ QVector<fiscal::LinhaNFCeContingencia> NFCeContingenciaPendentes(Connection &c, 
     return linhas;
 }
 
-Currency valorDe(const QLineEdit *ed) { return Currency::fromString(ed->text().trimmed()).round2(); }
-void escreve(QLineEdit *ed, Currency v) { ed->setText(v.toBr(2, true)); }
+Currency valorDe(const CampoNumero *ed) { return ed->valor(); }
+void escreve(CampoNumero *ed, Currency v) { ed->setValor(v); }
 
 } // namespace
 
@@ -71,9 +72,9 @@ TfrmCaixaDigitaValor::TfrmCaixaDigitaValor(QWidget *owner, const QString &descri
     auto *raiz = new QVBoxLayout(pnPrincipal);
     lbForma = new QLabel(descricao_forma, pnPrincipal);
     lbValorAcumulado = new QLabel(QStringLiteral("Valor Acumulado: R$ 0,00"), pnPrincipal);
-    edValor = new QLineEdit(QStringLiteral("0,00"), pnPrincipal);
+    edValor = new CampoNumero(pnPrincipal, descricao_forma.trimmed().isEmpty() ? QStringLiteral("Valor") : descricao_forma.trimmed());
+    edValor->setText(QStringLiteral("0,00"));
     edValor->setObjectName(QStringLiteral("edValor"));
-    edValor->setAlignment(Qt::AlignRight);
     raiz->addWidget(lbForma);
     raiz->addWidget(edValor);
     raiz->addWidget(lbValorAcumulado);
@@ -145,12 +146,12 @@ TfrmCaixaAberturaFechamento::TfrmCaixaAberturaFechamento(QWidget *owner, const Q
     edData->setFocusPolicy(Qt::NoFocus);
     cbPeriodo = new QComboBox(pnPrincipal);
     cbPeriodo->addItems(nomesPeriodos());
-    edValorDinheiro = new QLineEdit(QStringLiteral("0,00"), pnPrincipal);
-    edValorCartao = new QLineEdit(QStringLiteral("0,00"), pnPrincipal);
-    edValorCheque = new QLineEdit(QStringLiteral("0,00"), pnPrincipal);
-    edValorOutros = new QLineEdit(QStringLiteral("0,00"), pnPrincipal);
-    for (QLineEdit *ed : {edValorDinheiro, edValorCartao, edValorCheque, edValorOutros}) {
-        ed->setAlignment(Qt::AlignRight);
+    edValorDinheiro = new CampoNumero(pnPrincipal, QStringLiteral("Dinheiro"));
+    edValorCartao = new CampoNumero(pnPrincipal, QStringLiteral("Cartão"));
+    edValorCheque = new CampoNumero(pnPrincipal, QStringLiteral("Cheque"));
+    edValorOutros = new CampoNumero(pnPrincipal, QStringLiteral("Outros"));
+    for (CampoNumero *ed : {edValorDinheiro, edValorCartao, edValorCheque, edValorOutros}) {
+        ed->setText(QStringLiteral("0,00"));
         ed->installEventFilter(this);
     }
     edObservacao = new QLineEdit(pnPrincipal);
@@ -205,7 +206,7 @@ TfrmCaixaAberturaFechamento::TfrmCaixaAberturaFechamento(QWidget *owner, const Q
     teclas()->enterComoTab = true;
 
     const QString semCaixa = QStringLiteral("Não existe caixa aberto para o usuário ") + RecProj().sUsuario + QStringLiteral("!");
-    for (QLineEdit *ed : {edValorCartao, edValorCheque, edValorOutros}) {
+    for (CampoNumero *ed : {edValorCartao, edValorCheque, edValorOutros}) {
         ed->setEnabled(false);
         ed->setFocusPolicy(Qt::NoFocus);
     }

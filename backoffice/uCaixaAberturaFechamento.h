@@ -2,6 +2,7 @@
 // TfrmCaixaAberturaFechamento: opens a cash session (mode 'A') or closes the current one (any other letter) with
 // the counted amounts per payment form; TfrmCaixaDigitaValor adds up the counted amounts of one form.
 #include "backoffice/CaixaSessao.h"
+#include "core/CampoNumero.h"
 #include "core/RegistroTelas.h"
 #include "core/uModelo.h"
 
@@ -18,7 +19,7 @@ public:
     TfrmCaixaDigitaValor(QWidget *owner, const QString &descricao_forma);
 
     QLabel *lbForma = nullptr, *lbValorAcumulado = nullptr;
-    QLineEdit *edValor = nullptr;
+    core::CampoNumero *edValor = nullptr;
     QPushButton *btConfirma = nullptr, *btCancelar = nullptr;
     core::Currency valor_acumulado;
 
@@ -38,7 +39,7 @@ public:
     QLabel *lbTipoMovimentoCaixa = nullptr;
     QLineEdit *edUsuario = nullptr, *edData = nullptr, *edObservacao = nullptr;
     QComboBox *cbPeriodo = nullptr;
-    QLineEdit *edValorDinheiro = nullptr, *edValorCartao = nullptr, *edValorCheque = nullptr, *edValorOutros = nullptr;
+    core::CampoNumero *edValorDinheiro = nullptr, *edValorCartao = nullptr, *edValorCheque = nullptr, *edValorOutros = nullptr;
     QTableWidget *dbgrd1 = nullptr;
     QWidget *grNumKeys = nullptr;
     QPushButton *btEntradaMovimento = nullptr, *btSaidaMovimento = nullptr, *btAbrirGaveta = nullptr;

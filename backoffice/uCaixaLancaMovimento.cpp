@@ -4,6 +4,7 @@
 #include "backoffice/RelatoriosCaixa.h"
 #include "backoffice/uCaixaStatus.h"
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
@@ -74,9 +75,8 @@ TfrmCaixaLancaMovimento::TfrmCaixaLancaMovimento(QWidget *owner, const QString &
     lbData = new QLabel(pnPrincipal);
     cbFormapgto = new QComboBox(pnPrincipal);
     cbCategoria = new QComboBox(pnPrincipal);
-    edValor = new QLineEdit(pnPrincipal);
+    edValor = new CampoNumero(pnPrincipal, QStringLiteral("Valor"));
     edValor->setObjectName(QStringLiteral("edValor"));
-    edValor->setAlignment(Qt::AlignRight);
     edValor->setText(QStringLiteral("0,00"));
     edObservacao = new QLineEdit(pnPrincipal);
     edObservacao->setMaxLength(500);
@@ -134,10 +134,21 @@ void TfrmCaixaLancaMovimento::showEvent(QShowEvent *ev)
 
 void TfrmCaixaLancaMovimento::btConfirmaClick()
 {
-    const Currency valor = Currency::fromString(edValor->text().trimmed()).round2();
+    const Currency valor = edValor->valor();
     if (valor <= Currency()) {
         informacao(QStringLiteral("Valor inválido!"));
         edValor->setFocus();
+        throw Abort();
+    }
+    // An entry without its payment form would count in the balance and in no form of the closing.
+    if (cbFormapgto->currentIndex() < 0 || cbFormapgto->currentData().toInt() <= 0) {
+        if (cbFormapgto->count() == 0)
+            aviso(retirada ? QStringLiteral("Não há forma de pagamento em dinheiro ativa para a retirada. Cadastre "
+                                            "uma forma de pagamento com o tipo fiscal Dinheiro.")
+                           : QStringLiteral("Não há forma de pagamento ativa. Cadastre uma forma de pagamento."));
+        else
+            aviso(QStringLiteral("Escolha a forma de pagamento."));
+        cbFormapgto->setFocus();
         throw Abort();
     }
     if (!ConfirmacaoSenhaSimples())

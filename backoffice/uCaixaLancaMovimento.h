@@ -1,6 +1,7 @@
 #pragma once
 // TfrmCaixaLancaMovimento: a supply, other credit, withdrawal or other debit booked into the current cash session
 // after two password confirmations, with its signed printout.
+#include "core/CampoNumero.h"
 #include "core/RegistroTelas.h"
 #include "core/uModelo.h"
 
@@ -18,7 +19,8 @@ public:
     // id_usuario_confirmado already names one; refusals throw core::Abort after their message.
     TfrmCaixaLancaMovimento(QWidget *owner, const QString &tipomovimento, int id_usuario_confirmado = 0);
 
-    QLineEdit *edValor = nullptr, *edObservacao = nullptr;
+    core::CampoNumero *edValor = nullptr;
+    QLineEdit *edObservacao = nullptr;
     QComboBox *cbFormapgto = nullptr, *cbCategoria = nullptr;
     QButtonGroup *rgTipoMovimento = nullptr; // 0 "SAÍDA", 1 "ENTRADA" (disabled)
     QLabel *lbUsuario = nullptr, *lbData = nullptr, *lbTipoMovimentoCaixa = nullptr;

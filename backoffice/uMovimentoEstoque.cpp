@@ -3,6 +3,7 @@
 #include "backoffice/ListaEstoque.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Funcao_DB.h"
 #include "core/Permissoes.h"
@@ -11,7 +12,6 @@
 #include "core/SessaoOperacao.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoesEstoque.h"
-#include "registers/FormRegistro.h"
 #include "registers/uFornecedor.h"
 
 #include <QCheckBox>
@@ -54,15 +54,13 @@ QWidget *linhaBusca(QWidget *pai, QLineEdit *&ed, QPushButton *&bt, QLabel *&lb,
     return w;
 }
 
-QLineEdit *campoValor(QWidget *pai, const char *nome, int decimais = 2)
+CampoNumero *campoValor(QWidget *pai, const char *nome, const QString &campo, TipoNumero tipo = TipoNumero::Moeda)
 {
-    auto *ed = new QLineEdit(pai);
+    auto *ed = new CampoNumero(pai, campo, tipo);
     ed->setObjectName(QLatin1String(nome));
-    registers::caixaDecimal(ed, decimais);
+    ed->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return ed;
 }
-
-Currency valorDe(const QLineEdit *ed) { return Currency::fromString(ed->text().trimmed()); }
 
 Currency vendaPelaMargem(const Currency &custo, const Currency &margem) { return custo + custo.percent(margem); }
 Currency margemPelaVenda(const Currency &venda, const Currency &custo) { return (venda - custo).div(custo) * 100; }
@@ -99,8 +97,8 @@ TfrmMovimentoEstoque::TfrmMovimentoEstoque(QWidget *owner, int id, const QString
     dtpData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dtpData->setCalendarPopup(true);
     form->addRow(QStringLiteral("Data:"), dtpData);
-    edQuantidade = campoValor(pnPrincipal, "edQuantidade", 3);
-    edQuantidade->setText(Quantity::fromInt(1).toBr(3));
+    edQuantidade = campoValor(pnPrincipal, "edQuantidade", QStringLiteral("Quantidade"), TipoNumero::Quantidade);
+    edQuantidade->setQuantidade(Quantity::fromInt(1));
     form->addRow(QStringLiteral("Quantidade"), edQuantidade);
     auto *grTipo = new QGroupBox(QStringLiteral("Tipo de Movimento"), pnPrincipal);
     auto *lt = new QHBoxLayout(grTipo);
@@ -110,9 +108,10 @@ TfrmMovimentoEstoque::TfrmMovimentoEstoque(QWidget *owner, int id, const QString
     lt->addWidget(rbEntrada);
     lt->addWidget(rbSaida);
     form->addRow(grTipo);
-    edValorCusto = campoValor(pnPrincipal, "edValorCusto");
-    edValorVenda = campoValor(pnPrincipal, "edValorVenda");
-    edMargem = campoValor(pnPrincipal, "edMargem");
+    edValorCusto = campoValor(pnPrincipal, "edValorCusto", QStringLiteral("Preço de custo"));
+    edValorVenda = campoValor(pnPrincipal, "edValorVenda", QStringLiteral("Preco de venda"));
+    edMargem = campoValor(pnPrincipal, "edMargem", QStringLiteral("Cálculo venda %"), TipoNumero::Percentual);
+    edMargem->setSinal(true); // a price below cost gives a negative margin
     form->addRow(QStringLiteral("Preço de custo"), edValorCusto);
     form->addRow(QStringLiteral("Preco de venda"), edValorVenda);
     form->addRow(QStringLiteral("Cálculo venda %"), edMargem);
@@ -139,9 +138,10 @@ TfrmMovimentoEstoque::TfrmMovimentoEstoque(QWidget *owner, int id, const QString
     saida(edCodProduto, &TfrmMovimentoEstoque::edCodProdutoExit);
     saida(edFornecedor, &TfrmMovimentoEstoque::edFornecedorExit);
     saida(edSetor, &TfrmMovimentoEstoque::edSetorExit);
-    connect(edMargem, &QLineEdit::textChanged, this, [this] { guarded([&] { edMargemChange(); }); });
-    connect(edValorCusto, &QLineEdit::textChanged, this, [this] { guarded([&] { edValorCustoChange(); }); });
-    connect(edValorVenda, &QLineEdit::textChanged, this, [this] { guarded([&] { edValorVendaChange(); }); });
+    // Prices follow each other when a field is left, from its whole value (never keystroke by keystroke).
+    aoSairAlterado(edMargem, &TfrmMovimentoEstoque::edMargemChange);
+    aoSairAlterado(edValorCusto, &TfrmMovimentoEstoque::edValorCustoChange);
+    aoSairAlterado(edValorVenda, &TfrmMovimentoEstoque::edValorVendaChange);
     teclas()->enterComoTab = true;
     teclas()->antes = [this](QWidget *, QKeyEvent *ev) {
         if (ev->key() == Qt::Key_F2 && btProduto->isEnabled()) {
@@ -182,9 +182,22 @@ TfrmMovimentoEstoque::TfrmMovimentoEstoque(QWidget *owner, int id, const QString
     dtpData->setDate(agora().date());
 }
 
-void TfrmMovimentoEstoque::escreve(QLineEdit *ed, const Currency &v)
+void TfrmMovimentoEstoque::escreve(CampoNumero *ed, const Currency &v)
 {
     ed->setText(v.toBr(2, false));
+    m_textoTratado[ed] = ed->text();
+}
+
+void TfrmMovimentoEstoque::aoSairAlterado(CampoNumero *ed, void (TfrmMovimentoEstoque::*handler)())
+{
+    connect(ed, &QLineEdit::editingFinished, this, [this, ed, handler] {
+        guarded([&] {
+            if (m_textoTratado.value(ed) == ed->text())
+                return;
+            m_textoTratado[ed] = ed->text();
+            (this->*handler)();
+        });
+    });
 }
 
 void TfrmMovimentoEstoque::limpaItem()
@@ -229,6 +242,8 @@ void TfrmMovimentoEstoque::edCodProdutoExit()
     }
     m_guarda = true;
     m_idItem = r.field(0, QStringLiteral("id")).asInt();
+    m_vendaOriginal = r.field(0, QStringLiteral("venda")).asCurrency();
+    m_vendaDoUsuario.reset();
     lbProduto->setText(r.field(0, QStringLiteral("descricao")).asString());
     escreve(edValorCusto, r.field(0, QStringLiteral("custo")).asCurrency());
     escreve(edValorVenda, r.field(0, QStringLiteral("venda")).asCurrency());
@@ -357,9 +372,13 @@ void TfrmMovimentoEstoque::edMargemChange()
 {
     if (m_idItem == 0 || m_guarda)
         return;
+    const auto custo = edValorCusto->valorLido();
+    const auto margem = edMargem->valorLido();
+    if (!custo || !margem)
+        return; // read (and refused) at Confirma
     m_guarda = true;
-    const Currency custo = valorDe(edValorCusto);
-    escreve(edValorVenda, vendaPelaMargem(custo, valorDe(edMargem)));
+    escreve(edValorVenda, vendaPelaMargem(*custo, *margem));
+    m_vendaDoUsuario = vendaPelaMargem(*custo, *margem);
     m_guarda = false;
 }
 
@@ -377,16 +396,31 @@ void TfrmMovimentoEstoque::recalcula(bool peloCusto)
 {
     if (m_idItem == 0 || m_guarda)
         return;
-    const Currency custo = valorDe(edValorCusto);
-    if (custo.isZero())
+    const auto custo = edValorCusto->valorLido();
+    const auto margem = edMargem->valorLido();
+    const auto venda = edValorVenda->valorLido();
+    if (!custo || !margem || !venda)
+        return; // read (and refused) at Confirma
+    if (!peloCusto)
+        m_vendaDoUsuario = *venda;
+    if (custo->isZero())
         return;
     m_guarda = true;
-    const Currency margem = valorDe(edMargem);
-    if (peloCusto && !margem.isZero())
-        escreve(edValorVenda, vendaPelaMargem(custo, margem));
+    if (peloCusto && !margem->isZero())
+        escreve(edValorVenda, vendaPelaMargem(*custo, *margem)); // shown; written only when confirmed
     else
-        escreve(edMargem, margemPelaVenda(valorDe(edValorVenda), custo));
+        escreve(edMargem, margemPelaVenda(*venda, *custo));
     m_guarda = false;
+}
+
+bool TfrmMovimentoEstoque::confirmaPrecoVenda(Currency venda)
+{
+    if (venda.round2() == m_vendaOriginal.round2() || (m_vendaDoUsuario && m_vendaDoUsuario->round2() == venda.round2()))
+        return true;
+    // A price the cost gave: the item keeps its own unless the user agrees.
+    return pergunta(QStringLiteral("O preço de venda de %1 passará de R$ %2 para R$ %3.\nDeseja atualizar o preço de venda?")
+                        .arg(lbProduto->text(), m_vendaOriginal.toBr(2), venda.toBr(2)),
+                    QStringLiteral("Atenção"), MsgResult::No);
 }
 
 void TfrmMovimentoEstoque::btConfirmaClick()
@@ -396,7 +430,7 @@ void TfrmMovimentoEstoque::btConfirmaClick()
         edCodProduto->setFocus();
         return;
     }
-    const Quantity quantidade = Quantity::fromString(edQuantidade->text().trimmed());
+    const Quantity quantidade = edQuantidade->quantidade();
     if (!(quantidade > Quantity())) {
         informacao(QStringLiteral("Quantidade inválida!"));
         edQuantidade->setFocus();
@@ -418,8 +452,11 @@ void TfrmMovimentoEstoque::btConfirmaClick()
     m.tipo_item_mov = m_tipo;
     m.movimenta_composicao = m_tipo == QLatin1String("M") && ckAtualizaItensComposicao->isChecked();
     m.id_fornecedor = m_idFornecedor;
-    m.valor_custo = valorDe(edValorCusto);
-    m.valor_venda = valorDe(edValorVenda);
+    m.valor_custo = edValorCusto->valor();
+    m.valor_venda = edValorVenda->valor();
+    edMargem->valor(); // a margin that does not read is refused too
+    if (!confirmaPrecoVenda(m.valor_venda))
+        m.valor_venda = m_vendaOriginal;
     m.data_movimento = DataComHoraAtual(dtpData->date());
     m.atualiza_preco_venda = true;
     m.combo = m_combo;
@@ -437,15 +474,18 @@ void TfrmMovimentoEstoque::btConfirmaClick()
     }
     informacao(QStringLiteral("Movimento de estoque inserido com sucesso!"));
     m_guarda = true;
-    for (QLineEdit *ed : {edCodProduto, edFornecedor, edSetor, edValorCusto, edValorVenda, edMargem})
+    for (QLineEdit *ed : std::initializer_list<QLineEdit *>{edCodProduto, edFornecedor, edSetor, edValorCusto, edValorVenda, edMargem})
         ed->clear();
+    m_textoTratado.clear();
+    m_vendaDoUsuario.reset();
+    m_vendaOriginal = {};
     m_guarda = false;
     for (QLabel *lb : {lbProduto, lbFornecedor, lbSetor})
         lb->clear();
     m_idItem = m_idFornecedor = m_idSetor = 0;
     m_combo = false;
     edCodProduto->setFocus();
-    edQuantidade->setText(Quantity::fromInt(1).toBr(3));
+    edQuantidade->setQuantidade(Quantity::fromInt(1));
 }
 
 void TfrmMovimentoEstoque::btCancelaClick()

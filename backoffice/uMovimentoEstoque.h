@@ -2,9 +2,14 @@
 // TfrmMovimentoEstoque: one stock entry or exit of a product or an ingredient into a stock sector, with
 // supplier, date, note, cost and sale price. Opened from the ribbon (several products in a row) or from the
 // product and ingredient edit forms (that one item).
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "registers/Cadastro.h"
+
+#include <QHash>
+
+#include <optional>
 
 class QCheckBox;
 class QDateEdit;
@@ -25,9 +30,9 @@ public:
     QLabel *lbFornecedor, *lbProduto, *lbSetor;
     QPushButton *btFornecedor, *btProduto, *btSetorBusca;
     QDateEdit *dtpData;
-    QLineEdit *edQuantidade;
+    core::CampoNumero *edQuantidade;
     QRadioButton *rbEntrada, *rbSaida;
-    QLineEdit *edValorCusto, *edValorVenda, *edMargem;
+    core::CampoNumero *edValorCusto, *edValorVenda, *edMargem;
     QLineEdit *edObservacao;
     QCheckBox *ckAtualizaItensComposicao;
     QPushButton *btConfirma, *btCancela, *btnentradanota;
@@ -55,12 +60,20 @@ private:
     void edValorVendaChange();
     // The cost changed (with a margin: new sale price) or the sale price changed (new margin).
     void recalcula(bool peloCusto);
-    void escreve(QLineEdit *ed, const core::Currency &v);
+    void escreve(core::CampoNumero *ed, const core::Currency &v);
+    // Connects a price field's handler, run when the field is left with a text other than the one last handled.
+    void aoSairAlterado(core::CampoNumero *ed, void (TfrmMovimentoEstoque::*handler)());
+    // The sale price to write: the item's own, unless the user typed a price or margin, or confirms the one the
+    // cost gave.
+    bool confirmaPrecoVenda(core::Currency venda);
     void limpaItem();
 
     QString m_tipo;
     int m_idItem = 0, m_idSetor = 0, m_idFornecedor = 0;
     bool m_combo = false, m_unico = false, m_guarda = false;
+    core::Currency m_vendaOriginal;                 // the item's sale price when it was chosen
+    std::optional<core::Currency> m_vendaDoUsuario; // the price the user set (typed, or from the margin typed)
+    QHash<const QObject *, QString> m_textoTratado; // the text each price field had when last handled
     QWidget *m_origem;
 };
 

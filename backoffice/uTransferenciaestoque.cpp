@@ -1,6 +1,7 @@
 #include "backoffice/uTransferenciaestoque.h"
 
 #include "backoffice/ListaEstoque.h"
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
@@ -123,9 +124,10 @@ TfrmTransferenciaestoque::TfrmTransferenciaestoque(const ArgumentosTela &args) :
     btBuscaProduto = new QPushButton(QStringLiteral("..."), aba);
     btBuscaProduto->setAutoDefault(false);
     lblDescricao = new QLabel(aba);
-    edQuantidade = new QLineEdit(aba);
+    edQuantidade = new CampoNumero(aba, QStringLiteral("Quantidade"), TipoNumero::Quantidade);
     edQuantidade->setObjectName(QStringLiteral("edQuantidade"));
-    registers::caixaDecimal(edQuantidade, 3);
+    edQuantidade->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edQuantidade->setAceitaVazio(true); // empty is the invalid quantity below
     edQuantidade->installEventFilter(this);
     btInserir = new QPushButton(QStringLiteral("+"), aba);
     btInserir->setToolTip(QStringLiteral("Inserir item"));
@@ -299,13 +301,17 @@ void TfrmTransferenciaestoque::btInserirClick()
         if (foco)
             foco->setFocus();
     };
-    const Quantity quantidade = Quantity::fromString(edQuantidade->text().trimmed());
+    QString motivo;
+    const auto lida = edQuantidade->valorLido(&motivo);
+    const Quantity quantidade = lida ? Quantity::fromRaw(lida->raw() / 10) : Quantity();
     if (rgTipoEstoque->checkedId() < 0)
         return recusa(QStringLiteral("CAMPO PRODUTO OU INGREDIENTE NÃO PODE SER VAZIO"), nullptr);
     if (cbSetorOrigem->currentIndex() < 0)
         return recusa(QStringLiteral("POR FAVOR PREENCHER O CAMPO SETOR ORIGEM!"), cbSetorOrigem);
     if (cbSetorDestino->currentIndex() < 0)
         return recusa(QStringLiteral("POR FAVOR PREENCHER O CAMPO SETOR DESTINO!"), cbSetorDestino);
+    if (!lida)
+        return recusa(motivo, edQuantidade);
     if (!(quantidade > Quantity()))
         return recusa(QStringLiteral("QUANTIDADE INVÁLIDA!"), edQuantidade);
     if (edCodigo->text().trimmed().isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmTransferenciaestoque: moves quantities of several products, or of several ingredients, from one stock
 // sector to another in one operation, previews the signed receipt and lists past transfers.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/RegistroTelas.h"
 #include "core/uModelo.h"
@@ -56,7 +57,8 @@ public:
     QComboBox *cbSetorOrigem, *cbSetorDestino;
     QDateEdit *dtpData;
     QTimeEdit *dtpHora;
-    QLineEdit *edCodigo, *edQuantidade;
+    QLineEdit *edCodigo;
+    core::CampoNumero *edQuantidade;
     QLabel *lblDescricao;
     QPushButton *btBuscaProduto, *btInserir;
     QTableWidget *grdItens, *grdTransferir;

@@ -1,5 +1,6 @@
 #include "core/Registro.h"
 
+#include "core/CampoNumero.h"
 #include "core/uPadrao.h"
 
 #include <QCheckBox>
@@ -72,6 +73,21 @@ QVariant deTexto(unsigned tipo, const QString &texto)
     default:
         return texto;
     }
+}
+
+// A column without a label of its own is named by the edit's form row.
+QString rotuloDe(const CampoRegistro &c, const QWidget *e)
+{
+    return c.rotulo == c.nome ? nomeDoCampo(e, c.rotulo) : c.rotulo;
+}
+
+// A line edit's text for a column; a number column refuses a text that does not read (nothing is written).
+QVariant numeroDoEdit(unsigned tipo, QLineEdit *e, const QString &rotulo)
+{
+    const QString texto = textoDoEdit(e);
+    if (tipo == OidNumeric && !texto.trimmed().isEmpty() && !Currency::parse(texto.trimmed()))
+        return QVariant::fromValue(leMoeda(texto, rotulo, FormatoNumero::moeda(4).comSinal(), e)); // or stops the write
+    return deTexto(tipo, texto);
 }
 
 } // namespace
@@ -384,8 +400,13 @@ void Vinculos::carregaUm(const Vinculo &v)
     if (!w)
         return;
     const QVariant val = m_reg.value(v.coluna);
-    if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->setText(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>().toString(2) : val.toString());
+    if (auto *e = qobject_cast<CampoNumero *>(w)) {
+        if (!val.isValid() || val.isNull())
+            e->clear();
+        else
+            e->setValor(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>() : Currency::fromString(val.toString()));
+    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>().toBr(2, false) : val.toString());
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
         e->setPlainText(val.toString());
     } else if (auto *e = qobject_cast<QTextEdit *>(w)) {
@@ -429,8 +450,10 @@ void Vinculos::grava()
             continue;
         const unsigned tipo = m_reg.campo(v.coluna).tipo;
         QVariant val;
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            val = deTexto(tipo, textoDoEdit(e));
+        if (auto *e = qobject_cast<CampoNumero *>(w))
+            val = e->text().trimmed().isEmpty() && e->formato().vazio ? QVariant() : QVariant::fromValue(e->valor());
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            val = numeroDoEdit(tipo, e, rotuloDe(m_reg.campo(v.coluna), e));
         else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
             val = deTexto(tipo, e->toPlainText());
         else if (auto *e = qobject_cast<QTextEdit *>(w))

@@ -1,6 +1,7 @@
 #include "counter/uContasReceberFiadoPagamento.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
@@ -30,7 +31,7 @@ namespace {
 
 QString moeda(Currency v)
 {
-    return v.toString(2);
+    return v.toBr(2, false);
 }
 
 } // namespace
@@ -77,7 +78,8 @@ TfrmContasReceberFiadoPagamento::TfrmContasReceberFiadoPagamento(QWidget *owner,
     auto *dados = new QGroupBox(QStringLiteral("Dados do pagamento"), pnPrincipal);
     auto *gd = new QGridLayout(dados);
     gd->addWidget(new QLabel(QStringLiteral("Caixa"), dados), 0, 0);
-    edValorPagamentoCaixa = new QLineEdit(dados);
+    edValorPagamentoCaixa = new core::CampoNumero(dados, QStringLiteral("Valor do pagamento"));
+    edValorPagamentoCaixa->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edValorPagamentoCaixa->setObjectName(QStringLiteral("edValorPagamentoCaixa"));
     edValorPagamentoCaixa->installEventFilter(this);
     gd->addWidget(edValorPagamentoCaixa, 0, 1);
@@ -126,7 +128,7 @@ Currency TfrmContasReceberFiadoPagamento::totalPagamentos() const
 
 Currency TfrmContasReceberFiadoPagamento::valorEntregue() const
 {
-    return Currency::fromString(edValorPagamentoCaixa->text().trimmed());
+    return edValorPagamentoCaixa->valor();
 }
 
 void TfrmContasReceberFiadoPagamento::mostraLinha(int linha)
@@ -173,14 +175,24 @@ void TfrmContasReceberFiadoPagamento::postaLinha(int linha)
         return;
     flag_calculando = true;
     ContaRecebimento &k = cdsCReceberFiado[linha];
-    auto valor = [&](int c) {
+    // A cell that does not read is refused naming its column, and the row shows its figures again.
+    std::optional<Currency> lidos[cColunas];
+    for (int c : {cDesconto, cAcrescimo, cTaxa, cPagamento}) {
         const QTableWidgetItem *it = grContas->item(linha, c);
-        return it ? Currency::fromString(it->text().trimmed()) : Currency();
-    };
-    k.valor_desconto = valor(cDesconto);
-    k.valor_acrescimo = valor(cAcrescimo);
-    k.taxa_juros = valor(cTaxa);
-    const Currency pago = valor(cPagamento);
+        QString motivo;
+        lidos[c] = core::leNumero(it ? it->text() : QString(), core::FormatoNumero::moeda().comSinal().aceitaVazio(),
+                                  grContas->horizontalHeaderItem(c)->text(), &motivo);
+        if (!lidos[c]) {
+            mostraLinha(linha);
+            flag_calculando = false;
+            core::aviso(motivo);
+            throw core::Abort();
+        }
+    }
+    k.valor_desconto = *lidos[cDesconto];
+    k.valor_acrescimo = *lidos[cAcrescimo];
+    k.taxa_juros = *lidos[cTaxa];
+    const Currency pago = *lidos[cPagamento];
     // A changed payment is the cashier's; otherwise a row paid in full follows its amount due.
     if (pago != k.valor_pago)
         k.valor_pago = pago;
@@ -198,7 +210,9 @@ void TfrmContasReceberFiadoPagamento::editaCelula(int linha, int coluna, const Q
 
 void TfrmContasReceberFiadoPagamento::edValorPagamentoCaixaEnter()
 {
-    if (!(valorEntregue() > Currency()))
+    // A text that does not read stays as typed (it is refused when read).
+    const auto v = edValorPagamentoCaixa->valorLido();
+    if (v && !(*v > Currency()))
         edValorPagamentoCaixa->setText(moeda(totalPagamentos()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmContasReceberFiadoPagamento: takes the money for the receivables ticked at the credit-account desk,
 // with late interest, and books it in one go.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "counter/RecebimentoFiado.h"
@@ -32,7 +33,7 @@ public:
     QTableWidget *grContas = nullptr;
     QLabel *lbValorConta = nullptr, *lbJaPago = nullptr, *lbDesconto = nullptr, *lbAcrescimo = nullptr,
            *lbJuros = nullptr, *lbTotal = nullptr, *lbPagamento = nullptr;
-    QLineEdit *edValorPagamentoCaixa = nullptr;
+    core::CampoNumero *edValorPagamentoCaixa = nullptr;
     QComboBox *cbFormaPagamento = nullptr;
     QLineEdit *meObservacao = nullptr;
     QPushButton *btConfirma = nullptr, *btCancela = nullptr;

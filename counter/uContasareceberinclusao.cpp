@@ -1,5 +1,6 @@
 #include "counter/uContasareceberinclusao.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -119,8 +120,9 @@ TfrmContasareceberinclusao::TfrmContasareceberinclusao(QWidget *owner, int id_us
     edNota = soDigitos(this, "edNota", 12);
     edHistorico = new QLineEdit(this);
     edHistorico->setMaxLength(40);
-    edValor = new QLineEdit(this);
-    edValor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,12}(,[0-9]{0,2})?")), edValor));
+    edValor = new core::CampoNumero(this, QStringLiteral("Valor da nota"));
+    edValor->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edValor->setAceitaVazio(true); // empty is the refusal of its own below
     cbEspecie = new QComboBox(this);
     cbEspecie->addItems({QStringLiteral("Boleto"), QStringLiteral("Local"), QStringLiteral("Cheque"), QStringLiteral("Crediário")});
     edQtdParcelas = new QSpinBox(this);
@@ -180,7 +182,7 @@ TfrmContasareceberinclusao::TfrmContasareceberinclusao(QWidget *owner, int id_us
 
 Currency TfrmContasareceberinclusao::valorNota() const
 {
-    return Currency::fromString(edValor->text().trimmed());
+    return edValor->valor();
 }
 
 Currency TfrmContasareceberinclusao::totalParcelas() const
@@ -277,7 +279,7 @@ void TfrmContasareceberinclusao::mostraParcelas()
     for (int i = 0; i < cdsInclusao.size(); ++i) {
         const ParcelaInclusao &p = cdsInclusao[i];
         const QStringList t{p.data_vencimento.toString(QStringLiteral("dd/MM/yyyy")), p.documento, kEspecies.value(p.especie),
-                            p.descricao, p.valor.toString(2)};
+                            p.descricao, p.valor.toBr(2, false)};
         for (int k = 0; k < t.size(); ++k)
             grParcelas->setItem(i, k, new QTableWidgetItem(t[k]));
     }
@@ -294,7 +296,15 @@ void TfrmContasareceberinclusao::postaLinha(int linha)
         p.data_vencimento = d;
     p.documento = grParcelas->item(linha, 1)->text().left(30);
     p.descricao = grParcelas->item(linha, 3)->text().left(40);
-    p.valor = Currency::fromString(grParcelas->item(linha, 4)->text().trimmed());
+    QString motivo;
+    const auto valor = core::leNumero(grParcelas->item(linha, 4)->text(), core::FormatoNumero::moeda(), QStringLiteral("Valor"), &motivo);
+    if (!valor) {
+        // The instalment keeps its amount; the cell shows it again.
+        mostraParcelas();
+        core::aviso(motivo);
+        return;
+    }
+    p.valor = *valor;
 }
 
 bool TfrmContasareceberinclusao::btConfirmaClick()

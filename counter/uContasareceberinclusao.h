@@ -1,6 +1,7 @@
 #pragma once
 // TfrmContasareceberinclusao: a debt put on a customer's credit account by hand, split into monthly
 // instalments. The balance debit and the receivables are written together.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 
 #include <QDate>
@@ -64,7 +65,8 @@ public:
     QList<ParcelaInclusao> cdsInclusao;
 
     QDateTimeEdit *edEmissao = nullptr;
-    QLineEdit *edCliente = nullptr, *edConta = nullptr, *edNota = nullptr, *edHistorico = nullptr, *edValor = nullptr;
+    QLineEdit *edCliente = nullptr, *edConta = nullptr, *edNota = nullptr, *edHistorico = nullptr;
+    core::CampoNumero *edValor = nullptr;
     QLabel *lbCliente = nullptr, *lbConta = nullptr;
     QToolButton *btBuscaCliente = nullptr, *btBuscaConta = nullptr;
     QComboBox *cbEspecie = nullptr;

@@ -1,5 +1,6 @@
 #include "counter/uOrcamento.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
@@ -44,12 +45,12 @@ const QString kAtencao = QStringLiteral("Atenção");
     throw Abort();
 }
 
-QLineEdit *novoValor(QWidget *parent, const char *nome)
+// An amount or quantity with two decimals; empty is 0 (the item checks refuse it).
+CampoNumero *novoValor(QWidget *parent, const char *nome, const QString &campo, TipoNumero tipo = TipoNumero::Moeda)
 {
-    auto *e = new QLineEdit(parent);
+    auto *e = new CampoNumero(parent, campo, tipo, 2);
     e->setObjectName(QLatin1String(nome));
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}([.,]\\d{0,2})?")), e));
-    e->setAlignment(Qt::AlignRight);
+    e->setAceitaVazio(true);
     return e;
 }
 
@@ -61,9 +62,10 @@ QLineEdit *novoCodigo(QWidget *parent, const char *nome)
     return e;
 }
 
-Currency moedaDe(const QLineEdit *e)
+// The value while typing; a text that does not read counts as zero (refused when the item is inserted).
+Currency moedaDe(const CampoNumero *e)
 {
-    return Currency::fromString(e->text());
+    return e->valorLido().value_or(Currency());
 }
 
 } // namespace
@@ -134,10 +136,10 @@ TfrmOrcamento::TfrmOrcamento(QWidget *owner, int id_orcamento) : TfrmModelo(owne
     edDescricao = new QLineEdit(pnPrincipal);
     edDescricao->setReadOnly(true);
     edDescricao->setFocusPolicy(Qt::NoFocus);
-    edQuantidade = novoValor(pnPrincipal, "edQuantidade");
-    edPreco = novoValor(pnPrincipal, "edPreco");
-    edDesconto = novoValor(pnPrincipal, "edDesconto");
-    edTotal = novoValor(pnPrincipal, "edTotal");
+    edQuantidade = novoValor(pnPrincipal, "edQuantidade", QStringLiteral("Quantidade"), TipoNumero::Quantidade);
+    edPreco = novoValor(pnPrincipal, "edPreco", QStringLiteral("Valor unitário"));
+    edDesconto = novoValor(pnPrincipal, "edDesconto", QStringLiteral("Desconto"));
+    edTotal = novoValor(pnPrincipal, "edTotal", QStringLiteral("Valor total R$"));
     edTotal->setReadOnly(true);
     edTotal->setFocusPolicy(Qt::NoFocus);
     btInserirItem = new QPushButton(QStringLiteral("Inserir item"), pnPrincipal);
@@ -506,8 +508,8 @@ void TfrmOrcamento::edCodigoExit()
 
 void TfrmOrcamento::calculaTotalLinha()
 {
-    edTotal->setText(TotalLinhaOrcamento(Quantity::fromString(edQuantidade->text()), moedaDe(edPreco), moedaDe(edDesconto))
-                         .toBr(2, false));
+    const Quantity quantidade = Quantity::fromRaw(moedaDe(edQuantidade).raw() / 10);
+    edTotal->setText(TotalLinhaOrcamento(quantidade, moedaDe(edPreco), moedaDe(edDesconto)).toBr(2, false));
 }
 
 void TfrmOrcamento::cbTabelaPrecoChange()
@@ -556,9 +558,9 @@ void TfrmOrcamento::btInserirItemClick()
     calculaTotalLinha();
     LinhaOrcamento l;
     l.codigo = edCodigo->text();
-    l.quantidade = Quantity::fromString(edQuantidade->text());
-    l.preco = moedaDe(edPreco);
-    l.desconto = moedaDe(edDesconto);
+    l.quantidade = edQuantidade->quantidade();
+    l.preco = edPreco->valor();
+    l.desconto = edDesconto->valor();
     l.id_usuario = edVendedor->text().trimmed().toInt();
     l.id_cliente = edCliente->text().trimmed().toInt();
     const RecusaLinha r = RecusaItemOrcamento(l);

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmOrcamento: the quote desk. A seller types a quote for a customer item by item at one of three price tables,
 // prints it (A4 or receipt printer) and closes it as a pending quote or as a sale to be imported later.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/ResultModel.h"
 #include "core/uModelo.h"
@@ -61,8 +62,8 @@ public:
     QDateTimeEdit *edDataValidade = nullptr;
     QLineEdit *edObservacao = nullptr, *edNomeRetirada = nullptr;
     QComboBox *cbTabelaPreco = nullptr;
-    QLineEdit *edCodigo = nullptr, *edDescricao = nullptr, *edQuantidade = nullptr, *edPreco = nullptr,
-              *edDesconto = nullptr, *edTotal = nullptr;
+    QLineEdit *edCodigo = nullptr, *edDescricao = nullptr;
+    core::CampoNumero *edQuantidade = nullptr, *edPreco = nullptr, *edDesconto = nullptr, *edTotal = nullptr;
     QPushButton *btBuscaProduto = nullptr, *btInserirItem = nullptr;
     QTableView *grdItens = nullptr;
     core::ResultModel *qrItens = nullptr;

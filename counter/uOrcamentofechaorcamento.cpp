@@ -1,5 +1,6 @@
 #include "counter/uOrcamentofechaorcamento.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 namespace counter {
@@ -22,13 +22,12 @@ using namespace core;
 
 namespace {
 
-QLineEdit *novoValor(QWidget *parent, const char *nome, int inteiros)
+// An amount or percentage with two decimals; empty is 0, a text that does not read is refused naming the field.
+QLineEdit *novoValor(QWidget *parent, const char *nome, const QString &campo, TipoNumero tipo)
 {
-    auto *e = new QLineEdit(parent);
+    auto *e = new CampoNumero(parent, campo, tipo, 2);
     e->setObjectName(QLatin1String(nome));
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,%1}([.,]\\d{0,2})?").arg(inteiros)), e));
-    e->setAlignment(Qt::AlignRight);
+    e->setAceitaVazio(true);
     return e;
 }
 
@@ -40,9 +39,7 @@ QString mostra(Currency v)
 // The typed amount, kept within 0..limite.
 Currency lido(const QLineEdit *e, Currency limite)
 {
-    Currency v = Currency::fromString(e->text());
-    if (v < Currency())
-        v = Currency();
+    const Currency v = static_cast<const CampoNumero *>(e)->valor();
     return v > limite ? limite : v;
 }
 
@@ -68,10 +65,10 @@ TfrmOrcamentofechaorcamento::TfrmOrcamentofechaorcamento(QWidget *owner, int id_
     lbValorTotal->setObjectName(QStringLiteral("lbValorTotal"));
     g->addWidget(new QLabel(QStringLiteral("Valor Total: R$"), pnPrincipal), 1, 0);
     g->addWidget(lbValorTotal, 1, 1);
-    edPercDesconto = novoValor(pnPrincipal, "edPercDesconto", 3);
-    edValorDesconto = novoValor(pnPrincipal, "edValorDesconto", 7);
-    edPercAcrescimo = novoValor(pnPrincipal, "edPercAcrescimo", 3);
-    edValorAcrescimo = novoValor(pnPrincipal, "edValorAcrescimo", 7);
+    edPercDesconto = novoValor(pnPrincipal, "edPercDesconto", QStringLiteral("Desconto %"), TipoNumero::Percentual);
+    edValorDesconto = novoValor(pnPrincipal, "edValorDesconto", QStringLiteral("Desconto R$"), TipoNumero::Moeda);
+    edPercAcrescimo = novoValor(pnPrincipal, "edPercAcrescimo", QStringLiteral("Acréscimo %"), TipoNumero::Percentual);
+    edValorAcrescimo = novoValor(pnPrincipal, "edValorAcrescimo", QStringLiteral("Acréscimo R$"), TipoNumero::Moeda);
     g->addWidget(new QLabel(QStringLiteral("F3 -Desconto"), pnPrincipal), 2, 0);
     g->addWidget(edPercDesconto, 2, 1);
     g->addWidget(new QLabel(QStringLiteral("%"), pnPrincipal), 2, 2);

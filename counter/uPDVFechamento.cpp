@@ -1,5 +1,6 @@
 #include "counter/uPDVFechamento.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -63,12 +63,12 @@ QLabel *rotuloValor(QWidget *pai, const char *nome, int pontos)
     return l;
 }
 
-QLineEdit *edicaoValor(QWidget *pai, const QString &nome)
+// An amount with two decimals; empty is 0, a text that does not read is refused naming the field.
+QLineEdit *edicaoValor(QWidget *pai, const QString &nome, const QString &campo)
 {
-    auto *e = new QLineEdit(pai);
+    auto *e = new CampoNumero(pai, campo);
     e->setObjectName(nome);
-    e->setAlignment(Qt::AlignRight);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,12}(,[0-9]{0,2})?")), e));
+    e->setAceitaVazio(true);
     e->setText(QStringLiteral("0,00"));
     return e;
 }
@@ -159,7 +159,7 @@ TfrmPDVFechamento::TfrmPDVFechamento(QWidget *owner, int id_venda, bool modo_dev
     cbDescontoAcrescimo->addItems({QStringLiteral("Desconto - %"), QStringLiteral("Desconto - R$"), QStringLiteral("Acréscimo - %"),
                                    QStringLiteral("Acréscimo - R$")});
     cbDescontoAcrescimo->setCurrentIndex(-1);
-    edDescontoValor = edicaoValor(pnPrincipal, QStringLiteral("edDescontoValor"));
+    edDescontoValor = edicaoValor(pnPrincipal, QStringLiteral("edDescontoValor"), QStringLiteral("Desconto / Acréscimo"));
     grade->addWidget(new QLabel(QStringLiteral("Desconto / Acréscimo (F2)"), pnPrincipal), 0, 0);
     grade->addWidget(cbDescontoAcrescimo, 0, 1);
     grade->addWidget(edDescontoValor, 0, 2);
@@ -169,7 +169,8 @@ TfrmPDVFechamento::TfrmPDVFechamento(QWidget *owner, int id_venda, bool modo_dev
         cbFormaPgto[i]->addItem(QString(), 0);
         for (const FormaPagamento &f : qrListaFormapgto)
             cbFormaPgto[i]->addItem(f.for_002, f.for_001);
-        edValorPagamento[i] = edicaoValor(pnPrincipal, QStringLiteral("edValorPagamento%1").arg(i + 1));
+        edValorPagamento[i] = edicaoValor(pnPrincipal, QStringLiteral("edValorPagamento%1").arg(i + 1),
+                                          QStringLiteral("Pagamento %1").arg(i + 1));
         grade->addWidget(new QLabel(QStringLiteral("Pagamento %1").arg(i + 1), pnPrincipal), i + 1, 0);
         grade->addWidget(cbFormaPgto[i], i + 1, 1);
         grade->addWidget(edValorPagamento[i], i + 1, 2);
@@ -301,8 +302,7 @@ TipoAjuste TfrmPDVFechamento::tipoAjuste() const
 
 Currency TfrmPDVFechamento::valorCampo(QLineEdit *e) const
 {
-    const Currency v = Currency::fromString(e->text().trimmed()).round2();
-    return v < Currency() ? Currency() : v;
+    return static_cast<const CampoNumero *>(e)->valor();
 }
 
 void TfrmPDVFechamento::cdsVendaCalcFields()
@@ -374,7 +374,8 @@ void TfrmPDVFechamento::edDescontoValorExit()
 void TfrmPDVFechamento::edValorPagamentoEnter(int linha)
 {
     QLineEdit *e = edValorPagamento[linha - 1];
-    if (cdsVenda.valor_restante > Currency() && valorCampo(e).isZero()) {
+    const auto lido = static_cast<const CampoNumero *>(e)->valorLido();
+    if (cdsVenda.valor_restante > Currency() && lido && lido->isZero()) {
         cdsVenda.valor_pag[linha - 1] = cdsVenda.valor_restante;
         e->setText(V(cdsVenda.valor_restante));
     }

@@ -1,6 +1,7 @@
 #include "delivery/uControleDeliveryDetalheVenda.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Funcao_DB.h"
@@ -127,7 +128,8 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     lbCep = rotulo(tsDelivery);
     lbCidade = rotulo(tsDelivery);
     lbReferencia = rotulo(tsDelivery);
-    edTaxaEntrega = new QLineEdit(tsDelivery);
+    edTaxaEntrega = new core::CampoNumero(tsDelivery, QStringLiteral("Taxa de Entrega"));
+    edTaxaEntrega->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edObservacao = new QPlainTextEdit(tsDelivery);
     int l = 0;
     auto linha = [&](const QString &texto, QWidget *w, QWidget *extra = nullptr) {
@@ -341,7 +343,7 @@ void TfrmControleDeliveryDetalheVenda::mostraVenda()
     edData->setText(v.data_cadastro.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     edNroVenda->setText(ha ? QString::number(v.nro_venda) : QString());
     lbStatus->setText(v.status_desc);
-    edTaxaEntrega->setText(v.acrescimo.toString(2));
+    edTaxaEntrega->setValor(v.acrescimo);
     if (edObservacao->toPlainText() != v.observacao)
         edObservacao->setPlainText(v.observacao);
     if (v.data_agendamento.isValid())
@@ -521,8 +523,7 @@ void TfrmControleDeliveryDetalheVenda::edTaxaEntregaExit()
 {
     if (!editando() || !qrVenda || edTaxaEntrega->isReadOnly())
         return;
-    const Currency t = Currency::parse(edTaxaEntrega->text()).value_or(Currency());
-    qrVenda->acrescimo = t < Currency() ? Currency() : t;
+    qrVenda->acrescimo = edTaxaEntrega->valor(); // a fee that does not read, or negative, is refused
     qrVenda->AtualizaTotal(qrVenda->total_itens);
     mostraVenda();
 }
@@ -573,6 +574,8 @@ void TfrmControleDeliveryDetalheVenda::btConfirmarClick()
         edCliente->setFocus();
         throw core::Abort();
     }
+    if (!edTaxaEntrega->isReadOnly() && edTaxaEntrega->text() != core::textoNumero(qrVenda->acrescimo))
+        edTaxaEntregaExit(); // a fee typed and not yet taken
     leTela();
     if (qrVenda->tipo_venda == QLatin1String("D")) {
         atualizaVendaDetalhe(conexao(), *qrVenda);

@@ -3,6 +3,7 @@
 // fee, the items typed by code, scale label or weight, the item actions, fractional items, cancelled items and
 // copies of earlier orders. Items are written at once (each write in one transaction); the record is posted
 // when the order is saved through the payment step. The rules live in RegrasDetalheVenda.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 #include "delivery/RegrasDetalheVenda.h"
 #include "tables/LancamentoItem.h"
@@ -75,7 +76,7 @@ public:
     QComboBox *cbTipoVenda = nullptr, *cbVendaOrcamento = nullptr;
     QLabel *lbStatus = nullptr, *lbNomeCliente = nullptr, *lbEndereco = nullptr, *lbNumero = nullptr,
            *lbComplemento = nullptr, *lbBairro = nullptr, *lbCep = nullptr, *lbCidade = nullptr, *lbReferencia = nullptr;
-    QLineEdit *edTaxaEntrega = nullptr;
+    core::CampoNumero *edTaxaEntrega = nullptr;
     QPlainTextEdit *edObservacao = nullptr;
     QDateTimeEdit *edDataAgendamento = nullptr;
     QLineEdit *edHoraAgendamento = nullptr;

@@ -1,5 +1,6 @@
 #include "delivery/uControleDeliveryFechamento.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -152,7 +153,8 @@ void TfrmControleDeliveryFechamento::montaTela()
     linhaValor(5, 2, QStringLiteral("Troco"), lbTroco);
 
     grade->addWidget(new QLabel(QStringLiteral("Valor"), pnPrincipal), 6, 0);
-    edValorPagamento = new QLineEdit(pnPrincipal);
+    edValorPagamento = new core::CampoNumero(pnPrincipal, QStringLiteral("Valor"));
+    edValorPagamento->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edValorPagamento->setObjectName(QStringLiteral("edValorPagamento"));
     grade->addWidget(edValorPagamento, 6, 1);
     grade->addWidget(new QLabel(QStringLiteral("Nº Autorização"), pnPrincipal), 6, 2);
@@ -320,7 +322,7 @@ void TfrmControleDeliveryFechamento::carregaPagamentosBotoes()
 
 Currency TfrmControleDeliveryFechamento::valorDigitado() const
 {
-    return Currency::parse(edValorPagamento->text().trimmed()).value_or(Currency());
+    return edValorPagamento->valor(); // a text that does not read is refused naming the field
 }
 
 void TfrmControleDeliveryFechamento::insereParcela(int id_formapgto, const QString &descricao, bool fiado, bool antecipado, bool dinheiro)

@@ -2,6 +2,7 @@
 // TfrmControleDeliveryFechamento ("Delivery - Fechamento"): the payments of one delivery sale, stored as
 // advance payments of the open order (payment mode) or closing the sale (full closing, venda_concluida).
 // The rules live in RegrasDeliveryFechamento and ConfirmacaoDelivery; the form only drives them.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "delivery/RegrasDeliveryFechamento.h"
@@ -72,7 +73,8 @@ public:
                 *btFiado = nullptr, *btConfirma = nullptr, *btCancelar = nullptr;
     QMenu *pmDebito = nullptr, *pmCredito = nullptr, *pmOutros = nullptr;
     std::array<QAction *, 4> itensDebito{}, itensCredito{}; // Master Card, Visa, American Express, Outro
-    QLineEdit *edValorPagamento = nullptr, *edNroAutorizacao = nullptr, *edCpfCliente = nullptr;
+    core::CampoNumero *edValorPagamento = nullptr;
+    QLineEdit *edNroAutorizacao = nullptr, *edCpfCliente = nullptr;
     QLineEdit *edDesconto = nullptr, *edDescontoPercent = nullptr;
     QLabel *lbSubTotal = nullptr, *lbTaxa = nullptr, *lbTotal = nullptr, *lbTotalPago = nullptr, *lbRestante = nullptr, *lbTroco = nullptr;
     QLabel *lbCliente = nullptr, *lbEndereco = nullptr;

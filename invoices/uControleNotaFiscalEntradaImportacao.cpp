@@ -1,5 +1,6 @@
 #include "invoices/uControleNotaFiscalEntradaImportacao.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
@@ -65,7 +66,15 @@ void marcaEncontrado(QPushButton *b, bool encontrado)
 
 QString valor(Currency c, int casas = 2)
 {
-    return c.toString(casas);
+    return c.toBr(casas, false);
+}
+
+// An amount typed in the locale's form; empty is 0, a text that does not read is refused naming the field.
+Currency leValor(QLineEdit *e, bool sinal)
+{
+    core::FormatoNumero f = core::FormatoNumero::moeda().aceitaVazio();
+    f.sinal = sinal;
+    return core::leMoeda(e->text(), core::nomeDoCampo(e), f, e);
 }
 
 } // namespace
@@ -314,8 +323,8 @@ void TfrmControleNotaFiscalEntradaImportacao::mostraNota()
     edEspecie->setText(h.transp_especie);
     edMarca->setText(h.transp_marca);
     edNumeroVolumes->setText(h.transp_numero_volumes);
-    edPesoLiquido->setText(h.transp_peso_liquido ? h.transp_peso_liquido->toString(3) : QString());
-    edPesoBruto->setText(h.transp_peso_bruto ? h.transp_peso_bruto->toString(3) : QString());
+    edPesoLiquido->setText(h.transp_peso_liquido ? core::textoNumero(*h.transp_peso_liquido) : QString());
+    edPesoBruto->setText(h.transp_peso_bruto ? core::textoNumero(*h.transp_peso_bruto) : QString());
     grDocRef->setRowCount(nota.docs.size());
     for (int l = 0; l < nota.docs.size(); ++l) {
         const DocRefImportacao &d = nota.docs[l];
@@ -384,8 +393,8 @@ void TfrmControleNotaFiscalEntradaImportacao::mostraItemAtual()
 void TfrmControleNotaFiscalEntradaImportacao::leCabecalho()
 {
     CabecalhoImportacao &h = nota.cab;
-    h.valor_frete = Currency::fromString(edValorFrete->text());
-    h.valor_seguro = Currency::fromString(edValorSeguro->text());
+    h.valor_frete = leValor(edValorFrete, false);
+    h.valor_seguro = leValor(edValorSeguro, false);
     h.numero_fatura = edNumeroFatura->text();
     h.tipo_pagamento = cbTipoPagamento->currentIndex() >= 0 ? cbTipoPagamento->currentData().toInt() : h.tipo_pagamento;
     h.info_complementar = meInfoComplementar->toPlainText();
@@ -397,7 +406,10 @@ void TfrmControleNotaFiscalEntradaImportacao::leCabecalho()
     h.transp_marca = edMarca->text();
     h.transp_numero_volumes = edNumeroVolumes->text();
     auto peso = [](QLineEdit *e) {
-        return e->text().trimmed().isEmpty() ? std::nullopt : std::optional<Quantity>(Quantity::fromString(e->text()));
+        return e->text().trimmed().isEmpty()
+                   ? std::nullopt
+                   : std::optional<Quantity>(core::leQuantidade(e->text(), core::nomeDoCampo(e, QStringLiteral("Peso")),
+                                                                core::FormatoNumero::quantidade(), e));
     };
     h.transp_peso_liquido = peso(edPesoLiquido);
     h.transp_peso_bruto = peso(edPesoBruto);
@@ -528,7 +540,7 @@ void TfrmControleNotaFiscalEntradaImportacao::cxDBMargemChange()
     const int l = itemAtual();
     if (l < 0 || CalculandoMargemValorVenda)
         return;
-    const Currency margem = Currency::fromString(cxDBMargem->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')));
+    const Currency margem = leValor(cxDBMargem, true);
     if (margem == nota.itens[l].margem)
         return;
     CalculandoMargemValorVenda = true;
@@ -547,7 +559,7 @@ void TfrmControleNotaFiscalEntradaImportacao::cxDBValorVendaChange()
     const int l = itemAtual();
     if (l < 0 || CalculandoMargemValorVenda)
         return;
-    const Currency venda = Currency::fromString(cxDBValorVenda->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')));
+    const Currency venda = leValor(cxDBValorVenda, true);
     if (venda == nota.itens[l].valor_venda)
         return;
     CalculandoMargemValorVenda = true;
@@ -563,7 +575,7 @@ void TfrmControleNotaFiscalEntradaImportacao::cxDBValorVendaChange()
 
 void TfrmControleNotaFiscalEntradaImportacao::btnAplicarMargemClick()
 {
-    const Currency margem = Currency::fromString(cxDBMargem->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')));
+    const Currency margem = leValor(cxDBMargem, true);
     if (margem.isZero())
         return;
     if (margem.isNegative()) {
@@ -581,7 +593,7 @@ void TfrmControleNotaFiscalEntradaImportacao::AdvGlowButton1Click()
         informacao(QStringLiteral("Esse operação só se aplica uma vez, localize o xml novamente e tente novamente"));
         return;
     }
-    const Currency margem = Currency::fromString(cxDBMargem->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')));
+    const Currency margem = leValor(cxDBMargem, true);
     if (margem.isZero())
         return;
     for (ItemImportacao &it : nota.itens)

@@ -1,5 +1,6 @@
 #include "registers/Financeiro.h"
 
+#include "core/CampoNumero.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
 #include "core/uBuscaRegistro.h"
@@ -75,7 +76,10 @@ QString listaIds(const QList<int> &ids)
 
 Currency valorDe(const QLineEdit *campo)
 {
-    return Currency::fromString(campo->text().trimmed());
+    // Empty is 0 and a minus reads (the callers refuse amounts not above 0); a text that does not read is refused
+    // naming the field.
+    return core::leMoeda(campo->text(), core::nomeDoCampo(campo), core::FormatoNumero::moeda().comSinal().aceitaVazio(),
+                         const_cast<QLineEdit *>(campo));
 }
 
 QString formataValor(Currency v)

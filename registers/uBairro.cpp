@@ -1,5 +1,6 @@
 #include "registers/uBairro.h"
 
+#include "core/CampoNumero.h"
 #include "core/Funcao_DB.h"
 #include "core/Projeto.h"
 #include "registers/FormRegistro.h"
@@ -27,9 +28,10 @@ TfrmDetalheBairro::TfrmDetalheBairro(QWidget *owner, int id_bairro)
     edBairro = new QLineEdit(pnPrincipal);
     edBairro->setObjectName(QStringLiteral("edBairro"));
     edBairro->setMaxLength(60);
-    edTaxa = new QLineEdit(pnPrincipal);
+    edTaxa = new CampoNumero(pnPrincipal, QStringLiteral("Taxa"));
     edTaxa->setObjectName(QStringLiteral("edTaxa"));
-    caixaDecimal(edTaxa);
+    edTaxa->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edTaxa->setAceitaVazio(true); // the save's own check names it
     lbStatus = new QLabel(pnPrincipal);
     auto *lbBairro = new QLabel(QStringLiteral("Bairro"), pnPrincipal);
     auto *lbTaxa = new QLabel(QStringLiteral("Taxa"), pnPrincipal);

@@ -1,6 +1,7 @@
 #pragma once
 // Neighbourhoods of the current company with their delivery fee: the list TfrmConsBairro and the edit form
 // TfrmDetalheBairro.
+#include "core/CampoNumero.h"
 #include "core/RegistroTelas.h"
 #include "core/uModeloCadastroSimples.h"
 #include "core/uModeloConsulta.h"
@@ -15,7 +16,8 @@ class TfrmDetalheBairro : public core::TfrmModeloCadastroSimples {
 public:
     // id_bairro 0 starts a new record.
     TfrmDetalheBairro(QWidget *owner, int id_bairro);
-    QLineEdit *edCodigo, *edBairro, *edTaxa;
+    QLineEdit *edCodigo, *edBairro;
+    core::CampoNumero *edTaxa;
     QLabel *lbStatus;
 
     void btExcluirClick() override;

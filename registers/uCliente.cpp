@@ -1,5 +1,6 @@
 #include "registers/uCliente.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/BuscaSql.h"
 #include "core/Funcao_DB.h"
@@ -7,6 +8,7 @@
 #include "core/Projeto.h"
 #include "core/QueryDataSource.h"
 #include "core/uBuscaRegistro.h"
+#include "core/uFuncoes.h"
 #include "core/uMemo.h"
 #include "platform/CnpjRegistry.h"
 #include "platform/reports/Output.h"
@@ -42,6 +44,16 @@ using namespace core;
 namespace {
 
 const QString tituloValidacao = QStringLiteral("ATENÇÃO");
+
+// Money or percentage; empty is stored empty.
+CampoNumero *numero(QWidget *pai, const char *nome, const QString &campo, TipoNumero tipo = TipoNumero::Moeda)
+{
+    auto *e = new CampoNumero(pai, campo, tipo);
+    e->setObjectName(QLatin1String(nome));
+    e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    e->setAceitaVazio(true);
+    return e;
+}
 
 QLineEdit *caixa(QWidget *pai, const char *nome, int tamanho)
 {
@@ -260,8 +272,7 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     auto *lConta = new QGridLayout(grConta);
     lbSaldo = new QLabel(grConta);
     lbSaldo->setObjectName(QStringLiteral("lbSaldo"));
-    edLimite = caixa(grConta, "edLimite", 0);
-    caixaDecimal(edLimite);
+    edLimite = numero(grConta, "edLimite", QStringLiteral("Limite de crédito"));
     ckLimiteFiado = new QCheckBox(QStringLiteral("BLOQUEAR FIADO AO ATINGIR LIMITE DE CRÉDITO"), grConta);
     ckLimiteFiado->setObjectName(QStringLiteral("ckLimiteFiado"));
     btCredito = new QPushButton(QStringLiteral("Lancar Crédito na conta"), grConta);
@@ -330,8 +341,7 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     edDiaVencimento = caixa(grFuncoes, "edDiaVencimento", 2);
     edDiasAtraso = caixa(grFuncoes, "edDiasAtraso", 4);
     edDiasAviso = caixa(grFuncoes, "edDiasAviso", 4);
-    edTaxaJuros = caixa(grFuncoes, "edTaxaJuros", 0);
-    caixaDecimal(edTaxaJuros);
+    edTaxaJuros = numero(grFuncoes, "edTaxaJuros", QStringLiteral("Taxa de juros ao mês"), TipoNumero::Percentual);
     for (QLineEdit *e : {edDiaVencimento, edDiasAtraso, edDiasAviso})
         e->setValidator(new QIntValidator(0, 9999, e));
     const QList<QPair<QString, QWidget *>> funcoes{
@@ -666,6 +676,10 @@ void TfrmDetalheCliente::btSalvarClick()
         if (qrCadastro.asString(QStringLiteral("cli_005")).trimmed().isEmpty())
             recusa(edRgIe, QStringLiteral("PREENCHA O RG/IE!"));
     }
+    // A tax id typed is a CPF or a CNPJ with its check digits.
+    const QString documento = qrCadastro.asString(QStringLiteral("cli_004")).trimmed();
+    if (!documento.isEmpty() && !Valida_CPF(documento) && !Valida_CNPJ(documento))
+        recusa(edCpfCnpj, QStringLiteral("CPF/CNPJ inválido"));
     if (qrCadastro.state() == EstadoRegistro::Inserindo) {
         qrCadastro.setValue(QStringLiteral("sit_001"), 4);
         qrCadastro.setValue(QStringLiteral("cli_001"), NovoId(QStringLiteral("clientes"), QStringLiteral("cli_001"),

@@ -1,6 +1,7 @@
 #pragma once
 // Customers of the current company: the list TfrmConsCliente, the edit form TfrmDetalheCliente (with the
 // CNPJ registry fill) and the printed list of every customer.
+#include "core/CampoNumero.h"
 #include "core/RegistroTelas.h"
 #include "core/ResultModel.h"
 #include "core/uModeloCadastroSimples.h"
@@ -47,7 +48,8 @@ public:
     QLineEdit *edCodigo, *edNome, *edCpfCnpj, *edRgIe, *edCep, *edEndereco, *edNumero, *edComplemento, *edReferencia;
     QLineEdit *edBairro, *edBairroDesc, *edCidade, *edCidadeDesc, *edUF;
     QLineEdit *edTelefone1, *edTelefone2, *edCelular1, *edCelular2, *edCelular3, *edEmail, *edCodFidelidade;
-    QLineEdit *edLimite, *edConvenio, *edMotivoBloqueio, *edDiaVencimento, *edDiasAtraso, *edDiasAviso, *edTaxaJuros;
+    QLineEdit *edConvenio, *edMotivoBloqueio, *edDiaVencimento, *edDiasAtraso, *edDiasAviso;
+    core::CampoNumero *edLimite, *edTaxaJuros;
     QLineEdit *edMae, *edPai, *edConjuge, *edProfissao;
     QComboBox *cbTipoPessoa, *cbSituacaoIE, *cbSexo, *cbSituacaoSpc, *cbEstadoCivil;
     QCheckBox *ckLimiteFiado;

@@ -1,5 +1,6 @@
 #include "registers/uControleContasPagar.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/Funcao_DB.h"
@@ -833,7 +834,7 @@ void TfrmContasPagarInclusao::LeParcelas()
         const int e = especies.indexOf(gdParcelas->item(i, 2)->text());
         if (e >= 0)
             p.especie = e;
-        p.valor = Currency::fromString(gdParcelas->item(i, 3)->text()).round2();
+        p.valor = core::leMoeda(gdParcelas->item(i, 3)->text(), QStringLiteral("Valor da parcela %1").arg(i + 1));
         p.descricao = gdParcelas->item(i, 4)->text().left(150);
     }
 }

@@ -1,5 +1,6 @@
 #include "registers/uDetalheClienteMovimentoConta.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "core/uFuncoesCaixa.h"
@@ -41,9 +42,10 @@ TfrmDetalheClienteMovimentoConta::TfrmDetalheClienteMovimentoConta(QWidget *owne
     rbDebito->setChecked(m_tipo != QLatin1String("C"));
     rbDebito->setEnabled(false);
     rbCredito->setEnabled(false);
-    edValor = new QLineEdit(QStringLiteral("0,00"), pnPrincipal);
+    edValor = new CampoNumero(pnPrincipal, QStringLiteral("Valor"));
+    edValor->setText(QStringLiteral("0,00"));
     edValor->setObjectName(QStringLiteral("edValor"));
-    caixaDecimal(edValor);
+    edValor->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     memObservacao = new QPlainTextEdit(pnPrincipal);
     memObservacao->setObjectName(QStringLiteral("memObservacao"));
     form->addRow(grTipo);
@@ -69,7 +71,7 @@ TfrmDetalheClienteMovimentoConta::TfrmDetalheClienteMovimentoConta(QWidget *owne
 
 void TfrmDetalheClienteMovimentoConta::btConfirmaClick()
 {
-    const Currency valor = Currency::fromString(edValor->text());
+    const Currency valor = edValor->valor();
     if (!(valor > Currency())) {
         edValor->setFocus();
         informacao(QStringLiteral("Valor inválido!"));

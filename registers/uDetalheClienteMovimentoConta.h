@@ -1,5 +1,6 @@
 #pragma once
 // TfrmDetalheClienteMovimentoConta: a manual credit or debit on the customer account.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 
@@ -17,7 +18,7 @@ public:
 
     int Tag = 0; // 1 confirmed, 0 cancelled
     QRadioButton *rbDebito, *rbCredito;
-    QLineEdit *edValor;
+    core::CampoNumero *edValor;
     QPlainTextEdit *memObservacao;
     QPushButton *btConfirma, *btCancela;
 

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/BuscaSql.h"
+#include "core/CampoNumero.h"
 #include "core/Funcao_DB.h"
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
@@ -98,12 +99,19 @@ QLineEdit *edit(QWidget *parent, const char *nome, int max = 0)
     return e;
 }
 
-QLineEdit *editNumero(QWidget *parent, const char *nome, QObject *recusa)
+// A whole number (digits only).
+QLineEdit *editInteiro(QWidget *parent, const char *nome)
 {
     QLineEdit *e = edit(parent, nome);
     e->setAlignment(Qt::AlignRight);
-    if (recusa)
-        e->installEventFilter(recusa);
+    return e;
+}
+
+// Money, quantity or percentage: a minus stays as typed and is refused when the value is read.
+CampoNumero *editNumero(QWidget *parent, const char *nome, const QString &campo, TipoNumero tipo = TipoNumero::Moeda)
+{
+    auto *e = new CampoNumero(parent, campo, tipo);
+    e->setObjectName(QLatin1String(nome));
     return e;
 }
 
@@ -116,16 +124,6 @@ template <typename Obj>
 void aoSair(QLineEdit *e, Obj *obj, void (Obj::*handler)())
 {
     QObject::connect(e, &QLineEdit::editingFinished, obj, [obj, handler] { guarded([&] { (obj->*handler)(); }); });
-}
-
-QString textoMoeda(const Currency &c)
-{
-    return c.toString(2);
-}
-
-Currency deTexto(const QString &t)
-{
-    return Currency::fromString(t.trimmed());
 }
 
 Currency moedaDe(const QVariant &v)
@@ -215,6 +213,16 @@ TfrmDetalheProduto::TfrmDetalheProduto(QWidget *owner, int id_material)
     montaPromocao();
     montaCombo();
     montaIfood();
+    // The cost must be typed; an empty price gets the save's own message; the other number columns may stay
+    // empty (stored empty).
+    for (CampoNumero *e : {edVenda, edVenda2, edMargem, edMargem2, edEstoqueMinimo, edEstoqueMaximo, edDescontoValor, edTara, edValorPrazo, edValorAtacado, edHHValor,
+                           edIcms, edPis, edCofins})
+        e->setAceitaVazio(true);
+    for (CampoNumero *e : edPrecoTamanho)
+        e->setAceitaVazio(true);
+    for (auto &dia : edDesconto)
+        for (CampoNumero *e : dia)
+            e->setAceitaVazio(true);
     teclas()->enterComoTab = true;
 
     connect(&qrProduto, &RegistroTabela::stateChanged, this, [this] { AplicaEstado(); });
@@ -340,7 +348,7 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     cbTipoProducao = new QComboBox(prod);
     cbTipoProducao->addItem(QStringLiteral("Próprio"), QStringLiteral("P"));
     cbTipoProducao->addItem(QStringLiteral("Terceiros"), QStringLiteral("T"));
-    edTempoProducao = editNumero(prod, "edTempoProducao", menos);
+    edTempoProducao = editInteiro(prod, "edTempoProducao");
     soDigitos(edTempoProducao);
     cbImpressora1 = new QComboBox(prod);
     cbImpressora2 = new QComboBox(prod);
@@ -348,8 +356,8 @@ void TfrmDetalheProduto::montaDadosCadastrais()
         cbImpressora1->addItem(QString::fromUtf8(kImpressoras[i]), i);
         cbImpressora2->addItem(QString::fromUtf8(kImpressoras[i]), i);
     }
-    edEstoqueMinimo = editNumero(prod, "edEstoqueMinimo", menos);
-    edEstoqueMaximo = editNumero(prod, "edEstoqueMaximo", menos);
+    edEstoqueMinimo = editNumero(prod, "edEstoqueMinimo", QStringLiteral("Estoque Mínimo"), TipoNumero::Quantidade);
+    edEstoqueMaximo = editNumero(prod, "edEstoqueMaximo", QStringLiteral("Estoque Máximo"), TipoNumero::Quantidade);
     fp->addRow(QStringLiteral("Tipo de produção"), cbTipoProducao);
     fp->addRow(QStringLiteral("Tempo de preparo "), edTempoProducao);
     fp->addRow(QStringLiteral("Impressora de produção 1"), cbImpressora1);
@@ -360,13 +368,14 @@ void TfrmDetalheProduto::montaDadosCadastrais()
 
     auto *preco = new QGroupBox(QStringLiteral("Composição do preço"), p);
     auto *fpr = new QGridLayout(preco);
-    edCusto = editNumero(preco, "edCusto", menos);
-    edMargem = editNumero(preco, "edMargem", menos);
-    edVenda = editNumero(preco, "edVenda", menos);
-    edCustoIngr = editNumero(preco, "edCustoIngr", nullptr);
+    edCusto = editNumero(preco, "edCusto", QStringLiteral("Valor de custo"));
+    edMargem = editNumero(preco, "edMargem", QStringLiteral("Lucro (%)"), TipoNumero::Percentual);
+    edVenda = editNumero(preco, "edVenda", QStringLiteral("Valor de venda"));
+    edMargem->setSinal(true); // a price below cost gives a negative margin
+    edCustoIngr = editNumero(preco, "edCustoIngr", QStringLiteral("Custo ingr."));
     edCustoIngr->setReadOnly(true);
-    edValorPrazo = editNumero(preco, "edValorPrazo", menos);
-    edValorAtacado = editNumero(preco, "edValorAtacado", menos);
+    edValorPrazo = editNumero(preco, "edValorPrazo", QStringLiteral("Valor Prazo"));
+    edValorAtacado = editNumero(preco, "edValorAtacado", QStringLiteral("Valor Atacado"));
     lbValorPrazo = new QLabel(QStringLiteral("Valor Prazo"), preco);
     lbValorAtacado = new QLabel(QStringLiteral("Valor Atacado"), preco);
     fpr->addWidget(new QLabel(QStringLiteral("Valor de custo"), preco), 0, 0);
@@ -394,7 +403,7 @@ void TfrmDetalheProduto::montaDadosCadastrais()
         edNomeTamanho[i] = edit(gbTamanhos, "edNomeTamanho", 30);
         edNomeTamanho[i]->setObjectName(QStringLiteral("edNomeTamanho%1").arg(i));
         edNomeTamanho[i]->installEventFilter(menos);
-        edPrecoTamanho[i] = editNumero(gbTamanhos, "edPrecoTamanho", menos);
+        edPrecoTamanho[i] = editNumero(gbTamanhos, "edPrecoTamanho", QStringLiteral("Valor do tamanho %1").arg(i + 1));
         edPrecoTamanho[i]->setObjectName(QStringLiteral("edPrecoTamanho%1").arg(i));
         gt->addWidget(edNomeTamanho[i], 0, i);
         gt->addWidget(edPrecoTamanho[i], 1, i);
@@ -415,12 +424,12 @@ void TfrmDetalheProduto::montaDadosCadastrais()
         ff->addWidget(c);
     auto *desc = new QGroupBox(QStringLiteral("Desconto por quantidade"), flags);
     auto *fd = new QHBoxLayout(desc);
-    edDescontoQtde = editNumero(desc, "edDescontoQtde", menos);
+    edDescontoQtde = editInteiro(desc, "edDescontoQtde");
     soDigitos(edDescontoQtde);
     cbTipoDesconto = new QComboBox(desc);
     cbTipoDesconto->addItem(QStringLiteral("Perc.(%)"), QStringLiteral("P"));
     cbTipoDesconto->addItem(QStringLiteral("Valor(R$)"), QStringLiteral("V"));
-    edDescontoValor = editNumero(desc, "edDescontoValor", menos);
+    edDescontoValor = editNumero(desc, "edDescontoValor", QStringLiteral("Perc.(%) / Valor"));
     fd->addWidget(new QLabel(QStringLiteral("Qtde."), desc));
     fd->addWidget(edDescontoQtde);
     fd->addWidget(cbTipoDesconto);
@@ -431,9 +440,9 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     auto *fb = new QGridLayout(bal);
     ckPesoBalanca = new QCheckBox(QStringLiteral("Habilita venda por peso na balança"), bal);
     ckExportaBalanca = new QCheckBox(QStringLiteral("Exporta peso para balança"), bal);
-    edDiasValidade = editNumero(bal, "edDiasValidade", menos);
+    edDiasValidade = editInteiro(bal, "edDiasValidade");
     soDigitos(edDiasValidade);
-    edTara = editNumero(bal, "edTara", menos);
+    edTara = editNumero(bal, "edTara", QStringLiteral("Tara"), TipoNumero::Quantidade);
     fb->addWidget(ckPesoBalanca, 0, 0, 1, 2);
     fb->addWidget(ckExportaBalanca, 0, 2, 1, 2);
     fb->addWidget(new QLabel(QStringLiteral("Dias de validade:"), bal), 1, 0);
@@ -463,7 +472,7 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     edHHFinal = new QTimeEdit(gbHappyHour);
     edHHInicial->setDisplayFormat(QStringLiteral("HH:mm"));
     edHHFinal->setDisplayFormat(QStringLiteral("HH:mm"));
-    edHHValor = editNumero(gbHappyHour, "edHHValor", menos);
+    edHHValor = editNumero(gbHappyHour, "edHHValor", QStringLiteral("Valor do Happy Hour"));
     fh->addWidget(ckHHAtivar, 0, 0);
     fh->addWidget(gbHHDias, 1, 0, 1, 6);
     fh->addWidget(gbHHTipos, 2, 0, 1, 3);
@@ -563,7 +572,6 @@ void TfrmDetalheProduto::montaDadosCadastrais()
 
 void TfrmDetalheProduto::montaFiscal()
 {
-    auto *menos = new RecusaMenos(this);
     auto *g = new QGridLayout(tsFiscal);
     auto linha = [&](int l, const QString &rotulo, QWidget *w, int col = 0) {
         g->addWidget(new QLabel(rotulo, tsFiscal), l, col);
@@ -589,9 +597,9 @@ void TfrmDetalheProduto::montaFiscal()
     linha(5, QStringLiteral("CST COFINS"), cbCstCofins);
     auto *aliq = new QGroupBox(QStringLiteral("Alíquotas (%)"), tsFiscal);
     auto *fa = new QFormLayout(aliq);
-    edIcms = editNumero(aliq, "edIcms", menos);
-    edPis = editNumero(aliq, "edPis", menos);
-    edCofins = editNumero(aliq, "edCofins", menos);
+    edIcms = editNumero(aliq, "edIcms", QStringLiteral("ICMS"), TipoNumero::Percentual);
+    edPis = editNumero(aliq, "edPis", QStringLiteral("PIS"), TipoNumero::Percentual);
+    edCofins = editNumero(aliq, "edCofins", QStringLiteral("COFINS"), TipoNumero::Percentual);
     fa->addRow(QStringLiteral("ICMS"), edIcms);
     fa->addRow(QStringLiteral("PIS"), edPis);
     fa->addRow(QStringLiteral("COFINS"), edCofins);
@@ -683,12 +691,12 @@ void TfrmDetalheProduto::montaComposicao()
     auto *v = new QVBoxLayout(tsComposicao);
     auto *preco = new QGroupBox(QStringLiteral("Composição do preço"), tsComposicao);
     auto *fp = new QGridLayout(preco);
-    auto *menos = new RecusaMenos(this);
-    edCusto2 = editNumero(preco, "edCusto2", menos);
-    edCustoIngr2 = editNumero(preco, "edCustoIngr2", nullptr);
+    edCusto2 = editNumero(preco, "edCusto2", QStringLiteral("Valor de custo"));
+    edCustoIngr2 = editNumero(preco, "edCustoIngr2", QStringLiteral("Custo ingr. (composição)"));
     edCustoIngr2->setReadOnly(true);
-    edMargem2 = editNumero(preco, "edMargem2", menos);
-    edVenda2 = editNumero(preco, "edVenda2", menos);
+    edMargem2 = editNumero(preco, "edMargem2", QStringLiteral("Lucro (%)"), TipoNumero::Percentual);
+    edVenda2 = editNumero(preco, "edVenda2", QStringLiteral("Valor de venda"));
+    edMargem2->setSinal(true);
     const QStringList rotulos{QStringLiteral("Valor de custo"), QStringLiteral("Custo ingr. (composição)"),
                               QStringLiteral("Lucro (%)"), QStringLiteral("Valor de venda")};
     QLineEdit *eds[] = {edCusto2, edCustoIngr2, edMargem2, edVenda2};
@@ -715,7 +723,7 @@ void TfrmDetalheProduto::montaComposicao()
     lbDescIngrediente = new QLabel(busca);
     lbUnidadeIngrediente = new QLabel(busca);
     lbCustoIngrediente = new QLabel(busca);
-    edQtdIngrediente = editNumero(busca, "edQtdIngrediente", menos);
+    edQtdIngrediente = editNumero(busca, "edQtdIngrediente", QStringLiteral("Quantidade"), TipoNumero::Quantidade);
     btInserirItem = new QPushButton(QStringLiteral("+"), busca);
     btInserirItem->setToolTip(QStringLiteral("Inserir item"));
     for (QWidget *w : std::initializer_list<QWidget *>{edCodIngrediente, btBuscaIngrediente, lbDescIngrediente,
@@ -759,13 +767,12 @@ void TfrmDetalheProduto::montaCombo()
     auto *v = new QVBoxLayout(tsCombo);
     auto *busca = new QGroupBox(QStringLiteral("Pesquisa produto para inserir no combo"), tsCombo);
     auto *fb = new QHBoxLayout(busca);
-    auto *menos = new RecusaMenos(this);
     edCodCombo = edit(busca, "edCodCombo", 50);
     btBuscaCombo = new QPushButton(QStringLiteral("..."), busca);
     lbDescCombo = new QLabel(busca);
-    edQtdCombo = editNumero(busca, "edQtdCombo", menos);
-    edCustoCombo = editNumero(busca, "edCustoCombo", menos);
-    edVendaCombo = editNumero(busca, "edVendaCombo", menos);
+    edQtdCombo = editNumero(busca, "edQtdCombo", QStringLiteral("Quantidade"), TipoNumero::Quantidade);
+    edCustoCombo = editNumero(busca, "edCustoCombo", QStringLiteral("Custo"));
+    edVendaCombo = editNumero(busca, "edVendaCombo", QStringLiteral("Venda"));
     btInserirCombo = new QPushButton(QStringLiteral("+"), busca);
     fb->addWidget(edCodCombo);
     fb->addWidget(btBuscaCombo);
@@ -877,7 +884,6 @@ void TfrmDetalheProduto::montaPromocao()
     auto *tam = new QGroupBox(QStringLiteral("Tamanhos"), gbDescontos);
     auto *ftam = new QVBoxLayout(tam);
     apertado(ftam);
-    auto *menos = new RecusaMenos(this);
     for (int l = 0; l < 6; ++l) {
         lbLinhaDesconto[l] = new QLabel(l == 0 ? QStringLiteral("UNICO") : QString(), tam);
         lbLinhaDesconto[l]->setFixedHeight(26);
@@ -889,7 +895,7 @@ void TfrmDetalheProduto::montaPromocao()
         auto *fdia = new QVBoxLayout(gbDia[d]);
         apertado(fdia);
         for (int l = 0; l < 6; ++l) {
-            edDesconto[d][l] = editNumero(gbDia[d], "edDesconto", menos);
+            edDesconto[d][l] = editNumero(gbDia[d], "edDesconto", QStringLiteral("Desconto de %1").arg(QString::fromUtf8(kDias[d])));
             edDesconto[d][l]->setObjectName(QStringLiteral("edDesconto%1_%2").arg(d).arg(l));
             edDesconto[d][l]->setFixedSize(90, 26);
             fdia->addWidget(edDesconto[d][l]);
@@ -1161,7 +1167,7 @@ void TfrmDetalheProduto::rotuloSituacao()
 void TfrmDetalheProduto::carregaManuais()
 {
     rotuloSituacao();
-    edEstoque->setText(Quantity::fromString(moedaDe(qrProduto.value(QStringLiteral("estoque"))).toString(3)).toString(3));
+    edEstoque->setText(textoNumero(Quantity::fromString(moedaDe(qrProduto.value(QStringLiteral("estoque"))).toString(3))));
     const QVariant tamanho = qrProduto.value(QStringLiteral("tamanho_padrao"));
     cbTamanhoPadrao->setCurrentIndex(tamanho.isValid() ? cbTamanhoPadrao->findData(tamanho.toString().trimmed()) : -1);
     cbTamanhoPadrao->setEnabled(qrProduto.editando());
@@ -1537,7 +1543,7 @@ void TfrmDetalheProduto::mostraEstoqueSetor()
                            ? Quantity()
                            : RegistroProduto::estoqueSetor(conexao(), qrProduto.asInt(QStringLiteral("emp_001")),
                                                            qrProduto.asInt(QStringLiteral("mat_001")), setor.toInt());
-    edEstoque->setText(q.toString(3));
+    edEstoque->setText(textoNumero(q));
 }
 
 // ---- Prices ----
@@ -1555,9 +1561,13 @@ void TfrmDetalheProduto::aplicaPrecos(const std::function<void(PrecosProduto &)>
 namespace {
 
 // The box's value when it differs from the column's; nothing otherwise.
-std::optional<Currency> valorNovo(const QLineEdit *ed, const RegistroTabela &r, const QString &coluna)
+std::optional<Currency> valorNovo(const CampoNumero *ed, const RegistroTabela &r, const QString &coluna)
 {
-    const Currency v = deTexto(ed->text());
+    // An empty text or one that does not read changes nothing here; saving refuses it.
+    const auto lido = ed->valorLido();
+    if (!lido || ed->text().trimmed().isEmpty())
+        return std::nullopt;
+    const Currency v = *lido;
     const QVariant atual = r.value(coluna);
     if (atual.isValid() && !atual.isNull() && moedaDe(atual) == v)
         return std::nullopt;
@@ -1749,7 +1759,7 @@ void TfrmDetalheProduto::edCodIngredienteExit()
     lbDescIngrediente->setText(m_ingrediente->descricao);
     lbUnidadeIngrediente->setText(m_ingrediente->unidade);
     lbCustoIngrediente->setText(m_ingrediente->custo.toBr(2));
-    edQtdIngrediente->setText(Quantity::fromInt(1).toString(3));
+    edQtdIngrediente->setQuantidade(Quantity::fromInt(1));
 }
 
 void TfrmDetalheProduto::btBuscaIngredienteClick()
@@ -1784,7 +1794,7 @@ void TfrmDetalheProduto::btInserirItemClick()
         edCodIngrediente->setFocus();
         return;
     }
-    const auto q = Quantity::parse(edQtdIngrediente->text().trimmed());
+    const std::optional<Quantity> q = edQtdIngrediente->quantidade();
     if (!quantidadeIngredienteValida(q)) {
         informacao(QStringLiteral("Quantidade inválida!"));
         edQtdIngrediente->setFocus();
@@ -1927,7 +1937,7 @@ void TfrmDetalheProduto::leCombo()
 void TfrmDetalheProduto::limpaEntradaCombo()
 {
     id_produto_combo = 0;
-    for (QLineEdit *e : {edCodCombo, edQtdCombo, edCustoCombo, edVendaCombo})
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{edCodCombo, edQtdCombo, edCustoCombo, edVendaCombo})
         e->clear();
     lbDescCombo->clear();
 }
@@ -1950,9 +1960,9 @@ void TfrmDetalheProduto::edCodComboExit()
     edCodCombo->setText(p->codigo);
     lbDescCombo->setText(p->descricao);
     id_produto_combo = p->id;
-    edQtdCombo->setText(Quantity::fromInt(1).toString(3));
-    edCustoCombo->setText(textoMoeda(p->custo));
-    edVendaCombo->setText(textoMoeda(p->venda));
+    edQtdCombo->setQuantidade(Quantity::fromInt(1));
+    edCustoCombo->setValor(p->custo);
+    edVendaCombo->setValor(p->venda);
 }
 
 void TfrmDetalheProduto::btBuscaComboClick()
@@ -1983,9 +1993,9 @@ void TfrmDetalheProduto::btInserirComboClick()
     ItemCombo item;
     item.codigo = edCodCombo->text();
     item.id_produto = id_produto_combo;
-    item.quantidade = Quantity::fromString(edQtdCombo->text().trimmed());
-    item.custo = deTexto(edCustoCombo->text());
-    item.venda = deTexto(edVendaCombo->text());
+    item.quantidade = edQtdCombo->quantidade();
+    item.custo = edCustoCombo->valor();
+    item.venda = edVendaCombo->valor();
     const int combo = qrProduto.asInt(QStringLiteral("mat_001"));
     if (const auto r = verificaItemCombo(conexao(), RecProj().iEmp, combo, item)) {
         dialogs().message({r->mensagem, QStringLiteral("ALERTA"), MsgIcon::Question, MsgButtons::Ok, MsgResult::Ok}, this);

@@ -1,5 +1,6 @@
 #pragma once
 // TfrmDetalheProduto: the product edit form ("Cadastro de produtos") with its nine pages.
+#include "core/CampoNumero.h"
 #include "core/Registro.h"
 #include "core/uModelo.h"
 #include "registers/Produto.h"
@@ -45,7 +46,8 @@ public:
 
     // "Dados cadastrais"
     QLineEdit *edId, *edCodigo, *edDescricao, *edReferencia, *edFornecedor, *edNomeFornecedor, *edEstoque,
-        *edTempoProducao, *edEstoqueMinimo, *edEstoqueMaximo, *edDescontoQtde, *edDescontoValor, *edDiasValidade, *edTara;
+        *edTempoProducao, *edDescontoQtde, *edDiasValidade;
+    core::CampoNumero *edEstoqueMinimo, *edEstoqueMaximo, *edDescontoValor, *edTara;
     QCheckBox *ckSituacao, *ckAlterarPreco, *ck70pc, *ckIsentoTaxa, *ckTaxaServico, *ckFracionado, *ckPesoBalanca,
         *ckExportaBalanca, *ckUtilizaCombo;
     QComboBox *cbCategoria, *cbUnidade, *cbSetor, *cbTipoProducao, *cbImpressora1, *cbImpressora2, *cbTipoDesconto;
@@ -53,27 +55,30 @@ public:
     QLabel *lbUltimaAlteracao;
     QGroupBox *gbEstoque;
     // prices (the second set on "Composição" mirrors the first)
-    QLineEdit *edCusto, *edMargem, *edVenda, *edCustoIngr, *edCusto2, *edMargem2, *edVenda2, *edCustoIngr2, *edValorPrazo,
-        *edValorAtacado;
+    core::CampoNumero *edCusto, *edMargem, *edVenda, *edCustoIngr, *edCusto2, *edMargem2, *edVenda2, *edCustoIngr2,
+        *edValorPrazo, *edValorAtacado;
     QLabel *lbValorPrazo, *lbValorAtacado;
     QCheckBox *ckVendaTamanho;
     QComboBox *cbTamanhoPadrao;
     QGroupBox *gbTamanhos;
-    QLineEdit *edPrecoTamanho[5], *edNomeTamanho[5];
+    core::CampoNumero *edPrecoTamanho[5];
+    QLineEdit *edNomeTamanho[5];
     // happy hour
     QGroupBox *gbHappyHour, *gbHHDias, *gbHHTipos;
     QCheckBox *ckHHAtivar, *ckHHDia[7], *ckHHTipo[5];
     QTimeEdit *edHHInicial, *edHHFinal;
-    QLineEdit *edHHValor;
+    core::CampoNumero *edHHValor;
     QLabel *lbHHInicial, *lbHHFinal, *lbHHValor;
 
     // "Informações Fiscais"
-    QLineEdit *edNcm, *edCest, *edIcms, *edPis, *edCofins, *edAnp;
+    QLineEdit *edNcm, *edCest, *edAnp;
+    core::CampoNumero *edIcms, *edPis, *edCofins;
     QPushButton *btBuscaNcm, *btBuscaCest, *btPreset[4];
     QComboBox *cbOrigem, *cbCst, *cbCsosn, *cbCstPis, *cbCstCofins, *cbCfop[6];
 
     // "Composição"
-    QLineEdit *edCodIngrediente, *edQtdIngrediente;
+    QLineEdit *edCodIngrediente;
+    core::CampoNumero *edQtdIngrediente;
     QLabel *lbDescIngrediente, *lbUnidadeIngrediente, *lbCustoIngrediente;
     QPushButton *btBuscaIngrediente, *btInserirItem;
     QTableWidget *gridIngredientes;
@@ -83,7 +88,8 @@ public:
     QPushButton *btBuscaOpcional, *btInserirOpcional;
     QTableWidget *gridOpcionais;
     // "Combo"
-    QLineEdit *edCodCombo, *edQtdCombo, *edCustoCombo, *edVendaCombo;
+    QLineEdit *edCodCombo;
+    core::CampoNumero *edQtdCombo, *edCustoCombo, *edVendaCombo;
     QLabel *lbDescCombo;
     QPushButton *btBuscaCombo, *btInserirCombo;
     QTableWidget *gridCombo;
@@ -100,7 +106,7 @@ public:
     QCheckBox *ckDia[7], *ckTipoVenda[5];
     QRadioButton *rbPercentual, *rbValor;
     QLabel *lbLinhaDesconto[6];
-    QLineEdit *edDesconto[7][6];
+    core::CampoNumero *edDesconto[7][6];
     // "Ifood"
     QLineEdit *edDescricaoIfood;
     QLabel *imgFotoCardapio;

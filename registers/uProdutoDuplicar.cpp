@@ -1,5 +1,6 @@
 #include "registers/uProdutoDuplicar.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "core/Permissoes.h"
@@ -8,7 +9,6 @@
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 using namespace core;
 
@@ -16,16 +16,18 @@ namespace registers {
 
 namespace {
 
-Currency valorDe(const QLineEdit *e)
+// The value while typing: a text that does not read yet counts as zero (it is refused at Confirma).
+Currency valorDe(const CampoNumero *e)
 {
-    return Currency::fromString(e->text().trimmed()).round2();
+    return e->valorLido().value_or(Currency());
 }
 
-QLineEdit *campoValor(QWidget *pai, bool negativo)
+CampoNumero *campoValor(QWidget *pai, const QString &campo, bool negativo, TipoNumero tipo = TipoNumero::Moeda)
 {
-    auto *e = new QLineEdit(pai);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(negativo ? QStringLiteral("-?\\d{0,12}([.,]\\d{0,2})?") : QStringLiteral("\\d{0,12}([.,]\\d{0,2})?")), e));
+    auto *e = new CampoNumero(pai, campo, tipo);
+    e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    e->setSinal(negativo);
+    e->setAceitaVazio(true); // empty is 0, as the checks of the duplication expect
     return e;
 }
 
@@ -38,11 +40,10 @@ TfrmProdutoDuplicar::TfrmProdutoDuplicar(QWidget *owner, int id_material) : Tfrm
     auto *f = new QFormLayout(pnPrincipal);
     edCodigo = new QLineEdit(pnPrincipal);
     edDescricao = new QLineEdit(pnPrincipal);
-    edEstoque = new QLineEdit(pnPrincipal);
-    edEstoque->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,12}([.,]\\d{0,3})?")), edEstoque));
-    edCusto = campoValor(pnPrincipal, true);
-    edVenda = campoValor(pnPrincipal, true);
-    edLucro = campoValor(pnPrincipal, false);
+    edEstoque = campoValor(pnPrincipal, QStringLiteral("Qtde. Estoque"), false, TipoNumero::Quantidade);
+    edCusto = campoValor(pnPrincipal, QStringLiteral("Valor de Custo"), true);
+    edVenda = campoValor(pnPrincipal, QStringLiteral("Valor de Venda"), true);
+    edLucro = campoValor(pnPrincipal, QStringLiteral("Lucro (%)"), false, TipoNumero::Percentual);
     f->addRow(QStringLiteral("Código"), edCodigo);
     f->addRow(QStringLiteral("Descrição"), edDescricao);
     f->addRow(QStringLiteral("Qtde. Estoque"), edEstoque);
@@ -68,9 +69,9 @@ TfrmProdutoDuplicar::TfrmProdutoDuplicar(QWidget *owner, int id_material) : Tfrm
     edCodigo->setText(codigoProposto(conexao(), RecProj().iEmp));
     edDescricao->setText(r.field(0, 0).asString());
     edEstoque->setText(QStringLiteral("0"));
-    edCusto->setText(r.field(0, 1).asCurrency().toString(2));
-    edVenda->setText(r.field(0, 2).asCurrency().toString(2));
-    edLucro->setText(r.field(0, 3).asCurrency().toString(2));
+    edCusto->setValor(r.field(0, 1).asCurrency());
+    edVenda->setValor(r.field(0, 2).asCurrency());
+    edLucro->setValor(r.field(0, 3).asCurrency());
 }
 
 void TfrmProdutoDuplicar::showEvent(QShowEvent *ev)
@@ -88,10 +89,10 @@ void TfrmProdutoDuplicar::edCustoChange()
     Currency margem = valorDe(edLucro);
     if (custo.isZero() && margem > Currency()) {
         margem = Currency();
-        edLucro->setText(margem.toString(2));
+        edLucro->setValor(margem);
     }
     if (custo > Currency() && margem > Currency())
-        edVenda->setText((custo + custo.percent(margem)).round2().toString(2));
+        edVenda->setValor((custo + custo.percent(margem)).round2());
     calculando_valores = false;
 }
 
@@ -107,7 +108,7 @@ void TfrmProdutoDuplicar::edVendaChange()
     calculando_valores = true;
     const Currency custo = valorDe(edCusto), venda = valorDe(edVenda);
     if (custo > Currency() && venda >= Currency())
-        edLucro->setText((venda - custo).mul(Currency::fromInt(100)).div(custo).round2().toString(2));
+        edLucro->setValor((venda - custo).mul(Currency::fromInt(100)).div(custo).round2());
     calculando_valores = false;
 }
 
@@ -116,10 +117,10 @@ void TfrmProdutoDuplicar::btConfirmaClick()
     Duplicacao d;
     d.codigo = edCodigo->text().trimmed();
     d.descricao = edDescricao->text().trimmed();
-    d.estoque = Quantity::fromString(edEstoque->text().trimmed());
-    d.custo = valorDe(edCusto);
-    d.venda = valorDe(edVenda);
-    d.margem = valorDe(edLucro);
+    d.estoque = edEstoque->quantidade();
+    d.custo = edCusto->valor();
+    d.venda = edVenda->valor();
+    d.margem = edLucro->valor();
     if (const auto recusa = verificaDuplicacao(conexao(), RecProj().iEmp, d)) {
         QLineEdit *campo = d.codigo.isEmpty() ? edCodigo : d.descricao.isEmpty() ? edDescricao
                          : d.venda < Currency::fromCents(1)                        ? edVenda

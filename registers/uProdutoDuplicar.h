@@ -1,6 +1,7 @@
 #pragma once
 // TfrmProdutoDuplicar: a new product of the company as a copy of another, with its own code, description,
 // prices and opening stock.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 
 class QLineEdit;
@@ -13,7 +14,8 @@ public:
     // Throws core::Abort when the user may not open products.
     TfrmProdutoDuplicar(QWidget *owner, int id_material);
 
-    QLineEdit *edCodigo, *edDescricao, *edEstoque, *edCusto, *edVenda, *edLucro;
+    QLineEdit *edCodigo, *edDescricao;
+    core::CampoNumero *edEstoque, *edCusto, *edVenda, *edLucro;
     QPushButton *btConfirma, *btCancelar;
     int idNovo = 0; // the copy's id once written
 

@@ -1,5 +1,6 @@
 #include "registers/uProdutoReajustePreco.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Projeto.h"
 #include "core/Funcao_DB.h"
@@ -7,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -72,10 +72,10 @@ TfrmProdutoReajustePreco::TfrmProdutoReajustePreco(QWidget *owner) : TfrmModelo(
     rbTipoAjuste[0]->setChecked(true);
     g->addWidget(tipos, 2, 0, 1, 4);
     g->addWidget(new QLabel(QStringLiteral("Ajuste"), filtros), 3, 0);
-    edAjuste = new QLineEdit(QStringLiteral("0,00"), filtros);
-    auto *val = new QDoubleValidator(0, 1000, 2, edAjuste);
-    val->setNotation(QDoubleValidator::StandardNotation);
-    edAjuste->setValidator(val);
+    edAjuste = new CampoNumero(filtros, QStringLiteral("Ajuste"), TipoNumero::Percentual);
+    edAjuste->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edAjuste->setAceitaVazio(true);
+    edAjuste->setText(QStringLiteral("0,00"));
     g->addWidget(edAjuste, 3, 1);
     g->addWidget(new QLabel(QStringLiteral("%"), filtros), 3, 2);
     btFiltrar = new QPushButton(QStringLiteral("Filtrar"), filtros);
@@ -146,7 +146,7 @@ OpcaoReajuste TfrmProdutoReajustePreco::opcaoEscolhida() const
 
 void TfrmProdutoReajustePreco::btFiltrarClick()
 {
-    const Currency ajuste = Currency::fromString(edAjuste->text()).round2();
+    const Currency ajuste = edAjuste->valor();
     if (ajuste < Currency() || ajuste > Currency::fromInt(1000)) {
         aviso(QStringLiteral("Valor inválido!"));
         edAjuste->setFocus();
@@ -229,7 +229,7 @@ void TfrmProdutoReajustePreco::btSalvarClick()
             campos[i]->setFocus();
             return;
         }
-        const std::optional<Currency> v = Currency::parse(campos[i]->text().trimmed());
+        const std::optional<Currency> v = leNumero(campos[i]->text(), FormatoNumero::moeda().comSinal(), QString());
         if (!v || v->isNegative()) {
             aviso(QStringLiteral("Valor inválido!"));
             campos[i]->setFocus();

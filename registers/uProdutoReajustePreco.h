@@ -1,5 +1,6 @@
 #pragma once
 // TfrmProdutoReajustePreco: raises the cost, sale or credit price of many products of the company at once.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 #include "registers/ProdutoFerramentas.h"
 
@@ -17,7 +18,8 @@ class TfrmProdutoReajustePreco : public core::TfrmModelo {
 public:
     explicit TfrmProdutoReajustePreco(QWidget *owner);
 
-    QLineEdit *edCodigo, *edAjuste;
+    QLineEdit *edCodigo;
+    core::CampoNumero *edAjuste;
     QLabel *lbDescricao;
     QPushButton *btBuscaProduto, *btFiltrar, *btEditar, *btSalvar, *btCancelarEdicao, *btConfirma, *btCancelar;
     QComboBox *cbCategoria;

@@ -1132,6 +1132,11 @@ bool TfrmConfiguracao::verificaConfirmacao(bool &tornaColetivo)
     };
     vEmpresa->grava();
     if (qrEmpresa.isOpen() && !qrEmpresa.isEmpty()) {
+        // The company's document with its check digits (type 1 CNPJ, 2 CPF; "Outros" is not checked).
+        const int tipo = qrEmpresa.value(QStringLiteral("emp_012")).toInt();
+        const QString documento = qrEmpresa.asString(QStringLiteral("emp_004")).trimmed();
+        if (!documento.isEmpty() && ((tipo == 1 && !core::Valida_CNPJ(documento)) || (tipo == 2 && !core::Valida_CPF(documento))))
+            return recusa(QStringLiteral("CPF/CNPJ inválido"), QStringLiteral("Atenção"), edCNPJ);
         if (qrEmpresa.value(QStringLiteral("numero_comanda_fim")).toInt()
             <= qrEmpresa.value(QStringLiteral("numero_comanda_inicio")).toInt())
             return recusa(QStringLiteral("O número final das comandas deve ser maior que o número inicial!"),

@@ -1,6 +1,7 @@
 #include "tables/uControleMesaFechamento.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
@@ -55,14 +56,23 @@ QString V(Currency c)
     return c.toBr(2, false);
 }
 
-Currency leValor(const QLineEdit *ed)
+Currency leValor(const CampoNumero *ed)
 {
-    return Currency::fromString(ed->text().trimmed());
+    return ed->valor();
 }
 
-int leInteiro(const QLineEdit *ed)
+int leInteiro(const CampoNumero *ed)
 {
-    return qMax(0, ed->text().trimmed().toInt());
+    return int(ed->valor().raw() / Currency::Scale);
+}
+
+CampoNumero *novoNumero(QWidget *pai, const char *nome, const QString &campo, TipoNumero tipo = TipoNumero::Moeda,
+                        int casas = -1)
+{
+    auto *ed = new CampoNumero(pai, campo, tipo, casas);
+    ed->setObjectName(QString::fromLatin1(nome));
+    ed->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return ed;
 }
 
 QLineEdit *novaEdicao(QWidget *pai, const char *nome, int maximo = 0)
@@ -143,14 +153,14 @@ TfrmControleMesaFechamento::TfrmControleMesaFechamento(QWidget *owner, int id_ve
     lbTroco = novoValor(pnPrincipal, "lbTroco");
     lbValorPessoa = novoValor(pnPrincipal, "lbValorPessoa");
     lbValorPessoaTotal = novoValor(pnPrincipal, "lbValorPessoaTotal");
-    edCouvertF = novaEdicao(pnPrincipal, "edCouvertF");
-    edCouvertM = novaEdicao(pnPrincipal, "edCouvertM");
-    edValorCouvertF = novaEdicao(pnPrincipal, "edValorCouvertF");
-    edValorCouvertM = novaEdicao(pnPrincipal, "edValorCouvertM");
-    edPessoas = novaEdicao(pnPrincipal, "edPessoas");
-    edDescontoPercent = novaEdicao(pnPrincipal, "edDescontoPercent");
-    edDesconto = novaEdicao(pnPrincipal, "edDesconto");
-    edValorPagamento = novaEdicao(pnPrincipal, "edValorPagamento");
+    edCouvertF = novoNumero(pnPrincipal, "edCouvertF", QStringLiteral("Couvert mulheres"), TipoNumero::Quantidade, 0);
+    edCouvertM = novoNumero(pnPrincipal, "edCouvertM", QStringLiteral("Couvert homens"), TipoNumero::Quantidade, 0);
+    edValorCouvertF = novoNumero(pnPrincipal, "edValorCouvertF", QStringLiteral("Valor couvert mulheres"));
+    edValorCouvertM = novoNumero(pnPrincipal, "edValorCouvertM", QStringLiteral("Valor couvert homens"));
+    edPessoas = novoNumero(pnPrincipal, "edPessoas", QStringLiteral("Pessoas"), TipoNumero::Quantidade, 0);
+    edDescontoPercent = novoNumero(pnPrincipal, "edDescontoPercent", QStringLiteral("Desconto %"), TipoNumero::Percentual);
+    edDesconto = novoNumero(pnPrincipal, "edDesconto", QStringLiteral("Desconto R$"));
+    edValorPagamento = novoNumero(pnPrincipal, "edValorPagamento", QStringLiteral("Valor do pagamento"));
     edNroAutorizacao = novaEdicao(pnPrincipal, "edNroAutorizacao", 20);
     edCpfCliente = novaEdicao(pnPrincipal, "edCpfCliente", 20);
     edNomeCliente = novaEdicao(pnPrincipal, "edNomeCliente", 80);
@@ -262,7 +272,7 @@ TfrmControleMesaFechamento::TfrmControleMesaFechamento(QWidget *owner, int id_ve
             CalculaValorPago(true);
         });
     // Touch mode selects the whole text on a click; the payment value always does on entering.
-    for (QLineEdit *ed : {edDescontoPercent, edDesconto, edNroAutorizacao, edCouvertF, edCouvertM, edPessoas, edValorPagamento,
+    for (QLineEdit *ed : std::initializer_list<QLineEdit *>{edDescontoPercent, edDesconto, edNroAutorizacao, edCouvertF, edCouvertM, edPessoas, edValorPagamento,
                           edCpfCliente, edNomeCliente})
         ed->installEventFilter(this);
     teclas()->enterComoTab = true;
@@ -582,8 +592,8 @@ void TfrmControleMesaFechamento::mostraTotais()
     lbCouvert->setText(V(c.total_couvert()));
     lbTotal->setText(V(c.valor_total_venda()));
     lbPago->setText(V(c.total_pago()));
-    lbRestante->setText(c.valor_restante().toBr(3, false));
-    lbTroco->setText(c.valor_troco().toBr(3, false));
+    lbRestante->setText(V(c.valor_restante()));
+    lbTroco->setText(V(c.valor_troco()));
     lbValorPessoa->setText(V(c.valor_pessoa()));
     lbValorPessoaTotal->setText(V(c.valor_pessoa_total()));
 }

@@ -2,6 +2,7 @@
 // TfrmControleMesaFechamento: the checkout of one open sale of a table, a comanda or a touch counter sale:
 // its totals, couvert and people counts, the discount both ways, the customer and consumer document, and
 // the payment lines (starting with the sale's advance payments). "Confirma" runs the closing.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "settings_print/ImpressaoCupom.h"
@@ -68,9 +69,10 @@ public:
 
     QLabel *lbMesa = nullptr, *lbSubTotal = nullptr, *lbTaxa = nullptr, *lbCouvert = nullptr, *lbTotal = nullptr;
     QLabel *lbPago = nullptr, *lbRestante = nullptr, *lbTroco = nullptr, *lbValorPessoa = nullptr, *lbValorPessoaTotal = nullptr;
-    QLineEdit *edCouvertF = nullptr, *edCouvertM = nullptr, *edValorCouvertF = nullptr, *edValorCouvertM = nullptr;
-    QLineEdit *edPessoas = nullptr, *edDescontoPercent = nullptr, *edDesconto = nullptr;
-    QLineEdit *edValorPagamento = nullptr, *edNroAutorizacao = nullptr, *edCpfCliente = nullptr, *edNomeCliente = nullptr;
+    core::CampoNumero *edCouvertF = nullptr, *edCouvertM = nullptr, *edValorCouvertF = nullptr, *edValorCouvertM = nullptr;
+    core::CampoNumero *edPessoas = nullptr, *edDescontoPercent = nullptr, *edDesconto = nullptr;
+    core::CampoNumero *edValorPagamento = nullptr;
+    QLineEdit *edNroAutorizacao = nullptr, *edCpfCliente = nullptr, *edNomeCliente = nullptr;
     QCheckBox *ckNaoCobrarTaxa = nullptr, *ckImprimirCupom = nullptr;
     QPushButton *btDinheiro = nullptr, *btCheque = nullptr, *btFiado = nullptr, *btCredito = nullptr, *btDebito = nullptr,
                 *btOutra = nullptr, *btCliente = nullptr, *btConfirma = nullptr, *btCancelar = nullptr;

@@ -1,5 +1,6 @@
 #include "tables/uControleMesaItensAcoes.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -141,6 +141,14 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
         e->setObjectName(QString::fromLatin1(nome));
         return e;
     };
+    // An amount, percentage or quantity; empty keeps the rule of its handler.
+    auto numero = [&](const char *nome, const QString &campo, TipoNumero tipo, int casas) {
+        auto *e = new CampoNumero(aba, campo, tipo, casas);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        e->setAceitaVazio(true);
+        return e;
+    };
     switch (gModoTela) {
     case Observacao:
         dbeObs = edit("dbeObs");
@@ -161,19 +169,20 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
         lbTotal = new QLabel(aba);
         linhaDe({lbItem, lbProduto});
         if (gModoTela == Desconto) {
-            edDescontoPercent = edit("edDescontoPercent");
-            edDescontoValor = edit("edDescontoValor");
+            edDescontoPercent = numero("edDescontoPercent", QStringLiteral("Desconto (%)"), TipoNumero::Percentual, 2);
+            edDescontoValor = numero("edDescontoValor", QStringLiteral("Desconto (R$)"), TipoNumero::Moeda, 2);
+            // A negative discount is taken as none by the handlers.
+            static_cast<CampoNumero *>(edDescontoPercent)->setSinal(true);
+            static_cast<CampoNumero *>(edDescontoValor)->setSinal(true);
             linhaDe({lbQtde, lbValorUnit});
             linhaDe({new QLabel(QStringLiteral("Desconto (%)"), aba), edDescontoPercent, new QLabel(QStringLiteral("Desconto (R$)"), aba),
                      edDescontoValor});
             conecta(edDescontoPercent, &QLineEdit::editingFinished, this, [this] { edDescontoPercentExit(); });
             conecta(edDescontoValor, &QLineEdit::editingFinished, this, [this] { edDescontoValorExit(); });
         } else {
-            edQuantidade = edit("edQuantidade");
+            edQuantidade = numero("edQuantidade", QStringLiteral("Quantidade"), TipoNumero::Quantidade, 2);
             linhaDe({lbDescontoItem, lbValorUnit, new QLabel(QStringLiteral("Quantidade"), aba), edQuantidade});
             conecta(edQuantidade, &QLineEdit::editingFinished, this, [this] { edQuantidadeExit(); });
-            // '+' and '-' are not taken; two decimals.
-            edQuantidade->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}([.,][0-9]{0,2})?")), edQuantidade));
         }
         linhaDe({lbTotal});
         break;
@@ -385,7 +394,7 @@ void TfrmControleMesaItensAcoes::edDescontoPercentExit()
     if (m_atual < 0 || !edDescontoPercent)
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
-    Currency p = Currency::parse(edDescontoPercent->text().trimmed()).value_or(Currency()).round2();
+    const Currency p = static_cast<CampoNumero *>(edDescontoPercent)->valor();
     r.desconto_perc = qBound(Currency(), p, cem());
     CalculaLinha(r);
     mostraLinha();
@@ -396,8 +405,7 @@ void TfrmControleMesaItensAcoes::edDescontoValorExit()
     if (m_atual < 0 || !edDescontoValor)
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
-    const std::optional<Currency> lido = Currency::parse(edDescontoValor->text().trimmed());
-    Currency d = lido.value_or(Currency()).round2();
+    Currency d = static_cast<CampoNumero *>(edDescontoValor)->valor();
     if (d < Currency())
         d = Currency();
     if (d > Currency()) {
@@ -421,7 +429,7 @@ void TfrmControleMesaItensAcoes::edQuantidadeExit()
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
     const QString texto = edQuantidade->text().trimmed();
-    Quantity q = texto.isEmpty() ? r.qtdevenda_old : Quantity::parse(texto).value_or(Quantity());
+    Quantity q = texto.isEmpty() ? r.qtdevenda_old : static_cast<CampoNumero *>(edQuantidade)->quantidade();
     if (q > Quantity::fromInt(999))
         q = Quantity::fromInt(999);
     if (q != r.qtdevenda_old && r.item_fracionado > 0) {
@@ -586,6 +594,7 @@ void TfrmControleMesaItensAcoes::btConfirmaClick()
     // The pending edit of the current row.
     switch (gModoTela) {
     case Desconto:
+        static_cast<CampoNumero *>(edDescontoValor)->valor(); // a value that does not read is refused, not dropped
         edDescontoPercentExit();
         break;
     case Quantidade:

@@ -1,5 +1,6 @@
 #include "tables/uControleMesaPagamentoAntecipadoNovo.h"
 
+#include "core/CampoNumero.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -39,8 +40,10 @@ TfrmControleMesaPagamentoAntecipadoNovo::TfrmControleMesaPagamentoAntecipadoNovo
     lbMesa = new QLabel(pnPrincipal);
     cbFormaPagamento = new QComboBox(pnPrincipal);
     cbFormaPagamento->setObjectName(QStringLiteral("cbFormaPagamento"));
-    edValor = new QLineEdit(pnPrincipal);
+    edValor = new CampoNumero(pnPrincipal, QStringLiteral("Valor"));
     edValor->setObjectName(QStringLiteral("edValor"));
+    edValor->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edValor->setFormato(FormatoNumero::moeda().comSinal().aceitaVazio()); // empty is 0, a minus is dropped below
     edObservacao = new QPlainTextEdit(pnPrincipal);
     edObservacao->setObjectName(QStringLiteral("edObservacao"));
     auto *form = new QFormLayout;
@@ -95,7 +98,7 @@ void TfrmControleMesaPagamentoAntecipadoNovo::showEvent(QShowEvent *ev)
 
 Currency TfrmControleMesaPagamentoAntecipadoNovo::valor() const
 {
-    return Currency::fromString(edValor->text()).abs().round2();
+    return edValor->valor().abs();
 }
 
 void TfrmControleMesaPagamentoAntecipadoNovo::edValorExit()

@@ -1,5 +1,6 @@
 #pragma once
 // TfrmControleMesaPagamentoAntecipadoNovo: the entry of one advance payment of a sale, with an optional receipt.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 
@@ -25,7 +26,7 @@ public:
 
     QLabel *lbTitulo = nullptr, *lbMesa = nullptr;
     QComboBox *cbFormaPagamento = nullptr;
-    QLineEdit *edValor = nullptr;
+    core::CampoNumero *edValor = nullptr;
     QPlainTextEdit *edObservacao = nullptr;
     QWidget *pnTeclado = nullptr; // the keypad of touch mode, when one is installed
     QPushButton *btSalvar = nullptr, *btCancelar = nullptr;

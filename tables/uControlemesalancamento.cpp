@@ -1,6 +1,7 @@
 #include "tables/uControlemesalancamento.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Permissoes.h"
@@ -704,6 +705,7 @@ void TfrmControlemesalancamento::edCodProdutoExit()
 
     QString codigo = texto;
     Quantity quantidade = Quantity::fromInt(1);
+    std::optional<Quantity> quantidadeDoCodigo;
     if (const auto e = settings_print::DesmembraEtiquetaBalanca(c, emp, texto, sCodificacaoBalanca)) {
         codigo = e->codigo;
         squantidade = e->peso.toBr(3);
@@ -715,6 +717,11 @@ void TfrmControlemesalancamento::edCodProdutoExit()
             quantidade = Quantity();
         }
         m_etiqueta = true;
+    } else if (const int asterisco = texto.indexOf(QLatin1Char('*')); asterisco >= 0) {
+        // "quantity*code", as the delivery order editor takes it.
+        quantidadeDoCodigo = leQuantidade(texto.left(asterisco).trimmed(), QStringLiteral("Quantidade"),
+                                          FormatoNumero::quantidade(), edCodProduto);
+        codigo = texto.mid(asterisco + 1).trimmed();
     }
     const bool porId = m_porId;
     m_porId = false;
@@ -746,7 +753,7 @@ void TfrmControlemesalancamento::edCodProdutoExit()
     edCodGarcom->setText(garcom > 0 ? QString::number(garcom) : QString());
     lbNomeGarcom->setText(nome);
 
-    p->quantidade = m_etiqueta ? quantidade : Quantity::fromInt(1);
+    p->quantidade = m_etiqueta ? quantidade : quantidadeDoCodigo.value_or(Quantity::fromInt(1));
     qrBuscaItem = p;
     m_codigoLido = texto;
     edQuantidade->setEnabled(true);
@@ -768,7 +775,7 @@ void TfrmControlemesalancamento::edCodProdutoExit()
         }
     }
     // Weight from the scale.
-    if (qrBuscaItem->b_peso_balanca && bUtilizaBalanca && !m_etiqueta) {
+    if (qrBuscaItem->b_peso_balanca && bUtilizaBalanca && !m_etiqueta && !quantidadeDoCodigo) {
         edQuantidade->setEnabled(false);
         const Quantity peso = lePesoBalanca();
         if (peso <= Quantity()) {
@@ -805,6 +812,8 @@ void TfrmControlemesalancamento::edCodProdutoExit()
     }
     if (m_etiqueta)
         qrBuscaItem->quantidade = quantidade;
+    else if (quantidadeDoCodigo)
+        qrBuscaItem->quantidade = *quantidadeDoCodigo;
     aplicaRegra70();
     mostraLinha();
     edQuantidade->selectAll(); // typing replaces the proposed quantity

@@ -640,3 +640,89 @@ TEST_F(Caixa, TheRibbonOpensTheCashScreensByName)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("MOVIMENTO DE CAIXA - RETIRADA"));
     EXPECT_EQ(dialogos.count(), 0);
 }
+
+TEST_F(Caixa, AmountsThatDoNotReadAreRefusedNamingTheFieldAndNothingIsStored)
+{
+    const struct {
+        const char *texto, *motivo;
+    } entradas[] = {
+        {"abc", "\"abc\" não é um valor válido para \"%1\""}, {"1,2,3", "não é um valor válido para \"%1\""},
+        {"-5,00", "\"%1\" não aceita valor negativo."},         {"", "Informe o valor de \"%1\"."},
+        {"0,005", "\"%1\" aceita no máximo 2 casas decimais."},
+    };
+    const QString caixas = sessoes();
+    for (const auto &e : entradas) {
+        SCOPED_TRACE(e.texto);
+        // The opening amount.
+        fechaTodos();
+        const QString antes = sessoes();
+        auto f = tela(QStringLiteral("A"));
+        f->edValorDinheiro->setText(QString::fromUtf8(e.texto));
+        dialogos.clear();
+        f->btConfirma->click();
+        EXPECT_EQ(f->result(), 0);
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages()[0].contains(QString::fromUtf8(e.motivo).arg(QStringLiteral("Dinheiro"))))
+            << dialogos.messages()[0].toStdString();
+        EXPECT_EQ(f->edValorDinheiro->text(), QString::fromUtf8(e.texto));
+        EXPECT_EQ(sessoes(), antes);
+
+        // The supply amount, refused before any password question.
+        db().execRaw(QStringLiteral("update caixa set id_situacao = 4, data_fechamento = null where id_caixa = 42"));
+        atualizaSessao();
+        confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+        TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+        s.edValor->setText(QString::fromUtf8(e.texto));
+        dialogos.clear();
+        s.btConfirma->click();
+        EXPECT_EQ(s.result(), 0);
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages()[0].contains(QString::fromUtf8(e.motivo).arg(QStringLiteral("Valor"))))
+            << dialogos.messages()[0].toStdString();
+        for (const QString &m : dialogos.messages())
+            EXPECT_FALSE(m.contains(QStringLiteral("SQLSTATE")));
+        EXPECT_EQ(texto(QStringLiteral("select count(*) from caixaitem where id_caixa = 42")), QStringLiteral("12"));
+    }
+    EXPECT_EQ(sessoes(), caixas);
+}
+
+TEST_F(Caixa, ASupplyOrWithdrawalWithoutAPaymentFormIsRefusedAndTheClosingShowsNoDifference)
+{
+    const Currency esperado = esperadoDinheiro();
+    // A company without the form with id 2: nothing preselected for a supply.
+    db().execRaw(QStringLiteral("update formapgto set sit_001 = 3 where for_001 = 2"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+    EXPECT_EQ(s.cbFormapgto->currentIndex(), -1);
+    s.edValor->setText(QStringLiteral("50,00"));
+    dialogos.clear();
+    s.btConfirma->click();
+    EXPECT_EQ(s.result(), 0);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Escolha a forma de pagamento.")});
+    EXPECT_EQ(texto(QStringLiteral("select count(*) from caixaitem where id_caixa = 42")), QStringLiteral("12"));
+
+    // A withdrawal without an active cash form.
+    db().execRaw(QStringLiteral("update formapgto set sit_001 = 3 where sfi_codigo = 1"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento r(nullptr, QStringLiteral("S"));
+    EXPECT_EQ(r.cbFormapgto->count(), 0);
+    r.edValor->setText(QStringLiteral("20,00"));
+    dialogos.clear();
+    r.btConfirma->click();
+    EXPECT_EQ(r.result(), 0);
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(QStringLiteral("Não há forma de pagamento em dinheiro ativa")));
+    EXPECT_EQ(texto(QStringLiteral("select count(*) from caixaitem where id_caixa = 42")), QStringLiteral("12"));
+    db().execRaw(QStringLiteral("update formapgto set sit_001 = 4"));
+    EXPECT_EQ(esperadoDinheiro(), esperado);
+
+    // Choosing a form books the supply under it.
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento ok(nullptr, QStringLiteral("E"));
+    ok.cbFormapgto->setCurrentIndex(ok.cbFormapgto->findData(1));
+    ok.edValor->setText(QStringLiteral("50,00"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    ok.btConfirma->click();
+    EXPECT_EQ(ok.result(), 1);
+    EXPECT_EQ(esperadoDinheiro(), esperado + Currency::fromInt(50));
+}

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace estoque;
 using backoffice::TfrmMovimentoEstoque;
@@ -15,6 +16,13 @@ using backoffice::TfrmMovimentoEstoque;
 namespace {
 
 class MovimentoEstoque : public Teste {};
+
+// Types a value and leaves the field.
+void digita(QLineEdit *ed, const QString &texto)
+{
+    ed->setText(texto);
+    Q_EMIT ed->editingFinished();
+}
 
 // Chooses a product by its code and a sector, as the user leaving each field.
 void escolhe(TfrmMovimentoEstoque &f, const QString &codigo, const QString &setor)
@@ -31,12 +39,12 @@ TEST_F(MovimentoEstoque, CostAndMarginGiveThePriceThatTheEntryWrites)
     escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
     EXPECT_EQ(f.lbProduto->text(), QStringLiteral("FEIJAO"));
     EXPECT_EQ(f.lbSetor->text(), QStringLiteral("COZINHA"));
-    f.edValorCusto->setText(QStringLiteral("10,00"));
-    f.edMargem->setText(QStringLiteral("30"));
+    digita(f.edValorCusto, QStringLiteral("10,00"));
+    digita(f.edMargem, QStringLiteral("30"));
     EXPECT_EQ(f.edValorVenda->text(), QStringLiteral("13,00"));
-    f.edValorVenda->setText(QStringLiteral("15,00"));
+    digita(f.edValorVenda, QStringLiteral("15,00"));
     EXPECT_EQ(f.edMargem->text(), QStringLiteral("50,00"));
-    f.edValorVenda->setText(QStringLiteral("13,00"));
+    digita(f.edValorVenda, QStringLiteral("13,00"));
     EXPECT_EQ(f.edMargem->text(), QStringLiteral("30,00"));
     f.edQuantidade->setText(QStringLiteral("4"));
     f.edFornecedor->setText(QStringLiteral("7"));
@@ -53,7 +61,7 @@ TEST_F(MovimentoEstoque, CostAndMarginGiveThePriceThatTheEntryWrites)
               QStringList{QStringLiteral("13.00|10.0000")});
     // Several movements in a row: everything is emptied and the quantity is 1 again.
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Movimento de estoque inserido com sucesso!")});
-    for (QLineEdit *ed : {f.edCodProduto, f.edFornecedor, f.edSetor, f.edValorCusto, f.edValorVenda, f.edMargem})
+    for (QLineEdit *ed : std::initializer_list<QLineEdit *>{f.edCodProduto, f.edFornecedor, f.edSetor, f.edValorCusto, f.edValorVenda, f.edMargem})
         EXPECT_TRUE(ed->text().isEmpty()) << ed->objectName().toStdString();
     for (QLabel *lb : {f.lbProduto, f.lbFornecedor, f.lbSetor})
         EXPECT_TRUE(lb->text().isEmpty());
@@ -70,10 +78,10 @@ TEST_F(MovimentoEstoque, ACostOfZeroLeavesTheMarginAlone)
 {
     TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
     escolhe(f, QStringLiteral("C200"), QStringLiteral("1"));
-    f.edMargem->setText(QStringLiteral("20"));
-    f.edValorVenda->setText(QStringLiteral("40,00"));
+    digita(f.edMargem, QStringLiteral("20"));
+    digita(f.edValorVenda, QStringLiteral("40,00"));
     EXPECT_EQ(f.edMargem->text(), QStringLiteral("20"));
-    f.edMargem->setText(QStringLiteral("25"));
+    digita(f.edMargem, QStringLiteral("25"));
     EXPECT_EQ(f.edValorVenda->text(), QStringLiteral("0,00"));
 }
 
@@ -265,3 +273,100 @@ TEST_F(MovimentoEstoque, LookupsOfferTheCompanysActiveRows)
 }
 
 } // namespace
+
+TEST_F(MovimentoEstoque, ACostTypedDigitByDigitNeverRewritesTheSalePriceByItself)
+{
+    db().execRaw(QStringLiteral("update materiais set mat_008 = 69.90, mat_012 = 15, mat_018 = 100 where mat_001 = 101"));
+    const auto preco = [] { return linhas(QStringLiteral("select mat_008::text from materiais where mat_001 = 101")); };
+    {
+        // Typed and confirmed without leaving the field: nothing recomputed, the price stays.
+        TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
+        escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
+        EXPECT_EQ(f.edValorVenda->text(), QStringLiteral("69,90"));
+        f.edValorCusto->clear();
+        QTest::keyClicks(f.edValorCusto, QStringLiteral("20,00"));
+        EXPECT_EQ(f.edValorVenda->text(), QStringLiteral("69,90"));
+        EXPECT_EQ(f.edMargem->text(), QStringLiteral("100,00"));
+        f.btConfirmaClick();
+        EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Movimento de estoque inserido com sucesso!")});
+        EXPECT_EQ(preco(), QStringList{QStringLiteral("69.90")});
+        EXPECT_EQ(linhas(QStringLiteral("select mat_012::text from materiais where mat_001 = 101")), QStringList{QStringLiteral("20.0000")});
+    }
+    {
+        // Left: the price the margin gives (the first entry made it 249,50 %) is shown from the whole cost, and
+        // written only when the user agrees.
+        dialogos.clear();
+        TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
+        escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
+        f.edValorCusto->clear();
+        QTest::keyClicks(f.edValorCusto, QStringLiteral("21,50"));
+        Q_EMIT f.edValorCusto->editingFinished();
+        EXPECT_EQ(f.edValorVenda->text(), QStringLiteral("75,14"));
+        dialogos.answer(core::MsgResult::No);
+        f.btConfirmaClick();
+        ASSERT_EQ(dialogos.messages().size(), 2);
+        EXPECT_EQ(dialogos.messages()[0],
+                  QStringLiteral("O preço de venda de FEIJAO passará de R$ 69,90 para R$ 75,14.\nDeseja atualizar o preço de venda?"));
+        EXPECT_EQ(preco(), QStringList{QStringLiteral("69.90")});
+        EXPECT_EQ(linhas(QStringLiteral("select valor_venda::text from movimentoestoque order by id_movimento desc limit 1")),
+                  QStringList{QStringLiteral("69.9000")});
+
+        dialogos.clear();
+        escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
+        f.edValorCusto->clear();
+        QTest::keyClicks(f.edValorCusto, QStringLiteral("22,00"));
+        Q_EMIT f.edValorCusto->editingFinished();
+        const QString mostrado = f.edValorVenda->text();
+        EXPECT_NE(mostrado, QStringLiteral("69,90"));
+        dialogos.answer(core::MsgResult::Yes);
+        f.btConfirmaClick();
+        EXPECT_EQ(preco(), QStringList{QString(mostrado).replace(QLatin1Char(','), QLatin1Char('.'))});
+    }
+    {
+        // A price typed by the user is written without a question.
+        dialogos.clear();
+        TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
+        escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
+        f.edValorVenda->clear();
+        QTest::keyClicks(f.edValorVenda, QStringLiteral("59,90"));
+        Q_EMIT f.edValorVenda->editingFinished();
+        f.btConfirmaClick();
+        EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Movimento de estoque inserido com sucesso!")});
+        EXPECT_EQ(preco(), QStringList{QStringLiteral("59.90")});
+    }
+}
+
+TEST_F(MovimentoEstoque, QuantitiesAndPricesThatDoNotReadAreRefusedAndNothingIsStored)
+{
+    const struct {
+        const char *texto, *mensagem;
+    } casos[] = {
+        {"-5", "\"Quantidade\" não aceita valor negativo."},
+        {"abc", "\"abc\" não é um valor válido para \"Quantidade\""},
+        {"1,2,3", "não é um valor válido para \"Quantidade\""},
+        {"0,0005", "\"Quantidade\" aceita no máximo 3 casas decimais."},
+        {"", "Informe o valor de \"Quantidade\"."},
+    };
+    const QStringList precos = linhas(QStringLiteral("select mat_008::text || '/' || mat_012::text from materiais order by mat_001"));
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
+        escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
+        f.edQuantidade->clear();
+        QTest::keyClicks(f.edQuantidade, QString::fromUtf8(c.texto));
+        EXPECT_EQ(f.edQuantidade->text(), QString::fromUtf8(c.texto)); // the minus is not dropped
+        dialogos.clear();
+        core::guarded([&] { f.btConfirmaClick(); });
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages()[0].contains(QString::fromUtf8(c.mensagem))) << dialogos.messages()[0].toStdString();
+        EXPECT_EQ(movimentos(), 0);
+    }
+    TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
+    escolhe(f, QStringLiteral("7891000100110"), QStringLiteral("2"));
+    digita(f.edValorCusto, QStringLiteral("-5,00"));
+    dialogos.clear();
+    core::guarded([&] { f.btConfirmaClick(); });
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("\"Preço de custo\" não aceita valor negativo.")});
+    EXPECT_EQ(movimentos(), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select mat_008::text || '/' || mat_012::text from materiais order by mat_001")), precos);
+}

@@ -151,3 +151,31 @@ TEST_F(canc_item, ADatabaseErrorIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(f.Tag, 1);
     EXPECT_EQ(itens(VENDA_ITENS).first(), QStringLiteral("1 2 5 quebrado"));
 }
+
+TEST_F(canc_item, ATechnicalDatabaseErrorKeepsItsDetailUnderDetalhes)
+{
+    db().execRaw(QStringLiteral(R"(
+create or replace function fn_teste_falha_tecnica() returns trigger language plpgsql as $$
+begin
+  if new.justificativa_cancelamento = 'FALHA TECNICA' then
+    raise exception 'new row violates check constraint' using errcode = '23514';
+  end if;
+  return new;
+end $$;
+drop trigger if exists tg_teste_falha_tecnica on vendaitem;
+create trigger tg_teste_falha_tecnica before update on vendaitem for each row execute function fn_teste_falha_tecnica();
+)"));
+    TfrmControlePDVCancItem f(nullptr, SUPERVISOR, VENDA_ITENS);
+    f.show();
+    f.edItem->setText(QStringLiteral("1"));
+    ASSERT_TRUE(f.edItemExit());
+    f.edMotivo->setText(QStringLiteral("FALHA TECNICA"));
+    f.btConfirma->click();
+    db().execRaw(QStringLiteral("drop trigger tg_teste_falha_tecnica on vendaitem"));
+    ASSERT_EQ(dialogos.count(), 1);
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Não foi possível cancelar o item."));
+    EXPECT_FALSE(dialogos.shown()[0].text.contains(QStringLiteral("SQLSTATE")));
+    EXPECT_TRUE(dialogos.shown()[0].details.contains(QStringLiteral("SQLSTATE 23514")));
+    EXPECT_EQ(f.Tag, 0);
+    EXPECT_EQ(itens(VENDA_ITENS).first(), QStringLiteral("1 4 0 <null>"));
+}

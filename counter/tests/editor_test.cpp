@@ -147,6 +147,10 @@ TEST_F(editor, EntryLineRefusals)
          "O valor do desconto permitido é maior que o valor do produto, Por favor informe um valor permitido!"},
         {"100", "1", "10", "0", 0, CLIENTE, "Por favor informe o vendedor"},
         {"100", "1", "10", "0", VENDEDOR, 0, "Por favor informe o cliente"},
+        {"100", "abc", "10", "0", VENDEDOR, CLIENTE,
+         "\"abc\" não é um valor válido para \"Quantidade\". Digite só números, com vírgula antes das casas decimais (ex.: 1.234,56)."},
+        {"100", "1", "-5,00", "0", VENDEDOR, CLIENTE, "\"Valor unitário\" não aceita valor negativo."},
+        {"100", "1", "10", "0,005", VENDEDOR, CLIENTE, "\"Desconto\" aceita no máximo 2 casas decimais."},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.mensagem);
@@ -164,7 +168,8 @@ TEST_F(editor, EntryLineRefusals)
         ASSERT_EQ(dialogos.count(), 1);
         EXPECT_EQ(dialogos.shown()[0].text, QString::fromUtf8(c.mensagem));
         EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
-        EXPECT_EQ(dialogos.shown()[0].icon, MsgIcon::Question);
+        const bool numeroIlegivel = QString::fromUtf8(c.mensagem).startsWith(QLatin1Char('"')); // the number input's own
+        EXPECT_EQ(dialogos.shown()[0].icon, numeroIlegivel ? MsgIcon::Warning : MsgIcon::Question);
         EXPECT_EQ(valor(QStringLiteral("select count(*) from orcamento_item")).toInt(), 0);
         EXPECT_EQ(valor(QStringLiteral("select count(*) from orcamento")).toInt(), 0);
     }

@@ -810,3 +810,22 @@ TEST_F(pdv, RowsEnableInTurnAndAnEmptyAmountTakesWhatIsOwed)
     EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Forma de pagamento não informada!")});
     EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
 }
+
+TEST_F(pdv, AnAmountThatDoesNotReadIsRefusedNamingItsRowAndNothingIsWritten)
+{
+    TfrmPDVFechamento f(nullptr, VENDA);
+    for (const char *texto : {"abc", "1,2,3", "-5,00", "0,005"}) {
+        SCOPED_TRACE(texto);
+        dialogos.clear();
+        f.edValorPagamento[0]->setText(QString::fromLatin1(texto));
+        core::guarded([&] { f.edValorPagamentoExit(1); });
+        ASSERT_EQ(mensagens(dialogos).size(), 1);
+        EXPECT_TRUE(mensagens(dialogos)[0].contains(QStringLiteral("\"Pagamento 1\""))) << mensagens(dialogos)[0].toStdString();
+        EXPECT_EQ(f.edValorPagamento[0]->text(), QString::fromLatin1(texto));
+        dialogos.clear();
+        confirma(f);
+        EXPECT_EQ(f.Tag, 0);
+        EXPECT_EQ(linhas(QStringLiteral("select count(*) from encerravenda")), QStringLiteral("0"));
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 40")), QStringLiteral("0"));
+    }
+}

@@ -472,7 +472,7 @@ TEST_F(desk, PaymentThroughTheReceiptScreenBooksAndRefreshes)
     f->marca(linhaDe(*f, 602), true);
     dialogos.answerDialog([](QDialog *d) {
         auto *p = static_cast<TfrmContasReceberFiadoPagamento *>(d);
-        EXPECT_EQ(p->lbTotal->text(), QStringLiteral("12.50"));
+        EXPECT_EQ(p->lbTotal->text(), QStringLiteral("12,50"));
         p->edValorPagamentoCaixa->setText(QStringLiteral("10,00"));
         p->edValorPagamentoCaixaExit();
         EXPECT_EQ(p->cdsCReceberFiado[0].valor_pago, M("10.00"));
@@ -582,7 +582,7 @@ TEST_F(inclusao, RefusalsWriteNothing)
 {
     {
         auto f = preenchida();
-        f->grParcelas->item(0, 4)->setText(QStringLiteral("40.00"));
+        f->grParcelas->item(0, 4)->setText(QStringLiteral("40,00"));
         EXPECT_FALSE(f->btConfirmaClick());
     }
     db().execRaw(QStringLiteral("update clientes set id_situacao_spc = 5 where cli_001 = 13 and emp_001 = 10"));
@@ -700,18 +700,18 @@ TEST_F(desk, WithoutCustomerControlTheRateIsZeroUntilTyped)
     TfrmContasReceberFiadoPagamento p(nullptr, SUPERVISOR, {504});
     ASSERT_EQ(p.cdsCReceberFiado.size(), 1);
     EXPECT_EQ(p.cdsCReceberFiado[0].taxa_juros, Currency());
-    EXPECT_EQ(p.lbJuros->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(p.edValorPagamentoCaixa->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(p.lbJuros->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(p.edValorPagamentoCaixa->text(), QStringLiteral("100,00"));
     p.editaCelula(0, TfrmContasReceberFiadoPagamento::cTaxa, QStringLiteral("3"));
     EXPECT_EQ(p.cdsCReceberFiado[0].valor_juros, M("3.00"));
     EXPECT_EQ(p.cdsCReceberFiado[0].valor_pago, M("103.00")); // paid in full stays paid in full
-    EXPECT_EQ(p.edValorPagamentoCaixa->text(), QStringLiteral("103.00"));
-    EXPECT_EQ(p.lbTotal->text(), QStringLiteral("103.00"));
+    EXPECT_EQ(p.edValorPagamentoCaixa->text(), QStringLiteral("103,00"));
+    EXPECT_EQ(p.lbTotal->text(), QStringLiteral("103,00"));
     // With customer control the customer's own rate wins over the company's.
     db().execRaw(QStringLiteral("update empresas set b_utiliza_controle_cliente = true where emp_001 = 10"));
     TfrmContasReceberFiadoPagamento q(nullptr, SUPERVISOR, {504});
     EXPECT_EQ(q.cdsCReceberFiado[0].taxa_juros, M("5"));
-    EXPECT_EQ(q.lbJuros->text(), QStringLiteral("5.00"));
+    EXPECT_EQ(q.lbJuros->text(), QStringLiteral("5,00"));
     EXPECT_THROW(TfrmContasReceberFiadoPagamento(nullptr, SUPERVISOR, {}), Abort);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Nenhum item selecionado!")});
 }
@@ -773,3 +773,38 @@ TEST_F(inclusao, LookupsBindTheCodesAndClearUnknownOnes)
 }
 
 } // namespace
+
+TEST_F(desk, AnAmountThatDoesNotReadIsRefusedAndNothingIsRecorded)
+{
+    TfrmContasReceberFiadoPagamento p(nullptr, SUPERVISOR, {504});
+    const Currency pago = p.cdsCReceberFiado[0].valor_pago;
+    const QString celula = p.grContas->item(0, TfrmContasReceberFiadoPagamento::cPagamento)->text();
+    const QString antes = linhas(QStringLiteral("select id_situacao || '/' || coalesce(valor_pago, 0) from creceber where id_creceber = 504"));
+    for (const char *texto : {"abc", "1,2,3", "-5,00", "", "0,005"}) {
+        SCOPED_TRACE(texto);
+        dialogos.clear();
+        p.edValorPagamentoCaixa->setText(QString::fromUtf8(texto));
+        core::guarded([&] { p.edValorPagamentoCaixaExit(); });
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Valor do pagamento\""))) << mensagens()[0].toStdString();
+        EXPECT_EQ(p.cdsCReceberFiado[0].valor_pago, pago); // the row keeps its payment
+        dialogos.clear();
+        bool fechou = false;
+        core::guarded([&] { fechou = p.btConfirmaClick(); });
+        EXPECT_FALSE(fechou);
+        EXPECT_EQ(p.Tag, 0);
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Valor do pagamento\"")));
+        EXPECT_EQ(p.edValorPagamentoCaixa->text(), QString::fromUtf8(texto));
+        EXPECT_EQ(linhas(QStringLiteral("select count(*) from creceber_parcela")), QStringLiteral("0"));
+        EXPECT_EQ(linhas(QStringLiteral("select id_situacao || '/' || coalesce(valor_pago, 0) from creceber where id_creceber = 504")),
+                  antes);
+    }
+    // A payment cell that does not read is refused naming its column; the row keeps its figures.
+    dialogos.clear();
+    p.editaCelula(0, TfrmContasReceberFiadoPagamento::cPagamento, QStringLiteral("abc"));
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"abc\" não é um valor válido para \"Pagamento\"")));
+    EXPECT_EQ(p.grContas->item(0, TfrmContasReceberFiadoPagamento::cPagamento)->text(), celula);
+    EXPECT_EQ(p.cdsCReceberFiado[0].valor_pago, pago);
+}

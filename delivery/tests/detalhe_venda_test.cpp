@@ -63,7 +63,7 @@ TEST_F(DetalheVenda, NovoPedidoComNumeroETaxaDaRegra)
                       .arg(QLatin1String(k.taxa))
                       .arg(k.porCaixa ? QStringLiteral("f") : QStringLiteral("t"))
                       .arg(k.porCaixa ? 1 : id));
-        EXPECT_EQ(f->edTaxaEntrega->text(), Currency::fromString(QLatin1String(k.taxa)).toString(2));
+        EXPECT_EQ(f->edTaxaEntrega->text(), Currency::fromString(QLatin1String(k.taxa)).toBr(2));
         f->btCancelarClick(); // a new order cancelled leaves nothing
         EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from venda where ven_001 = %1").arg(id)).toInt(), 0);
     }
@@ -393,4 +393,39 @@ TEST_F(DetalheVenda, ExclusaoRecusadaOfereceInativar)
                                                        "usado no sistema. Gostaria de inativar o item?"));
         EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from venda where ven_001 = 98")).toInt(), inativa ? 3 : 8);
     }
+}
+
+TEST_F(DetalheVenda, TaxaQueNaoSeLeERecusadaENadaSeGrava)
+{
+    chaves::CKPERMITEALTERARTAXADELIVERY.gravar(true);
+    auto f = novo(CLI_BAIRRO_TAXA);
+    ASSERT_FALSE(f->edTaxaEntrega->isReadOnly());
+    const int id = f->id_venda;
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 1, 5, 5, 4)")
+                     .arg(id));
+    f->CarregaListas();
+    const QString antes = linhas(QStringLiteral("select ven_008, sit_001 from venda where ven_001 = %1").arg(id));
+    for (const char *texto : {"abc", "-5", "1,2,3", "0,005"}) {
+        SCOPED_TRACE(texto);
+        f->edTaxaEntrega->setText(QString::fromUtf8(texto));
+        dialogos.clear();
+        Q_EMIT f->edTaxaEntrega->editingFinished();
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Taxa de Entrega\""))) << mensagens()[0].toStdString();
+        EXPECT_EQ(f->qrVenda->acrescimo, M("5.00")); // the total keeps its fee
+        EXPECT_EQ(f->edTaxaEntrega->text(), QString::fromUtf8(texto));
+        // Saving refuses it too, before the payment step.
+        dialogos.clear();
+        f->btConfirmar->click();
+        EXPECT_TRUE(modais().isEmpty());
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Taxa de Entrega\"")));
+        EXPECT_TRUE(f->editando());
+        EXPECT_EQ(linhas(QStringLiteral("select ven_008, sit_001 from venda where ven_001 = %1").arg(id)), antes);
+    }
+    f->edTaxaEntrega->setText(QStringLiteral("6,50"));
+    Q_EMIT f->edTaxaEntrega->editingFinished();
+    EXPECT_EQ(f->qrVenda->acrescimo, M("6.50"));
+    EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("6,50"));
 }

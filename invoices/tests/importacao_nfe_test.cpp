@@ -553,7 +553,7 @@ TEST_F(ImportacaoNFe, ConversionFactorTaxedCostAndMargins)
     f.cxDBValorVenda->setText(QStringLiteral("5"));
     emit f.cxDBValorVenda->editingFinished();
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("Valor de Venda Inválido, deve ser maior ou igual a Valor Unitário!"));
-    f.cxDBValorVenda->setText(QStringLiteral("19.98"));
+    f.cxDBValorVenda->setText(QStringLiteral("19,98"));
     emit f.cxDBValorVenda->editingFinished();
     EXPECT_EQ(f.nota.itens[1].margem, M("100"));
     // A unit value of 0 with a typed sale value gives margin 0 and never fails.

@@ -204,7 +204,7 @@ TEST_F(NotaEntradaTela, RegisteringAProductFillsItsCode)
         p->edCodigo->setText(QStringLiteral("ACU"));
         p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
         p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
-        p->edVenda->setText(QStringLiteral("4.00"));
+        p->edVenda->setText(QStringLiteral("4,00"));
         p->btSalvar->click();
         return int(QDialog::Accepted);
     });

@@ -88,12 +88,26 @@ TEST_F(cadastros, NeighbourhoodFeeAndNameChecks)
             EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Inserindo);
         }
     }
-    // The minus key is ignored in the fee box.
+    // A minus typed in the fee stays as typed and is refused: nothing is saved as its opposite.
+    limpa();
+    dialogos.clear();
     TfrmDetalheBairro f(nullptr, 0);
     f.show();
+    f.edBairro->setText(QStringLiteral("CENTRO"));
     f.edTaxa->clear();
     QTest::keyClicks(f.edTaxa, QStringLiteral("-7,5"));
-    EXPECT_EQ(f.edTaxa->text(), QStringLiteral("7,5"));
+    EXPECT_EQ(f.edTaxa->text(), QStringLiteral("-7,5"));
+    f.btSalvar->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("\"Taxa\" não aceita valor negativo.")});
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from bairro")).toInt(), 0);
+    for (const char *texto : {"abc", "1,2,3", "0,005"}) {
+        dialogos.clear();
+        f.edTaxa->setText(QString::fromLatin1(texto));
+        f.btSalvar->click();
+        ASSERT_EQ(dialogos.messages().size(), 1) << texto;
+        EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Taxa\""))) << dialogos.messages()[0].toStdString();
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from bairro")).toInt(), 0);
+    }
 }
 
 TEST_F(cadastros, DeletingAUsedNeighbourhoodOffersInactivationAndTheFormShowsNoRow)

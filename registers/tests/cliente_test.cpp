@@ -121,10 +121,10 @@ TEST_F(cliente, FormScenarios)
          [](TfrmDetalheCliente &f) { f.btSalvar->click(); }, 1, {},
          "select cli_012 || '/' || cli_002 || '/' || cli_003 from clientes", "(11)5555-0000/PEDRO/PEDRO"},
         {"a tax id another customer of the company holds asks, and No empties it",
-         [] { insereCliente(5, 1, QStringLiteral("ANA"), QStringLiteral("12345678901")); }, 0, {}, {MsgResult::No},
+         [] { insereCliente(5, 1, QStringLiteral("ANA"), QStringLiteral("52998224725")); }, 0, {}, {MsgResult::No},
          [](TfrmDetalheCliente &f) {
              f.edNome->setText(QStringLiteral("CARLA"));
-             digita(f.edCpfCnpj, QStringLiteral("123.456.789-01"));
+             digita(f.edCpfCnpj, QStringLiteral("529.982.247-25"));
              EXPECT_TRUE(f.edCpfCnpj->text().isEmpty());
              f.btSalvar->click();
          },
@@ -135,15 +135,33 @@ TEST_F(cliente, FormScenarios)
         {"the same digits in another company ask nothing",
          [] {
              apoio::insereEmpresa(2, QStringLiteral("Filial"));
-             insereCliente(5, 2, QStringLiteral("ANA"), QStringLiteral("12345678901"));
+             insereCliente(5, 2, QStringLiteral("ANA"), QStringLiteral("52998224725"));
          },
          0, {}, {},
          [](TfrmDetalheCliente &f) {
              f.edNome->setText(QStringLiteral("CARLA"));
-             digita(f.edCpfCnpj, QStringLiteral("123.456.789-01"));
+             digita(f.edCpfCnpj, QStringLiteral("529.982.247-25"));
              f.btSalvar->click();
          },
-         1, {}, "select cli_004 from clientes where cli_002 = 'CARLA'", "123.456.789-01"},
+         1, {}, "select cli_004 from clientes where cli_002 = 'CARLA'", "529.982.247-25"},
+        {"a tax id with a wrong check digit is refused",
+         [] {}, 0, {}, {},
+         [](TfrmDetalheCliente &f) {
+             f.edNome->setText(QStringLiteral("EMPRESA Y"));
+             digita(f.edCpfCnpj, QStringLiteral("11.222.333/0001-82"));
+             f.btSalvar->click();
+             EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Inserindo);
+             EXPECT_EQ(f.edCpfCnpj->text(), QStringLiteral("11.222.333/0001-82"));
+         },
+         0, {QStringLiteral("CPF/CNPJ inválido")}, "select count(*) from clientes", "0"},
+        {"a CNPJ with its check digits is saved",
+         [] {}, 0, {}, {},
+         [](TfrmDetalheCliente &f) {
+             f.edNome->setText(QStringLiteral("EMPRESA Z"));
+             digita(f.edCpfCnpj, QStringLiteral("11.222.333/0001-81"));
+             f.btSalvar->click();
+         },
+         1, {}, "select cli_004 from clientes where cli_002 = 'EMPRESA Z'", "11.222.333/0001-81"},
         {"a customer with sales offers inactivation and Yes leaves status 3",
          [] {
              insereCliente(7, 1, QStringLiteral("DINO"));

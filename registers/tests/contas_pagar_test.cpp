@@ -157,8 +157,11 @@ TEST_F(contas_pagar, EntryGeneratesChecksAndInsertsTheInstalments)
          "Não foi informado o número da nota!"},
         {[&] {
              f.edNota->setText(QStringLiteral("123"));
-             f.gdParcelas->item(1, 3)->setText(QStringLiteral("33,32"));
+             f.gdParcelas->item(1, 3)->setText(QStringLiteral("33,3x"));
          },
+         "\"33,3x\" não é um valor válido para \"Valor da parcela 2\". Digite só números, com vírgula antes das casas "
+         "decimais (ex.: 1.234,56)."},
+        {[&] { f.gdParcelas->item(1, 3)->setText(QStringLiteral("33,32")); },
          "O valor informado é diferente do total das parcelas!"},
     };
     for (const auto &r : recusas) {

@@ -83,7 +83,7 @@ protected:
             p->edDescricao->setText(descricao);
             p->cbCategoria->setCurrentIndex(p->cbCategoria->findData(1));
             p->cbUnidade->setCurrentIndex(p->cbUnidade->findData(1));
-            p->edVenda->setText(QStringLiteral("5.00"));
+            p->edVenda->setText(QStringLiteral("5,00"));
             p->btSalvar->click();
             return int(QDialog::Accepted);
         });
@@ -256,18 +256,18 @@ TEST_F(lista, DuplicateProposesTheNextCodeAndPriceFieldsFollowEachOther)
         EXPECT_EQ(f->edCodigo->text(), QStringLiteral("121"));
         EXPECT_EQ(f->edDescricao->text(), QStringLiteral("SUCO"));
         EXPECT_EQ(f->focusWidget(), f->edDescricao);
-        f->edCusto->setText(QStringLiteral("10.00"));
+        f->edCusto->setText(QStringLiteral("10,00"));
         f->edLucro->setText(QStringLiteral("50"));
         f->edLucroChange();
-        EXPECT_EQ(f->edVenda->text(), QStringLiteral("15.00"));
-        f->edVenda->setText(QStringLiteral("12.00"));
+        EXPECT_EQ(f->edVenda->text(), QStringLiteral("15,00"));
+        f->edVenda->setText(QStringLiteral("12,00"));
         f->edVendaChange();
-        EXPECT_EQ(f->edLucro->text(), QStringLiteral("20.00"));
+        EXPECT_EQ(f->edLucro->text(), QStringLiteral("20,00"));
         f->edCodigo->setText(QStringLiteral("15"));
         f->btConfirma->click(); // code in use
         f->edCodigo->setText(QStringLiteral("X2"));
         f->edDescricao->setText(QStringLiteral("SUCO DUPLO"));
-        f->edEstoque->setText(QStringLiteral("5.5"));
+        f->edEstoque->setText(QStringLiteral("5,5"));
         f->btConfirma->click();
         return f->result();
     });

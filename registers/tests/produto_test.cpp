@@ -73,7 +73,7 @@ protected:
         f.edDescricao->setText(descricao);
         f.cbCategoria->setCurrentIndex(f.cbCategoria->findData(1));
         f.cbUnidade->setCurrentIndex(f.cbUnidade->findData(1));
-        f.edVenda->setText(QStringLiteral("12.50"));
+        f.edVenda->setText(QStringLiteral("12,50"));
     }
 
     static void sai(QLineEdit *e)
@@ -363,18 +363,18 @@ TEST_F(produto, CostAndMarginGiveThePriceAndThePriceGivesTheMargin)
     f.show();
     f.edCusto->setText(QStringLiteral("99")); // only shown: nothing is recomputed
     sai(f.edCusto);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("10.00"));
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("10,00"));
     f.btEditar->click();
     f.edCusto->setText(QStringLiteral("10"));
     sai(f.edCusto);
     f.edMargem->setText(QStringLiteral("50"));
     sai(f.edMargem);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("15.00"));
-    EXPECT_EQ(f.edVenda2->text(), QStringLiteral("15.00")); // the same price on "Composição"
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("15,00"));
+    EXPECT_EQ(f.edVenda2->text(), QStringLiteral("15,00")); // the same price on "Composição"
     f.edVenda2->setText(QStringLiteral("20"));
     sai(f.edVenda2);
-    EXPECT_EQ(f.edMargem->text(), QStringLiteral("100.00"));
-    EXPECT_EQ(f.edPrecoTamanho[1]->text(), QStringLiteral("20.00")); // the default size follows the price
+    EXPECT_EQ(f.edMargem->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(f.edPrecoTamanho[1]->text(), QStringLiteral("20,00")); // the default size follows the price
     f.btSalvar->click();
     // not sold by size: the size prices are stored as 0
     EXPECT_EQ(valor(QStringLiteral("select mat_012 || '/' || mat_018 || '/' || mat_008 || '/' || valor_tam_m from materiais"))
@@ -400,7 +400,7 @@ TEST_F(produto, ComboItemsSumIntoTheComboPriceAndCost)
     f.edCodCombo->setText(QStringLiteral("10"));
     sai(f.edCodCombo);
     EXPECT_EQ(f.lbDescCombo->text(), QStringLiteral("HAMBURGUER"));
-    EXPECT_EQ(f.edVendaCombo->text(), QStringLiteral("5.00"));
+    EXPECT_EQ(f.edVendaCombo->text(), QStringLiteral("5,00"));
     f.edQtdCombo->setText(QStringLiteral("2"));
     f.btInserirCombo->click();
     f.edCodCombo->setText(QStringLiteral("20"));
@@ -413,7 +413,7 @@ TEST_F(produto, ComboItemsSumIntoTheComboPriceAndCost)
     f.btInserirCombo->click();
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("ESSE PRODUTO JÁ FOI TRANSFERIDO, POR FAVOR INSIRA OUTRO PRODUTO!")});
     EXPECT_EQ(f.gridCombo->rowCount(), 2);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("18.00"));
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("18,00"));
     f.btSalvar->click();
     EXPECT_EQ(valor(QStringLiteral("select mat_008 || '/' || mat_012 || '/' || mat_006 from materiais where mat_001 = 9")).toString(),
               QStringLiteral("18.00/10.0000/0.0000"));
@@ -432,7 +432,7 @@ TEST_F(produto, HappyHourWithAPromotionWeekdayIsRefused)
     f.ckHHAtivar->click();
     f.ckHHDia[4]->setChecked(true);
     f.ckHHTipo[0]->setChecked(true);
-    f.edHHValor->setText(QStringLiteral("8.00"));
+    f.edHHValor->setText(QStringLiteral("8,00"));
     f.pcPrincipal->setCurrentWidget(f.tsPromocao);
     f.ckDia[4]->click();
     EXPECT_TRUE(f.gbDia[4]->isVisibleTo(&f));
@@ -531,7 +531,7 @@ TEST_F(produto, AddingAnIngredientAlreadyListedReplacesItsQuantityAndAFailedInse
     sai(f.edCodIngrediente);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Item não encontrado!")});
     dialogos.clear();
-    for (const char *q : {"2", "2.5"}) {
+    for (const char *q : {"2", "2,5"}) {
         f.edCodIngrediente->setText(QStringLiteral("1"));
         sai(f.edCodIngrediente);
         EXPECT_EQ(f.lbDescIngrediente->text(), QStringLiteral("QUEIJO"));
@@ -543,8 +543,8 @@ TEST_F(produto, AddingAnIngredientAlreadyListedReplacesItsQuantityAndAFailedInse
               QStringLiteral("1/2.500"));
     EXPECT_EQ(f.gridIngredientes->rowCount(), 1);
     // ingredient cost 5: price = 15 + 20%
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("18.00"));
-    for (const char *q : {"0", "999999.001"}) {
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("18,00"));
+    for (const char *q : {"0", "999.999,001"}) {
         dialogos.clear();
         f.edCodIngrediente->setText(QStringLiteral("1"));
         sai(f.edCodIngrediente);
@@ -571,7 +571,7 @@ TEST_F(produto, AddingAnIngredientAlreadyListedReplacesItsQuantityAndAFailedInse
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita!")});
     EXPECT_EQ(valor(QStringLiteral("select count(*) from materiais_composicao")).toInt(), 0);
     EXPECT_EQ(f.gridIngredientes->rowCount(), 0);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("12.00"));
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("12,00"));
 }
 
 TEST_F(produto, MissingPictureFolderAndFileOpenWithoutError)
@@ -741,14 +741,14 @@ TEST_F(produto, StockMovementOpensTheStockDialogAndShowsTheNewSectorStock)
     insere(1, QStringLiteral("A"), QStringLiteral("SUCO"));
     TfrmDetalheProduto f(nullptr, 1);
     f.show();
-    EXPECT_EQ(f.edEstoque->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(f.edEstoque->text(), QStringLiteral("0,000"));
     f.btMovEstoque->click();
     EXPECT_EQ(mensagens(), QStringList{textoTelaIndisponivel()});
     MovimentoFalso mov;
     servicosCadastros().movimentoEstoque = &mov;
     f.btMovEstoque->click();
     EXPECT_EQ(mov.chamadas, QStringList{QStringLiteral("M1")});
-    EXPECT_EQ(f.edEstoque->text(), QStringLiteral("7.500"));
+    EXPECT_EQ(f.edEstoque->text(), QStringLiteral("7,500"));
     // the iFood group register is another subsystem's screen
     dialogos.clear();
     f.btGrupo->click();
@@ -811,14 +811,14 @@ TEST_F(produto, OptionalsAndComboItemsOnlyOnASavedProductInEdit)
     f.edCodCombo->setText(QStringLiteral("10"));
     sai(f.edCodCombo);
     f.btInserirCombo->click();
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("5.00"));
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("5,00"));
     dialogos.clear();
     dialogos.answer(MsgResult::Yes);
     f.btExcluirComboClick(1);
     EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita!")});
     EXPECT_EQ(f.gridCombo->rowCount(), 0);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(f.edCusto->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(f.edCusto->text(), QStringLiteral("0,00"));
     // the links stay when the product's edit is cancelled
     f.btCancelar->click();
     EXPECT_EQ(f.gridOpcionais->rowCount(), 1);
@@ -847,8 +847,14 @@ TEST_F(produto, IncluirCategoriaReadsTheListAgainAndTheProductKeepsItsChoice)
     f.btEditar->click();
     f.edDescricao->setText(QStringLiteral("SUCO DE UVA"));
     f.edEstoqueMinimo->clear();
-    QTest::keyClicks(f.edEstoqueMinimo, QStringLiteral("-5")); // no negative limit can be typed
-    EXPECT_EQ(f.edEstoqueMinimo->text(), QStringLiteral("5"));
+    QTest::keyClicks(f.edEstoqueMinimo, QStringLiteral("-5")); // a negative limit stays as typed and is refused
+    EXPECT_EQ(f.edEstoqueMinimo->text(), QStringLiteral("-5"));
+    f.btSalvar->click();
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("\"Estoque Mínimo\" não aceita valor negativo.")});
+    EXPECT_EQ(valor(QStringLiteral("select mat_003 || mat_014 from materiais")).toString(), QStringLiteral("SUCO0.000"));
+    EXPECT_EQ(f.edEstoqueMinimo->text(), QStringLiteral("-5"));
+    dialogos.clear();
+    f.edEstoqueMinimo->setText(QStringLiteral("5"));
     dialogos.answerDialog([](QDialog *d) {
         auto *c = qobject_cast<TfrmDetalheCategoria *>(d);
         if (!c)
@@ -881,13 +887,13 @@ TEST_F(produto, SaleBySizeShowsTheSizesAndTheDefaultSizeFollowsThePrice)
     EXPECT_EQ(f.gbDescontos->height(), 190);
     f.edPrecoTamanho[2]->setText(QStringLiteral("45"));
     sai(f.edPrecoTamanho[2]);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("30.00")); // G is not the default size
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("30,00")); // G is not the default size
     f.cbTamanhoPadrao->setCurrentIndex(2);
     Q_EMIT f.cbTamanhoPadrao->activated(2);
-    EXPECT_EQ(f.edVenda->text(), QStringLiteral("45.00"));
+    EXPECT_EQ(f.edVenda->text(), QStringLiteral("45,00"));
     f.edVenda->setText(QStringLiteral("47"));
     sai(f.edVenda);
-    EXPECT_EQ(f.edPrecoTamanho[2]->text(), QStringLiteral("47.00"));
+    EXPECT_EQ(f.edPrecoTamanho[2]->text(), QStringLiteral("47,00"));
     f.btSalvar->click();
     EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(u'|').toStdString();
     EXPECT_EQ(valor(QStringLiteral("select b_venda_tamanho || tamanho_padrao || mat_008 || '/' || valor_tam_g from materiais"))
@@ -935,7 +941,7 @@ TEST_F(produto, ASaveWritesOnlyWhatTheEditChanged)
     EXPECT_TRUE(mensagens().isEmpty());
     EXPECT_EQ(valor(QStringLiteral("select mat_003 || '/' || mat_012 || '/' || usu_001_2 from materiais")).toString(),
               QStringLiteral("SUCO DE UVA/6.0000/10"));
-    EXPECT_EQ(f.edCusto->text(), QStringLiteral("6.00")); // the row is read again
+    EXPECT_EQ(f.edCusto->text(), QStringLiteral("6,00")); // the row is read again
 }
 
 TEST_F(produto, CancelReadsTheRowAgainAndLookupsFillTheFiscalCodes)
@@ -979,4 +985,58 @@ TEST_F(produto, CancelReadsTheRowAgainAndLookupsFillTheFiscalCodes)
     EXPECT_EQ(f.edNcm->text(), QString());
     EXPECT_EQ(f.qrProduto.state(), EstadoRegistro::Navegando);
     EXPECT_EQ(valor(QStringLiteral("select coalesce(ncm, '-') || mat_003 from materiais")).toString(), QStringLiteral("-SUCO"));
+}
+
+TEST_F(produto, PricesAndLimitsThatDoNotReadAreRefusedNamingTheFieldAndNothingIsStored)
+{
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"), "25.90", "10.00");
+    const struct {
+        const char *texto, *motivo;
+    } entradas[] = {
+        {"abc", "\"abc\" não é um valor válido para \"%1\""}, {"1,2,3", "não é um valor válido para \"%1\""},
+        {"-5,00", "\"%1\" não aceita valor negativo."},         {"", "Informe o valor de \"%1\"."},
+        {"0,005", "\"%1\" aceita no máximo %2 casas decimais."},
+    };
+    const struct {
+        const char *campo;
+        int casas;
+        std::function<QLineEdit *(TfrmDetalheProduto &)> ed;
+    } campos[] = {
+        {"Valor de venda", 2, [](auto &f) { return f.edVenda; }},
+        {"Valor de custo", 2, [](auto &f) { return f.edCusto; }},
+        {"Valor do tamanho 2", 2, [](auto &f) { return f.edPrecoTamanho[1]; }},
+        {"Estoque Mínimo", 3, [](auto &f) { return f.edEstoqueMinimo; }},
+    };
+    const QString antes = linha(1);
+    for (const auto &c : campos) {
+        for (const auto &e : entradas) {
+            const QString campo = QString::fromUtf8(c.campo);
+            SCOPED_TRACE(QString(campo + QStringLiteral(" <- '") + QString::fromUtf8(e.texto) + QLatin1Char('\'')).toStdString());
+            if (c.casas == 3 && QLatin1String(e.texto) == QLatin1String("0,005"))
+                continue; // three decimals take it
+            if ((c.casas == 3 || campo == QLatin1String("Valor do tamanho 2")) && QLatin1String(e.texto).isEmpty())
+                continue; // a size's price and the stock limits may be left empty
+            TfrmDetalheProduto f(nullptr, 1);
+            f.show();
+            EXPECT_EQ(f.edVenda->text(), QStringLiteral("25,90"));
+            f.btEditar->click();
+            QLineEdit *ed = c.ed(f);
+            ed->setText(QString::fromUtf8(e.texto));
+            sai(ed);
+            dialogos.clear();
+            f.btSalvar->click();
+            const QStringList m = mensagens();
+            ASSERT_EQ(m.size(), 1);
+            const bool precoVazio = campo == QLatin1String("Valor de venda") && QLatin1String(e.texto).isEmpty();
+            if (precoVazio)
+                EXPECT_EQ(m[0], QStringLiteral("Favor informar um Valor Unitário.")); // the save's own check
+            else
+                EXPECT_TRUE(m[0].contains(QString::fromUtf8(e.motivo).arg(campo).arg(c.casas))) << m[0].toStdString();
+            EXPECT_FALSE(m[0].contains(QStringLiteral("SQLSTATE")));
+            EXPECT_FALSE(m[0].contains(QStringLiteral("invalid input")));
+            EXPECT_EQ(ed->text(), QString::fromUtf8(e.texto));
+            EXPECT_EQ(linha(1), antes);
+            EXPECT_TRUE(f.qrProduto.editando());
+        }
+    }
 }

@@ -865,3 +865,34 @@ TEST_F(TelaConfiguracao, AvisoDoCertificadoComSeuErro)
                                                        "certificado ausente\n\nclique em OK para continuar!"));
     EXPECT_EQ(dialogos.shown()[1].icon, core::MsgIcon::Information);
 }
+
+// The company's CNPJ or CPF is checked with its check digits before anything is saved.
+TEST_F(TelaConfiguracao, DocumentoDaEmpresaComDigitosVerificadores)
+{
+    const struct {
+        int tipo; // index of "Tipo": 0 CNPJ, 1 CPF, 2 Outros
+        const char *documento;
+        bool aceito;
+    } casos[] = {
+        {0, "11.222.333/0001-82", false}, {0, "11.222.333/0001-81", true}, {0, "11.111.111/1111-11", false},
+        {1, "529.982.247-25", true},      {1, "529.982.247-24", false},    {2, "ISENTO 123", true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.documento);
+        const QString antes = empresa();
+        auto f = abre();
+        f->cbTipoEmp->setCurrentIndex(c.tipo);
+        f->edCNPJ->setText(QString::fromLatin1(c.documento));
+        dialogos.clear();
+        confirma(*f);
+        if (c.aceito) {
+            EXPECT_FALSE(dialogos.messages().contains(QStringLiteral("CPF/CNPJ inválido"))) << dialogos.messages().join(u'|').toStdString();
+            EXPECT_EQ(apoio::valor(QStringLiteral("select emp_004 from empresas where emp_001 = 1")).toString(),
+                      QString::fromLatin1(c.documento));
+        } else {
+            EXPECT_EQ(dialogos.messages(), (QStringList{QStringLiteral("Confirma as alterações?"), QStringLiteral("CPF/CNPJ inválido")}));
+            EXPECT_EQ(empresa(), antes);
+            EXPECT_EQ(f->edCNPJ->text(), QString::fromLatin1(c.documento));
+        }
+    }
+}

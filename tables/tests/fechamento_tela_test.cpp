@@ -142,7 +142,7 @@ TEST_F(TelaFechamento, PaymentsOf333And667LeaveExactlyNothingAndDisableTheButton
     paga(*t, t->btDinheiro, "6,67");
     EXPECT_EQ(t->cdsVendaMesa.conta.valor_restante(), Currency());
     EXPECT_EQ(t->cdsVendaMesa.conta.valor_troco(), Currency());
-    EXPECT_EQ(t->lbRestante->text(), QStringLiteral("0,000"));
+    EXPECT_EQ(t->lbRestante->text(), QStringLiteral("0,00"));
     for (QPushButton *b : {t->btDinheiro, t->btCheque, t->btFiado, t->btCredito, t->btDebito, t->btOutra})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(dialogos.shown().isEmpty());
@@ -154,7 +154,7 @@ TEST_F(TelaFechamento, OverpaymentShowsTheChange)
     auto t = abre();
     paga(*t, t->btDinheiro, "150");
     EXPECT_EQ(t->cdsVendaMesa.conta.valor_troco(), M("50"));
-    EXPECT_EQ(t->lbTroco->text(), QStringLiteral("50,000"));
+    EXPECT_EQ(t->lbTroco->text(), QStringLiteral("50,00"));
     EXPECT_FALSE(t->btDinheiro->isEnabled());
 }
 
@@ -539,4 +539,55 @@ TEST_F(TelaFechamento, ReportModePrintsThePreparedReceiptOncePerCopy)
         EXPECT_TRUE(j.job.semImpressora.contains(QStringLiteral("CAMIMPCAIXA")));
     }
     EXPECT_TRUE(captura.impressoes().isEmpty());
+}
+
+TEST_F(TelaFechamento, AmountsThatDoNotReadAreRefusedNamingTheFieldAndNothingIsStored)
+{
+    venda(QStringLiteral("M"), "46,87");
+    const struct {
+        const char *texto, *motivo;
+    } entradas[] = {
+        {"abc", "não é um valor válido para"}, {"1,2,3", "não é um valor válido para"},
+        {"-5,00", "não aceita valor negativo"}, {"", "Informe o valor de"},
+        {"0,005", "aceita no máximo 2 casas decimais"},
+    };
+    // Each field with how the screen reads it.
+    const struct {
+        const char *campo;
+        std::function<core::CampoNumero *(tables::TfrmControleMesaFechamento &)> ed;
+        std::function<void(tables::TfrmControleMesaFechamento &)> le;
+    } campos[] = {
+        {"Valor do pagamento", [](auto &t) { return t.edValorPagamento; }, [](auto &t) { t.btDinheiro->click(); }},
+        {"Desconto R$", [](auto &t) { return t.edDesconto; }, [](auto &t) { emit t.edDesconto->editingFinished(); }},
+        {"Desconto %", [](auto &t) { return t.edDescontoPercent; }, [](auto &t) { emit t.edDescontoPercent->editingFinished(); }},
+        {"Pessoas", [](auto &t) { return t.edPessoas; }, [](auto &t) { t.btConfirma->click(); }},
+    };
+    for (const auto &campo : campos) {
+        for (const auto &e : entradas) {
+            SCOPED_TRACE(std::string(campo.campo) + " <- '" + e.texto + "'");
+            auto t = abre();
+            if (QLatin1String(campo.campo) == QLatin1String("Pessoas"))
+                t->btDinheiro->click(); // the whole amount: a closing that would go through but for the count
+            const QStringList antes = linhasPagamento(*t);
+            const Currency desconto = t->cdsVendaMesa.conta.desconto;
+            dialogos.clear();
+            campo.ed(*t)->setText(QString::fromUtf8(e.texto));
+            campo.le(*t);
+            ASSERT_EQ(mensagens(dialogos).size(), 1);
+            const QString m = mensagens(dialogos).first();
+            const bool contagem = QLatin1String(campo.campo) == QLatin1String("Pessoas");
+            const QString motivo = contagem && QLatin1String(e.texto) == QLatin1String("0,005")
+                                       ? QStringLiteral("não aceita casas decimais") // a count takes none
+                                       : QString::fromUtf8(e.motivo);
+            EXPECT_TRUE(m.contains(motivo)) << m.toStdString();
+            EXPECT_TRUE(m.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(campo.campo)))) << m.toStdString();
+            EXPECT_FALSE(m.contains(QStringLiteral("SQLSTATE")));
+            EXPECT_EQ(campo.ed(*t)->text(), QString::fromUtf8(e.texto)); // what was typed stays
+            EXPECT_EQ(linhasPagamento(*t), antes);
+            EXPECT_EQ(t->cdsVendaMesa.conta.desconto, desconto);
+            EXPECT_EQ(t->Tag, 0);
+            EXPECT_EQ(linhas(QStringLiteral("select count(*) from encerravenda")), QStringLiteral("0"));
+            EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 80")), QStringLiteral("8"));
+        }
+    }
 }

@@ -392,3 +392,31 @@ TEST_F(ItensAcoes, TemporarioNadaGravaEDevolveAsListas)
     EXPECT_EQ(linhas(QStringLiteral("select ite_001, sit_001, desconto from vendaitem")), QStringLiteral("1|4|0.00"));
     EXPECT_EQ(opcionais(), QString());
 }
+
+TEST_F(ItensAcoes, DescontoEQuantidadeQueNaoSeLeemSaoRecusadosENadaSeGrava)
+{
+    item(1, "2", "20.00");
+    const QString antes = linhas(QStringLiteral("select desconto, ite_002, ite_005 from vendaitem"));
+    for (const char *texto : {"abc", "1,2,3", "0,005"}) {
+        SCOPED_TRACE(texto);
+        {
+            TfrmControleMesaItensAcoes f(nullptr, 400, OPERADOR, TfrmControleMesaItensAcoes::Desconto, false, false);
+            f.edDescontoValor->setText(QString::fromLatin1(texto));
+            dialogos.clear();
+            f.btConfirma->click();
+            EXPECT_EQ(f.Tag, 0);
+            ASSERT_EQ(dialogos.messages().size(), 1);
+            EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Desconto (R$)\""))) << dialogos.messages()[0].toStdString();
+        }
+        {
+            TfrmControleMesaItensAcoes f(nullptr, 400, OPERADOR, TfrmControleMesaItensAcoes::Quantidade, false, false);
+            f.edQuantidade->setText(QString::fromLatin1(texto));
+            dialogos.clear();
+            f.btConfirma->click();
+            EXPECT_EQ(f.Tag, 0);
+            ASSERT_EQ(dialogos.messages().size(), 1);
+            EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Quantidade\""))) << dialogos.messages()[0].toStdString();
+        }
+        EXPECT_EQ(linhas(QStringLiteral("select desconto, ite_002, ite_005 from vendaitem")), antes);
+    }
+}

@@ -567,3 +567,22 @@ TEST_F(Lancamento, PromocaoDoProdutoDaDescontoNaInsercao)
     g.btInserir->click();
     EXPECT_EQ(linhas(QStringLiteral("select desconto, ite_005 from vendaitem where ven_001 = 401")), QStringLiteral("0.00|5.00"));
 }
+
+TEST_F(Lancamento, QuantidadeAsteriscoCodigoComoNoDelivery)
+{
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    digita(f, QStringLiteral("0,25*101"));
+    ASSERT_TRUE(f.qrBuscaItem);
+    EXPECT_EQ(f.qrBuscaItem->id_material, 101);
+    EXPECT_EQ(f.qrBuscaItem->quantidade, q("0.25"));
+    EXPECT_TRUE(mensagens(dialogos).isEmpty());
+    f.btInserir->click();
+    EXPECT_TRUE(mensagens(dialogos).isEmpty());
+    EXPECT_EQ(itens(), QStringLiteral("1|101|0.250|5.0000|1.25|0|f|2"));
+    // A quantity that does not read is refused naming the field, and nothing is inserted.
+    digita(f, QStringLiteral("0,2,5*101"));
+    EXPECT_FALSE(f.linhaAberta());
+    ASSERT_EQ(mensagens(dialogos).size(), 1);
+    EXPECT_TRUE(mensagens(dialogos)[0].contains(QStringLiteral("\"0,2,5\" não é um valor válido para \"Quantidade\"")));
+    EXPECT_EQ(itens(), QStringLiteral("1|101|0.250|5.0000|1.25|0|f|2"));
+}
