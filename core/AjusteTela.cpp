@@ -39,11 +39,18 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
 {
     if (!janela || !janela->isWindow())
         return;
-    if (janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
     const QRect area = areaLivreTela(janela);
     if (area.isEmpty())
         return;
+    if (janela->windowState() & Qt::WindowFullScreen) {
+        // A full-screen window covers the screen, wherever its owner or the window manager left it.
+        const QRect tela = janela->screen() ? janela->screen()->geometry() : area;
+        if (janela->isVisible() && janela->geometry() != tela)
+            janela->setGeometry(tela);
+        return;
+    }
+    if ((janela->windowState() & Qt::WindowMaximized) && (!janela->isVisible() || area.contains(janela->frameGeometry())))
+        return; // the window manager keeps it within the screen
     if (QLayout *l = janela->layout())
         l->activate();
     const QMargins m = margensMoldura(janela);

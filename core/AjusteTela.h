@@ -18,8 +18,8 @@ QRect areaLivreTela(const QWidget *janela);
 QMargins margensMoldura(const QWidget *janela);
 
 // Shrinks a top-level window to the free area of its screen (never below its layout's minimum size) and
-// (with posiciona) moves it so that its frame lies inside that area. A maximised or full-screen window is
-// left alone.
+// (with posiciona) moves it so that its frame lies inside that area. A full-screen window is made to cover
+// the screen; a maximised one is fitted only when its frame went past the screen.
 void ajustaNaTela(QWidget *janela, bool posiciona = true);
 
 // Installs (once) an application filter that fits every dialog and main window as it is shown.

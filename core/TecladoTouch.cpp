@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -24,7 +26,8 @@ QPushButton *novaTecla(QWidget *pai, const QString &rotulo, QVector<QPushButton 
     b->setObjectName(QStringLiteral("tecla_") + rotulo);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
-    b->setMinimumSize(40, 40);
+    // Never narrower than its caption.
+    b->setMinimumSize(std::max(40, b->fontMetrics().horizontalAdvance(rotulo) + 12), 40);
     lista << b;
     return b;
 }

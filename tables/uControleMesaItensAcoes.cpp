@@ -176,6 +176,8 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             edQuantidade->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}([.,][0-9]{0,2})?")), edQuantidade));
         }
         linhaDe({lbTotal});
+        // The labels this mode does not lay out stay hidden (not drawn over the item's number).
+        (gModoTela == Desconto ? lbDescontoItem : lbQtde)->hide();
         break;
     case Cancelamento:
         lbMotivo = new QLabel(aba);
