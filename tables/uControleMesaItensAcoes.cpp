@@ -170,6 +170,7 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             conecta(edDescontoValor, &QLineEdit::editingFinished, this, [this] { edDescontoValorExit(); });
         } else {
             edQuantidade = edit("edQuantidade");
+            edQuantidade->setMinimumWidth(edQuantidade->fontMetrics().horizontalAdvance(QStringLiteral("999,00")) + 16);
             linhaDe({lbDescontoItem, lbValorUnit, new QLabel(QStringLiteral("Quantidade"), aba), edQuantidade});
             conecta(edQuantidade, &QLineEdit::editingFinished, this, [this] { edQuantidadeExit(); });
             // '+' and '-' are not taken; two decimals.

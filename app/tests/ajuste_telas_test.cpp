@@ -7,13 +7,17 @@
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
+#include "core/TecladoTouch.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uDownload.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMenu.h"
 #include "backoffice/Telas.h"
 #include "counter/Telas.h"
+#include "counter/uObservacaoTouch.h"
+#include "counter/uVendaItemFracionadoTouch.h"
 #include "delivery/Telas.h"
+#include "delivery/uControleDeliveryDetalheVenda.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
 #include "registers/Telas.h"
@@ -21,6 +25,7 @@
 #include "settings_print/Telas.h"
 #include "tables/Telas.h"
 #include "tables/uControleMesaItensAcoes.h"
+#include "tables/uVendaTouchInsercao.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -103,6 +108,8 @@ void preparaPara(const QString &classe, core::ArgumentosTela &a)
 {
     if (classe == QLatin1String("TfrmControleMesaFechamento") || classe == QLatin1String("TfrmControleMesaPagamentoAntecipado")) {
         a.numero = VENDA;
+    } else if (classe == QLatin1String("TfrmVendaBalcaoTouch")) {
+        settings_print::chaves::CKBALCAOMODOTOUCH.gravar(true); // categories and products load in touch mode
     } else if (classe == QLatin1String("TFmAutopeso")) {
         settings_print::chaves::EDTPRODUTOBALANCA.gravar(QStringLiteral("1"));
     } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento")) {
@@ -132,6 +139,20 @@ std::vector<CasoTela> casos()
                      a.numero = 1;
                      return core::criaTela(QStringLiteral("TfrmDetalheCliente"), a);
                  }});
+    // The touch screens' dialogs: the touch table map's item screen, the observation keyboard, the fractional
+    // composer; the delivery desk's order editor on a new order.
+    l.push_back({QStringLiteral("TfrmVendaTouchInsercao"), [](QWidget *dono) -> QDialog * {
+                     return new tables::TfrmVendaTouchInsercao(dono, USUARIO, VENDA);
+                 }});
+    l.push_back({QStringLiteral("TfrmObservacaoTouch"), [](QWidget *dono) -> QDialog * {
+                     return new counter::TfrmObservacaoTouch(dono, QStringLiteral("SEM CEBOLA"));
+                 }});
+    l.push_back({QStringLiteral("TfrmVendaItemFracionadoTouch"), [](QWidget *dono) -> QDialog * {
+                     return new counter::TfrmVendaItemFracionadoTouch(dono, false, false, QStringLiteral("M"));
+                 }});
+    l.push_back({QStringLiteral("TfrmControleDeliveryDetalheVenda"), [](QWidget *dono) -> QDialog * {
+                     return new delivery::TfrmControleDeliveryDetalheVenda(dono, 0, 1, QStringLiteral("D"), false);
+                 }});
     l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_Quantidade"), [](QWidget *dono) -> QDialog * {
                      return new tables::TfrmControleMesaItensAcoes(dono, VENDA, USUARIO,
                                                                    tables::TfrmControleMesaItensAcoes::Quantidade, false,
@@ -154,7 +175,7 @@ void criaDados()
     db.execRaw(QStringLiteral(R"(
 delete from vendaitem; delete from venda; delete from clientes; delete from bairro;
 insert into bairro (bai_001, emp_001, bai_002, sit_001) values (1, 1, 'Vila Mariana', 4);
-insert into clientes (cli_001, emp_001, cli_002, bai_001, sit_001) values (1, 1, 'MARIA DA SILVA', 1, 4);
+insert into clientes (cli_001, emp_001, cli_002, bai_001, cep_003, sit_001) values (1, 1, 'MARIA DA SILVA', 1, 'Vila Mariana', 4);
 delete from materiais; delete from categoria;
 insert into categoria (cat_001, emp_001, cat_002, sit_001) values (1, 1, 'PRATOS EXECUTIVOS', 4), (2, 1, 'BEBIDAS', 4);
 insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, sit_001, cat_001, b_venda_tamanho) values
@@ -273,7 +294,16 @@ QStringList falhasDeAjuste(QDialog *janela)
             if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
                 folga += 16;
             const int linhas = b->text().count(QLatin1Char('\n')) + 1;
-            if (larguraTexto(fm, b->text()) + folga > b->width() || linhas * fm.height() > b->height())
+            if (b->property("quebraLinhas").toBool()) {
+                // A panel that breaks its name into lines: each word fits its width, the lines its height.
+                const QRect area = b->rect().adjusted(4, 2, -4, -2);
+                const QRect quebrado = fm.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, b->text());
+                int maior = 0;
+                for (const QString &palavra : b->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    maior = std::max(maior, fm.horizontalAdvance(palavra));
+                if (quebrado.height() > area.height() || maior > area.width())
+                    falhas << QStringLiteral("%1 name cut (%2x%3)").arg(nomeDe(w)).arg(b->width()).arg(b->height());
+            } else if (larguraTexto(fm, b->text()) + folga > b->width() || linhas * fm.height() > b->height())
                 falhas << QStringLiteral("%1 caption cut (%2x%3)").arg(nomeDe(w)).arg(b->width()).arg(b->height());
         }
         if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty() && !l->wordWrap()
@@ -284,6 +314,23 @@ QStringList falhasDeAjuste(QDialog *janela)
             if (larguraTexto(fm, l->text()) > c.width() + 1 || linhas * fm.height() > c.height() + 2)
                 falhas << QStringLiteral("%1 text cut (%2x%3)").arg(nomeDe(w)).arg(c.width()).arg(c.height());
         }
+    }
+    // A box the user cannot type in shows its whole text (a name is not cut to its end, "ana" for "Vila Mariana").
+    for (QLineEdit *e : janela->findChildren<QLineEdit *>()) {
+        if (!e->isVisible() || e->text().isEmpty() || (e->isEnabled() && !e->isReadOnly()) || emRolagem(e, janela)
+            || qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;
+        if (e->fontMetrics().horizontalAdvance(e->displayText()) + 8 > e->contentsRect().width())
+            falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(e), e->text()).arg(e->width());
+    }
+    // A short value (a quantity, a code, a date) shows whole in its box, editable or not: "1,000", not "000".
+    for (QLineEdit *e : janela->findChildren<QLineEdit *>()) {
+        if (!e->isVisible() || e->text().isEmpty() || e->text().size() > 12 || !e->isEnabled() || e->isReadOnly()
+            || emRolagem(e, janela) || qobject_cast<QAbstractSpinBox *>(e->parentWidget())
+            || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;
+        if (e->fontMetrics().horizontalAdvance(e->displayText()) + 8 > e->contentsRect().width())
+            falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(e), e->text()).arg(e->width());
     }
     // A page that scrolls sideways while the screen had room for it.
     for (QScrollArea *a : janela->findChildren<QScrollArea *>())
@@ -372,6 +419,11 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     janela->show();
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+    // A touch screen shows its first category's products, so their panels are looked at too.
+    if (auto *categorias = janela->findChild<core::GradePaineis *>(QStringLiteral("grdCategorias"))) {
+        core::guarded([&] { categorias->toca(0); });
+        QApplication::processEvents();
+    }
     ASSERT_TRUE(janela && janela->isVisible()) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
     const QStringList falhas = falhasDeAjuste(janela);
     EXPECT_TRUE(falhas.isEmpty()) << janela->width() << "x" << janela->height() << "\n"
