@@ -49,10 +49,15 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
             janela->setGeometry(tela);
         return;
     }
+    if (QLayout *l = janela->layout()) {
+        l->activate();
+        // A minimum size set by the screen never makes it smaller than what its controls need.
+        const QSize minimo = l->totalMinimumSize();
+        if (janela->width() < minimo.width() || janela->height() < minimo.height())
+            janela->resize(janela->size().expandedTo(minimo));
+    }
     if ((janela->windowState() & Qt::WindowMaximized) && (!janela->isVisible() || area.contains(janela->frameGeometry())))
         return; // the window manager keeps it within the screen
-    if (QLayout *l = janela->layout())
-        l->activate();
     const QMargins m = margensMoldura(janela);
     const QSize livre(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
     const QSize tamanho = janela->size();

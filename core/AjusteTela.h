@@ -17,7 +17,8 @@ QRect areaLivreTela(const QWidget *janela);
 // shown with a frame, else a usual title bar and border.
 QMargins margensMoldura(const QWidget *janela);
 
-// Shrinks a top-level window to the free area of its screen (never below its layout's minimum size) and
+// Grows a top-level window to its layout's minimum size, shrinks it to the free area of its screen (never
+// below its layout's minimum size) and
 // (with posiciona) moves it so that its frame lies inside that area. A full-screen window is made to cover
 // the screen; a maximised one is fitted only when its frame went past the screen.
 void ajustaNaTela(QWidget *janela, bool posiciona = true);
