@@ -44,6 +44,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace registers {
 
 using namespace core;
@@ -1156,7 +1158,11 @@ void TfrmDetalheProduto::AjustaPromocao()
     }
     for (int l = 1; l < 6; ++l)
         lbLinhaDesconto[l]->setVisible(porTamanho);
-    gbDescontos->setFixedHeight(porTamanho ? 190 : 50);
+    // As tall as its rows need (one line, or the six sizes).
+    gbDescontos->setMinimumHeight(0);
+    gbDescontos->setMaximumHeight(QWIDGETSIZE_MAX);
+    gbDescontos->layout()->invalidate();
+    gbDescontos->setFixedHeight(std::max(porTamanho ? 190 : 50, gbDescontos->minimumSizeHint().height()));
 }
 
 void TfrmDetalheProduto::rotuloSituacao()

@@ -47,6 +47,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
@@ -425,7 +427,39 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
         QApplication::processEvents();
     }
     ASSERT_TRUE(janela && janela->isVisible()) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
-    const QStringList falhas = falhasDeAjuste(janela);
+    QStringList falhas = falhasDeAjuste(janela);
+    // Every page of its tabs and stacked pages, as the user reaches them.
+    const auto visita = [&](QWidget *paginas, int total, int atual, const std::function<void(int)> &mostra,
+                            const std::function<QString(int)> &nome) {
+        for (int i = 0; i < total && janela; ++i) {
+            if (i == atual)
+                continue;
+            core::guarded([&] { mostra(i); });
+            QApplication::processEvents();
+            if (!janela || !paginas->isVisible())
+                return;
+            for (const QString &f : falhasDeAjuste(janela))
+                falhas << QStringLiteral("[%1] %2").arg(nome(i), f);
+        }
+        if (janela)
+            core::guarded([&] { mostra(atual); });
+    };
+    for (QTabWidget *t : janela->findChildren<QTabWidget *>()) {
+        if (!t->isVisible())
+            continue;
+        visita(t, t->count(), t->currentIndex(), [t](int i) {
+            if (t->isTabEnabled(i) && t->isTabVisible(i))
+                t->setCurrentIndex(i);
+        }, [t](int i) { return t->tabText(i); });
+    }
+    for (QStackedWidget *e : janela->findChildren<QStackedWidget *>()) {
+        if (!e->isVisible() || qobject_cast<QTabWidget *>(e->parentWidget()))
+            continue;
+        visita(e, e->count(), e->currentIndex(), [e](int i) { e->setCurrentIndex(i); },
+               [e](int i) { return e->objectName() + QLatin1Char(' ') + e->widget(i)->objectName(); });
+    }
+    ASSERT_TRUE(janela) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    falhas.removeDuplicates();
     EXPECT_TRUE(falhas.isEmpty()) << janela->width() << "x" << janela->height() << "\n"
                                   << qPrintable(falhas.join(QLatin1Char('\n')));
     if (!qEnvironmentVariableIsEmpty("VANTORA_CAPTURA_TELAS"))
