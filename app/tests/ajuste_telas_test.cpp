@@ -16,6 +16,7 @@
 #include "counter/Telas.h"
 #include "counter/uObservacaoTouch.h"
 #include "counter/uVendaItemFracionadoTouch.h"
+#include "delivery/ServicoIFood.h"
 #include "delivery/Telas.h"
 #include "delivery/uControleDeliveryDetalheVenda.h"
 #include "fiscal/Telas.h"
@@ -36,7 +37,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -59,7 +59,7 @@
 
 namespace {
 
-constexpr int USUARIO = 1, EMPRESA = 1, CAIXA = 7, VENDA = 900;
+constexpr int USUARIO = 1, EMPRESA = 1, CAIXA = 7, VENDA = 900, VENDA_DELIVERY = 950;
 
 // A screen of the table: its name and how it is created (nullptr when it refused to open).
 struct CasoTela {
@@ -108,8 +108,14 @@ core::ArgumentosTela argumentosDoMenu(const QString &classe, QWidget *dono)
 // register open for the opening.
 void preparaPara(const QString &classe, core::ArgumentosTela &a)
 {
-    if (classe == QLatin1String("TfrmControleMesaFechamento") || classe == QLatin1String("TfrmControleMesaPagamentoAntecipado")) {
+    if (classe == QLatin1String("TfrmControleMesaFechamento") || classe == QLatin1String("TfrmControleMesaPagamentoAntecipado")
+        || classe == QLatin1String("TfrmPDVFechamento")) {
         a.numero = VENDA;
+    } else if (classe == QLatin1String("TfrmControleDeliveryFechamento")) {
+        a.numero = VENDA_DELIVERY;
+    } else if (classe == QLatin1String("TfrmifoodPedidos")) {
+        static delivery::ServicoIFood servico; // not configured: no order is fetched
+        delivery::setServicoIFood(&servico);
     } else if (classe == QLatin1String("TfrmVendaBalcaoTouch")) {
         settings_print::chaves::CKBALCAOMODOTOUCH.gravar(true); // categories and products load in touch mode
     } else if (classe == QLatin1String("TFmAutopeso")) {
@@ -199,9 +205,13 @@ update empresas set emp_002 = 'RESTAURANTE BOM SABOR LTDA', emp_003 = 'BOM SABOR
     db.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, ven_025, sit_001, ven_015, cli_001, "
                            "ven_023, dat_001_1) values (:v, :v, :e, 'M', 1, 8, 0, 0, 'N', localtimestamp)"),
             core::Params{{QStringLiteral("v"), VENDA}, {QStringLiteral("e"), EMPRESA}});
-    db.exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
-                           "values (:e, :v, 1, 1, 1, 25.9, 25.9, 4)"),
-            core::Params{{QStringLiteral("v"), VENDA}, {QStringLiteral("e"), EMPRESA}});
+    db.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, ven_015, cli_001, ven_023, "
+                           "dat_001_1) values (:v, :v, :e, 'D', 1, 0, 1, 'N', localtimestamp)"),
+            core::Params{{QStringLiteral("v"), VENDA_DELIVERY}, {QStringLiteral("e"), EMPRESA}});
+    for (const int venda : {VENDA, VENDA_DELIVERY})
+        db.exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                               "values (:e, :v, 1, 1, 1, 25.9, 25.9, 4)"),
+                core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("e"), EMPRESA}});
     apoio::sessao(USUARIO, QStringLiteral("Gerente"), QStringLiteral("GERENTE"), EMPRESA);
     core::RecProj().sEmp = QStringLiteral("RESTAURANTE BOM SABOR LTDA");
     core::RecProj().iIDCaixa = CAIXA;
@@ -376,6 +386,7 @@ protected:
     }
     void TearDown() override
     {
+        delivery::setServicoIFood(nullptr);
         core::RecProj() = core::Projeto{};
         core::setAppDir({});
     }
@@ -387,15 +398,6 @@ protected:
 
 TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
 {
-    // Closings opened from a sale screen with a sale ready to close, and the iFood orders with the service
-    // the program installs: not yet prepared by this fixture.
-    static const QHash<QString, const char *> naoPreparadas{
-        {QStringLiteral("TfrmControleDeliveryFechamento"), "needs a delivery order with customer and items"},
-        {QStringLiteral("TfrmPDVFechamento"), "needs a checkout sale ready to close"},
-        {QStringLiteral("TfrmifoodPedidos"), "needs the iFood service installed"},
-    };
-    if (naoPreparadas.contains(GetParam().nome))
-        GTEST_SKIP() << naoPreparadas.value(GetParam().nome);
     QScreen *tela = QGuiApplication::primaryScreen();
     ASSERT_EQ(tela->geometry().size(), QSize(1366, 768));
     // The main window stands behind, maximised, as in the program.
