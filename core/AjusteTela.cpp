@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPainter>
@@ -79,7 +80,34 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
         janela->move(moldura.topLeft());
 }
 
+void alargaColunas(QHeaderView *cabecalho)
+{
+    if (!cabecalho || !cabecalho->model() || cabecalho->orientation() != Qt::Horizontal)
+        return;
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        if (cabecalho->isSectionHidden(c) || cabecalho->sectionResizeMode(c) != QHeaderView::Interactive)
+            continue;
+        const int precisa = cabecalho->sectionSizeHint(c);
+        if (cabecalho->sectionSize(c) > 0 && cabecalho->sectionSize(c) < precisa)
+            cabecalho->resizeSection(c, precisa);
+    }
+}
+
 namespace {
+
+// The column heads of a window's grids, now and whenever their columns change.
+void acompanhaColunas(QWidget *janela)
+{
+    for (QHeaderView *h : janela->findChildren<QHeaderView *>()) {
+        if (h->orientation() != Qt::Horizontal)
+            continue;
+        if (!h->property("vantoraColunasAlargadas").toBool()) {
+            h->setProperty("vantoraColunasAlargadas", true);
+            QObject::connect(h, &QHeaderView::sectionCountChanged, h, [h] { alargaColunas(h); });
+        }
+        alargaColunas(h);
+    }
+}
 
 class AjusteJanelas : public QObject {
 public:
@@ -94,12 +122,15 @@ protected:
         if (!w->isWindow() || (!qobject_cast<QDialog *>(w) && !qobject_cast<QMainWindow *>(w)))
             return false;
         // A dialog not placed by its screen is centred by Qt on its owner, within the screen.
+        acompanhaColunas(w);
         ajustaNaTela(w, w->testAttribute(Qt::WA_Moved) || !qobject_cast<QDialog *>(w));
         // Again once the screen's own show handler has run (it may resize or move the window).
         QPointer<QWidget> guarda(w);
         QTimer::singleShot(0, w, [guarda] {
-            if (guarda && guarda->isVisible())
+            if (guarda && guarda->isVisible()) {
+                acompanhaColunas(guarda);
                 ajustaNaTela(guarda);
+            }
         });
         return false;
     }

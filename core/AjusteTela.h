@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QHeaderView;
 class QWidget;
 
 namespace core {
@@ -23,7 +24,11 @@ QMargins margensMoldura(const QWidget *janela);
 // the screen; a maximised one is fitted only when its frame went past the screen.
 void ajustaNaTela(QWidget *janela, bool posiciona = true);
 
-// Installs (once) an application filter that fits every dialog and main window as it is shown.
+// Widens the columns of a grid's head (those the user sizes) that are narrower than their captions.
+void alargaColunas(QHeaderView *cabecalho);
+
+// Installs (once) an application filter that fits every dialog and main window as it is shown, and widens
+// their grids' columns to their captions (again whenever the columns change).
 void instalaAjusteJanelas();
 
 // A label that shortens its text with "…" when its layout gives it less room than the text needs; the

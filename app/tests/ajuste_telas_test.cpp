@@ -37,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -343,6 +344,18 @@ QStringList falhasDeAjuste(QDialog *janela)
             continue;
         if (e->fontMetrics().horizontalAdvance(e->displayText()) + 8 > e->contentsRect().width())
             falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(e), e->text()).arg(e->width());
+    }
+    // Column heads show their captions whole.
+    for (QHeaderView *h : janela->findChildren<QHeaderView *>()) {
+        if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
+            continue;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+                continue;
+            const QString texto = h->model()->headerData(c, Qt::Horizontal).toString();
+            if (!texto.isEmpty() && h->fontMetrics().horizontalAdvance(texto) + 4 > h->sectionSize(c))
+                falhas << QStringLiteral("column \"%1\" of %2 cut (%3 px)").arg(texto, nomeDe(h->parentWidget())).arg(h->sectionSize(c));
+        }
     }
     // A page that scrolls sideways while the screen had room for it.
     for (QScrollArea *a : janela->findChildren<QScrollArea *>())
