@@ -37,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -477,9 +478,11 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     falhas.removeDuplicates();
     EXPECT_TRUE(falhas.isEmpty()) << janela->width() << "x" << janela->height() << "\n"
                                   << qPrintable(falhas.join(QLatin1Char('\n')));
-    if (!qEnvironmentVariableIsEmpty("VANTORA_CAPTURA_TELAS"))
-        janela->grab().save(qEnvironmentVariable("VANTORA_CAPTURA_TELAS") + QLatin1Char('/') + GetParam().nome
-                            + QStringLiteral(".png"));
+    // scripts/drive-x.sh runs this test under Xvfb; with VANTORA_SCREENSHOTS set each screen is saved there.
+    if (const QString pasta = qEnvironmentVariable("VANTORA_SCREENSHOTS"); !pasta.isEmpty()) {
+        QDir().mkpath(pasta + QStringLiteral("/telas"));
+        EXPECT_TRUE(janela->grab().save(pasta + QStringLiteral("/telas/") + GetParam().nome + QStringLiteral(".png")));
+    }
     janela->hide();
 }
 
