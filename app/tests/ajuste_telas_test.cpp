@@ -15,6 +15,8 @@
 #include "backoffice/Telas.h"
 #include "counter/Telas.h"
 #include "counter/uObservacaoTouch.h"
+#include "counter/uVendaComplementoTouch.h"
+#include "counter/uVendabalcaotouchbalanca.h"
 #include "counter/uVendaItemFracionadoTouch.h"
 #include "delivery/ServicoIFood.h"
 #include "delivery/Telas.h"
@@ -26,6 +28,7 @@
 #include "settings_print/Telas.h"
 #include "tables/Telas.h"
 #include "tables/uControleMesaItensAcoes.h"
+#include "tables/uVendaTouchAbertura.h"
 #include "tables/uVendaTouchInsercao.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -159,6 +162,17 @@ std::vector<CasoTela> casos()
                  }});
     l.push_back({QStringLiteral("TfrmVendaItemFracionadoTouch"), [](QWidget *dono) -> QDialog * {
                      return new counter::TfrmVendaItemFracionadoTouch(dono, false, false, QStringLiteral("M"));
+                 }});
+    l.push_back({QStringLiteral("TfrmVendaComplementoTouch"), [](QWidget *dono) -> QDialog * {
+                     auto *f = new counter::TfrmVendaComplementoTouch(dono, {});
+                     f->iProduto = 1;
+                     return f;
+                 }});
+    l.push_back({QStringLiteral("TfrmVendabalcaotouchbalanca"), [](QWidget *dono) -> QDialog * {
+                     return new counter::TfrmVendabalcaotouchbalanca(dono, 1);
+                 }});
+    l.push_back({QStringLiteral("TfrmVendaTouchAbertura"), [](QWidget *dono) -> QDialog * {
+                     return new tables::TfrmVendaTouchAbertura(dono, false, true, tables::TfrmVendaTouchAbertura::Abertura);
                  }});
     l.push_back({QStringLiteral("TfrmControleDeliveryDetalheVenda"), [](QWidget *dono) -> QDialog * {
                      return new delivery::TfrmControleDeliveryDetalheVenda(dono, 0, 1, QStringLiteral("D"), false);
