@@ -177,16 +177,15 @@ std::vector<CasoTela> casos()
     l.push_back({QStringLiteral("TfrmControleDeliveryDetalheVenda"), [](QWidget *dono) -> QDialog * {
                      return new delivery::TfrmControleDeliveryDetalheVenda(dono, 0, 1, QStringLiteral("D"), false);
                  }});
-    l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_Quantidade"), [](QWidget *dono) -> QDialog * {
-                     return new tables::TfrmControleMesaItensAcoes(dono, VENDA, USUARIO,
-                                                                   tables::TfrmControleMesaItensAcoes::Quantidade, false,
-                                                                   false);
-                 }});
-    l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_Desconto"), [](QWidget *dono) -> QDialog * {
-                     return new tables::TfrmControleMesaItensAcoes(dono, VENDA, USUARIO,
-                                                                   tables::TfrmControleMesaItensAcoes::Desconto, false,
-                                                                   false);
-                 }});
+    // The table screen's item actions dialog in each of its modes.
+    using Acoes = tables::TfrmControleMesaItensAcoes;
+    const std::pair<const char *, int> modos[] = {{"Observacao", Acoes::Observacao}, {"Desconto", Acoes::Desconto},
+                                                  {"Cancelamento", Acoes::Cancelamento}, {"Opcionais", Acoes::Opcionais},
+                                                  {"Quantidade", Acoes::Quantidade}};
+    for (const auto &[nome, modo] : modos)
+        l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_") + QLatin1String(nome), [modo](QWidget *dono) -> QDialog * {
+                         return new Acoes(dono, VENDA, USUARIO, modo, false, false);
+                     }});
     return l;
 }
 
