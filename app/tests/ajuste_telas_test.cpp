@@ -10,6 +10,7 @@
 #include "core/TecladoTouch.h"
 #include "core/uConfirmacaoSenha.h"
 #include "core/uDownload.h"
+#include "core/uFuncoes.h"
 #include "core/uFuncoesConfig.h"
 #include "core/uMenu.h"
 #include "backoffice/Telas.h"
@@ -50,6 +51,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -59,6 +61,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -125,6 +128,9 @@ void preparaPara(const QString &classe, core::ArgumentosTela &a)
         settings_print::chaves::CKBALCAOMODOTOUCH.gravar(true); // categories and products load in touch mode
     } else if (classe == QLatin1String("TFmAutopeso")) {
         settings_print::chaves::EDTPRODUTOBALANCA.gravar(QStringLiteral("1"));
+    } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento_F")) {
+        // The closing of the open cash register, the fixture's table sale still open.
+        apoio::db().execRaw(QStringLiteral("update empresas set b_permite_fechamento_caixa_venda_aberta = true"));
     } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento")) {
         apoio::db().execRaw(QStringLiteral("delete from caixa"));
         core::RecProj().iIDCaixa = 0;
@@ -141,6 +147,33 @@ std::vector<CasoTela> casos()
                          preparaPara(classe, a);
                          return core::criaTela(classe, a);
                      }});
+    // The other ribbon entries of a screen, opened in another mode (cash closing, withdrawal, each report).
+    QSet<QString> vistos;
+    for (const core::ItemMenu &i : core::itensMenu()) {
+        if (i.tela.isEmpty() || !core::telaDisponivel(i.tela))
+            continue;
+        const QString chave = i.tela + QLatin1Char('_') + (i.args.texto.isEmpty() ? QString::number(i.args.numero) : i.args.texto);
+        if (vistos.contains(chave))
+            continue;
+        const bool primeira = !std::any_of(vistos.cbegin(), vistos.cend(),
+                                           [&](const QString &v) { return v.startsWith(i.tela + QLatin1Char('_')); });
+        vistos.insert(chave);
+        if (primeira)
+            continue; // the screen's own case above
+        const core::ItemMenu item = i;
+        l.push_back({chave, [item, chave](QWidget *dono) {
+                         core::ArgumentosTela a = item.args;
+                         a.owner = dono;
+                         if (item.permissao) {
+                             a.permissaoVerificada = QString::fromLatin1(item.permissao);
+                             a.usuarioPermissao = USUARIO;
+                         }
+                         if (!a.lista.filtroWhere.isEmpty())
+                             a.lista.filtroWhere += QString::number(EMPRESA);
+                         preparaPara(chave, a);
+                         return core::criaTela(item.tela, a);
+                     }});
+    }
     // Registered by the program's main(): the update download.
     l.push_back({QStringLiteral("TFrmDownload"), [](QWidget *dono) -> QDialog * {
                      return new core::TFrmDownload(dono, core::ServicosFabricante{}, QStringLiteral("2.70"));
@@ -214,9 +247,10 @@ update empresas set emp_002 = 'RESTAURANTE BOM SABOR LTDA', emp_003 = 'BOM SABOR
         direitos << r.field(i, 0).asString();
     apoio::insere({USUARIO, QStringLiteral("Gerente"), QStringLiteral("GERENTE"), QStringLiteral("ger"), true, 4, false,
                    direitos});
-    db.exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) "
-                           "values (:c, :e, :u, 4, 0)"),
-            core::Params{{QStringLiteral("c"), CAIXA}, {QStringLiteral("e"), EMPRESA}, {QStringLiteral("u"), USUARIO}});
+    db.exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial, terminal) "
+                           "values (:c, :e, :u, 4, 0, :t)"),
+            core::Params{{QStringLiteral("c"), CAIXA}, {QStringLiteral("e"), EMPRESA}, {QStringLiteral("u"), USUARIO},
+                         {QStringLiteral("t"), core::NomeDoTerminal()}});
     db.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, ven_025, sit_001, ven_015, cli_001, "
                            "ven_023, dat_001_1) values (:v, :v, :e, 'M', 1, 8, 0, 0, 'N', localtimestamp)"),
             core::Params{{QStringLiteral("v"), VENDA}, {QStringLiteral("e"), EMPRESA}});
