@@ -1,5 +1,6 @@
 // Vantora: the point-of-sale and back-office program of one terminal.
 #include "app/Servicos.h"
+#include "core/AjusteTela.h"
 #include "core/AppContext.h"
 #include "core/AvisoLogin.h"
 #include "core/ConexaoBanco.h"
@@ -110,6 +111,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     core::instalaDialogosRelatorios();
+    // Every window fits the screen (1366x768 included) as it is shown.
+    core::instalaAjusteJanelas();
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     // Qt's own buttons and dialogs in Portuguese (Debian package qt6-translations-l10n).

@@ -104,7 +104,6 @@ void EnviaEmailCaixa(const QString &destino, const QString &arquivo)
 TfrmCaixaStatus::TfrmCaixaStatus(QWidget *owner, bool verificaacesso) : TfrmModelo(owner)
 {
     setWindowTitle(QStringLiteral("Caixa - Status"));
-    setMinimumSize(877, 690);
     Connection &c = conexao();
     const Result u = c.exec(QStringLiteral("select b_acesso_caixa, b_permite_visualizar_todos_caixas from usuarios where usu_001 = :id"),
                             Params{{QStringLiteral("id"), RecProj().iUsuario}});
@@ -236,7 +235,8 @@ TfrmCaixaStatus::TfrmCaixaStatus(QWidget *owner, bool verificaacesso) : TfrmMode
 void TfrmCaixaStatus::showEvent(QShowEvent *ev)
 {
     TfrmModelo::showEvent(ev);
-    resize(minimumSize());
+    // At least 877 x 690, and as wide as the report buttons' captions need.
+    resize(sizeHint().expandedTo(QSize(877, 690)));
 }
 
 void TfrmCaixaStatus::FiltraCaixaData()

@@ -10,9 +10,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace core {
 
@@ -24,7 +28,8 @@ QPushButton *novaTecla(QWidget *pai, const QString &rotulo, QVector<QPushButton 
     b->setObjectName(QStringLiteral("tecla_") + rotulo);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
-    b->setMinimumSize(40, 40);
+    // Never narrower than its caption.
+    b->setMinimumSize(std::max(40, b->fontMetrics().horizontalAdvance(rotulo) + 12), 40);
     lista << b;
     return b;
 }
@@ -52,6 +57,75 @@ Qt::Key teclaDoCaractere(QChar c)
     default: return Qt::Key_Space;
     }
 }
+
+// A panel of the category and product grids: its name breaks into lines to fit the panel, in a smaller
+// type when a word or the lines do not fit (down to 6 points); text() keeps the whole name.
+class BotaoPainel : public QPushButton {
+public:
+    explicit BotaoPainel(QWidget *parent) : QPushButton(parent), m_pontos(font().pointSizeF()) {}
+
+    // Sets the name and whether it is the selected panel (bold), in the type that fits.
+    void mostraNome(const QString &nome, bool negrito)
+    {
+        setText(nome);
+        QFont f = font();
+        f.setBold(negrito);
+        setFont(f);
+        ajustaFonte();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *ev) override
+    {
+        QPushButton::resizeEvent(ev);
+        ajustaFonte();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton op;
+        initStyleOption(&op);
+        op.text.clear();
+        p.drawControl(QStyle::CE_PushButton, op);
+        const QRect r = areaTexto();
+        const int quebra = maiorPalavra(fontMetrics()) > r.width() ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        p.drawText(r, Qt::AlignCenter | quebra, text());
+    }
+
+private:
+    QRect areaTexto() const
+    {
+        QRect r = rect().adjusted(4, 2, -4, -2);
+        if (!icon().isNull())
+            r.setLeft(r.left() + iconSize().width() + 4);
+        return r;
+    }
+    int maiorPalavra(const QFontMetrics &fm) const
+    {
+        int maior = 0;
+        for (const QString &palavra : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            maior = std::max(maior, fm.horizontalAdvance(palavra));
+        return maior;
+    }
+    void ajustaFonte()
+    {
+        if (m_pontos <= 0)
+            return;
+        QFont f = font();
+        const QRect r = areaTexto();
+        for (qreal pontos = m_pontos; pontos >= 6; pontos -= 0.5) {
+            f.setPointSizeF(pontos);
+            const QFontMetrics fm(f);
+            if (maiorPalavra(fm) <= r.width()
+                && fm.boundingRect(r, Qt::AlignCenter | Qt::TextWordWrap, text()).height() <= r.height())
+                break;
+        }
+        if (f != font())
+            setFont(f);
+    }
+    qreal m_pontos; // the type's size before any shrinking
+};
 
 const QString kBackspace = QStringLiteral("⬅ BACKSPACE");
 const QString kLimpar = QStringLiteral("LIMPAR");
@@ -326,7 +400,8 @@ void GradePaineis::mostra()
 {
     const int total = m_linhas * m_colunas;
     while (m_botoes.size() < total) {
-        auto *b = new QPushButton(this);
+        auto *b = new BotaoPainel(this);
+        b->setProperty("quebraLinhas", true); // the name breaks into lines (see BotaoPainel)
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         b->setMinimumSize(80, 50);
@@ -343,10 +418,7 @@ void GradePaineis::mostra()
             continue;
         }
         const Painel &pn = m_paineis[i];
-        b->setText(pn.nome);
-        QFont f = b->font();
-        f.setBold(pn.id == m_selecionado);
-        b->setFont(f);
+        static_cast<BotaoPainel *>(b)->mostraNome(pn.nome, pn.id == m_selecionado);
         QPixmap imagem;
         if (!pn.imagem.isEmpty() && QFileInfo::exists(pn.imagem))
             imagem.load(pn.imagem);

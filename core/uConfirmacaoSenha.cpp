@@ -64,14 +64,20 @@ TfrmConfirmacaoSenha::TfrmConfirmacaoSenha(const QString &coluna, QWidget *owner
     QStringList logins;
     for (int i = 0; i < r.rowCount(); ++i)
         logins << r.field(i, 0).asString();
+    // The login completes in the field itself: no list drops over "Senha", and Enter goes on to "Senha".
     auto *completar = new QCompleter(logins, edUsuario);
     completar->setCaseSensitivity(Qt::CaseInsensitive);
+    completar->setCompletionMode(QCompleter::InlineCompletion);
     edUsuario->setCompleter(completar);
 }
 
 void TfrmConfirmacaoSenha::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
+    // Enter moves through "Usuário", "Senha", "Confirma", then "Cancelar".
+    QWidget::setTabOrder(edUsuario, edSenha);
+    QWidget::setTabOrder(edSenha, btConfirma);
+    QWidget::setTabOrder(btConfirma, btCancelar);
     if (m_soLogado) {
         edUsuario->setText(RecProj().sLoginUsuario);
         edSenha->setFocus();

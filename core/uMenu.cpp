@@ -1,5 +1,6 @@
 #include "core/uMenu.h"
 
+#include "core/AjusteTela.h"
 #include "core/AppContext.h"
 #include "core/ConexaoBanco.h"
 #include "core/Database.h"
@@ -278,8 +279,9 @@ void TfrmMenu::montaCorpo()
     rodape->setStyleSheet(QStringLiteral("#pnlRodape { background: #1f3347; } QLabel { color: white; font-weight: bold; }"));
     auto *rl = new QHBoxLayout(rodape);
     rl->setContentsMargins(8, 4, 8, 4);
+    // Long texts (company name, cash session) shorten with "…": the window never grows past the screen.
     auto novoRotulo = [&](const char *nome) {
-        auto *l = new QLabel(rodape);
+        auto *l = new RotuloElidido(rodape);
         l->setObjectName(QString::fromLatin1(nome));
         rl->addWidget(l);
         return l;

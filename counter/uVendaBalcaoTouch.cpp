@@ -164,8 +164,6 @@ void TfrmVendaBalcaoTouch::criaTela()
     tecladoLetras = new TecladoLetras(pnPrincipal, true);
     tecladoLetras->setObjectName(QStringLiteral("tecladoLetras"));
     tecladoLetras->aoLimpar = [this] { tecladoNumerico->tecla(QStringLiteral("LIMPAR"))->click(); };
-    if (QPushButton *tres = tecladoLetras->tecla(QStringLiteral("3")))
-        tres->hide(); // the digit row of this screen shows no "3"
     esquerda->addWidget(tecladoLetras);
     raiz->addLayout(esquerda, 1);
 

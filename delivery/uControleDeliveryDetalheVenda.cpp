@@ -139,6 +139,17 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
             fd->addWidget(extra, l, 2);
         ++l;
     };
+    // Two short fields on one line, so the editor fits a 768-pixel screen.
+    auto dupla = [&](const QString &texto1, QWidget *w1, const QString &texto2, QWidget *w2) {
+        auto *h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(w1, 1);
+        h->addWidget(new QLabel(texto2, tsDelivery));
+        h->addWidget(w2, 1);
+        fd->addWidget(new QLabel(texto1, tsDelivery), l, 0);
+        fd->addLayout(h, l, 1);
+        ++l;
+    };
     linha(QStringLiteral("Código"), edCodigo);
     linha(QStringLiteral("Cliente"), edCliente, btBuscaCliente);
     linha(QStringLiteral("Tipo de venda"), cbTipoVenda);
@@ -148,13 +159,12 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     linha(QStringLiteral("Situação"), lbStatus);
     linha(QStringLiteral("Nome"), lbNomeCliente);
     linha(QStringLiteral("Endereço"), lbEndereco);
-    linha(QStringLiteral("Número"), lbNumero);
-    linha(QStringLiteral("Complemento"), lbComplemento);
-    linha(QStringLiteral("Bairro"), lbBairro);
-    linha(QStringLiteral("CEP"), lbCep);
+    dupla(QStringLiteral("Número"), lbNumero, QStringLiteral("Complemento"), lbComplemento);
+    dupla(QStringLiteral("Bairro"), lbBairro, QStringLiteral("CEP"), lbCep);
     linha(QStringLiteral("Cidade"), lbCidade);
     linha(QStringLiteral("Ponto de refrência"), lbReferencia);
     linha(QStringLiteral("Taxa de Entrega"), edTaxaEntrega);
+    edObservacao->setMaximumHeight(edObservacao->fontMetrics().lineSpacing() * 3 + 10);
     linha(QStringLiteral("Observações"), edObservacao);
     pcPrincipal->addTab(tsDelivery, QStringLiteral("DELIVERY"));
 
@@ -183,6 +193,7 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     lbTotalItem = rotulo(grItem);
     edObservacaoItem = new QPlainTextEdit(grItem);
     edObservacaoItem->setObjectName(QStringLiteral("edObservacaoItem"));
+    edObservacaoItem->setMaximumHeight(edObservacaoItem->fontMetrics().lineSpacing() * 3 + 10);
     btInserir = new QPushButton(QStringLiteral("Inserir item"), grItem);
     gi->addWidget(new QLabel(QStringLiteral("Produto"), grItem), 0, 0);
     gi->addWidget(edCodProduto, 0, 1);

@@ -183,7 +183,7 @@ TFNotasEmitidas::TFNotasEmitidas(QWidget *owner, bool importarDesabilitado)
     edProxySenha = campo(QStringLiteral("Proxy Senha"));
     edProxySenha->setEchoMode(QLineEdit::Password);
     edAmbiente = campo(QStringLiteral("Ambiente"));
-    lc->addWidget(gbConfiguracao);
+    lc->addWidget(gbConfiguracao, 1); // half the page: the folders' paths show whole
     auto *lr = new QVBoxLayout;
     bt_nfe_status = new QPushButton(QStringLiteral("Status do Servidor"), tabCfg);
     btnInternetExplorer = new QPushButton(QStringLiteral("Internet Explorer"), tabCfg);

@@ -37,6 +37,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace registers {
 
 using namespace core;
@@ -231,6 +233,11 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     lCidade->addWidget(edCidadeDesc, 1);
     edUF = caixa(tsDados, "edUF", 2);
     edUF->setReadOnly(true);
+    // The codes are short and the buttons small: the neighbourhood's and the city's names get the room.
+    for (QLineEdit *codigo : {edBairro, edCidade})
+        codigo->setMaximumWidth(codigo->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    for (QPushButton *b : {btBuscaBairro, btIncluirBairro, btEditarBairro, btBuscaCidade})
+        b->setFixedWidth(std::max(30, b->fontMetrics().horizontalAdvance(b->text()) + 14));
     g->addLayout(lBairro, linha, 0, 1, 2);
     g->addLayout(lCidade, linha, 2, 1, 2);
     g->addWidget(edUF, linha, 4);

@@ -39,10 +39,13 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace registers {
 
@@ -155,9 +158,7 @@ TfrmDetalheProduto::TfrmDetalheProduto(QWidget *owner, int id_material)
 
     setWindowTitle(QStringLiteral("Cadastro de produtos"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(1067, 625);
-    if (const QScreen *tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
+    resize(1067, 625); // widened on show to what its pages need
 
     qrProduto.setSql(RegistroProduto::sqlLeitura());
     qrProduto.setTabela(QStringLiteral("materiais"), {QStringLiteral("mat_001"), QStringLiteral("emp_001")});
@@ -181,6 +182,15 @@ TfrmDetalheProduto::TfrmDetalheProduto(QWidget *owner, int id_material)
     tsPromocao = new QWidget;
     tsCombo = new QWidget;
     tsIfood = new QWidget;
+    tsDadosCadastrais->setObjectName(QStringLiteral("tsDadosCadastrais"));
+    tsFiscal->setObjectName(QStringLiteral("tsFiscal"));
+    tsComposicao->setObjectName(QStringLiteral("tsComposicao"));
+    tsOpcionais->setObjectName(QStringLiteral("tsOpcionais"));
+    tsImagem->setObjectName(QStringLiteral("tsImagem"));
+    tsGrafico->setObjectName(QStringLiteral("tsGrafico"));
+    tsPromocao->setObjectName(QStringLiteral("tsPromocao"));
+    tsCombo->setObjectName(QStringLiteral("tsCombo"));
+    tsIfood->setObjectName(QStringLiteral("tsIfood"));
     pcPrincipal->addTab(tsDadosCadastrais, QStringLiteral("Dados cadastrais"));
     pcPrincipal->addTab(tsFiscal, QStringLiteral("Informações Fiscais"));
     pcPrincipal->addTab(tsComposicao, QStringLiteral("Composição"));
@@ -1154,7 +1164,11 @@ void TfrmDetalheProduto::AjustaPromocao()
     }
     for (int l = 1; l < 6; ++l)
         lbLinhaDesconto[l]->setVisible(porTamanho);
-    gbDescontos->setFixedHeight(porTamanho ? 190 : 50);
+    // As tall as its rows need (one line, or the six sizes).
+    gbDescontos->setMinimumHeight(0);
+    gbDescontos->setMaximumHeight(QWIDGETSIZE_MAX);
+    gbDescontos->layout()->invalidate();
+    gbDescontos->setFixedHeight(std::max(porTamanho ? 190 : 50, gbDescontos->minimumSizeHint().height()));
 }
 
 void TfrmDetalheProduto::rotuloSituacao()
@@ -1211,6 +1225,19 @@ void TfrmDetalheProduto::showEvent(QShowEvent *ev)
     if (m_mostrado)
         return;
     m_mostrado = true;
+    // Long code lists (CST, CFOP) do not widen their boxes past a readable width.
+    for (QComboBox *cb : tsFiscal->findChildren<QComboBox *>()) {
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cb->setMinimumContentsLength(24);
+        cb->setMinimumWidth(cb->fontMetrics().averageCharWidth() * 24); // the list shows the whole texts
+    }
+    // As wide as the main page needs, so it never scrolls sideways (the screen's edge limits it).
+    if (auto *rolagem = tsDadosCadastrais->findChild<QScrollArea *>(); rolagem && rolagem->widget()) {
+        const int falta = rolagem->widget()->minimumSizeHint().width() + rolagem->verticalScrollBar()->sizeHint().width()
+            - rolagem->viewport()->width();
+        if (falta > 0)
+            resize(width() + falta, height());
+    }
     guarded([this] {
         pcPrincipal->setCurrentIndex(0);
         if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false))

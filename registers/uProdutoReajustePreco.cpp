@@ -44,7 +44,7 @@ QTableWidgetItem *celula(const QString &texto, bool numero = true)
 TfrmProdutoReajustePreco::TfrmProdutoReajustePreco(QWidget *owner) : TfrmModelo(owner)
 {
     setWindowTitle(QStringLiteral("Reajuste de Preço"));
-    resize(1000, 600);
+    resize(1280, 700); // the screen's edge limits it; the grid's ten columns show whole
     auto *lay = new QVBoxLayout(pnPrincipal);
     auto *filtros = new QGroupBox(QStringLiteral("Filtros"), pnPrincipal);
     auto *g = new QGridLayout(filtros);
@@ -91,6 +91,8 @@ TfrmProdutoReajustePreco::TfrmProdutoReajustePreco(QWidget *owner) : TfrmModelo(
     gridProdutos->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
     gridProdutos->horizontalHeader()->setSectionResizeMode(ColDescricao, QHeaderView::Stretch);
+    gridProdutos->horizontalHeader()->setMinimumSectionSize(40);
+    gridProdutos->setColumnWidth(0, 24); // the tick column
     lay->addWidget(gridProdutos, 1);
 
     auto *edicao = new QGroupBox(QStringLiteral("Alterar Valores"), pnPrincipal);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the first steps of a shop owner under a real X server (Xvfb at 1366x768): keyboard login, the
-# main form's ribbon (no sideways scroll bar), the units list and a delete confirmation. Screenshots go to
-# test-output/screens (ignored by git). Needs xvfb-run (Debian package xvfb).
+# main form's ribbon (no sideways scroll bar), the units list and a delete confirmation, then opens every
+# registered screen (the fit test). Screenshots go to test-output/screens (ignored by git). Needs xvfb-run
+# (Debian package xvfb).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 command -v xvfb-run >/dev/null || { echo "drive-x.sh: xvfb-run is missing (apt-get install xvfb)" >&2; exit 1; }
@@ -17,6 +18,8 @@ export VANTORA_SCREENSHOTS=$screens
   run "$0/build/bin/registers_tests" --gtest_filter="primeira_hora.*"
   run "$0/build/bin/core_tests" \
     --gtest_filter="menu_ribbon.RibbonFitsA1366PixelScreen:login.TabFollowsTheScreenAndEndsOnEntrar"
+  # Every registered screen at 1366x768 (screens/telas/<class>.png).
+  run "$0/build/bin/app_tests" --gtest_filter="Telas/ajuste_telas.*"
 ' "$root"
 echo "drive-x.sh: screenshots in $screens"
 ls "$screens"

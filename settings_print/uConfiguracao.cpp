@@ -240,6 +240,7 @@ TfrmConfiguracao::TfrmConfiguracao(QWidget *Sender, int tab_visivel, const core:
 
     criaPaginas();
     criaControlesConfiguracao();
+    resize(1280, 720); // the screen's edge limits it (core::ajustaNaTela)
     criaEmpresa();
     criaImpressao();
     criaExtrato();

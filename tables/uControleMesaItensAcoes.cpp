@@ -181,10 +181,13 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             conecta(edDescontoValor, &QLineEdit::editingFinished, this, [this] { edDescontoValorExit(); });
         } else {
             edQuantidade = numero("edQuantidade", QStringLiteral("Quantidade"), TipoNumero::Quantidade, 2);
+            edQuantidade->setMinimumWidth(edQuantidade->fontMetrics().horizontalAdvance(QStringLiteral("999,00")) + 16);
             linhaDe({lbDescontoItem, lbValorUnit, new QLabel(QStringLiteral("Quantidade"), aba), edQuantidade});
             conecta(edQuantidade, &QLineEdit::editingFinished, this, [this] { edQuantidadeExit(); });
         }
         linhaDe({lbTotal});
+        // The labels this mode does not lay out stay hidden (not drawn over the item's number).
+        (gModoTela == Desconto ? lbDescontoItem : lbQtde)->hide();
         break;
     case Cancelamento:
         lbMotivo = new QLabel(aba);

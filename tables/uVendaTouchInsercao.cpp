@@ -153,6 +153,13 @@ void TfrmVendaTouchInsercao::criaTela()
     btMeio = new QPushButton(QStringLiteral("1/2"), pnPrincipal);
     btTerco = new QPushButton(QStringLiteral("1/3"), pnPrincipal);
     btQuarto = new QPushButton(QStringLiteral("1/4"), pnPrincipal);
+    // The quantity buttons are narrow; room for a 13-digit bar code and for "999,000".
+    for (QPushButton *b : {btMais, btMenos, btMeio, btTerco, btQuarto}) {
+        b->setMinimumWidth(std::max(44, b->fontMetrics().horizontalAdvance(b->text()) + 16));
+        b->setSizePolicy(QSizePolicy::Preferred, b->sizePolicy().verticalPolicy());
+    }
+    edCodigo->setMinimumWidth(edCodigo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 16);
+    edQuantidade->setMinimumWidth(edQuantidade->fontMetrics().horizontalAdvance(QStringLiteral("999,000")) + 16);
     linhaCodigo->addWidget(new QLabel(QStringLiteral("Código"), pnPrincipal));
     linhaCodigo->addWidget(edCodigo, 1);
     linhaCodigo->addWidget(btBuscar);

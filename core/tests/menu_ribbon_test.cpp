@@ -1,5 +1,6 @@
 // The ribbon of the main form: tabs and buttons, the permission check before every gated screen, the
 // screens each entry opens, unavailable screens and the module settings.
+#include "core/AjusteTela.h"
 #include "core/uConfirmacaoSenha.h"
 #include "testsupport/menu_apoio.h"
 
@@ -426,4 +427,38 @@ TEST_F(menu_ribbon, RibbonFitsA1366PixelScreen)
             EXPECT_LE(g->fontMetrics().horizontalAdvance(g->title()), g->width() - 8)
                 << abas->tabText(a).toStdString() << ": " << g->title().toStdString();
     });
+}
+
+// A 100-character company name and an open cash session shorten in the status bar ("…", the whole text as
+// the tip): the main window keeps the width of a 1366-pixel screen.
+TEST_F(menu_ribbon, StatusBarTextsShortenAndTheWindowKeepsTheScreenWidth)
+{
+    registraTodas();
+    TfrmMenu f;
+    f.resize(1366, 768);
+    f.show();
+    const QString empresa = QStringLiteral("RESTAURANTE, PIZZARIA E CHOPERIA DO LARGO DA ESTAÇÃO DE SÃO JOÃO DEL REI - "
+                                           "ALIMENTOS E BEBIDAS LTDA.");
+    ASSERT_EQ(empresa.size(), 100);
+    RecProj().sEmp = empresa;
+    RecProj().iIDCaixa = 12345;
+    RecProj().sUsuarioCaixa = QStringLiteral("Operador de caixa do turno da noite");
+    RecProj().dCaixaDataAbertura = QDateTime(QDate(2026, 12, 18), QTime(8, 0));
+    RecProj().dCaixaHoraAbertura = RecProj().dCaixaDataAbertura;
+    f.tmStatusTimer();
+    QApplication::processEvents();
+    EXPECT_LE(f.minimumSizeHint().width(), 1366);
+    EXPECT_LE(f.minimumWidth(), 1366);
+    EXPECT_EQ(f.width(), 1366);
+    auto *rotulo = qobject_cast<RotuloElidido *>(f.lblEmpresa);
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_EQ(rotulo->text(), QStringLiteral("LIBERADO PARA: ") + empresa);
+    f.grab(); // paints the status bar
+    EXPECT_TRUE(rotulo->textoVisivel().endsWith(QChar(0x2026))) << qPrintable(rotulo->textoVisivel());
+    EXPECT_EQ(rotulo->toolTip(), rotulo->text());
+    auto *caixa = qobject_cast<RotuloElidido *>(f.lblCaixaUser);
+    ASSERT_NE(caixa, nullptr);
+    EXPECT_TRUE(caixa->text().startsWith(QStringLiteral("CAIXA ABERTO: (12345 - Operador de caixa")));
+    for (QLabel *l : {f.lblUsuario, f.lblServidor, f.lblCaixaUser, f.lblContato, f.lblEmpresa})
+        EXPECT_LE(l->geometry().right(), f.width()) << qPrintable(l->objectName());
 }

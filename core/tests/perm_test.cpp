@@ -6,6 +6,8 @@
 #include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +50,42 @@ TEST_F(perm, SupervisorConfirmsAndItsIdIsReturned)
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
     EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Identifique-se para continuar"));
+}
+
+// From the keyboard alone: the login (completed in the field), Enter, the password, Enter lands on "Confirma",
+// Enter confirms. No completion list drops over "Senha" and the password never reaches "Usuário".
+TEST_F(perm, SupervisorConfirmsFromTheKeyboardAlone)
+{
+    bool visto = false;
+    dialogos.answerDialog([&visto](QDialog *d) {
+        auto *f = static_cast<TfrmConfirmacaoSenha *>(d);
+        QApplication::setActiveWindow(f);
+        const auto tecla = [f](Qt::Key k) { QTest::keyClick(f->focusWidget(), k); };
+        const auto digita = [f](const QString &t) { QTest::keyClicks(f->focusWidget(), t); };
+        EXPECT_EQ(f->focusWidget(), f->edUsuario);
+        digita(QStringLiteral("su"));
+        EXPECT_EQ(f->edUsuario->text().toUpper(), QStringLiteral("SUPER"));
+        EXPECT_EQ(f->edUsuario->completer()->completionMode(), QCompleter::InlineCompletion);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr); // no list over "Senha"
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(f->focusWidget(), f->edSenha);
+        digita(QStringLiteral("sup"));
+        EXPECT_EQ(f->focusWidget(), f->edSenha);
+        EXPECT_EQ(f->edUsuario->text().toUpper(), QStringLiteral("SUPER"));
+        EXPECT_EQ(f->edSenha->text(), QStringLiteral("sup"));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(f->focusWidget(), f->btConfirma);
+        EXPECT_TRUE(f->isVisible());
+        tecla(Qt::Key_Return);
+        visto = true;
+        return f->result();
+    });
+    int id = -1;
+    EXPECT_TRUE(ConfirmacaoSenha(QStringLiteral("b_acesso_nfe"), id));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(id, 20);
+    EXPECT_EQ(dialogos.count(), 1); // no message on the way
 }
 
 TEST_F(perm, RefusedConfirmationsKeepTheDialogOpenAndReturnFalse)

@@ -474,7 +474,6 @@ TEST_F(tela_touch, LayoutsAndRegistration)
         EXPECT_EQ(f.passoGrade, 9);
         EXPECT_FALSE(f.pnCodigo->isVisibleTo(&f));
         EXPECT_TRUE(f.tecladoLetras->isVisibleTo(&f));
-        EXPECT_FALSE(f.tecladoLetras->tecla(QStringLiteral("3"))->isVisibleTo(&f));
     }
     chaves::CKOCULTAOBSTECLADOBALCAOTOUCH.gravar(true);
     chaves::CKBALCAOMODOTOUCH.gravar(false);
@@ -485,6 +484,24 @@ TEST_F(tela_touch, LayoutsAndRegistration)
     EXPECT_TRUE(f.grdCategorias->paineis().isEmpty()); // categories load only in touch mode
     counter::registraTelas();
     EXPECT_TRUE(telaDisponivel(QStringLiteral("TfrmVendaBalcaoTouch")));
+}
+
+// The letter keyboard under "Observação" types every digit, "3" included, into the focused box.
+TEST_F(tela_touch, LetterKeyboardTypesEveryDigit)
+{
+    chaves::CKEXIBECODPRODUTOBALCAOTOUCH.gravar(true);
+    TfrmVendaBalcaoTouch f(nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.edCodProduto->setFocus();
+    f.edCodProduto->clear();
+    for (const QChar d : QStringLiteral("1234567890")) {
+        QPushButton *tecla = f.tecladoLetras->tecla(QString(d));
+        ASSERT_NE(tecla, nullptr) << d.toLatin1();
+        EXPECT_TRUE(tecla->isVisibleTo(&f)) << d.toLatin1();
+        tecla->click();
+    }
+    EXPECT_EQ(f.edCodProduto->text(), QStringLiteral("1234567890"));
 }
 
 TEST_F(tela_touch, TheRealTableClosingFinishesTheSale)

@@ -6,6 +6,7 @@
 #include "registers/uCategoria.h"
 #include "registers/uDetalheProduto.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -880,11 +881,24 @@ TEST_F(produto, SaleBySizeShowsTheSizesAndTheDefaultSizeFollowsThePrice)
     f.show();
     EXPECT_TRUE(f.gbTamanhos->isHidden());
     EXPECT_EQ(f.cbTamanhoPadrao->count(), 5);
-    EXPECT_EQ(f.gbDescontos->height(), 50);
+    // The discount area is one row high (at least 50 pixels, as tall as the row UNICO needs to show whole),
+    // and at least 190 with the six sizes.
+    const auto inteiro = [](QWidget *w) {
+        const auto dentro = [](QWidget *x) { return QRect(QPoint(0, 0), x->parentWidget()->size()).contains(x->geometry()); };
+        return dentro(w) && dentro(w->parentWidget());
+    };
+    f.pcPrincipal->setCurrentWidget(f.tsPromocao);
+    QApplication::processEvents();
+    EXPECT_GE(f.gbDescontos->height(), 50);
+    EXPECT_LT(f.gbDescontos->height(), 100);
+    EXPECT_TRUE(inteiro(f.lbLinhaDesconto[0]));
     f.btEditar->click();
     f.ckVendaTamanho->click();
     EXPECT_FALSE(f.gbTamanhos->isHidden());
-    EXPECT_EQ(f.gbDescontos->height(), 190);
+    EXPECT_GE(f.gbDescontos->height(), 190);
+    QApplication::processEvents();
+    for (QLabel *l : f.lbLinhaDesconto)
+        EXPECT_TRUE(inteiro(l)) << qPrintable(l->text());
     f.edPrecoTamanho[2]->setText(QStringLiteral("45"));
     sai(f.edPrecoTamanho[2]);
     EXPECT_EQ(f.edVenda->text(), QStringLiteral("30,00")); // G is not the default size

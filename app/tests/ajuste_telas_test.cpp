@@ -1,0 +1,537 @@
+// Every screen the program registers, and the dialogs of theirs a shop meets first, open on a 1366x768
+// screen with their frame inside the screen, at least at their layout's minimum size, and with no control
+// cut by its parent, no caption cut and no two controls drawn over each other.
+#include "core/AjusteTela.h"
+#include "core/AppContext.h"
+#include "core/ConfiguracaoXML.h"
+#include "core/Dialogs.h"
+#include "core/Projeto.h"
+#include "core/RegistroTelas.h"
+#include "core/TecladoTouch.h"
+#include "core/uConfirmacaoSenha.h"
+#include "core/uDownload.h"
+#include "core/uFuncoes.h"
+#include "core/uFuncoesConfig.h"
+#include "core/uMenu.h"
+#include "backoffice/Telas.h"
+#include "counter/Telas.h"
+#include "counter/uObservacaoTouch.h"
+#include "counter/uVendaComplementoTouch.h"
+#include "counter/uVendabalcaotouchbalanca.h"
+#include "counter/uVendaItemFracionadoTouch.h"
+#include "delivery/ServicoIFood.h"
+#include "delivery/Telas.h"
+#include "delivery/uControleDeliveryDetalheVenda.h"
+#include "fiscal/Telas.h"
+#include "invoices/Telas.h"
+#include "registers/Telas.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/Telas.h"
+#include "tables/Telas.h"
+#include "tables/uControleMesaItensAcoes.h"
+#include "tables/uVendaTouchAbertura.h"
+#include "tables/uVendaTouchInsercao.h"
+#include "testsupport/forms_apoio.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int USUARIO = 1, EMPRESA = 1, CAIXA = 7, VENDA = 900, VENDA_DELIVERY = 950;
+
+// A screen of the table: its name and how it is created (nullptr when it refused to open).
+struct CasoTela {
+    QString nome;
+    std::function<QDialog *(QWidget *dono)> cria;
+};
+
+void registraTodasTelas()
+{
+    static bool feito = false;
+    if (feito)
+        return;
+    feito = true;
+    registers::registraTelas();
+    settings_print::registraTelas();
+    fiscal::registraTelas();
+    invoices::registraTelas();
+    counter::registraTelas();
+    tables::registraTelas();
+    backoffice::registraTelas();
+    delivery::registraTelas();
+}
+
+// The arguments the ribbon opens a screen with (its first entry naming the class), the permission it
+// checked already granted.
+core::ArgumentosTela argumentosDoMenu(const QString &classe, QWidget *dono)
+{
+    core::ArgumentosTela a;
+    for (const core::ItemMenu &i : core::itensMenu()) {
+        if (i.tela != classe && i.telaAlternativa != classe)
+            continue;
+        a = i.args;
+        if (i.permissao) {
+            a.permissaoVerificada = QString::fromLatin1(i.permissao);
+            a.usuarioPermissao = USUARIO;
+        }
+        break;
+    }
+    a.owner = dono;
+    if (!a.lista.filtroWhere.isEmpty())
+        a.lista.filtroWhere += QString::number(EMPRESA);
+    return a;
+}
+
+// What a screen opened by another screen needs: the sale it acts on, the setting it reads, no cash
+// register open for the opening.
+void preparaPara(const QString &classe, core::ArgumentosTela &a)
+{
+    if (classe == QLatin1String("TfrmControleMesaFechamento") || classe == QLatin1String("TfrmControleMesaPagamentoAntecipado")
+        || classe == QLatin1String("TfrmPDVFechamento")) {
+        a.numero = VENDA;
+    } else if (classe == QLatin1String("TfrmControleDeliveryFechamento")) {
+        a.numero = VENDA_DELIVERY;
+    } else if (classe == QLatin1String("TfrmifoodPedidos")) {
+        static delivery::ServicoIFood servico; // not configured: no order is fetched
+        delivery::setServicoIFood(&servico);
+    } else if (classe == QLatin1String("TfrmVendaBalcaoTouch")) {
+        settings_print::chaves::CKBALCAOMODOTOUCH.gravar(true); // categories and products load in touch mode
+    } else if (classe == QLatin1String("TFmAutopeso")) {
+        settings_print::chaves::EDTPRODUTOBALANCA.gravar(QStringLiteral("1"));
+    } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento_F")) {
+        // The closing of the open cash register, the fixture's table sale still open.
+        apoio::db().execRaw(QStringLiteral("update empresas set b_permite_fechamento_caixa_venda_aberta = true"));
+    } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento")) {
+        apoio::db().execRaw(QStringLiteral("delete from caixa"));
+        core::RecProj().iIDCaixa = 0;
+    }
+}
+
+std::vector<CasoTela> casos()
+{
+    registraTodasTelas();
+    std::vector<CasoTela> l;
+    for (const QString &classe : core::telasRegistradas())
+        l.push_back({classe, [classe](QWidget *dono) {
+                         core::ArgumentosTela a = argumentosDoMenu(classe, dono);
+                         preparaPara(classe, a);
+                         return core::criaTela(classe, a);
+                     }});
+    // The other ribbon entries of a screen, opened in another mode (cash closing, withdrawal, each report).
+    QSet<QString> vistos;
+    for (const core::ItemMenu &i : core::itensMenu()) {
+        if (i.tela.isEmpty() || !core::telaDisponivel(i.tela))
+            continue;
+        const QString chave = i.tela + QLatin1Char('_') + (i.args.texto.isEmpty() ? QString::number(i.args.numero) : i.args.texto);
+        if (vistos.contains(chave))
+            continue;
+        const bool primeira = !std::any_of(vistos.cbegin(), vistos.cend(),
+                                           [&](const QString &v) { return v.startsWith(i.tela + QLatin1Char('_')); });
+        vistos.insert(chave);
+        if (primeira)
+            continue; // the screen's own case above
+        const core::ItemMenu item = i;
+        l.push_back({chave, [item, chave](QWidget *dono) {
+                         core::ArgumentosTela a = item.args;
+                         a.owner = dono;
+                         if (item.permissao) {
+                             a.permissaoVerificada = QString::fromLatin1(item.permissao);
+                             a.usuarioPermissao = USUARIO;
+                         }
+                         if (!a.lista.filtroWhere.isEmpty())
+                             a.lista.filtroWhere += QString::number(EMPRESA);
+                         preparaPara(chave, a);
+                         return core::criaTela(item.tela, a);
+                     }});
+    }
+    // Registered by the program's main(): the update download.
+    l.push_back({QStringLiteral("TFrmDownload"), [](QWidget *dono) -> QDialog * {
+                     return new core::TFrmDownload(dono, core::ServicosFabricante{}, QStringLiteral("2.70"));
+                 }});
+    // Dialogs the screens open.
+    // The customer form on a customer of "Vila Mariana".
+    l.push_back({QStringLiteral("TfrmDetalheCliente_VilaMariana"), [](QWidget *dono) {
+                     core::ArgumentosTela a = argumentosDoMenu(QStringLiteral("TfrmDetalheCliente"), dono);
+                     a.numero = 1;
+                     return core::criaTela(QStringLiteral("TfrmDetalheCliente"), a);
+                 }});
+    // The touch screens' dialogs: the touch table map's item screen, the observation keyboard, the fractional
+    // composer; the delivery desk's order editor on a new order.
+    l.push_back({QStringLiteral("TfrmVendaTouchInsercao"), [](QWidget *dono) -> QDialog * {
+                     return new tables::TfrmVendaTouchInsercao(dono, USUARIO, VENDA);
+                 }});
+    l.push_back({QStringLiteral("TfrmObservacaoTouch"), [](QWidget *dono) -> QDialog * {
+                     return new counter::TfrmObservacaoTouch(dono, QStringLiteral("SEM CEBOLA"));
+                 }});
+    l.push_back({QStringLiteral("TfrmVendaItemFracionadoTouch"), [](QWidget *dono) -> QDialog * {
+                     return new counter::TfrmVendaItemFracionadoTouch(dono, false, false, QStringLiteral("M"));
+                 }});
+    l.push_back({QStringLiteral("TfrmVendaComplementoTouch"), [](QWidget *dono) -> QDialog * {
+                     auto *f = new counter::TfrmVendaComplementoTouch(dono, {});
+                     f->iProduto = 1;
+                     return f;
+                 }});
+    l.push_back({QStringLiteral("TfrmVendabalcaotouchbalanca"), [](QWidget *dono) -> QDialog * {
+                     return new counter::TfrmVendabalcaotouchbalanca(dono, 1);
+                 }});
+    l.push_back({QStringLiteral("TfrmVendaTouchAbertura"), [](QWidget *dono) -> QDialog * {
+                     return new tables::TfrmVendaTouchAbertura(dono, false, true, tables::TfrmVendaTouchAbertura::Abertura);
+                 }});
+    l.push_back({QStringLiteral("TfrmControleDeliveryDetalheVenda"), [](QWidget *dono) -> QDialog * {
+                     return new delivery::TfrmControleDeliveryDetalheVenda(dono, 0, 1, QStringLiteral("D"), false);
+                 }});
+    // The table screen's item actions dialog in each of its modes.
+    using Acoes = tables::TfrmControleMesaItensAcoes;
+    const std::pair<const char *, int> modos[] = {{"Observacao", Acoes::Observacao}, {"Desconto", Acoes::Desconto},
+                                                  {"Cancelamento", Acoes::Cancelamento}, {"Opcionais", Acoes::Opcionais},
+                                                  {"Quantidade", Acoes::Quantidade}};
+    for (const auto &[nome, modo] : modos)
+        l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_") + QLatin1String(nome), [modo](QWidget *dono) -> QDialog * {
+                         return new Acoes(dono, VENDA, USUARIO, modo, false, false);
+                     }});
+    return l;
+}
+
+// Fixture rows: a user with every right, the company, an open cash register, a product, a customer in
+// "Vila Mariana" and an open table sale with one item.
+void criaDados()
+{
+    apoio::limpa();
+    auto &db = apoio::db();
+    db.execRaw(QStringLiteral(R"(
+delete from vendaitem; delete from venda; delete from clientes; delete from bairro;
+insert into bairro (bai_001, emp_001, bai_002, sit_001) values (1, 1, 'Vila Mariana', 4);
+insert into clientes (cli_001, emp_001, cli_002, bai_001, cep_003, sit_001) values (1, 1, 'MARIA DA SILVA', 1, 'Vila Mariana', 4);
+delete from materiais; delete from categoria;
+insert into categoria (cat_001, emp_001, cat_002, sit_001) values (1, 1, 'PRATOS EXECUTIVOS', 4), (2, 1, 'BEBIDAS', 4);
+insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, sit_001, cat_001, b_venda_tamanho) values
+  (1, 1, 'COMIDA POR QUILO', '1', 25.90, 4, 1, false), (2, 1, 'FILE A PARMEGIANA COM FRITAS', '2', 49.90, 4, 1, false),
+  (3, 1, 'REFRIGERANTE LATA 350ML', '3', 6.50, 4, 2, false);
+update empresas set emp_002 = 'RESTAURANTE BOM SABOR LTDA', emp_003 = 'BOM SABOR' where emp_001 = 1;
+)"));
+    QStringList direitos;
+    const core::Result r = db.exec(QStringLiteral(
+        "select column_name from information_schema.columns where table_name = 'usuarios' and data_type = 'boolean' "
+        "and column_name like 'b\\_%'"));
+    for (int i = 0; i < r.rowCount(); ++i)
+        direitos << r.field(i, 0).asString();
+    apoio::insere({USUARIO, QStringLiteral("Gerente"), QStringLiteral("GERENTE"), QStringLiteral("ger"), true, 4, false,
+                   direitos});
+    db.exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial, terminal) "
+                           "values (:c, :e, :u, 4, 0, :t)"),
+            core::Params{{QStringLiteral("c"), CAIXA}, {QStringLiteral("e"), EMPRESA}, {QStringLiteral("u"), USUARIO},
+                         {QStringLiteral("t"), core::NomeDoTerminal()}});
+    db.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, ven_025, sit_001, ven_015, cli_001, "
+                           "ven_023, dat_001_1) values (:v, :v, :e, 'M', 1, 8, 0, 0, 'N', localtimestamp)"),
+            core::Params{{QStringLiteral("v"), VENDA}, {QStringLiteral("e"), EMPRESA}});
+    db.exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, ven_015, cli_001, ven_023, "
+                           "dat_001_1) values (:v, :v, :e, 'D', 1, 0, 1, 'N', localtimestamp)"),
+            core::Params{{QStringLiteral("v"), VENDA_DELIVERY}, {QStringLiteral("e"), EMPRESA}});
+    for (const int venda : {VENDA, VENDA_DELIVERY})
+        db.exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                               "values (:e, :v, 1, 1, 1, 25.9, 25.9, 4)"),
+                core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("e"), EMPRESA}});
+    apoio::sessao(USUARIO, QStringLiteral("Gerente"), QStringLiteral("GERENTE"), EMPRESA);
+    core::RecProj().sEmp = QStringLiteral("RESTAURANTE BOM SABOR LTDA");
+    core::RecProj().iIDCaixa = CAIXA;
+    core::RecProj().sUsuarioCaixa = QStringLiteral("Gerente");
+    core::RecProj().dCaixaDataAbertura = QDateTime::currentDateTime();
+    core::RecProj().dCaixaHoraAbertura = core::RecProj().dCaixaDataAbertura;
+}
+
+// The widget lies in a scroll area's contents (clipped on purpose).
+bool emRolagem(const QWidget *w, const QWidget *janela)
+{
+    if (qobject_cast<const QAbstractScrollArea *>(w->parentWidget()))
+        return true; // its scroll bars, corner and viewport
+    for (const QWidget *p = w->parentWidget(); p && p != janela; p = p->parentWidget())
+        if (auto *a = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); a && a->viewport() == p)
+            return true;
+    return false;
+}
+
+QString nomeDe(const QWidget *w)
+{
+    QString n = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        n += QLatin1Char(' ') + w->objectName();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        n += QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    else if (auto *l = qobject_cast<const QLabel *>(w))
+        n += QStringLiteral(" \"") + l->text() + QLatin1Char('"');
+    return n;
+}
+
+bool controleFolha(const QWidget *w)
+{
+    return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+        || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+// The width a caption needs: its longest line (mnemonic "&" left out).
+int larguraTexto(const QFontMetrics &fm, QString texto)
+{
+    texto.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    int maior = 0;
+    for (const QString &linha : texto.split(QLatin1Char('\n')))
+        maior = std::max(maior, fm.horizontalAdvance(linha));
+    return maior;
+}
+
+QStringList falhasDeAjuste(QDialog *janela)
+{
+    QStringList falhas;
+    const QRect area = janela->screen()->availableGeometry();
+    const QRect moldura = janela->frameGeometry();
+    if (!area.contains(moldura))
+        falhas << QStringLiteral("frame %1,%2 %3x%4 outside the screen %5x%6")
+                      .arg(moldura.x()).arg(moldura.y()).arg(moldura.width()).arg(moldura.height())
+                      .arg(area.width()).arg(area.height());
+    if (QLayout *l = janela->layout()) {
+        const QSize minimo = l->totalMinimumSize();
+        const bool abaixo = janela->width() < minimo.width() || janela->height() < minimo.height();
+        if (abaixo)
+            falhas << QStringLiteral("%1x%2 below the layout's minimum %3x%4")
+                          .arg(janela->width()).arg(janela->height()).arg(minimo.width()).arg(minimo.height());
+        if (abaixo || !area.contains(moldura)) {
+            const QSize limite = abaixo ? janela->size() : area.size() - QSize(8, 34);
+            // The innermost controls that ask for more than the window has, to find what widens it.
+            for (QWidget *w : janela->findChildren<QWidget *>()) {
+                const QSize m = w->minimumSizeHint().expandedTo(w->minimumSize());
+                if (m.width() <= limite.width() && m.height() <= limite.height())
+                    continue;
+                bool folha = true;
+                for (QWidget *f : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                    const QSize mf = f->minimumSizeHint().expandedTo(f->minimumSize());
+                    folha = folha && mf.width() <= limite.width() && mf.height() <= limite.height();
+                }
+                if (folha)
+                    falhas << QStringLiteral("  widened by %1 (%2x%3)").arg(nomeDe(w)).arg(m.width()).arg(m.height());
+            }
+        }
+    }
+    const QList<QWidget *> filhos = janela->findChildren<QWidget *>();
+    for (QWidget *w : filhos) {
+        if (!w->isVisible() || w->isWindow() || emRolagem(w, janela))
+            continue;
+        QWidget *p = w->parentWidget();
+        if (!QRect(QPoint(0, 0), p->size()).adjusted(-1, -1, 1, 1).contains(w->geometry()))
+            falhas << QStringLiteral("%1 cut by its parent %2").arg(nomeDe(w), nomeDe(p));
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty()) {
+            int folga = 4;
+            if (!b->icon().isNull())
+                folga += b->iconSize().width() + 4;
+            if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+                folga += 16;
+            const int linhas = b->text().count(QLatin1Char('\n')) + 1;
+            if (b->property("quebraLinhas").toBool()) {
+                // A panel that breaks its name into lines: each word fits its width, the lines its height.
+                const QRect area = b->rect().adjusted(4, 2, -4, -2);
+                const QRect quebrado = fm.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, b->text());
+                int maior = 0;
+                for (const QString &palavra : b->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    maior = std::max(maior, fm.horizontalAdvance(palavra));
+                if (quebrado.height() > area.height() || maior > area.width())
+                    falhas << QStringLiteral("%1 name cut (%2x%3)").arg(nomeDe(w)).arg(b->width()).arg(b->height());
+            } else if (larguraTexto(fm, b->text()) + folga > b->width() || linhas * fm.height() > b->height())
+                falhas << QStringLiteral("%1 caption cut (%2x%3)").arg(nomeDe(w)).arg(b->width()).arg(b->height());
+        }
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty() && !l->wordWrap()
+                                                  && !qobject_cast<core::RotuloElidido *>(w)
+                                                  && !Qt::mightBeRichText(l->text())) {
+            const QRect c = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+            const int linhas = l->text().count(QLatin1Char('\n')) + 1;
+            if (larguraTexto(fm, l->text()) > c.width() + 1 || linhas * fm.height() > c.height() + 2)
+                falhas << QStringLiteral("%1 text cut (%2x%3)").arg(nomeDe(w)).arg(c.width()).arg(c.height());
+        }
+    }
+    // A box the user cannot type in shows its whole text (a name is not cut to its end, "ana" for "Vila Mariana").
+    for (QLineEdit *e : janela->findChildren<QLineEdit *>()) {
+        if (!e->isVisible() || e->text().isEmpty() || (e->isEnabled() && !e->isReadOnly()) || emRolagem(e, janela)
+            || qobject_cast<QAbstractSpinBox *>(e->parentWidget()) || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;
+        if (e->fontMetrics().horizontalAdvance(e->displayText()) + 8 > e->contentsRect().width())
+            falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(e), e->text()).arg(e->width());
+    }
+    // A short value (a quantity, a code, a date) shows whole in its box, editable or not: "1,000", not "000".
+    for (QLineEdit *e : janela->findChildren<QLineEdit *>()) {
+        if (!e->isVisible() || e->text().isEmpty() || e->text().size() > 12 || !e->isEnabled() || e->isReadOnly()
+            || emRolagem(e, janela) || qobject_cast<QAbstractSpinBox *>(e->parentWidget())
+            || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;
+        if (e->fontMetrics().horizontalAdvance(e->displayText()) + 8 > e->contentsRect().width())
+            falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(e), e->text()).arg(e->width());
+    }
+    // Column heads show their captions whole.
+    for (QHeaderView *h : janela->findChildren<QHeaderView *>()) {
+        if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
+            continue;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+                continue;
+            const QString texto = h->model()->headerData(c, Qt::Horizontal).toString();
+            if (!texto.isEmpty() && h->fontMetrics().horizontalAdvance(texto) + 4 > h->sectionSize(c))
+                falhas << QStringLiteral("column \"%1\" of %2 cut (%3 px)").arg(texto, nomeDe(h->parentWidget())).arg(h->sectionSize(c));
+        }
+    }
+    // A page that scrolls sideways while the screen had room for it.
+    for (QScrollArea *a : janela->findChildren<QScrollArea *>())
+        if (a->isVisible() && a->horizontalScrollBar()->isVisible())
+            falhas << QStringLiteral("%1 scrolls sideways").arg(nomeDe(a));
+    // Controls of one parent drawn over each other.
+    for (int i = 0; i < filhos.size(); ++i) {
+        QWidget *a = filhos[i];
+        if (!a->isVisible() || !controleFolha(a) || emRolagem(a, janela))
+            continue;
+        for (int k = i + 1; k < filhos.size(); ++k) {
+            QWidget *b = filhos[k];
+            if (b->parentWidget() != a->parentWidget() || !b->isVisible() || !controleFolha(b))
+                continue;
+            // A required field's red mark sits in the room its label keeps for it.
+            if (a->objectName().endsWith(QLatin1String("_obrigatorio")) || b->objectName().endsWith(QLatin1String("_obrigatorio")))
+                continue;
+            const QRect comum = a->geometry().intersected(b->geometry());
+            if (comum.width() > 1 && comum.height() > 1)
+                falhas << QStringLiteral("%1 over %2").arg(nomeDe(a), nomeDe(b));
+        }
+    }
+    return falhas;
+}
+
+// The name of a case in GoogleTest's messages.
+void PrintTo(const CasoTela &c, std::ostream *os)
+{
+    *os << c.nome.toStdString();
+}
+
+class ajuste_telas : public ::testing::TestWithParam<CasoTela> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.isValid());
+        core::setAppDir(pasta.path());
+        core::CriaArquivoConfig(core::CaminhoConfiguracaoTerminal());
+        core::setConexao(&apoio::db());
+        criaDados();
+    }
+    void TearDown() override
+    {
+        delivery::setServicoIFood(nullptr);
+        core::RecProj() = core::Projeto{};
+        core::setAppDir({});
+    }
+    QTemporaryDir pasta;
+    testsupport::ScriptedDialogs dialogos;
+};
+
+} // namespace
+
+TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
+{
+    QScreen *tela = QGuiApplication::primaryScreen();
+    ASSERT_EQ(tela->geometry().size(), QSize(1366, 768));
+    // The main window stands behind, maximised, as in the program.
+    QWidget principal;
+    principal.setWindowTitle(QStringLiteral("Vantora"));
+    principal.showMaximized();
+    QApplication::processEvents();
+
+    // The supervisor password some screens ask before they open.
+    dialogos.answerDialog([](QDialog *d) {
+        auto *f = qobject_cast<core::TfrmConfirmacaoSenha *>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->edUsuario->setText(QStringLiteral("GERENTE"));
+        f->edSenha->setText(QStringLiteral("ger"));
+        f->btConfirma->click();
+        return f->result();
+    });
+    QPointer<QDialog> janela;
+    core::guarded([&] { janela = GetParam().cria(&principal); });
+    ASSERT_TRUE(janela) << "did not open: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    std::unique_ptr<QDialog> dono(janela.data());
+    janela->show();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    // A touch screen shows its first category's products, so their panels are looked at too.
+    if (auto *categorias = janela->findChild<core::GradePaineis *>(QStringLiteral("grdCategorias"))) {
+        core::guarded([&] { categorias->toca(0); });
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(janela && janela->isVisible()) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    QStringList falhas = falhasDeAjuste(janela);
+    // Every page of its tabs and stacked pages, as the user reaches them.
+    const auto visita = [&](QWidget *paginas, int total, int atual, const std::function<void(int)> &mostra,
+                            const std::function<QString(int)> &nome) {
+        for (int i = 0; i < total && janela; ++i) {
+            if (i == atual)
+                continue;
+            core::guarded([&] { mostra(i); });
+            QApplication::processEvents();
+            if (!janela || !paginas->isVisible())
+                return;
+            for (const QString &f : falhasDeAjuste(janela))
+                falhas << QStringLiteral("[%1] %2").arg(nome(i), f);
+        }
+        if (janela)
+            core::guarded([&] { mostra(atual); });
+    };
+    for (QTabWidget *t : janela->findChildren<QTabWidget *>()) {
+        if (!t->isVisible())
+            continue;
+        visita(t, t->count(), t->currentIndex(), [t](int i) {
+            if (t->isTabEnabled(i) && t->isTabVisible(i))
+                t->setCurrentIndex(i);
+        }, [t](int i) { return t->tabText(i); });
+    }
+    for (QStackedWidget *e : janela->findChildren<QStackedWidget *>()) {
+        if (!e->isVisible() || qobject_cast<QTabWidget *>(e->parentWidget()))
+            continue;
+        visita(e, e->count(), e->currentIndex(), [e](int i) { e->setCurrentIndex(i); },
+               [e](int i) { return e->objectName() + QLatin1Char(' ') + e->widget(i)->objectName(); });
+    }
+    ASSERT_TRUE(janela) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    falhas.removeDuplicates();
+    EXPECT_TRUE(falhas.isEmpty()) << janela->width() << "x" << janela->height() << "\n"
+                                  << qPrintable(falhas.join(QLatin1Char('\n')));
+    // scripts/drive-x.sh runs this test under Xvfb; with VANTORA_SCREENSHOTS set each screen is saved there.
+    if (const QString pasta = qEnvironmentVariable("VANTORA_SCREENSHOTS"); !pasta.isEmpty()) {
+        QDir().mkpath(pasta + QStringLiteral("/telas"));
+        EXPECT_TRUE(janela->grab().save(pasta + QStringLiteral("/telas/") + GetParam().nome + QStringLiteral(".png")));
+    }
+    janela->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Telas, ajuste_telas, ::testing::ValuesIn(casos()),
+                         [](const ::testing::TestParamInfo<CasoTela> &i) { return i.param.nome.toStdString(); });

@@ -1,0 +1,181 @@
+#include "core/AjusteTela.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+namespace core {
+
+QRect areaLivreTela(const QWidget *janela)
+{
+    QScreen *tela = janela ? janela->screen() : nullptr;
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    return tela ? tela->availableGeometry() : QRect();
+}
+
+QMargins margensMoldura(const QWidget *janela)
+{
+    if (!janela || janela->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    if (janela->isVisible()) {
+        const QRect m = janela->frameGeometry(), g = janela->geometry();
+        if (m != g)
+            return {g.left() - m.left(), g.top() - m.top(), m.right() - g.right(), m.bottom() - g.bottom()};
+    }
+    // Before the window manager has framed it: a usual title bar and border.
+    return {4, 30, 4, 4};
+}
+
+void ajustaNaTela(QWidget *janela, bool posiciona)
+{
+    if (!janela || !janela->isWindow())
+        return;
+    const QRect area = areaLivreTela(janela);
+    if (area.isEmpty())
+        return;
+    if (janela->windowState() & Qt::WindowFullScreen) {
+        // A full-screen window covers the screen, wherever its owner or the window manager left it.
+        const QRect tela = janela->screen() ? janela->screen()->geometry() : area;
+        if (janela->isVisible() && janela->geometry() != tela)
+            janela->setGeometry(tela);
+        return;
+    }
+    if (QLayout *l = janela->layout()) {
+        l->activate();
+        // A minimum size set by the screen never makes it smaller than what its controls need.
+        const QSize minimo = l->totalMinimumSize();
+        if (janela->width() < minimo.width() || janela->height() < minimo.height())
+            janela->resize(janela->size().expandedTo(minimo));
+    }
+    if ((janela->windowState() & Qt::WindowMaximized) && (!janela->isVisible() || area.contains(janela->frameGeometry())))
+        return; // the window manager keeps it within the screen
+    const QMargins m = margensMoldura(janela);
+    const QSize livre(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+    const QSize tamanho = janela->size();
+    if (tamanho.width() > livre.width() || tamanho.height() > livre.height())
+        janela->resize(tamanho.boundedTo(livre)); // never below the minimum size: resize() keeps it
+    if (!posiciona)
+        return;
+    // The frame inside the free area; what does not fit starts at its top left corner.
+    QRect moldura(janela->pos(), janela->size().grownBy(m));
+    if (moldura.right() > area.right())
+        moldura.moveRight(area.right());
+    if (moldura.bottom() > area.bottom())
+        moldura.moveBottom(area.bottom());
+    if (moldura.left() < area.left())
+        moldura.moveLeft(area.left());
+    if (moldura.top() < area.top())
+        moldura.moveTop(area.top());
+    if (moldura.topLeft() != janela->pos())
+        janela->move(moldura.topLeft());
+}
+
+void alargaColunas(QHeaderView *cabecalho)
+{
+    if (!cabecalho || !cabecalho->model() || cabecalho->orientation() != Qt::Horizontal)
+        return;
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        if (cabecalho->isSectionHidden(c) || cabecalho->sectionResizeMode(c) != QHeaderView::Interactive)
+            continue;
+        const int precisa = cabecalho->sectionSizeHint(c);
+        if (cabecalho->sectionSize(c) > 0 && cabecalho->sectionSize(c) < precisa)
+            cabecalho->resizeSection(c, precisa);
+    }
+}
+
+namespace {
+
+// The column heads of a window's grids, now and whenever their columns change.
+void acompanhaColunas(QWidget *janela)
+{
+    for (QHeaderView *h : janela->findChildren<QHeaderView *>()) {
+        if (h->orientation() != Qt::Horizontal)
+            continue;
+        if (!h->property("vantoraColunasAlargadas").toBool()) {
+            h->setProperty("vantoraColunasAlargadas", true);
+            QObject::connect(h, &QHeaderView::sectionCountChanged, h, [h] { alargaColunas(h); });
+        }
+        alargaColunas(h);
+    }
+}
+
+class AjusteJanelas : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (ev->type() != QEvent::Show || !obj->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(obj);
+        if (!w->isWindow() || (!qobject_cast<QDialog *>(w) && !qobject_cast<QMainWindow *>(w)))
+            return false;
+        // A dialog not placed by its screen is centred by Qt on its owner, within the screen.
+        acompanhaColunas(w);
+        ajustaNaTela(w, w->testAttribute(Qt::WA_Moved) || !qobject_cast<QDialog *>(w));
+        // Again once the screen's own show handler has run (it may resize or move the window).
+        QPointer<QWidget> guarda(w);
+        QTimer::singleShot(0, w, [guarda] {
+            if (guarda && guarda->isVisible()) {
+                acompanhaColunas(guarda);
+                ajustaNaTela(guarda);
+            }
+        });
+        return false;
+    }
+};
+
+} // namespace
+
+void instalaAjusteJanelas()
+{
+    static AjusteJanelas *filtro = nullptr;
+    if (filtro || !qApp)
+        return;
+    filtro = new AjusteJanelas(qApp);
+    qApp->installEventFilter(filtro);
+}
+
+// ---- RotuloElidido ----
+
+RotuloElidido::RotuloElidido(QWidget *parent) : QLabel(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+}
+
+QSize RotuloElidido::minimumSizeHint() const
+{
+    const QMargins c = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("W…")) + c.left() + c.right() + 2 * margin(),
+            QLabel::minimumSizeHint().height()};
+}
+
+QString RotuloElidido::textoVisivel() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
+}
+
+void RotuloElidido::paintEvent(QPaintEvent *)
+{
+    const QString visivel = textoVisivel();
+    const QString dica = visivel == text() ? QString() : text();
+    if (toolTip() != dica)
+        setToolTip(dica);
+    QPainter p(this);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), visivel,
+                          foregroundRole());
+}
+
+} // namespace core
