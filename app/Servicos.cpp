@@ -67,7 +67,7 @@ struct Servicos::Dados {
     ReimpressaoCupomPDV reimpressaoCupom;
 };
 
-Servicos::Servicos(core::Connection &conexao) : d(std::make_unique<Dados>())
+void registraTelas()
 {
     // Each folder registers its screens (core::registraTela) in its own registraTelas().
     registers::registraTelas();
@@ -78,6 +78,11 @@ Servicos::Servicos(core::Connection &conexao) : d(std::make_unique<Dados>())
     tables::registraTelas();
     backoffice::registraTelas();
     delivery::registraTelas();
+}
+
+Servicos::Servicos(core::Connection &conexao) : d(std::make_unique<Dados>())
+{
+    registraTelas();
 
     // The product and ingredient edit forms open the stock movement dialog of the back office.
     registers::servicosCadastros().movimentoEstoque = &d->aberturaMovimentoEstoque;

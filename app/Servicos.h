@@ -11,6 +11,10 @@ class Connection;
 
 namespace app {
 
+// Every folder's screens in the registry (core::registraTela); Servicos calls it, and so does a test that opens
+// the screens as the program registers them.
+void registraTelas();
+
 class Servicos {
 public:
     explicit Servicos(core::Connection &conexao);

@@ -1,6 +1,7 @@
 // Every screen the program registers, and the dialogs of theirs a shop meets first, open on a 1366x768
 // screen with their frame inside the screen, at least at their layout's minimum size, and with no control
 // cut by its parent, no caption cut and no two controls drawn over each other.
+#include "app/Servicos.h"
 #include "core/AjusteTela.h"
 #include "core/AppContext.h"
 #include "core/ConfiguracaoXML.h"
@@ -81,14 +82,7 @@ void registraTodasTelas()
     if (feito)
         return;
     feito = true;
-    registers::registraTelas();
-    settings_print::registraTelas();
-    fiscal::registraTelas();
-    invoices::registraTelas();
-    counter::registraTelas();
-    tables::registraTelas();
-    backoffice::registraTelas();
-    delivery::registraTelas();
+    app::registraTelas();
 }
 
 // The arguments the ribbon opens a screen with (its first entry naming the class), the permission it

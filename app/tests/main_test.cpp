@@ -2,15 +2,11 @@
 // terminal's smallest), the program's window fitting, then GoogleTest.
 #include "core/AjusteTela.h"
 #include "core/DialogosRelatorio.h"
+#include "testsupport/ProcessoTeste.h"
 
 #include <QApplication>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <openssl/provider.h>
-#include <sanitizer/lsan_interface.h>
-#endif
 
 int main(int argc, char **argv)
 {
@@ -24,13 +20,7 @@ int main(int argc, char **argv)
         configuracao.flush();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configuracao.fileName().toLocal8Bit());
     }
-#if defined(__SANITIZE_ADDRESS__)
-    // The OpenSSL providers stay loaded for the whole process, as in testsupport's main.
-    __lsan_disable();
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    __lsan_enable();
-#endif
+    testsupport::preparaProcessoTeste();
     QApplication app(argc, argv);
     core::instalaDialogosRelatorios();
     core::instalaAjusteJanelas();
