@@ -3,6 +3,7 @@
 #include "backoffice/PeriodoRelatorio.h"
 #include "backoffice/TelaRelatorio.h"
 #include "backoffice/uRelatorioVendas.h"
+#include "core/AjusteTela.h"
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
@@ -148,11 +149,19 @@ TfrmGraficoVendas::TfrmGraficoVendas(QWidget *owner, int i_grafico) : TfrmModelo
                            QStringLiteral("Clientes mais frequentes"), QStringLiteral("Lucro de produtos vendidos"),
                            QStringLiteral("Taxas e serviços"), QStringLiteral("Financeiro Acumulado")});
     l->addWidget(cbRelatorio);
+    // The filters of the sales kinds and the months of the monthly result take turns in one place, and the
+    // two charts in another, so the window keeps its size (and stays inside the screen) in every kind.
+    stFiltros = new QStackedWidget(pnPrincipal);
+    stFiltros->setObjectName(QStringLiteral("stFiltros"));
+    auto *pgVendas = new QWidget(stFiltros);
+    pgVendas->setObjectName(QStringLiteral("pgVendas"));
+    auto *lv = new QVBoxLayout(pgVendas);
+    lv->setContentsMargins(0, 0, 0, 0);
     auto *datas = new QGridLayout;
-    lblInicio = new QLabel(QStringLiteral("Início"), pnPrincipal);
-    lblFim = new QLabel(QStringLiteral("Fim"), pnPrincipal);
-    dtpDataInicial = new QDateEdit(pnPrincipal);
-    dtpDataFinal = new QDateEdit(pnPrincipal);
+    lblInicio = new QLabel(QStringLiteral("Início"), pgVendas);
+    lblFim = new QLabel(QStringLiteral("Fim"), pgVendas);
+    dtpDataInicial = new QDateEdit(pgVendas);
+    dtpDataFinal = new QDateEdit(pgVendas);
     dtpDataInicial->setObjectName(QStringLiteral("dtpDataInicial"));
     dtpDataFinal->setObjectName(QStringLiteral("dtpDataFinal"));
     for (QDateEdit *d : {dtpDataInicial, dtpDataFinal}) {
@@ -163,14 +172,34 @@ TfrmGraficoVendas::TfrmGraficoVendas(QWidget *owner, int i_grafico) : TfrmModelo
     datas->addWidget(dtpDataInicial, 0, 1);
     datas->addWidget(lblFim, 1, 0);
     datas->addWidget(dtpDataFinal, 1, 1);
-    l->addLayout(datas);
-    grFiltrar = new QGroupBox(QStringLiteral("Filtrar por"), pnPrincipal);
+    lv->addLayout(datas);
+    grFiltrar = new QGroupBox(QStringLiteral("Filtrar por"), pgVendas);
     rgFiltro = novoGrupoRadio(grFiltrar, {QStringLiteral("Todos"), QStringLiteral("Mesa"), QStringLiteral("Delivery"),
                                           QStringLiteral("Balcão"), QStringLiteral("Comanda"), QStringLiteral("PDV")});
-    l->addWidget(grFiltrar);
-    grAnalisar = new QGroupBox(QStringLiteral("Analisar por"), pnPrincipal);
+    lv->addWidget(grFiltrar);
+    grAnalisar = new QGroupBox(QStringLiteral("Analisar por"), pgVendas);
     rgFiltroTipo = novoGrupoRadio(grAnalisar, {QStringLiteral("Quantidade"), QStringLiteral("Valor")});
-    l->addWidget(grAnalisar);
+    lv->addWidget(grAnalisar);
+    lv->addStretch();
+    auto *pgFinanceiro = new QWidget(stFiltros);
+    pgFinanceiro->setObjectName(QStringLiteral("pgFinanceiro"));
+    auto *lf = new QVBoxLayout(pgFinanceiro);
+    lf->setContentsMargins(0, 0, 0, 0);
+    grPeriodo = new QGroupBox(QStringLiteral("Período"), pgFinanceiro);
+    auto *lp = new QGridLayout(grPeriodo);
+    cbMesInicial = comboMeses(grPeriodo, "cbMesInicial");
+    cbAnoInicial = comboAnos(grPeriodo, "cbAnoInicial");
+    cbMesFinal = comboMeses(grPeriodo, "cbMesFinal");
+    cbAnoFinal = comboAnos(grPeriodo, "cbAnoFinal");
+    lp->addWidget(cbMesInicial, 0, 0);
+    lp->addWidget(cbAnoInicial, 0, 1);
+    lp->addWidget(cbMesFinal, 1, 0);
+    lp->addWidget(cbAnoFinal, 1, 1);
+    lf->addWidget(grPeriodo);
+    lf->addStretch();
+    stFiltros->addWidget(pgVendas);
+    stFiltros->addWidget(pgFinanceiro);
+    l->addWidget(stFiltros);
     auto *nro = new QHBoxLayout;
     nro->addWidget(new QLabel(QStringLiteral("Número de registros"), pnPrincipal));
     edNroRec = new QSpinBox(pnPrincipal);
@@ -185,23 +214,16 @@ TfrmGraficoVendas::TfrmGraficoVendas(QWidget *owner, int i_grafico) : TfrmModelo
     ckMostraLegenda = new QCheckBox(QStringLiteral("Mostrar legenda"), grOpcoes);
     ckMostraLegenda->setChecked(true);
     grOpcoes->layout()->addWidget(ckMostraLegenda);
-    grPeriodo = new QGroupBox(QStringLiteral("Período"), pnPrincipal);
-    auto *lp = new QGridLayout(grPeriodo);
-    cbMesInicial = comboMeses(grPeriodo, "cbMesInicial");
-    cbAnoInicial = comboAnos(grPeriodo, "cbAnoInicial");
-    cbMesFinal = comboMeses(grPeriodo, "cbMesFinal");
-    cbAnoFinal = comboAnos(grPeriodo, "cbAnoFinal");
-    lp->addWidget(cbMesInicial, 0, 0);
-    lp->addWidget(cbAnoInicial, 0, 1);
-    lp->addWidget(cbMesFinal, 1, 0);
-    lp->addWidget(cbAnoFinal, 1, 1);
     l->addWidget(grOpcoes);
-    l->addWidget(grPeriodo);
     l->addStretch();
-    DBChart1 = novoGrafico(pnPrincipal, "DBChart1");
-    DBChart2 = novoGrafico(pnPrincipal, "DBChart2");
-    principal->addWidget(DBChart1, 1);
-    principal->addWidget(DBChart2, 1);
+    stGraficos = new QStackedWidget(pnPrincipal);
+    stGraficos->setObjectName(QStringLiteral("stGraficos"));
+    DBChart1 = novoGrafico(stGraficos, "DBChart1");
+    DBChart2 = novoGrafico(stGraficos, "DBChart2");
+    stGraficos->addWidget(DBChart1);
+    stGraficos->addWidget(DBChart2);
+    DBChart1->hide();
+    principal->addWidget(stGraficos, 1);
 
     btAbrirRegistro = novoBotao("btAbrirRegistro", QStringLiteral("Abrir"));
     btImprimir = novoBotao("btImprimir", QStringLiteral("Imprimir"));
@@ -219,6 +241,8 @@ TfrmGraficoVendas::TfrmGraficoVendas(QWidget *owner, int i_grafico) : TfrmModelo
     cbAnoFinal->setCurrentText(QString::number(hoje.year()));
     cbRelatorio->setCurrentIndex(i_grafico >= 0 && i_grafico <= 5 ? i_grafico : 0);
     cbRelatorioChange();
+    // Room for the legend's names with their values; the screen's fitting shrinks it on a small screen.
+    resize(1280, 700);
 }
 
 TfrmGraficoVendas::~TfrmGraficoVendas() = default;
@@ -243,13 +267,12 @@ void TfrmGraficoVendas::cbRelatorioChange()
 {
     const int k = cbRelatorio->currentIndex();
     const bool mensal = k == 5;
-    for (QWidget *w : {static_cast<QWidget *>(lblInicio), static_cast<QWidget *>(lblFim), static_cast<QWidget *>(dtpDataInicial),
-                       static_cast<QWidget *>(dtpDataFinal), static_cast<QWidget *>(grFiltrar), static_cast<QWidget *>(grAnalisar)})
-        w->setVisible(!mensal);
-    grPeriodo->setVisible(mensal);
+    stFiltros->setCurrentIndex(mensal ? 1 : 0);
     grAnalisar->setEnabled(k != 3 && !mensal);
     if (k == 3 || mensal)
         rgFiltroTipo->button(1)->setChecked(true);
+    if (isVisible())
+        ajustaNaTela(this);
 }
 
 QStringList TfrmGraficoVendas::legenda(int grafico) const
@@ -297,6 +320,7 @@ void TfrmGraficoVendas::desenha(QChartView *view, const Result &linhas, const QS
         marcadores[i]->setLabel(fatia->label() + QStringLiteral("  ") + extra);
     }
     chart->legend()->setVisible(ckMostraLegenda->isChecked());
+    stGraficos->setCurrentWidget(view);
     view->show();
 }
 

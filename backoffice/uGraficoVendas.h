@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QStackedWidget>
 
 #include <QtCharts/QChartView>
 #include <QtCharts/QPieSeries>
@@ -50,6 +51,8 @@ public:
     QSpinBox *edNroRec;
     QCheckBox *ckMostraLegenda;
     QComboBox *cbMesInicial, *cbAnoInicial, *cbMesFinal, *cbAnoFinal;
+    QStackedWidget *stFiltros;  // the sales kinds' filters, or the months of the monthly result
+    QStackedWidget *stGraficos; // DBChart1 or DBChart2
     QChartView *DBChart1, *DBChart2;
     QPushButton *btAbrirRegistro, *btImprimir, *btCancelar;
 

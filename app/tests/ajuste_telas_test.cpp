@@ -106,6 +106,8 @@ core::ArgumentosTela argumentosDoMenu(const QString &classe, QWidget *dono)
     return a;
 }
 
+void criaVendasFechadas();
+
 // What a screen opened by another screen needs: the sale it acts on, the setting it reads, no cash
 // register open for the opening.
 void preparaPara(const QString &classe, core::ArgumentosTela &a)
@@ -128,6 +130,8 @@ void preparaPara(const QString &classe, core::ArgumentosTela &a)
     } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento")) {
         apoio::db().execRaw(QStringLiteral("delete from caixa"));
         core::RecProj().iIDCaixa = 0;
+    } else if (classe.startsWith(QLatin1String("TfrmGraficoVendas"))) {
+        criaVendasFechadas(); // every chart draws, with a full legend
     }
 }
 
@@ -263,6 +267,36 @@ update empresas set emp_002 = 'RESTAURANTE BOM SABOR LTDA', emp_003 = 'BOM SABOR
     core::RecProj().dCaixaHoraAbertura = core::RecProj().dCaixaDataAbertura;
 }
 
+// Twenty closed sales of this month, each of its own product with a long name, a customer and a service
+// charge, booked in the cash register; closings, received and paid bills over this year's months.
+void criaVendasFechadas()
+{
+    apoio::db().execRaw(QStringLiteral(R"(
+delete from caixaitem; delete from encerravendaitem; delete from encerravenda; delete from cpagar; delete from creceber;
+insert into usuarios (usu_001, usu_002, usu_003, sit_001) select 2, 'JOSE ENTREGADOR DOS SANTOS', 'JOSE', 4
+  where not exists (select 1 from usuarios where usu_001 = 2);
+insert into clientes (cli_001, emp_001, cli_002, sit_001)
+  select 100 + k, 1, 'CLIENTE FREQUENTE NUMERO ' || k, 4 from generate_series(1, 20) k;
+insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, mat_012, sit_001, cat_001, b_venda_tamanho)
+  select 100 + k, 1, 'PRATO DO DIA COM ACOMPANHAMENTOS ' || k, 'G' || k, 10 * k + 0.90, 2.5 * k, 4, 1, false
+  from generate_series(1, 20) k;
+insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, ven_004, ven_009, ven_008, cli_001, id_entregador, dat_001_1)
+  select 1000 + k, 1000 + k, 1, case when k % 2 = 0 then 'B' else 'M' end, 1, date_trunc('day', localtimestamp),
+         (10 * k + 0.90) * k, k, 100 + k, 2, date_trunc('day', localtimestamp)
+  from generate_series(1, 20) k;
+insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001)
+  select 1, 1000 + k, 1, 100 + k, k, 10 * k + 0.90, (10 * k + 0.90) * k, 4 from generate_series(1, 20) k;
+insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_venda)
+  select 7, 1, k, 'E', (10 * k + 0.90) * k, 'V', 1000 + k from generate_series(1, 20) k;
+insert into encerravenda (enc_001, emp_001, ven_001, enc_002, enc_003, sit_001)
+  select m, 1, 1000 + m, make_date(extract(year from localtimestamp)::int, m, 1) + time '12:00', 1000 * m + 0.5, 1
+  from generate_series(1, extract(month from localtimestamp)::int) m;
+insert into cpagar (id_empresa, data, valor, id_situacao)
+  select 1, make_date(extract(year from localtimestamp)::int, m, 1) + time '12:00', 300 * m, 7
+  from generate_series(1, extract(month from localtimestamp)::int) m;
+)"));
+}
+
 // The widget lies in a scroll area's contents (clipped on purpose).
 bool emRolagem(const QWidget *w, const QWidget *janela)
 {
@@ -341,6 +375,9 @@ QStringList falhasDeAjuste(QDialog *janela)
         QWidget *p = w->parentWidget();
         if (!QRect(QPoint(0, 0), p->size()).adjusted(-1, -1, 1, 1).contains(w->geometry()))
             falhas << QStringLiteral("%1 cut by its parent %2").arg(nomeDe(w), nomeDe(p));
+        // A button past the screen's edge cannot be pressed ("Sair" below the screen).
+        if (qobject_cast<QAbstractButton *>(w) && !area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            falhas << QStringLiteral("%1 outside the screen").arg(nomeDe(w));
         const QFontMetrics fm = w->fontMetrics();
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty()) {
             int folga = 4;
@@ -515,6 +552,18 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
         visita(e, e->count(), e->currentIndex(), [e](int i) { e->setCurrentIndex(i); },
                [e](int i) { return e->objectName() + QLatin1Char(' ') + e->widget(i)->objectName(); });
     }
+    // Every kind of a report's "kind" box; the charts draw each kind on the screen, loaded.
+    if (auto *tipo = janela->findChild<QComboBox *>(QStringLiteral("cbRelatorio")); tipo && tipo->isVisible()) {
+        QPushButton *abrir = janela->objectName() == QLatin1String("frmGraficoVendas")
+                                 ? janela->findChild<QPushButton *>(QStringLiteral("btAbrirRegistro"))
+                                 : nullptr;
+        visita(tipo, tipo->count(), tipo->currentIndex(), [tipo, abrir](int i) {
+            tipo->setCurrentIndex(i);
+            if (abrir)
+                abrir->click();
+        }, [tipo](int i) { return tipo->itemText(i); });
+    }
+    QApplication::processEvents();
     ASSERT_TRUE(janela) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
     falhas.removeDuplicates();
     EXPECT_TRUE(falhas.isEmpty()) << janela->width() << "x" << janela->height() << "\n"
