@@ -1,5 +1,7 @@
 #include "core/ResultModel.h"
 
+#include "core/CampoNumero.h"
+
 namespace core {
 
 void ResultModel::setResult(const Result &r)
@@ -33,7 +35,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         const QVariant v = f.value();
         if (v.userType() == qMetaTypeId<Currency>())
-            return v.value<Currency>().toBr(2);
+            return textoEscala(v.value<Currency>(), m_result.columnScale(index.column()));
         if (v.metaType().id() == QMetaType::QDate)
             return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
         if (v.metaType().id() == QMetaType::QDateTime)

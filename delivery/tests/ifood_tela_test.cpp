@@ -92,12 +92,12 @@ TEST_F(Tela, CardsShowTextsAndColoursOfEachCodeByFilter)
     EXPECT_EQ(f->lblStatusLoja->text(), QStringLiteral("IFOOD: Loja ABERTA"));
     EXPECT_TRUE(f->lblStatusLoja->styleSheet().contains(QStringLiteral("green")));
     EXPECT_EQ(textosCartoes(*f),
-              (QStringList{"305|Ana Souza|R$ 52.50|RETIRADA|CANCELADO|color: #F62817",
-                           "304|Ana Souza|R$ 57.50|DELIVERY|CONCLUIDO|color: #6698FF",
-                           "303|Ana Souza|R$ 52.50|RETIRADA|EM ENTREGA|color: #E9AB17",
-                           "302|Ana Souza|R$ 57.50|DELIVERY|PRONTO P/ RETIRADA|color: #307D7E",
-                           "301|Ana Souza|R$ 52.50|RETIRADA|CONFIRMADO|color: #41A317",
-                           "300|Ana Souza|R$ 57.50|DELIVERY|NOVO PEDIDO|color: #307D7E"}));
+              (QStringList{"305|Ana Souza|R$ 52,50|RETIRADA|CANCELADO|color: #F62817",
+                           "304|Ana Souza|R$ 57,50|DELIVERY|CONCLUIDO|color: #6698FF",
+                           "303|Ana Souza|R$ 52,50|RETIRADA|EM ENTREGA|color: #E9AB17",
+                           "302|Ana Souza|R$ 57,50|DELIVERY|PRONTO P/ RETIRADA|color: #307D7E",
+                           "301|Ana Souza|R$ 52,50|RETIRADA|CONFIRMADO|color: #41A317",
+                           "300|Ana Souza|R$ 57,50|DELIVERY|NOVO PEDIDO|color: #307D7E"}));
     const QList<QPair<int, QString>> filtros{{0, QStringLiteral("300")}, {1, QStringLiteral("305")}, {2, QStringLiteral("304")}};
     for (const auto &[id, ref] : filtros) {
         f->rgStatus->button(id)->click();
@@ -123,14 +123,14 @@ TEST_F(Tela, SelectingACardFillsTheDetailLabels)
     umPedido(opcoes("o-mesa", "102", "INDOOR"));
     auto f = abre();
     f->selecionaCartao(QStringLiteral("o-del"));
-    EXPECT_EQ(f->lbSubtotal->text(), QStringLiteral("52.50"));
-    EXPECT_EQ(f->lbTaxa->text(), QStringLiteral("5.00"));
-    EXPECT_EQ(f->lbTotal->text(), QStringLiteral("51.50"));
+    EXPECT_EQ(f->lbSubtotal->text(), QStringLiteral("52,50"));
+    EXPECT_EQ(f->lbTaxa->text(), QStringLiteral("5,00"));
+    EXPECT_EQ(f->lbTotal->text(), QStringLiteral("51,50"));
     EXPECT_EQ(f->lbPagamento->text(), QStringLiteral("DINHEIRO - Cobrar do Cliente"));
-    EXPECT_EQ(f->lbTroco->text(), QStringLiteral("48.50"));
-    EXPECT_EQ(f->lbValorPago->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(f->lbTroco->text(), QStringLiteral("48,50"));
+    EXPECT_EQ(f->lbValorPago->text(), QStringLiteral("100,00"));
     EXPECT_EQ(f->lbTituloDesconto->text(), QStringLiteral("Desconto Ifood:"));
-    EXPECT_EQ(f->lbDesconto->text(), QStringLiteral("R$ 6.00"));
+    EXPECT_EQ(f->lbDesconto->text(), QStringLiteral("R$ 6,00"));
     EXPECT_EQ(f->lbInformacao->text(), QStringLiteral("Incluir CPF Nota Fiscal:12345678909 | Sem cebola"));
     EXPECT_EQ(f->lbTipoEntrega->text(), QStringLiteral("Entrega em Domicílio Imediata"));
     EXPECT_EQ(f->lbLocalizador->text(), QStringLiteral("55443322"));
