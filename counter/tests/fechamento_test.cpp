@@ -188,5 +188,5 @@ TEST(fechamentoCalculo, PercentValueAndInstalmentText)
     EXPECT_EQ(PercentualDoValor(Currency(), dinheiro("15")), Currency());
     EXPECT_EQ(TotalFechamento(dinheiro("200"), dinheiro("20"), Currency()), dinheiro("180"));
     EXPECT_EQ(TextoParcelas(dinheiro("180"), 3), QStringLiteral("O Valor das parcelas é R$60,00"));
-    EXPECT_EQ(TextoParcelas(dinheiro("100"), 3), QStringLiteral("O Valor das parcelas é R$33.33"));
+    EXPECT_EQ(TextoParcelas(dinheiro("100"), 3), QStringLiteral("O Valor das parcelas é R$33,33"));
 }
