@@ -44,7 +44,9 @@ TEST(numero_coluna, GridShowsNumericColumnsWithTheirScale)
         {"46.87::numeric(15,3)", 3, "46,870"},
         {"0.1234::numeric(15,4)", 4, "0,1234"},
         {"12::numeric(10,0)", 0, "12"},
-        {"46.870::numeric", -1, "46,87"},
+        {"46.870::numeric", -1, "46,87"},       // no declared decimals: two, as money
+        {"0.125::numeric", -1, "0,13"},
+        {"(0.125 * 3)::numeric(15,3)", 3, "0,375"}, // a cast gives them
         {"sum(x) from (values (1.25::numeric(15,2)), (2.5)) t(x)", -1, "3,75"},
         {"(-0.5)::numeric(15,2)", 2, "-0,50"},
     };

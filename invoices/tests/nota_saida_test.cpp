@@ -151,7 +151,7 @@ TEST_F(NotaSaidaTela, MoneyQuantitiesAndWeightsShowInTheLocalesForm)
         return f.qrItens->data(f.qrItens->index(0, f.qrItens->result().columnIndex(QString::fromLatin1(coluna)))).toString();
     };
     EXPECT_EQ((QStringList{celula("quantidade"), celula("peso"), celula("valor_unitario"), celula("subtotal"), celula("valor_total")}),
-              (QStringList{"2,500", "0,3125", "493,8000", "1.234,50", "1.234,50"})); // the unit price has four decimals
+              (QStringList{"2,500", "0,313", "493,8000", "1.234,50", "1.234,50"})); // the unit price has four decimals
     // Saved as shown: the weights keep their three decimals.
     f.edValorFrete->setText(QStringLiteral("1.000,00"));
     emit f.edValorFrete->editingFinished();
