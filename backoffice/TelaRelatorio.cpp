@@ -1,6 +1,7 @@
 #include "backoffice/TelaRelatorio.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
 #include "core/QueryDataSource.h"
@@ -25,7 +26,10 @@ void preencheGrade(QTableWidget *grade, const reports::DataSource *dados, const 
     for (int i = 0; i < linhas; ++i)
         for (int j = 0; j < colunas.size(); ++j) {
             const QVariant v = dados->value(i, colunas[j].campo);
-            const QString texto = colunas[j].mascara.isEmpty() ? v.toString() : reports::formatValue(v, colunas[j].mascara);
+            const QString texto = !colunas[j].mascara.isEmpty() ? reports::formatValue(v, colunas[j].mascara)
+                                  : v.userType() == qMetaTypeId<core::Currency>() ? core::textoEscala(v.value<core::Currency>(), -1)
+                                  : v.userType() == qMetaTypeId<core::Quantity>() ? v.value<core::Quantity>().toBr(3)
+                                                                            : v.toString();
             grade->setItem(i, j, new QTableWidgetItem(texto));
         }
 }

@@ -154,6 +154,17 @@ QString textoNumero(Currency valor, int casas)
     return valor.toBr(casas, true);
 }
 
+QString textoEscala(Currency valor, int escala, bool agrupado)
+{
+    int casas = escala;
+    if (casas < 0) {
+        casas = 4;
+        for (int64_t r = valor.raw(); casas > 2 && r % 10 == 0; r /= 10)
+            --casas;
+    }
+    return valor.toBr(qMin(casas, 4), agrupado);
+}
+
 QString textoNumero(Quantity valor, int casas)
 {
     return scaledToString(valor.raw(), 3, casas, QLatin1Char(','), QLatin1Char('.'));

@@ -45,6 +45,9 @@ QString nomeDoCampo(const QWidget *campo, const QString &padrao = QStringLiteral
 // The locale's text of a value with the field's decimals ("1.234,56").
 QString textoNumero(Currency valor, int casas = 2);
 QString textoNumero(Quantity valor, int casas = 3);
+// The locale's text of a numeric column's value with the column's decimals (`escala`, at most four); a column
+// without declared decimals (-1) shows two, or up to four when the value has more.
+QString textoEscala(Currency valor, int escala, bool agrupado = true);
 
 class CampoNumero : public QLineEdit {
     Q_OBJECT

@@ -307,6 +307,14 @@ int Result::columnCount() const { return m_res ? PQnfields(m_res.get()) : 0; }
 QString Result::columnName(int col) const { return m_res ? QString::fromUtf8(PQfname(m_res.get(), col)) : QString(); }
 unsigned Result::columnType(int col) const { return m_res ? PQftype(m_res.get(), col) : 0; }
 
+int Result::columnScale(int col) const
+{
+    if (!m_res || col < 0 || col >= columnCount() || PQftype(m_res.get(), col) != OidNumeric)
+        return -1;
+    const int mod = PQfmod(m_res.get(), col);
+    return mod < 4 ? -1 : ((mod - 4) & 0xffff);
+}
+
 int Result::columnIndex(const QString &name) const
 {
     const int n = columnCount();

@@ -94,6 +94,8 @@ public:
     QString columnName(int col) const;
     int columnIndex(const QString &name) const;   // -1 when missing (case-insensitive)
     unsigned columnType(int col) const;
+    // Declared decimals of a numeric column (numeric(15,3) gives 3); -1 when the column has none.
+    int columnScale(int col) const;
     Field field(int row, int col) const;
     Field field(int row, const QString &name) const; // throws DbError for an unknown name
     qint64 rowsAffected() const;

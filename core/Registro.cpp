@@ -168,6 +168,7 @@ void RegistroTabela::carrega(const Result &r)
         CampoRegistro f;
         f.nome = r.columnName(c).toLower();
         f.tipo = r.columnType(c);
+        f.escala = r.columnScale(c);
         f.rotulo = f.nome;
         if (m_defs.contains(f.nome)) {
             const CampoRegistro &d = m_defs[f.nome];
@@ -406,7 +407,9 @@ void Vinculos::carregaUm(const Vinculo &v)
         else
             e->setValor(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>() : Currency::fromString(val.toString()));
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->setText(val.userType() == qMetaTypeId<Currency>() ? val.value<Currency>().toBr(2, false) : val.toString());
+        // Grouped only where a comma follows ("1.234" alone would read back as one point two three four).
+        const int escala = m_reg.temCampo(v.coluna) ? m_reg.campo(v.coluna).escala : -1;
+        e->setText(val.userType() == qMetaTypeId<Currency>() ? textoEscala(val.value<Currency>(), escala, escala != 0) : val.toString());
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
         e->setPlainText(val.toString());
     } else if (auto *e = qobject_cast<QTextEdit *>(w)) {

@@ -18,6 +18,7 @@ enum class EstadoRegistro { Fechado, Navegando, Editando, Inserindo };
 struct CampoRegistro {
     QString nome;            // column name (lower case, as the select gives it)
     unsigned tipo = 0;       // column type
+    int escala = -1;         // declared decimals of a numeric column (-1: none)
     QString rotulo;          // display label (the column name when none was given)
     bool obrigatorio = false;
     bool gravavel = true;    // written back (columns that are not the table's never are)

@@ -1,5 +1,7 @@
 #include "core/ResultModel.h"
 
+#include "core/CampoNumero.h"
+
 namespace core {
 
 void ResultModel::setResult(const Result &r)
@@ -32,8 +34,11 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     const Field f = m_result.field(index.row(), index.column());
     if (role == Qt::DisplayRole) {
         const QVariant v = f.value();
-        if (v.userType() == qMetaTypeId<Currency>())
-            return v.value<Currency>().toBr(2);
+        if (v.userType() == qMetaTypeId<Currency>()) {
+            // A column without declared decimals (a sum, a product) shows two, as money; cast it to show others.
+            const int escala = m_result.columnScale(index.column());
+            return textoEscala(v.value<Currency>(), escala < 0 ? 2 : escala);
+        }
         if (v.metaType().id() == QMetaType::QDate)
             return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
         if (v.metaType().id() == QMetaType::QDateTime)

@@ -836,7 +836,7 @@ void TfrmMenu::AvisaEsoqueMinimo(int id_material, const QString &tipo_venda, dou
                {QStringLiteral("emp"), RecProj().iEmp}});
     if (r.isEmpty() || !r.field(0, QStringLiteral("atingiu")).asBool())
         return;
-    auto br = [](const Quantity &q) { return q.toString(3).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    auto br = [](const Quantity &q) { return q.toBr(3); };
     MessageRequest req;
     req.text = QStringLiteral("O produto %1 atingiu seu estoque mínimo!\nEstoque atual: %2\nEstoque mínimo: %3")
                    .arg(r.field(0, QStringLiteral("mat_003")).asString(),

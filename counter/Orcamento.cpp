@@ -324,7 +324,7 @@ Currency TotalFechamento(Currency total_itens, Currency desconto, Currency acres
 
 QString TextoParcelas(Currency total, int parcelas)
 {
-    return QStringLiteral("O Valor das parcelas é R$") + dinheiro(total.divInt(qMax(1, parcelas)));
+    return QStringLiteral("O Valor das parcelas é R$") + total.divInt(qMax(1, parcelas)).toBr(2);
 }
 
 void GravaFechamentoOrcamento(Connection &c, int id_orcamento, int id_empresa, const Fechamento &f)

@@ -57,12 +57,7 @@ QTableWidgetItem *itemFixo(const QString &texto)
 
 QString formataMoeda(Currency v)
 {
-    QString t = v.abs().toString(2);
-    QString inteiro = t.section(QLatin1Char('.'), 0, 0);
-    const QString centavos = t.section(QLatin1Char('.'), 1, 1);
-    for (int i = int(inteiro.size()) - 3; i > 0; i -= 3)
-        inteiro.insert(i, QLatin1Char('.'));
-    return (v.isNegative() ? QStringLiteral("-R$") : QStringLiteral("R$")) + inteiro + QLatin1Char(',') + centavos;
+    return (v.isNegative() ? QStringLiteral("-R$") : QStringLiteral("R$")) + v.abs().toBr(2);
 }
 
 Currency limitePercentual(Currency saldo, Currency limite)
@@ -301,8 +296,8 @@ void TfrmControleContasReceberFiado::mostraContas()
         tick->setCheckState(c.marcada ? Qt::Checked : Qt::Unchecked);
         grContas->setItem(i, 0, tick);
         const QStringList t{c.data_vencimento.toString(QStringLiteral("dd/MM/yyyy")),
-                            c.id_venda ? QString::number(c.id_venda) : QString(), c.valor_nota.toString(2),
-                            c.valor.toString(2), c.valor_pago.toString(2), textoSituacao(c.id_situacao), c.tipo_venda};
+                            c.id_venda ? QString::number(c.id_venda) : QString(), c.valor_nota.toBr(2),
+                            c.valor.toBr(2), c.valor_pago.toBr(2), textoSituacao(c.id_situacao), c.tipo_venda};
         for (int k = 0; k < t.size(); ++k)
             grContas->setItem(i, k + 1, itemFixo(t[k]));
     }
@@ -395,7 +390,7 @@ void TfrmControleContasReceberFiado::btExcluirClick()
                         QStringLiteral("Conta a receber %1 do cliente %2, valor %3, excluída")
                             .arg(c.id_creceber)
                             .arg(c.id_cliente)
-                            .arg(c.valor.toString(2)),
+                            .arg(c.valor.toBr(2)),
                         QStringLiteral("creceber"), QString::number(emp), QStringLiteral("E"));
         excluida = true;
     });
@@ -436,7 +431,7 @@ RelatorioFiado TfrmControleContasReceberFiado::montaRelatorio(bool pagamentos)
                            " cr.descricao, cr.data_pagamento, coalesce(cr.valor_juros, 0) as valor_juros, "
                            " case v.ven_024 when 'M' then 'Mesa' when 'B' then 'Balcão' when 'C' then 'Comanda' "
                            "   when 'D' then 'Delivery' when 'P' then 'PDV' else 'Outro' end as tipo_venda, "
-                           " (select string_agg('Parcela: ' || p.parcela || '   ' || to_char(p.valor, 'FM999999990.00') || '   ' "
+                           " (select string_agg('Parcela: ' || p.parcela || '   ' || translate(to_char(p.valor, 'FM999,999,990.00'), ',.', '.,') || '   ' "
                            "    || to_char(p.data, 'DD/MM/YYYY'), chr(10) order by p.parcela) from creceber_parcela p "
                            "   where p.id_creceber = cr.id_creceber and p.id_empresa = cr.id_empresa and p.id_situacao = 4) as parcelas "
                            " from creceber cr left join venda v on v.ven_001 = cr.id_venda and v.emp_001 = cr.id_empresa "

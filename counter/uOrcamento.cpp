@@ -418,7 +418,7 @@ void TfrmOrcamento::defineCliente(int id)
         return;
     }
     lbNomeCliente->setText(r.field(0, 0).asString());
-    lbLimiteCredito->setText(QStringLiteral("Limite de crédito: R$") + r.field(0, 1).asCurrency().toString(2));
+    lbLimiteCredito->setText(QStringLiteral("Limite de crédito: R$") + r.field(0, 1).asCurrency().toBr(2));
 }
 
 void TfrmOrcamento::edVendedorExit()

@@ -190,7 +190,7 @@ ResultadoDelivery confirmaDelivery(Connection &c, const Sessao &s, EmissorFiscal
         depoisDoFechamento(dialogos, p.imprimeCupom);
     if (p.cede_troco_entregador && p.valor_troco > Currency() && p.id_entregador > 0
         && pergunta(dialogos, QStringLiteral("Deseja ceder o troco de RS %1 ao entregador %2?")
-                                  .arg(p.valor_troco.toString(2).replace(QLatin1Char('.'), QLatin1Char(',')), p.nome_entregador)))
+                                  .arg(p.valor_troco.toBr(2), p.nome_entregador)))
         depoisDoFechamento(dialogos, [&] {
             c.exec(QStringLiteral("insert into trocogarcom (id_caixa, id_empresa, id_usuario, id_venda, valor) "
                                   "values (:caixa, :emp, :usuario, :venda, :valor)"),

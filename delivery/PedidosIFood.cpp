@@ -1,4 +1,5 @@
 #include "delivery/PedidosIFood.h"
+#include "core/CampoNumero.h"
 
 #include <QMap>
 #include <QVariant>
@@ -244,10 +245,7 @@ QString textoTipoEntregaIFood(const QString &tipoPed, const QString &tipEntrega,
 
 QString formataReaisIFood(Currency valor)
 {
-    QString t = valor.toString(4);
-    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3)
-        t.chop(1);
-    return QStringLiteral("R$ ") + t;
+    return QStringLiteral("R$ ") + core::textoEscala(valor, -1);
 }
 
 QString recusaAgendamentoIFood(const QDateTime &agora, const QDate &dataAgendada, const QTime &horaAgendada,

@@ -352,7 +352,7 @@ QList<DetalheItemDelivery> lerDetalhesDelivery(core::Connection &c, int id_empre
             "  where vi.ven_001 = :venda and vi.emp_001 = :emp and vi.sit_001 not in (0, 1, 2, 3) and coalesce(vi.ite_006, '') <> '' "
             " union all "
             " select vo.id_vendaitem, 1, 'Opcional: ' || coalesce(o.descricao, '') || ' (' || "
-            "   to_char(coalesce(o.valor, 0), 'FM999999990.00') || ')' "
+            "   translate(to_char(coalesce(o.valor, 0), 'FM999,999,990.00'), ',.', '.,') || ')' "
             "  from vendaitemopcional vo left join opcional o on o.id_opcional = vo.id_opcional and o.id_empresa = vo.id_empresa "
             "  where vo.id_venda = :venda and vo.id_empresa = :emp) x order by x.item, x.ordem, x.texto"),
         pv(id_empresa, id_venda));

@@ -13,7 +13,7 @@ constexpr double kLargura = 290;
 
 QString dinheiro(const core::Field &f)
 {
-    return f.asCurrency().toString(2);
+    return f.asCurrency().toBr(2);
 }
 
 Memo &memo(reports::Band &b, const QString &nome, double tamanho = 8, bool negrito = false)
@@ -114,7 +114,7 @@ std::unique_ptr<RelatorioPedidoIFood> MontaRelatorioPedidoIFood(core::Connection
     QStringList t;
     t << QString() << QStringLiteral("Valor Total dos Itens: ") + dinheiro(campo("valor_produtos"))
       << QStringLiteral("Taxa de Entrega: ") + dinheiro(campo("delivere"))
-      << QStringLiteral("Desconto (IFOOD + LOJA): ") + descontoItens.toString(2)
+      << QStringLiteral("Desconto (IFOOD + LOJA): ") + descontoItens.toBr(2)
       << QStringLiteral("Desconto (LOJA): ") + dinheiro(campo("desc_loja"))
       << QStringLiteral("Desconto (IFOOD): ") + dinheiro(campo("desc_ifood"))
       << QStringLiteral("VALOR TOTAL: ") + dinheiro(campo("total_pedido")) << QString()

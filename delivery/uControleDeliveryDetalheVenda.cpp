@@ -366,13 +366,13 @@ void TfrmControleDeliveryDetalheVenda::mostraVenda()
         const QSignalBlocker b(ckRetirada);
         ckRetirada->setChecked(ha && !v.b_taxa_entrega);
     }
-    lbSubTotal->setText(v.total_itens.toString(2));
-    lbTaxa->setText(v.acrescimo.toString(2));
-    lbDesconto->setText(v.desconto.toString(2));
-    lbTotal->setText(v.total_venda.toString(2));
-    lbDescontoVenda->setText(v.desconto_percent.toString(2) + QStringLiteral(" % ") + v.desconto.toString(2));
-    edDesconto->setText(v.desconto.toString(2));
-    edDescontoPercent->setText(v.desconto_percent.toString(2));
+    lbSubTotal->setText(v.total_itens.toBr(2));
+    lbTaxa->setText(v.acrescimo.toBr(2));
+    lbDesconto->setText(v.desconto.toBr(2));
+    lbTotal->setText(v.total_venda.toBr(2));
+    lbDescontoVenda->setText(v.desconto_percent.toBr(2) + QStringLiteral(" % ") + v.desconto.toBr(2));
+    edDesconto->setText(v.desconto.toBr(2, false));
+    edDescontoPercent->setText(v.desconto_percent.toBr(2, false));
     atualizaBotoes();
 }
 
@@ -399,8 +399,8 @@ void TfrmControleDeliveryDetalheVenda::mostraItens()
     grdItens->clear();
     for (const ItemDetalhe &it : qrVendaItem) {
         auto *linha = new QTreeWidgetItem(grdItens, {QString::number(it.ordem_item), it.descricao_item, it.desc_tamanho,
-                                                     it.qtdevenda.toString(3), it.vlrvenda.toString(2), it.acrescimo.toString(2),
-                                                     it.desconto.toString(2), it.valor_total.toString(2)});
+                                                     it.qtdevenda.toBr(3), it.vlrvenda.toBr(2), it.acrescimo.toBr(2),
+                                                     it.desconto.toBr(2), it.valor_total.toBr(2)});
         linha->setData(0, Qt::UserRole, it.nro_item);
         for (const DetalheItemDelivery &d : qrVendaItemOpcional)
             if (d.nro_item == it.nro_item)
@@ -798,9 +798,9 @@ void TfrmControleDeliveryDetalheVenda::mostraProduto()
         return;
     }
     lbProduto->setText(qrBuscaItem->descricao);
-    edQuantidade->setText(qrBuscaItem->quantidade.toString(3));
-    edValor->setText(qrBuscaItem->valor_unit.toString(2));
-    lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toString(2));
+    edQuantidade->setText(qrBuscaItem->quantidade.toBr(3));
+    edValor->setText(qrBuscaItem->valor_unit.toBr(2, false));
+    lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
     edQuantidade->setReadOnly(false);
     edValor->setReadOnly(false);
 }
@@ -930,8 +930,8 @@ void TfrmControleDeliveryDetalheVenda::edQuantidadeChange()
         return;
     qrBuscaItem->quantidade = *q;
     aplicaSetentaPorCento();
-    edValor->setText(qrBuscaItem->valor_unit.toString(2));
-    lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toString(2));
+    edValor->setText(qrBuscaItem->valor_unit.toBr(2, false));
+    lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
 }
 
 void TfrmControleDeliveryDetalheVenda::edValorExit()
@@ -940,7 +940,7 @@ void TfrmControleDeliveryDetalheVenda::edValorExit()
         return;
     if (const auto v = Currency::parse(edValor->text().trimmed())) {
         qrBuscaItem->valor_unit = *v;
-        lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toString(2));
+        lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
     }
 }
 

@@ -39,8 +39,8 @@ TfrmControleDeliveryVendaAnterior::TfrmControleDeliveryVendaAnterior(QWidget *ow
             grupo->setFirstColumnSpanned(true);
             grupo->setExpanded(true);
         }
-        auto *it = new QTreeWidgetItem(grupo, {a.descricao_item, a.desc_tamanho, a.qtdevenda.toString(3), a.vlrvenda.toString(2),
-                                               a.acrescimo.toString(2), a.valor_total.toString(2), a.observacao,
+        auto *it = new QTreeWidgetItem(grupo, {a.descricao_item, a.desc_tamanho, a.qtdevenda.toBr(3), a.vlrvenda.toBr(2),
+                                               a.acrescimo.toBr(2), a.valor_total.toBr(2), a.observacao,
                                                a.item_fracionado ? QString::number(a.item_fracionado) : QString()});
         it->setData(0, kIndice, i);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);

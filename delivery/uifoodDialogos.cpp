@@ -40,7 +40,7 @@ void linha(QTableWidget *g, const QStringList &valores)
 
 QString moeda(Currency v)
 {
-    return v.toString(2);
+    return v.toBr(2);
 }
 
 QLabel *rotulo(QFormLayout *f, const QString &titulo)

@@ -383,9 +383,9 @@ void TfrmifoodPedidos::CarregaDetalhes(QString orderId, bool filtro, int ateStat
     m_detalhe.tipDelivery = campo("tip_delivery").asString();
     m_detalhe.dataAgendada = campo("data_agendada").asDate();
     m_detalhe.horaAgendada = QTime::fromString(campo("hora_agendada").asString().left(8), QStringLiteral("hh:mm:ss"));
-    lbSubtotal->setText(campo("valor_produtos").asCurrency().toString(2));
-    lbTaxa->setText(campo("delivere").asCurrency().toString(2));
-    lbTotal->setText(campo("total_pedido").asCurrency().toString(2));
+    lbSubtotal->setText(campo("valor_produtos").asCurrency().toBr(2));
+    lbTaxa->setText(campo("delivere").asCurrency().toBr(2));
+    lbTotal->setText(campo("total_pedido").asCurrency().toBr(2));
     lbDataAgendada->setText(m_detalhe.dataAgendada.toString(QStringLiteral("dd/MM/yyyy")));
     lbHoraAgendada->setText(m_detalhe.horaAgendada.toString(QStringLiteral("hh:mm:ss")));
     lbLocalizador->setText(campo("localizador").asString());
@@ -394,8 +394,8 @@ void TfrmifoodPedidos::CarregaDetalhes(QString orderId, bool filtro, int ateStat
         QStringLiteral("select name, issuer, tipo_pagto, troco, valorpago from pagamento_ifood where id_ifood = :id"), Params{{QStringLiteral("id"), orderId}});
     if (!pag.isEmpty()) {
         lbPagamento->setText(textoPagamentoIFood(pag.field(0, 0).asString(), pag.field(0, 1).asString(), pag.field(0, 2).asString()));
-        lbTroco->setText(core::FormataVlrSQL(pag.field(0, 3).asCurrency(), 2));
-        lbValorPago->setText(core::FormataVlrSQL(pag.field(0, 4).asCurrency(), 2));
+        lbTroco->setText(pag.field(0, 3).asCurrency().toBr(2));
+        lbValorPago->setText(pag.field(0, 4).asCurrency().toBr(2));
     }
     const core::Result desc = c.exec(
         QStringLiteral("select resp_cupom, sum(valor_desc) from ifood_cupom where id_food = :id group by resp_cupom "
@@ -405,7 +405,7 @@ void TfrmifoodPedidos::CarregaDetalhes(QString orderId, bool filtro, int ateStat
         const QString resp = desc.field(0, 0).asString();
         lbTituloDesconto->setText(resp == QLatin1String("MERCHANT") ? QStringLiteral("Desconto Loja:")
                                                                     : QStringLiteral("Desconto Ifood:"));
-        lbDesconto->setText(QStringLiteral("R$ ") + desc.field(0, 1).asCurrency().toString(2));
+        lbDesconto->setText(QStringLiteral("R$ ") + desc.field(0, 1).asCurrency().toBr(2));
     }
     QString info;
     const QString documento = campo("customerdocumentnumber").asString();

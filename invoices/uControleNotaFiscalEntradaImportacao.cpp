@@ -367,8 +367,8 @@ void TfrmControleNotaFiscalEntradaImportacao::mostraItens()
         poe(l, cCodigo, it.codigo);
         poe(l, cDescricao, it.descricao);
         poe(l, cCfop, it.cfop);
-        poe(l, cQuantidade, it.quantidade.toString(3));
-        poe(l, cFator, it.FatorConversao.toString(3), true);
+        poe(l, cQuantidade, it.quantidade.toBr(3));
+        poe(l, cFator, it.FatorConversao.toBr(3), true);
         poe(l, cValorUnitario, valor(it.valor_unitario, 4));
         poe(l, cValorTotal, valor(it.valor_total));
         poe(l, cTipoItem, it.tipo_item == QLatin1String("C") ? QStringLiteral("Matéria Prima") : QStringLiteral("Produto"),

@@ -509,7 +509,7 @@ void TfrmDetalheNotaSaidaItem::edIcmsAliqExit()
     campoAlterado(QStringLiteral("icms_aliq"));
     const Currency aliq = Currency::fromString(edIcmsAliq->text());
     if (Currency::fromString(edValorIcms->text()) <= Currency() && aliq > Currency())
-        edValorIcms->setText(aliq.mul(Currency::fromString(edBaseIcms->text())).divInt(100).toString(4));
+        edValorIcms->setText(aliq.mul(Currency::fromString(edBaseIcms->text())).divInt(100).toBr(2));
 }
 
 void TfrmDetalheNotaSaidaItem::acBuscaMaterial()

@@ -626,7 +626,7 @@ void TfrmDetalheCliente::AbreFinanceiro()
     Currency total;
     for (int i = 0; i < qrHistorico->rowCount(); ++i)
         total += qrHistorico->field(i, QStringLiteral("valor_nota")).asCurrency();
-    lbTotalHistorico->setText(QStringLiteral("R$ ") + total.toString(2).replace(QLatin1Char('.'), QLatin1Char(',')));
+    lbTotalHistorico->setText(QStringLiteral("R$ ") + total.toBr(2));
     abre(qrProdutos,
          QStringLiteral("select vi.mat_001, m.mat_003, vi.ite_002, vi.ite_004, vi.ite_005 from vendaitem vi "
                         "join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "

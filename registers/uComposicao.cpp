@@ -121,7 +121,7 @@ void TfrmDetalheComposicao::MostraSaldoSetor()
         if (!r.isEmpty())
             saldo = r.field(0, 0).asQuantity();
     }
-    edEstoqueSetor->setText(saldo.toString(3));
+    edEstoqueSetor->setText(saldo.toBr(3));
 }
 
 void TfrmDetalheComposicao::ValidaMovEstoque()

@@ -122,7 +122,7 @@ void mostraConta(const ContaCorrenteInfo &c, QLabel *banco, QLabel *agencia, QLa
 
 QString textoSaldo(Currency saldo)
 {
-    return QStringLiteral("O Saldo atual: R$%1 ").arg(saldo.toString(2));
+    return QStringLiteral("O Saldo atual: R$%1 ").arg(saldo.toBr(2));
 }
 
 } // namespace

@@ -319,7 +319,7 @@ void TfrmProdutoReajustePreco::edCodigoExit()
 QString sqlBuscaProdutoAtivo(bool comEstoque)
 {
     return QStringLiteral("select * from (select m.mat_004, m.mat_003, c.cat_002, ") +
-           (comEstoque ? QStringLiteral("coalesce(s.quantidade, 0) as qtd_estoque, ") : QString()) +
+           (comEstoque ? QStringLiteral("coalesce(s.quantidade, 0)::numeric(15,3) as qtd_estoque, ") : QString()) +
            QStringLiteral("u.uni_003, m.mat_008, m.sit_001, m.emp_001 from materiais m "
                           "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 "
                           "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "

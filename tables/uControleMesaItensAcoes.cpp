@@ -547,7 +547,7 @@ void TfrmControleMesaItensAcoes::mostraOpcionais()
     }
     if (!l.isEmpty())
         grdSelecionados->setCurrentCell(0, 0);
-    lbTotalOpcionais->setText(QStringLiteral("Total: R$ %1").arg(total.toString(2)));
+    lbTotalOpcionais->setText(QStringLiteral("Total: R$ %1").arg(total.toBr(2)));
     lbItensOpcionais->setText(QStringLiteral("Itens: %1 ").arg(l.size()));
 }
 

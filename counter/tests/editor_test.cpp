@@ -86,7 +86,7 @@ TEST_F(editor, NewQuoteTakesTheSequenceAndIsSavedInTypingValidForThirtyDays)
     cabecalho(f);
     EXPECT_EQ(f.lbNomeVendedor->text(), QStringLiteral("MARIA VENDEDORA"));
     EXPECT_EQ(f.lbNomeCliente->text(), QStringLiteral("JOAO DA SILVA"));
-    EXPECT_EQ(f.lbLimiteCredito->text(), QStringLiteral("Limite de crédito: R$500.00"));
+    EXPECT_EQ(f.lbLimiteCredito->text(), QStringLiteral("Limite de crédito: R$500,00"));
     digitaLinha(f, QStringLiteral("100"), QStringLiteral("2"));
     f.btInserirItem->click();
     EXPECT_EQ(dialogos.count(), 0) << dialogos.texts().join(QLatin1Char('|')).toStdString();
@@ -346,7 +346,7 @@ TEST_F(editor, SellerAndCustomerLookups)
     EXPECT_TRUE(f.edCliente->text().isEmpty());
     f.edCliente->setText(QStringLiteral("72"));
     f.edClienteExit();
-    EXPECT_EQ(f.lbLimiteCredito->text(), QStringLiteral("Limite de crédito: R$0.00"));
+    EXPECT_EQ(f.lbLimiteCredito->text(), QStringLiteral("Limite de crédito: R$0,00"));
     // The searches return the chosen code.
     dialogos.answerDialog([](QDialog *d) {
         auto *b = static_cast<TfrmBuscaRegistro *>(d);

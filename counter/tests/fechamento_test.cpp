@@ -53,13 +53,13 @@ TEST_F(fechamento, PercentAndValueKeptInStep)
     EXPECT_EQ(f.valor_total(), dinheiro("180.00"));
     EXPECT_EQ(f.lbValorTotal->text(), QStringLiteral("180,00"));
     f.edParcelas->setValue(3);
-    EXPECT_EQ(f.lbParcelas->text(), QStringLiteral("O Valor das parcelas é R$60.00"));
+    EXPECT_EQ(f.lbParcelas->text(), QStringLiteral("O Valor das parcelas é R$60,00"));
 
     digita(f.edValorDesconto, QStringLiteral("15,00"));
     EXPECT_EQ(PercentualDoValor(f.total_itens(), f.valor_desconto()), dinheiro("7.5"));
     EXPECT_EQ(f.edPercDesconto->text(), QStringLiteral("7,50"));
     EXPECT_EQ(f.valor_total(), dinheiro("185.00"));
-    EXPECT_EQ(f.lbParcelas->text(), QStringLiteral("O Valor das parcelas é R$61.67"));
+    EXPECT_EQ(f.lbParcelas->text(), QStringLiteral("O Valor das parcelas é R$61,67"));
 
     digita(f.edValorDesconto, QStringLiteral("0"));
     digita(f.edPercAcrescimo, QStringLiteral("2,5"));
@@ -187,6 +187,6 @@ TEST(fechamentoCalculo, PercentValueAndInstalmentText)
     EXPECT_EQ(PercentualDoValor(dinheiro("200"), dinheiro("15")), dinheiro("7.5"));
     EXPECT_EQ(PercentualDoValor(Currency(), dinheiro("15")), Currency());
     EXPECT_EQ(TotalFechamento(dinheiro("200"), dinheiro("20"), Currency()), dinheiro("180"));
-    EXPECT_EQ(TextoParcelas(dinheiro("180"), 3), QStringLiteral("O Valor das parcelas é R$60.00"));
-    EXPECT_EQ(TextoParcelas(dinheiro("100"), 3), QStringLiteral("O Valor das parcelas é R$33.33"));
+    EXPECT_EQ(TextoParcelas(dinheiro("180"), 3), QStringLiteral("O Valor das parcelas é R$60,00"));
+    EXPECT_EQ(TextoParcelas(dinheiro("100"), 3), QStringLiteral("O Valor das parcelas é R$33,33"));
 }

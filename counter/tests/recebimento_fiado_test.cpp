@@ -633,7 +633,7 @@ TEST_F(desk, ReportsRenderTitlesCustomerTotalsAndPartialPayments)
         EXPECT_TRUE(texto.contains(QStringLiteral("LUCIA SOUZA"))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QStringLiteral("Limite de crédito: 400,00"))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QStringLiteral("Total do Cliente: 62,50")));
-        EXPECT_TRUE(texto.contains(QStringLiteral("Parcela: 1 5.00 02/03/2026")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("Parcela: 1 5,00 02/03/2026")));
         EXPECT_TRUE(texto.contains(QStringLiteral("4 - PDV")));
         EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 / 1")));
     }

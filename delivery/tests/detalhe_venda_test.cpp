@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -355,6 +356,43 @@ TEST_F(DetalheVenda, DescontoDaVendaEmValorOuPercentual)
     f->ckRetirada->click();
     EXPECT_EQ(f->qrVenda->desconto_percent, M("27.7778"));
     EXPECT_EQ(f->qrVenda->total_venda, M("32.50"));
+}
+
+TEST_F(DetalheVenda, TotaisEItensNaFormaDoLocal)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 2.5, 16.748, 41.87, 4), (10, %1, 2, 123, 1, 1200, 1200, 4); "
+                                "update opcional set valor = 1234.5 where id_opcional = 1 and id_empresa = 10; "
+                                "insert into vendaitemopcional (id_venda, id_empresa, id_vendaitem, id_opcional) values (%1, 10, 1, 1)")
+                     .arg(f->id_venda));
+    f->CarregaListas();
+    f->AtualizaTotalVenda(); // items 1.241,87, fee 5
+    struct Caso {
+        const char *desconto;
+        QStringList linha; // subtotal, fee, discount, total, sale's discount, the two discount fields
+    };
+    const Caso casos[] = {
+        {nullptr, {"1.241,87", "5,00", "0,00", "1.246,87", "0,00 % 0,00", "0,00", "0,00"}},
+        {"1200,00", {"1.241,87", "5,00", "1.200,00", "46,87", "96,24 % 1.200,00", "1200,00", "96,24"}},
+    };
+    for (const Caso &c : casos) {
+        if (c.desconto) {
+            f->edDesconto->setText(QString::fromLatin1(c.desconto));
+            f->edDescontoExit();
+        }
+        EXPECT_EQ((QStringList{f->lbSubTotal->text(), f->lbTaxa->text(), f->lbDesconto->text(), f->lbTotal->text(),
+                               f->lbDescontoVenda->text(), f->edDesconto->text(), f->edDescontoPercent->text()}),
+                  c.linha);
+    }
+    // The items' grid: quantity with three decimals, money with two.
+    ASSERT_GE(f->grdItens->topLevelItemCount(), 2);
+    const QTreeWidgetItem *it = f->grdItens->topLevelItem(0);
+    EXPECT_EQ((QStringList{it->text(3), it->text(4), it->text(5), it->text(6), it->text(7)}),
+              (QStringList{"2,500", "16,75", "0,00", "0,00", "41,87"}));
+    EXPECT_EQ(f->grdItens->topLevelItem(1)->text(7), QStringLiteral("1.200,00"));
+    ASSERT_EQ(it->childCount(), 1);
+    EXPECT_EQ(it->child(0)->text(1), QStringLiteral("Opcional: BORDA (1.234,50)"));
 }
 
 TEST_F(DetalheVenda, BuscaDeClienteTrocaOClienteEATaxa)

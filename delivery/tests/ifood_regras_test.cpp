@@ -40,9 +40,9 @@ TEST(RegrasIFood, TextsOfPaymentKindMoneyAndCancellation)
     EXPECT_EQ(textoTipoEntregaIFood("DELIVERY_TYPE", "N", "I", ""), QStringLiteral("Entrega em Domicílio Imediata"));
     EXPECT_EQ(textoTipoEntregaIFood("INDOOR_TYPE", "S", "I", "7"), QStringLiteral("Entrega Na Mesa: 7"));
     EXPECT_EQ(textoTipoEntregaIFood("TAKEOUT_TYPE", "S", "I", ""), QStringLiteral("Cliente irá Retirar na Loja"));
-    EXPECT_EQ(formataReaisIFood(Currency::fromString("45.5")), QStringLiteral("R$ 45.50"));
-    EXPECT_EQ(formataReaisIFood(Currency::fromString("45.125")), QStringLiteral("R$ 45.125"));
-    EXPECT_EQ(formataReaisIFood(Currency::fromString("0.0001")), QStringLiteral("R$ 0.0001"));
+    EXPECT_EQ(formataReaisIFood(Currency::fromString("45.5")), QStringLiteral("R$ 45,50"));
+    EXPECT_EQ(formataReaisIFood(Currency::fromString("45.125")), QStringLiteral("R$ 45,125"));
+    EXPECT_EQ(formataReaisIFood(Currency::fromString("0.0001")), QStringLiteral("R$ 0,0001"));
     for (const char *c : {"CON", "CAN", "CAR"})
         EXPECT_TRUE(cancelamentoRecusadoIFood(QString::fromLatin1(c))) << c;
     for (const char *c : {"PLC", "CFM", "DSP", "RTP"})

@@ -92,12 +92,12 @@ TEST_F(Tela, CardsShowTextsAndColoursOfEachCodeByFilter)
     EXPECT_EQ(f->lblStatusLoja->text(), QStringLiteral("IFOOD: Loja ABERTA"));
     EXPECT_TRUE(f->lblStatusLoja->styleSheet().contains(QStringLiteral("green")));
     EXPECT_EQ(textosCartoes(*f),
-              (QStringList{"305|Ana Souza|R$ 52.50|RETIRADA|CANCELADO|color: #F62817",
-                           "304|Ana Souza|R$ 57.50|DELIVERY|CONCLUIDO|color: #6698FF",
-                           "303|Ana Souza|R$ 52.50|RETIRADA|EM ENTREGA|color: #E9AB17",
-                           "302|Ana Souza|R$ 57.50|DELIVERY|PRONTO P/ RETIRADA|color: #307D7E",
-                           "301|Ana Souza|R$ 52.50|RETIRADA|CONFIRMADO|color: #41A317",
-                           "300|Ana Souza|R$ 57.50|DELIVERY|NOVO PEDIDO|color: #307D7E"}));
+              (QStringList{"305|Ana Souza|R$ 52,50|RETIRADA|CANCELADO|color: #F62817",
+                           "304|Ana Souza|R$ 57,50|DELIVERY|CONCLUIDO|color: #6698FF",
+                           "303|Ana Souza|R$ 52,50|RETIRADA|EM ENTREGA|color: #E9AB17",
+                           "302|Ana Souza|R$ 57,50|DELIVERY|PRONTO P/ RETIRADA|color: #307D7E",
+                           "301|Ana Souza|R$ 52,50|RETIRADA|CONFIRMADO|color: #41A317",
+                           "300|Ana Souza|R$ 57,50|DELIVERY|NOVO PEDIDO|color: #307D7E"}));
     const QList<QPair<int, QString>> filtros{{0, QStringLiteral("300")}, {1, QStringLiteral("305")}, {2, QStringLiteral("304")}};
     for (const auto &[id, ref] : filtros) {
         f->rgStatus->button(id)->click();
@@ -123,14 +123,14 @@ TEST_F(Tela, SelectingACardFillsTheDetailLabels)
     umPedido(opcoes("o-mesa", "102", "INDOOR"));
     auto f = abre();
     f->selecionaCartao(QStringLiteral("o-del"));
-    EXPECT_EQ(f->lbSubtotal->text(), QStringLiteral("52.50"));
-    EXPECT_EQ(f->lbTaxa->text(), QStringLiteral("5.00"));
-    EXPECT_EQ(f->lbTotal->text(), QStringLiteral("51.50"));
+    EXPECT_EQ(f->lbSubtotal->text(), QStringLiteral("52,50"));
+    EXPECT_EQ(f->lbTaxa->text(), QStringLiteral("5,00"));
+    EXPECT_EQ(f->lbTotal->text(), QStringLiteral("51,50"));
     EXPECT_EQ(f->lbPagamento->text(), QStringLiteral("DINHEIRO - Cobrar do Cliente"));
-    EXPECT_EQ(f->lbTroco->text(), QStringLiteral("48.50"));
-    EXPECT_EQ(f->lbValorPago->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(f->lbTroco->text(), QStringLiteral("48,50"));
+    EXPECT_EQ(f->lbValorPago->text(), QStringLiteral("100,00"));
     EXPECT_EQ(f->lbTituloDesconto->text(), QStringLiteral("Desconto Ifood:"));
-    EXPECT_EQ(f->lbDesconto->text(), QStringLiteral("R$ 6.00"));
+    EXPECT_EQ(f->lbDesconto->text(), QStringLiteral("R$ 6,00"));
     EXPECT_EQ(f->lbInformacao->text(), QStringLiteral("Incluir CPF Nota Fiscal:12345678909 | Sem cebola"));
     EXPECT_EQ(f->lbTipoEntrega->text(), QStringLiteral("Entrega em Domicílio Imediata"));
     EXPECT_EQ(f->lbLocalizador->text(), QStringLiteral("55443322"));
@@ -251,6 +251,8 @@ TEST_F(Tela, ViewAndAcceptWritesOneCopyAndConfirms)
         EXPECT_EQ(c->lbCliente->text(), QStringLiteral("Ana Souza"));
         EXPECT_EQ(c->grItens->rowCount(), 2);
         EXPECT_EQ(c->grItens->item(0, 7)->text(), QStringLiteral("42"));
+        EXPECT_EQ(c->grItens->item(0, 2)->text(), QStringLiteral("20,00")); // money in the locale's form
+        EXPECT_EQ(c->lbTotal->text(), QStringLiteral("51,50"));
         EXPECT_EQ(c->grComplementos->rowCount(), 2);
         c->btAceitar->click();
         return int(QDialog::Accepted);
@@ -287,7 +289,7 @@ TEST_F(Tela, OrderReportShowsTheOrderItemsComplementsAndTotals)
     umPedido(d);
     auto r = delivery::MontaRelatorioPedidoIFood(servico.conexao(), QStringLiteral("o-1"));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->relatorio.variables.value(QStringLiteral("PAGAMENTOS")).toString(), QStringLiteral("DINHEIRO CASH 51.50"));
+    EXPECT_EQ(r->relatorio.variables.value(QStringLiteral("PAGAMENTOS")).toString(), QStringLiteral("DINHEIRO CASH 51,50"));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("pedido.pdf"));
     reports::exportPdf(r->relatorio.prepare(), pdf);
@@ -295,10 +297,10 @@ TEST_F(Tela, OrderReportShowsTheOrderItemsComplementsAndTotals)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *t : {"*** PEDIDO 101***", "Cliente: Ana Souza", "ITENS DO PEDIDO", "2 UN X-Burger 20.00",
-                          "Obs: Bem passado", "+ 2 Bacon extra 3.00", "+ 1 Queijo 2.00", "1 UN Refrigerante 7.50",
-                          "Valor Total dos Itens: 52.50", "Taxa de Entrega: 5.00", "Desconto (LOJA): 0.00",
-                          "Desconto (IFOOD): 6.00", "VALOR TOTAL: 51.50", "FORMA DE PAGAMENTO",
+    for (const char *t : {"*** PEDIDO 101***", "Cliente: Ana Souza", "ITENS DO PEDIDO", "2 UN X-Burger 20,00",
+                          "Obs: Bem passado", "+ 2 Bacon extra 3,00", "+ 1 Queijo 2,00", "1 UN Refrigerante 7,50",
+                          "Valor Total dos Itens: 52,50", "Taxa de Entrega: 5,00", "Desconto (LOJA): 0,00",
+                          "Desconto (IFOOD): 6,00", "VALOR TOTAL: 51,50", "FORMA DE PAGAMENTO",
                           "DINHEIRO - Cobrar do Cliente", "CPF: 12345678909", "Cep: 01001000"})
         EXPECT_TRUE(texto.simplified().contains(QString::fromUtf8(t).simplified())) << t << "\n" << texto.toStdString();
     EXPECT_FALSE(delivery::MontaRelatorioPedidoIFood(servico.conexao(), QStringLiteral("nenhum")));

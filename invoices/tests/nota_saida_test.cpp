@@ -129,6 +129,41 @@ TEST_F(NotaSaidaTela, NewNoteIsStoredAtItsFirstItemWithTheNextNumber)
     EXPECT_EQ(db().exec(QStringLiteral("select valor_total from nota_saida")).field(0, 0).asCurrency(), M("60"));
 }
 
+TEST_F(NotaSaidaTela, MoneyQuantitiesAndWeightsShowInTheLocalesForm)
+{
+    const int id = db().exec(QStringLiteral("insert into nota_saida (id_empresa, id_usuario, id_cliente, numero, cfop, id_situacao, "
+                                            "valor_total, valor_produtos, transp_peso_bruto, transp_peso_liquido) "
+                                            "values (1, 7, 1, 5, '5102', 0, 1234.5, 1234.5, 0.125, 12) returning id_nota_saida"))
+                       .field(0, 0)
+                       .asInt();
+    db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, quantidade, "
+                             "peso_unitario_liquido, valor_unitario, valor_total) values (:id, 1, 1, 10, 2.5, 0.125, 493.8, 1234.5)"),
+              Params{{"id", id}});
+    TfrmDetalheNotaSaida f(nullptr, 7, id);
+    f.show();
+    const QList<QPair<QLineEdit *, const char *>> campos{
+        {f.edValorProdutos, "1.234,50"}, {f.edValorTotal, "1.234,50"}, {f.edValorFrete, "0,00"},
+        {f.edValorDesconto, "0,00"},     {f.edPesoBruto, "0,125"},     {f.edPesoLiquido, "12,000"}};
+    for (const auto &[campo, texto] : campos)
+        EXPECT_EQ(campo->text(), QString::fromLatin1(texto)) << campo->objectName().toStdString();
+    ASSERT_EQ(f.qrItens->rowCount(), 1);
+    const auto celula = [&](const char *coluna) {
+        return f.qrItens->data(f.qrItens->index(0, f.qrItens->result().columnIndex(QString::fromLatin1(coluna)))).toString();
+    };
+    EXPECT_EQ((QStringList{celula("quantidade"), celula("peso"), celula("valor_unitario"), celula("subtotal"), celula("valor_total")}),
+              (QStringList{"2,500", "0,313", "493,8000", "1.234,50", "1.234,50"})); // the unit price has four decimals
+    // Saved as shown: the weights keep their three decimals.
+    f.edValorFrete->setText(QStringLiteral("1.000,00"));
+    emit f.edValorFrete->editingFinished();
+    EXPECT_EQ(f.edValorTotal->text(), QStringLiteral("2.234,50"));
+    f.btSalvar->click();
+    const core::Result r = db().exec(QStringLiteral("select transp_peso_bruto::text, transp_peso_liquido::text, valor_frete::text, "
+                                                    "valor_total::text from nota_saida"));
+    EXPECT_EQ((QStringList{r.field(0, 0).asString(), r.field(0, 1).asString(), r.field(0, 2).asString(), r.field(0, 3).asString()}),
+              (QStringList{"0.125", "12.000", "1000.00", "2234.50"}))
+        << dialogos.texts().join('|').toStdString();
+}
+
 TEST_F(NotaSaidaTela, RemovingItemTwoOfThreeRenumbersAndLowersTheTotals)
 {
     const int id = notaComItens(3);

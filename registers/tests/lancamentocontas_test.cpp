@@ -144,7 +144,7 @@ TEST_F(lancamentos, ChoosingTheAccountShowsItAndRefusesBadCodes)
     f.edContaCorrenteExit();
     EXPECT_EQ(f.lbBanco->text(), QStringLiteral(" Banco:  BANCO UM"));
     EXPECT_EQ(f.lbConta->text(), QStringLiteral(" Conta:  123-4"));
-    EXPECT_EQ(f.lbSaldo->text(), QStringLiteral("O Saldo atual: R$1000.00 "));
+    EXPECT_EQ(f.lbSaldo->text(), QStringLiteral("O Saldo atual: R$1.000,00 "));
     EXPECT_EQ(f.lbPrevisao->text(), QStringLiteral("VALOR PREVISTO EM 10/03/2026 R$ 1.000,00"));
 }
 
@@ -318,7 +318,7 @@ TEST_F(lancamentos, TransferMovesBothBalancesAndAFailureLeavesNothing)
         dialogos.answerDialog([=](QDialog *d) {
             auto *t = qobject_cast<TfrmTransferenciacontas *>(d);
             EXPECT_TRUE(t);
-            EXPECT_EQ(t->lbSaldoDebito->text(), QStringLiteral("O Saldo atual: R$%1 ").arg(saldo(1).toString()));
+            EXPECT_EQ(t->lbSaldoDebito->text(), QStringLiteral("O Saldo atual: R$%1 ").arg(saldo(1).toBr()));
             t->edContaCorrente->setText(QString::fromLatin1(conta));
             t->edContaCorrenteExit();
             t->edValor->setText(QString::fromLatin1(valor));
@@ -351,7 +351,7 @@ TEST_F(lancamentos, TransferMovesBothBalancesAndAFailureLeavesNothing)
                                    "id_usuario_lancamento from tipo_movimento order by id_contacorrente")),
               QStringLiteral("1|1|2026-03-10|50.00|Ted/Doc|Transferência entre Conta:  555-5|2|10\n"
                              "2|0|2026-03-10|50.00|Ted/Doc|Transferência entre Conta:  555-5|3|10"));
-    EXPECT_EQ(f->lbSaldo->text(), QStringLiteral("O Saldo atual: R$950.00 "));
+    EXPECT_EQ(f->lbSaldo->text(), QStringLiteral("O Saldo atual: R$950,00 "));
     foca(*f, QStringLiteral("Ted/Doc"));
     dialogos.clear();
     f->btEditar->click();

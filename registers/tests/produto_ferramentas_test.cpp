@@ -2,6 +2,7 @@
 #include "registers/tests/cadastros_apoio.h"
 #include "registers/tests/ferramentas_apoio.h"
 
+#include "core/ResultModel.h"
 #include "registers/ProdutoFerramentas.h"
 
 using namespace core;
@@ -324,4 +325,18 @@ TEST_F(ferramentas, ImportFailingMidwayLeavesEveryProduct)
                      DbError);
     }
     EXPECT_EQ(valor(QStringLiteral("select string_agg(row(m.*)::text, ';' order by mat_001) from materiais m")).toString(), antes);
+}
+
+TEST_F(ferramentas, ProductSearchShowsStockWithThreeDecimalsAndPriceWithTwo)
+{
+    insere(1, 1, QStringLiteral("P1"), QStringLiteral("QUEIJO"), "1234.5");
+    exec(QStringLiteral("insert into setor_estoque_material (id_material, id_empresa, id_setor, quantidade) values (1, 1, 1, 2.5)"));
+    ResultModel m;
+    m.setResult(db().exec(sqlBuscaProdutoAtivo(true) + QStringLiteral(" where emp_001 = 1")));
+    ASSERT_EQ(m.rowCount(), 1);
+    const auto celula = [&](const char *coluna) {
+        return m.data(m.index(0, m.result().columnIndex(QString::fromLatin1(coluna)))).toString();
+    };
+    EXPECT_EQ(celula("qtd_estoque"), QStringLiteral("2,500"));
+    EXPECT_EQ(celula("mat_008"), QStringLiteral("1.234,50"));
 }

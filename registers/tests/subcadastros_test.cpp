@@ -311,7 +311,7 @@ TEST_F(subcadastros, IngredientReferenceSectorBalanceAndStockMovement)
     exec(QStringLiteral("insert into setor_estoque_composicao values (1, 2, 1, 2.5)"));
     f.btEditar->click();
     f.cbSetor->setCurrentIndex(f.cbSetor->findData(2));
-    EXPECT_EQ(f.edEstoqueSetor->text(), QStringLiteral("2.500"));
+    EXPECT_EQ(f.edEstoqueSetor->text(), QStringLiteral("2,500"));
     f.btCancelar->click();
 
     // Without the stock subsystem the movement is not available; with it, the row is read again afterwards.

@@ -271,7 +271,7 @@ TEST_F(ItensAcoes, OpcionalRepetidoFicaUmESoNaMetadeEscolhida)
     f.grdDisponiveis->setCurrentCell(0, 0);
     f.btAdicionar->click();
     EXPECT_EQ(f.cdsVendaItemOpcional.size(), 1);
-    EXPECT_EQ(f.lbTotalOpcionais->text(), QStringLiteral("Total: R$ 5.00"));
+    EXPECT_EQ(f.lbTotalOpcionais->text(), QStringLiteral("Total: R$ 5,00"));
     EXPECT_EQ(f.lbItensOpcionais->text(), QStringLiteral("Itens: 1 "));
     f.btConfirma->click();
     EXPECT_EQ(opcionais(), QStringLiteral("1|1"));
