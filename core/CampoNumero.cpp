@@ -167,7 +167,7 @@ QString textoEscala(Currency valor, int escala, bool agrupado)
 
 QString textoNumero(Quantity valor, int casas)
 {
-    return scaledToString(valor.raw(), 3, casas, QLatin1Char(','), QLatin1Char('.'));
+    return valor.toBr(casas, true);
 }
 
 // ---- CampoNumero ----

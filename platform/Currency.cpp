@@ -209,9 +209,9 @@ QString Quantity::toString(int decimals) const
     return scaledToString(m_raw, 3, decimals, QLatin1Char('.'), QChar());
 }
 
-QString Quantity::toBr(int decimals) const
+QString Quantity::toBr(int decimals, bool grouped) const
 {
-    return scaledToString(m_raw, 3, decimals, QLatin1Char(','), QChar());
+    return scaledToString(m_raw, 3, decimals, QLatin1Char(','), grouped ? QLatin1Char('.') : QChar());
 }
 
 Quantity Quantity::mul(Quantity o, RoundMode mode) const

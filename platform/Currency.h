@@ -82,7 +82,8 @@ public:
     constexpr int64_t raw() const { return m_raw; }
     double toDouble() const { return double(m_raw) / Scale; }
     QString toString(int decimals = 3) const;
-    QString toBr(int decimals = 3) const;
+    // "1,500" style (Brazilian), with thousands grouping ("1.234,500") when grouped is true.
+    QString toBr(int decimals = 3, bool grouped = false) const;
     QString toSql() const { return toString(3); }
     constexpr bool isZero() const { return m_raw == 0; }
     constexpr bool isWhole() const { return m_raw % Scale == 0; }
