@@ -11,9 +11,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace invoices {
 
@@ -100,29 +101,13 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
         botaoSeguinte = new QPushButton(QStringLiteral("..."), pnPrincipal);
         botaoSeguinte->setObjectName(QString::fromLatin1(nome));
         botaoSeguinte->setToolTip(dica);
-        botaoSeguinte->setAutoDefault(false);
-        botaoSeguinte->setFocusPolicy(Qt::NoFocus); // Enter and Tab go from field to field
-        botaoSeguinte->setFixedWidth(botaoSeguinte->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
         return botaoSeguinte;
     };
     auto edit = [&](const char *nome, const QString &rotulo, const QString &col, const QString &rotuloObrig = {},
                     bool somenteLeitura = false) {
         auto *e = new QLineEdit(pnPrincipal);
         e->setObjectName(QString::fromLatin1(nome));
-        if (botaoSeguinte) {
-            auto *caixa = new QWidget(pnPrincipal);
-            auto *h = new QHBoxLayout(caixa);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(2);
-            e->setParent(caixa);
-            botaoSeguinte->setParent(caixa);
-            h->addWidget(e, 1);
-            h->addWidget(botaoSeguinte);
-            botaoSeguinte = nullptr;
-            poe(rotulo, caixa);
-        } else {
-            poe(rotulo, e);
-        }
+        poe(rotulo, botaoSeguinte ? campoComBotao(pnPrincipal, e, std::exchange(botaoSeguinte, nullptr)) : e);
         Vincula(e, col, rotuloObrig, !rotuloObrig.isEmpty());
         e->setReadOnly(somenteLeitura);
         if (!somenteLeitura)
