@@ -73,13 +73,6 @@ QString dataUri(const QImage &img)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
-QString pageText(QString t, int page, int total)
-{
-    t.replace(QStringLiteral("[PAGE#]"), QString::number(page));
-    t.replace(QStringLiteral("[TOTALPAGES#]"), QString::number(total));
-    return t;
-}
-
 QString fonte(const FontSpec &f)
 {
     QString familias = QLatin1Char('\'') + esc(f.family) + QLatin1Char('\'');
