@@ -4,10 +4,7 @@
 #include "platform/reports/Output.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtMath>
 
 #include <cmath>
@@ -212,17 +209,6 @@ QByteArray htmlDocument(const PreparedReport &r, const QString &title, const Pro
     }
     out += QStringLiteral("</body>\n</html>\n");
     return out.toUtf8();
-}
-
-void exportHtml(const PreparedReport &r, const QString &file, const QString &title, const Progress &progress)
-{
-    const QByteArray html = htmlDocument(r, title, progress);
-    const QFileInfo fi(file);
-    if (!QDir().mkpath(fi.absolutePath()))
-        throw ReportError(QStringLiteral("Não foi possível criar a pasta %1").arg(fi.absolutePath()));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html) != html.size() || !out.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, out.errorString()));
 }
 
 } // namespace reports
