@@ -136,8 +136,9 @@ void pagina(QString &out, const PreparedReport &r, int indice)
                .arg(num(pg.sizeMM.width()), num(pg.sizeMM.height()));
     out += QStringLiteral("<div class=\"conteudo\" style=\"left:%1mm;top:%2mm;transform:scale(%3);\">\n")
                .arg(num(r.marginsMM.left()), num(r.marginsMM.top()), num(r.scale));
+    static const PaintContent kOutro;
     for (const PaintOp &op : pg.ops) {
-        const PaintContent c = op.content ? *op.content : PaintContent{};
+        const PaintContent &c = op.content ? *op.content : kOutro;
         switch (c.kind) {
         case PaintContent::Kind::Text:
             texto(out, op, c, page, total);
