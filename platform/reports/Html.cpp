@@ -33,19 +33,10 @@ QString esc(const QString &t)
     out.reserve(t.size());
     for (const QChar ch : t) {
         const ushort u = ch.unicode();
-        if (u < 0x20 && u != 0x09)
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        switch (u) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += ch;
-        }
+        if ((u >= 0x20 || u == 0x09) && u != 0xFFFE && u != 0xFFFF)
+            out += ch;
     }
-    return out;
+    return out.toHtmlEscaped();
 }
 
 QString cor(const QColor &c)
