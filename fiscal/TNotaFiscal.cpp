@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <atomic>
 #include <cmath>
@@ -139,11 +138,9 @@ AmbienteSAT &ambienteSAT()
 QString CopiaMensagem(const QStringList &campos)
 {
     // Session, code, the 4-digit error, message; devices also answer without the error field (a failure
-    // in five fields, most commands always), the message then being the third field. The answer's parser
-    // tells the two apart the same way.
-    static const QRegularExpression erro(QStringLiteral("^\\d{4}$"));
+    // in five fields, most commands always), the message then being the third field.
     if (campos.size() >= 4)
-        return erro.match(campos[2].trimmed()).hasMatch() ? campos[3] : campos[2];
+        return sat::CampoCodigoDeErro(campos[2]) ? campos[3] : campos[2];
     return campos.join(QStringLiteral("\r\n"));
 }
 

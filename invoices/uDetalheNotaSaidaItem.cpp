@@ -11,9 +11,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace invoices {
 
@@ -100,29 +101,13 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
         botaoSeguinte = new QPushButton(QStringLiteral("..."), pnPrincipal);
         botaoSeguinte->setObjectName(QString::fromLatin1(nome));
         botaoSeguinte->setToolTip(dica);
-        botaoSeguinte->setAutoDefault(false);
-        botaoSeguinte->setFocusPolicy(Qt::NoFocus); // Enter and Tab go from field to field
-        botaoSeguinte->setFixedWidth(botaoSeguinte->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
         return botaoSeguinte;
     };
     auto edit = [&](const char *nome, const QString &rotulo, const QString &col, const QString &rotuloObrig = {},
                     bool somenteLeitura = false) {
         auto *e = new QLineEdit(pnPrincipal);
         e->setObjectName(QString::fromLatin1(nome));
-        if (botaoSeguinte) {
-            auto *caixa = new QWidget(pnPrincipal);
-            auto *h = new QHBoxLayout(caixa);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(2);
-            e->setParent(caixa);
-            botaoSeguinte->setParent(caixa);
-            h->addWidget(e, 1);
-            h->addWidget(botaoSeguinte);
-            botaoSeguinte = nullptr;
-            poe(rotulo, caixa);
-        } else {
-            poe(rotulo, e);
-        }
+        poe(rotulo, botaoSeguinte ? campoComBotao(pnPrincipal, e, std::exchange(botaoSeguinte, nullptr)) : e);
         Vincula(e, col, rotuloObrig, !rotuloObrig.isEmpty());
         e->setReadOnly(somenteLeitura);
         if (!somenteLeitura)
@@ -149,20 +134,25 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     QPushButton *btBuscaCfop = botao("btBuscaCFOP", QStringLiteral("Buscar CFOP"));
     edCfop = edit("edCfop", QStringLiteral("CFOP"), QStringLiteral("cfop"));
     edCfopDescricao = edit("edCfopDescricao", QStringLiteral("Descrição CFOP"), QStringLiteral("cfop_descricao"), {}, true);
-    QList<QPushButton *> botoesCodigo;
-    botoesCodigo << botao("btBuscaCST", QStringLiteral("Buscar CST"));
+    // The lookup button of a code column, named and captioned after its table row.
+    auto botaoCodigo = [&](const CodigoTabela &c) {
+        QPushButton *b = botao(c.botao, QStringLiteral("Buscar ") + QString::fromUtf8(c.legenda));
+        const QString coluna = QString::fromLatin1(c.coluna);
+        connect(b, &QPushButton::clicked, this, [this, coluna] { guarded([&] { acBuscaCodigo(coluna); }); });
+    };
+    botaoCodigo(codigos[0]);
     edCst = edit("edCst", QStringLiteral("CST"), QStringLiteral("cst"), QStringLiteral("CST"));
     edCstDescricao = edit("edCstDescricao", QStringLiteral("Descrição CST"), QStringLiteral("cst_descricao"), {}, true);
-    botoesCodigo << botao("btBuscaCSOSN", QStringLiteral("Buscar CSOSN"));
+    botaoCodigo(codigos[1]);
     edCsosn = edit("edCsosn", QStringLiteral("CSOSN"), QStringLiteral("csosn"), QStringLiteral("csosn"));
     edCsosnDescricao = edit("edCsosnDescricao", QStringLiteral("Descrição CSOSN"), QStringLiteral("cso_descricao"), {}, true);
-    botoesCodigo << botao("btBuscaCSTPIS", QStringLiteral("Buscar CST PIS"));
+    botaoCodigo(codigos[2]);
     edCstPis = edit("edCstPis", QStringLiteral("CST PIS"), QStringLiteral("cst_pis"), QStringLiteral("CST PIS"));
     edCstPisDescricao = edit("edCstPisDescricao", QStringLiteral("Descrição CST PIS"), QStringLiteral("cst_pis_descricao"), {}, true);
-    botoesCodigo << botao("btBuscaCSTCOFINS", QStringLiteral("Buscar CST COFINS"));
+    botaoCodigo(codigos[3]);
     edCstCofins = edit("edCstCofins", QStringLiteral("CST COFINS"), QStringLiteral("cst_cofins"), QStringLiteral("CST COFINS"));
     edCstCofinsDescricao = edit("edCstCofinsDescricao", QStringLiteral("Descrição CST COFINS"), QStringLiteral("cst_cofins_descricao"), {}, true);
-    botoesCodigo << botao("btBuscaCEST", QStringLiteral("Buscar CEST"));
+    botaoCodigo(codigos[4]);
     edCest = edit("edCest", QStringLiteral("CEST"), QStringLiteral("cest"));
     edCestDescricao = edit("edCestDescricao", QStringLiteral("Descrição CEST"), QStringLiteral("cest_descricao"), {}, true);
     edQuantidade = spin("edQuantidade", QStringLiteral("Quantidade"), QStringLiteral("quantidade"), 3);
@@ -211,10 +201,6 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     grid->addWidget(lbSemRegime, linha + 2, 0, 1, 6);
     conecta(btBuscaMaterial, this, &TfrmDetalheNotaSaidaItem::acBuscaMaterial);
     conecta(btBuscaCfop, this, &TfrmDetalheNotaSaidaItem::acBuscaCFOP);
-    for (int i = 0; i < botoesCodigo.size(); ++i) {
-        const QString coluna = QString::fromLatin1(codigos[i].coluna);
-        connect(botoesCodigo[i], &QPushButton::clicked, this, [this, coluna] { guarded([&] { acBuscaCodigo(coluna); }); });
-    }
     // The ICMS CST is shown with its two digits ("00").
     auto doisDigitos = [this] {
         static const QRegularExpression umDigito(QStringLiteral("^[0-9]$"));

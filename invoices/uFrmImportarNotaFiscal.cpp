@@ -122,11 +122,6 @@ QString enderecoPortal(PaginaPortal pagina)
     return base;
 }
 
-QString enderecoConsultaResumo()
-{
-    return enderecoPortal(PaginaPortal::ConsultaResumo);
-}
-
 TFrmImportarNotaFiscal::TFrmImportarNotaFiscal(QWidget *owner)
     : TfrmModelo(owner), DAZuNFe1(std::make_unique<nfe::TDAZuNFe>())
 {

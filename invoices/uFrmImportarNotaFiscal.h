@@ -32,8 +32,6 @@ QString StripHTML(const QString &texto);
 // page's own path and query.
 enum class PaginaPortal { ConsultaResumo, ConsultaCompleta, Impressao, Inexistente };
 QString enderecoPortal(PaginaPortal pagina);
-// The summary consultation page (the browser's start page for a consultation).
-QString enderecoConsultaResumo();
 
 class TFrmImportarNotaFiscal : public core::TfrmModelo {
     Q_OBJECT

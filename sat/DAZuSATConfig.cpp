@@ -225,12 +225,8 @@ void TDAZuSATResposta::SetRetornoStr(const QString &AValue)
     }
     int i = 2;
     if (n >= 3) {
-        const QString c = m_RetornoLst[2].trimmed();
-        bool digitos = c.size() == 4;
-        for (QChar ch : c)
-            digitos = digitos && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-        if (digitos) {
-            m_codigoDeErro = c.toInt();
+        if (CampoCodigoDeErro(m_RetornoLst[2])) {
+            m_codigoDeErro = m_RetornoLst[2].trimmed().toInt();
             i = 3;
         }
     }
@@ -241,6 +237,15 @@ void TDAZuSATResposta::SetRetornoStr(const QString &AValue)
     } else {
         m_mensagemRetorno = AValue;
     }
+}
+
+bool CampoCodigoDeErro(const QString &campo)
+{
+    const QString c = campo.trimmed();
+    bool digitos = c.size() == 4;
+    for (QChar ch : c)
+        digitos = digitos && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    return digitos;
 }
 
 QDateTime LerTimestampSAT(const QString &texto)

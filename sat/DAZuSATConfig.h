@@ -155,4 +155,7 @@ private:
 // "yyyymmddhhnnss" (the time may be missing); an invalid date-time when unreadable.
 QDateTime LerTimestampSAT(const QString &texto);
 
+// Whether an answer's third field is its 4-digit error code (failure answers may leave it out).
+bool CampoCodigoDeErro(const QString &campo);
+
 } // namespace sat

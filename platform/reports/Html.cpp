@@ -4,10 +4,7 @@
 #include "platform/reports/Output.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtMath>
 
 #include <cmath>
@@ -36,19 +33,10 @@ QString esc(const QString &t)
     out.reserve(t.size());
     for (const QChar ch : t) {
         const ushort u = ch.unicode();
-        if (u < 0x20 && u != 0x09)
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        switch (u) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += ch;
-        }
+        if ((u >= 0x20 || u == 0x09) && u != 0xFFFE && u != 0xFFFF)
+            out += ch;
     }
-    return out;
+    return out.toHtmlEscaped();
 }
 
 QString cor(const QColor &c)
@@ -71,13 +59,6 @@ QString dataUri(const QImage &img)
     b.open(QIODevice::WriteOnly);
     img.save(&b, "PNG");
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-}
-
-QString pageText(QString t, int page, int total)
-{
-    t.replace(QStringLiteral("[PAGE#]"), QString::number(page));
-    t.replace(QStringLiteral("[TOTALPAGES#]"), QString::number(total));
-    return t;
 }
 
 QString fonte(const FontSpec &f)
@@ -146,8 +127,9 @@ void pagina(QString &out, const PreparedReport &r, int indice)
                .arg(num(pg.sizeMM.width()), num(pg.sizeMM.height()));
     out += QStringLiteral("<div class=\"conteudo\" style=\"left:%1mm;top:%2mm;transform:scale(%3);\">\n")
                .arg(num(r.marginsMM.left()), num(r.marginsMM.top()), num(r.scale));
+    static const PaintContent kOutro;
     for (const PaintOp &op : pg.ops) {
-        const PaintContent c = op.content ? *op.content : PaintContent{};
+        const PaintContent &c = op.content ? *op.content : kOutro;
         switch (c.kind) {
         case PaintContent::Kind::Text:
             texto(out, op, c, page, total);
@@ -219,17 +201,6 @@ QByteArray htmlDocument(const PreparedReport &r, const QString &title, const Pro
     }
     out += QStringLiteral("</body>\n</html>\n");
     return out.toUtf8();
-}
-
-void exportHtml(const PreparedReport &r, const QString &file, const QString &title, const Progress &progress)
-{
-    const QByteArray html = htmlDocument(r, title, progress);
-    const QFileInfo fi(file);
-    if (!QDir().mkpath(fi.absolutePath()))
-        throw ReportError(QStringLiteral("Não foi possível criar a pasta %1").arg(fi.absolutePath()));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(html) != html.size() || !out.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, out.errorString()));
 }
 
 } // namespace reports

@@ -74,22 +74,33 @@ void writePdf(const PreparedReport &r, QPdfWriter &w, const PdfInfo &info, const
 }
 
 PrintTarget *g_target = nullptr;
-} // namespace
 
-void exportPdf(const PreparedReport &r, const QString &file, const PdfInfo &info, const Progress &progress)
+// Writes a file whole or not at all (missing folders created, an existing file replaced); `escreve` answers
+// whether all went out. Throws ReportError.
+void gravaArquivo(const QString &file, const std::function<bool(QIODevice &)> &escreve)
 {
     const QFileInfo fi(file);
     if (!QDir().mkpath(fi.absolutePath()))
         throw ReportError(QStringLiteral("Não foi possível criar a pasta %1").arg(fi.absolutePath()));
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly) || !escreve(out) || !out.commit())
         throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, out.errorString()));
-    {
+}
+} // namespace
+
+void exportPdf(const PreparedReport &r, const QString &file, const PdfInfo &info, const Progress &progress)
+{
+    gravaArquivo(file, [&](QIODevice &out) {
         QPdfWriter w(&out);
         writePdf(r, w, info, progress);
-    }
-    if (!out.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, out.errorString()));
+        return true;
+    });
+}
+
+void exportHtml(const PreparedReport &r, const QString &file, const QString &title, const Progress &progress)
+{
+    const QByteArray html = htmlDocument(r, title, progress);
+    gravaArquivo(file, [&](QIODevice &out) { return out.write(html) == html.size(); });
 }
 
 void exportPdf(const PreparedReport &r, QIODevice *device, const PdfInfo &info, const Progress &progress)

@@ -298,14 +298,12 @@ void PageBuilder::add(const QString &controlName, const QRectF &r,
     page->controlNames.append(controlName);
 }
 
-namespace {
 QString pageText(QString t, int page, int total)
 {
     t.replace(QStringLiteral("[PAGE#]"), QString::number(page));
     t.replace(QStringLiteral("[TOTALPAGES#]"), QString::number(total));
     return t;
 }
-} // namespace
 
 void Control::renderFrame(PageBuilder &out, const QRectF &r) const
 {

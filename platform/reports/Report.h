@@ -35,6 +35,8 @@ QFont qfont(const FontSpec &f, double deviceDpi = 96);
 QString mappedFamily(const QString &family);
 double textWidth(const QString &text, const FontSpec &f);
 double lineHeight(const FontSpec &f);
+// The text with [PAGE#] and [TOTALPAGES#] replaced by the page's number and the page count.
+QString pageText(QString t, int page, int total);
 // Lines of the text wrapped to a width (explicit line breaks kept).
 QStringList wrapText(const QString &text, const FontSpec &f, double width);
 // The largest size not below minSize (and never below 1) at which the text fits the width.
