@@ -59,9 +59,6 @@ QVector<fiscal::LinhaNFCeContingencia> NFCeContingenciaPendentes(Connection &c, 
     return linhas;
 }
 
-Currency valorDe(const CampoNumero *ed) { return ed->valor(); }
-void escreve(CampoNumero *ed, Currency v) { ed->setValor(v); }
-
 } // namespace
 
 // ---- TfrmCaixaDigitaValor ----
@@ -90,7 +87,7 @@ TfrmCaixaDigitaValor::TfrmCaixaDigitaValor(QWidget *owner, const QString &descri
 
 void TfrmCaixaDigitaValor::edValorEnter()
 {
-    valor_acumulado += valorDe(edValor);
+    valor_acumulado += edValor->valor();
     lbValorAcumulado->setText(QStringLiteral("Valor Acumulado: R$ ") + valor2(valor_acumulado));
     edValor->setText(QStringLiteral("0,00"));
     edValor->selectAll();
@@ -283,7 +280,7 @@ bool TfrmCaixaAberturaFechamento::eventFilter(QObject *obj, QEvent *ev)
 
 ValoresInformados TfrmCaixaAberturaFechamento::valoresDigitados() const
 {
-    return {valorDe(edValorDinheiro), valorDe(edValorCartao), valorDe(edValorCheque), valorDe(edValorOutros)};
+    return {edValorDinheiro->valor(), edValorCartao->valor(), edValorCheque->valor(), edValorOutros->valor()};
 }
 
 void TfrmCaixaAberturaFechamento::CarregaMovimentos()
@@ -310,10 +307,10 @@ void TfrmCaixaAberturaFechamento::preencheGrade()
 void TfrmCaixaAberturaFechamento::CarregaValoresMovimento()
 {
     const ValoresInformados v = SomaPorCodigo(cdsMovimentosForma);
-    escreve(edValorCartao, v.cartao);
-    escreve(edValorCheque, v.cheque);
-    escreve(edValorOutros, v.outros);
-    escreve(edValorDinheiro, v.dinheiro);
+    edValorCartao->setValor(v.cartao);
+    edValorCheque->setValor(v.cheque);
+    edValorOutros->setValor(v.outros);
+    edValorDinheiro->setValor(v.dinheiro);
 }
 
 void TfrmCaixaAberturaFechamento::editaTotal(int linha)

@@ -229,18 +229,15 @@ void TfrmMovimentoEstoque::edCodProdutoExit()
                            Params{{QStringLiteral("c"), codigo}, {QStringLiteral("e"), RecProj().iEmp}});
     }
     if (r.isEmpty()) {
-        m_guarda = true;
         escreve(edValorCusto, {});
         escreve(edValorVenda, {});
         escreve(edMargem, {});
-        m_guarda = false;
         m_combo = false;
         informacao(QStringLiteral("Produto não encontrado!"));
         edCodProduto->setFocus();
         limpaItem();
         return;
     }
-    m_guarda = true;
     m_idItem = r.field(0, QStringLiteral("id")).asInt();
     m_vendaOriginal = r.field(0, QStringLiteral("venda")).asCurrency();
     m_vendaDoUsuario.reset();
@@ -251,7 +248,6 @@ void TfrmMovimentoEstoque::edCodProdutoExit()
     m_combo = r.field(0, QStringLiteral("combo")).asBool();
     const Field setor = r.field(0, QStringLiteral("id_setor"));
     edSetor->setText(setor.isNull() ? QString() : setor.asString());
-    m_guarda = false;
     edSetorExit();
 }
 
@@ -370,16 +366,14 @@ void TfrmMovimentoEstoque::btSetorClick()
 
 void TfrmMovimentoEstoque::edMargemChange()
 {
-    if (m_idItem == 0 || m_guarda)
+    if (m_idItem == 0)
         return;
     const auto custo = edValorCusto->valorLido();
     const auto margem = edMargem->valorLido();
     if (!custo || !margem)
         return; // read (and refused) at Confirma
-    m_guarda = true;
-    escreve(edValorVenda, vendaPelaMargem(*custo, *margem));
     m_vendaDoUsuario = vendaPelaMargem(*custo, *margem);
-    m_guarda = false;
+    escreve(edValorVenda, *m_vendaDoUsuario);
 }
 
 void TfrmMovimentoEstoque::edValorCustoChange()
@@ -394,7 +388,7 @@ void TfrmMovimentoEstoque::edValorVendaChange()
 
 void TfrmMovimentoEstoque::recalcula(bool peloCusto)
 {
-    if (m_idItem == 0 || m_guarda)
+    if (m_idItem == 0)
         return;
     const auto custo = edValorCusto->valorLido();
     const auto margem = edMargem->valorLido();
@@ -405,12 +399,10 @@ void TfrmMovimentoEstoque::recalcula(bool peloCusto)
         m_vendaDoUsuario = *venda;
     if (custo->isZero())
         return;
-    m_guarda = true;
     if (peloCusto && !margem->isZero())
         escreve(edValorVenda, vendaPelaMargem(*custo, *margem)); // shown; written only when confirmed
     else
         escreve(edMargem, margemPelaVenda(*venda, *custo));
-    m_guarda = false;
 }
 
 bool TfrmMovimentoEstoque::confirmaPrecoVenda(Currency venda)
@@ -473,13 +465,11 @@ void TfrmMovimentoEstoque::btConfirmaClick()
         return;
     }
     informacao(QStringLiteral("Movimento de estoque inserido com sucesso!"));
-    m_guarda = true;
     for (QLineEdit *ed : std::initializer_list<QLineEdit *>{edCodProduto, edFornecedor, edSetor, edValorCusto, edValorVenda, edMargem})
         ed->clear();
     m_textoTratado.clear();
     m_vendaDoUsuario.reset();
     m_vendaOriginal = {};
-    m_guarda = false;
     for (QLabel *lb : {lbProduto, lbFornecedor, lbSetor})
         lb->clear();
     m_idItem = m_idFornecedor = m_idSetor = 0;

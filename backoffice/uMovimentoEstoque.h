@@ -70,7 +70,7 @@ private:
 
     QString m_tipo;
     int m_idItem = 0, m_idSetor = 0, m_idFornecedor = 0;
-    bool m_combo = false, m_unico = false, m_guarda = false;
+    bool m_combo = false, m_unico = false;
     core::Currency m_vendaOriginal;                 // the item's sale price when it was chosen
     std::optional<core::Currency> m_vendaDoUsuario; // the price the user set (typed, or from the margin typed)
     QHash<const QObject *, QString> m_textoTratado; // the text each price field had when last handled

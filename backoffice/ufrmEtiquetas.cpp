@@ -100,11 +100,9 @@ TfrmEtiquetas::TfrmEtiquetas(QWidget *owner) : QDialog(owner)
     cbPorta->addItems({QStringLiteral("/dev/usb/lp0"), QStringLiteral("/dev/usb/lp1"), QStringLiteral("/dev/ttyS0"),
                        QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CUPS:ZEBRA"),
                        QStringLiteral("CUPS:ARGOX"), textoDigitePorta()});
-    for (const QString &p : platform::PortasEtiquetaEncontradas())
-        if (cbPorta->findText(p) < 0)
-            cbPorta->addItem(p);
-    for (const QString &p : {QStringLiteral("/dev/lp0"), appPath(QStringLiteral("etiqueta.txt")),
-                             QStringLiteral("TCP:192.168.0.100:9100")})
+    for (const QString &p : platform::PortasEtiquetaEncontradas()
+                                + QStringList{QStringLiteral("/dev/lp0"), appPath(QStringLiteral("etiqueta.txt")),
+                                              QStringLiteral("TCP:192.168.0.100:9100")})
         if (cbPorta->findText(p) < 0)
             cbPorta->addItem(p);
     // "Digite a porta" is no port: choosing it clears the box for the port to be typed.

@@ -23,7 +23,7 @@ using namespace core;
 namespace {
 
 // An amount or percentage with two decimals; empty is 0, a text that does not read is refused naming the field.
-QLineEdit *novoValor(QWidget *parent, const char *nome, const QString &campo, TipoNumero tipo)
+CampoNumero *novoValor(QWidget *parent, const char *nome, const QString &campo, TipoNumero tipo)
 {
     auto *e = new CampoNumero(parent, campo, tipo, 2);
     e->setObjectName(QLatin1String(nome));
@@ -37,9 +37,9 @@ QString mostra(Currency v)
 }
 
 // The typed amount, kept within 0..limite.
-Currency lido(const QLineEdit *e, Currency limite)
+Currency lido(const CampoNumero *e, Currency limite)
 {
-    const Currency v = static_cast<const CampoNumero *>(e)->valor();
+    const Currency v = e->valor();
     return v > limite ? limite : v;
 }
 
@@ -153,7 +153,7 @@ void TfrmOrcamentofechaorcamento::mostraParcelas()
     lbParcelas->setText(TextoParcelas(m_total, edParcelas->value()));
 }
 
-void TfrmOrcamentofechaorcamento::sincroniza(QLineEdit *percentual, QLineEdit *valor, Currency &alvo,
+void TfrmOrcamentofechaorcamento::sincroniza(CampoNumero *percentual, CampoNumero *valor, Currency &alvo,
                                              bool doPercentual)
 {
     if (doPercentual) {

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmOrcamentofechaorcamento: closes a saved quote as a sale ('V', status 11 with its target) or as a pending
 // quote ('O', status 4), with its discount or surcharge, instalments and payment form, in one update.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "counter/Orcamento.h"
@@ -24,8 +25,8 @@ public:
 
     QLabel *lbValorTotal = nullptr, *lbParcelas = nullptr, *lbVenda = nullptr, *lbCliente = nullptr;
     QLabel *lbFormaPagamento = nullptr, *lbFinalizar = nullptr;
-    QLineEdit *edPercDesconto = nullptr, *edValorDesconto = nullptr, *edPercAcrescimo = nullptr,
-              *edValorAcrescimo = nullptr;
+    core::CampoNumero *edPercDesconto = nullptr, *edValorDesconto = nullptr, *edPercAcrescimo = nullptr,
+                      *edValorAcrescimo = nullptr;
     QSpinBox *edParcelas = nullptr;
     QComboBox *cbFormaPagamento = nullptr;
     QRadioButton *rbVenda = nullptr, *rbNota = nullptr;
@@ -48,7 +49,7 @@ private:
     void atualizaTotal();
     void mostraParcelas();
     // Percent and value of one amount in step: from the percentage, or from the value.
-    void sincroniza(QLineEdit *percentual, QLineEdit *valor, core::Currency &alvo, bool doPercentual);
+    void sincroniza(core::CampoNumero *percentual, core::CampoNumero *valor, core::Currency &alvo, bool doPercentual);
     DadosFechamento m_dados;
     core::Currency m_total, m_desconto, m_acrescimo;
 };

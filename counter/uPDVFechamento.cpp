@@ -64,7 +64,7 @@ QLabel *rotuloValor(QWidget *pai, const char *nome, int pontos)
 }
 
 // An amount with two decimals; empty is 0, a text that does not read is refused naming the field.
-QLineEdit *edicaoValor(QWidget *pai, const QString &nome, const QString &campo)
+CampoNumero *edicaoValor(QWidget *pai, const QString &nome, const QString &campo)
 {
     auto *e = new CampoNumero(pai, campo);
     e->setObjectName(nome);
@@ -300,11 +300,6 @@ TipoAjuste TfrmPDVFechamento::tipoAjuste() const
     return i < 0 ? TipoAjuste::Nenhum : TipoAjuste(i);
 }
 
-Currency TfrmPDVFechamento::valorCampo(QLineEdit *e) const
-{
-    return static_cast<const CampoNumero *>(e)->valor();
-}
-
 void TfrmPDVFechamento::cdsVendaCalcFields()
 {
     if (!b_calcular)
@@ -360,21 +355,21 @@ void TfrmPDVFechamento::insereParcela(int id_formapgto, const QString &desc_form
 
 void TfrmPDVFechamento::cbDescontoAcrescimoChange()
 {
-    cdsVenda.desconto_acrescimo = valorCampo(edDescontoValor);
+    cdsVenda.desconto_acrescimo = edDescontoValor->valor();
     CalculaValorPago();
 }
 
 void TfrmPDVFechamento::edDescontoValorExit()
 {
-    cdsVenda.desconto_acrescimo = valorCampo(edDescontoValor);
+    cdsVenda.desconto_acrescimo = edDescontoValor->valor();
     edDescontoValor->setText(V(cdsVenda.desconto_acrescimo));
     CalculaValorPago();
 }
 
 void TfrmPDVFechamento::edValorPagamentoEnter(int linha)
 {
-    QLineEdit *e = edValorPagamento[linha - 1];
-    const auto lido = static_cast<const CampoNumero *>(e)->valorLido();
+    CampoNumero *e = edValorPagamento[linha - 1];
+    const auto lido = e->valorLido();
     if (cdsVenda.valor_restante > Currency() && lido && lido->isZero()) {
         cdsVenda.valor_pag[linha - 1] = cdsVenda.valor_restante;
         e->setText(V(cdsVenda.valor_restante));
@@ -385,7 +380,7 @@ void TfrmPDVFechamento::edValorPagamentoEnter(int linha)
 void TfrmPDVFechamento::edValorPagamentoExit(int linha)
 {
     for (int i = 0; i < 3; ++i)
-        cdsVenda.valor_pag[i] = valorCampo(edValorPagamento[i]);
+        cdsVenda.valor_pag[i] = edValorPagamento[i]->valor();
     edValorPagamento[linha - 1]->setText(V(cdsVenda.valor_pag[linha - 1]));
     CalculaValorPago();
     const EstadoLinhas e = aposValorLinha(linha, cdsVenda.valor_restante, cdsVenda.valor_pag[1], cdsVenda.valor_pag[2],
@@ -584,10 +579,10 @@ bool TfrmPDVFechamento::confirma()
     const int emp = RecProj().iEmp;
     int cliente = cdsVenda.cli_001;
     for (int i = 0; i < 3; ++i) {
-        cdsVenda.valor_pag[i] = valorCampo(edValorPagamento[i]);
+        cdsVenda.valor_pag[i] = edValorPagamento[i]->valor();
         cdsVenda.cod_pag[i] = cbFormaPgto[i]->currentData().toInt();
     }
-    cdsVenda.desconto_acrescimo = valorCampo(edDescontoValor);
+    cdsVenda.desconto_acrescimo = edDescontoValor->valor();
     CalculaValorPago();
 
     // Amounts, change row, repeated and missing forms.

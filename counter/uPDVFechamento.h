@@ -3,6 +3,7 @@
 // surcharge on the whole sale, up to three payment rows, the customer and the consumer's document.
 // "Confirma" closes the sale under the closing rule of every closing. Its receipt operations (ImprimeCupom,
 // ReimpressaoCupom, ImprimePainelSenha) also serve forms that create it without ever showing it.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/uModelo.h"
 #include "counter/FechamentoPDV.h"
@@ -91,9 +92,9 @@ public:
     QList<FormaPagamento> qrListaFormapgto;
 
     QComboBox *cbDescontoAcrescimo = nullptr;
-    QLineEdit *edDescontoValor = nullptr;
+    core::CampoNumero *edDescontoValor = nullptr;
     std::array<QComboBox *, 3> cbFormaPgto{};
-    std::array<QLineEdit *, 3> edValorPagamento{};
+    std::array<core::CampoNumero *, 3> edValorPagamento{};
     QLabel *lbTotalPagar = nullptr, *lbTotalPago = nullptr, *lbTroco = nullptr, *lbTotalVenda = nullptr, *lblInfo = nullptr;
     QLabel *lbCliente = nullptr;
     QCheckBox *ckImprimirCupom = nullptr;
@@ -144,7 +145,6 @@ protected:
 private:
     void carregaVenda(int id_venda);
     TipoAjuste tipoAjuste() const;
-    core::Currency valorCampo(QLineEdit *e) const;
     void mostraValores();
     void focaSePuder(QWidget *w);
     bool teclaFormulario(QWidget *alvo, QKeyEvent *ev);

@@ -627,12 +627,7 @@ bool TfrmControleDeliveryFechamento::ImprimirRelatorio(bool com_entregador, int 
             impresso = settings_print::ImprimeCupomPOS(d, o) && impresso;
         } else {
             auto rep = RepFechaConta(d, com_entregador);
-            tables::ImprimeRelatorioVias(*rep, filaImpressora(impressora), numero_vias,
-                                         QStringList{QStringLiteral("BALCAO"), QStringLiteral("COZINHA"), QStringLiteral("CAIXA"),
-                                                     QStringLiteral("BAR")}
-                                                 .contains(impressora)
-                                             ? impressora
-                                             : QStringLiteral("DELIVERY"));
+            tables::ImprimeRelatorioVias(*rep, filaImpressora(impressora), numero_vias, impressora);
         }
     }
     return impresso;

@@ -141,11 +141,10 @@ void setTesteImpressaoGrafica(TesteImpressaoGrafica teste);
 // "Testar Impressão" of a row whose mode control holds `modo`: ESC/POS loads the logical printer and prints the test
 // lines; the other modes print the graphic test on the system printer.
 void testaImpressora(const QString &impressoraSistema, const QString &nomeLogico, int modo);
-// Mode `modo` is ESC/POS but the printer has no layout file: shows the message and gives false.
 // The message for a print that found no printer: the logical printer (CAIXA, DELIVERY, ...) is not set on this
 // terminal, with the settings screen's row and the setting that names it.
 QString MensagemImpressoraNaoConfigurada(const QString &nomeLogico);
-
+// Mode `modo` is ESC/POS but the printer has no layout file: shows the message and gives false.
 bool VerificaConfigImpPOS(int modo, const QString &legenda, const QString &nomeLogico);
 
 } // namespace settings_print

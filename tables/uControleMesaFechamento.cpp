@@ -56,11 +56,6 @@ QString V(Currency c)
     return c.toBr(2, false);
 }
 
-Currency leValor(const CampoNumero *ed)
-{
-    return ed->valor();
-}
-
 int leInteiro(const CampoNumero *ed)
 {
     return int(ed->valor().raw() / Currency::Scale);
@@ -504,8 +499,8 @@ void TfrmControleMesaFechamento::leContagens()
     conta.nro_couvert_m = leInteiro(edCouvertM);
     conta.nro_pessoas = leInteiro(edPessoas);
     if (b_couvert) {
-        conta.couvert_f = leValor(edValorCouvertF);
-        conta.couvert_m = leValor(edValorCouvertM);
+        conta.couvert_f = edValorCouvertF->valor();
+        conta.couvert_m = edValorCouvertM->valor();
     }
 }
 
@@ -659,25 +654,25 @@ void TfrmControleMesaFechamento::habilitaItemMenuFPag(QAction *item, int id_form
 
 void TfrmControleMesaFechamento::pagamentoBotao(QPushButton *botao, const QString &descricao, bool dinheiro, bool fiado)
 {
-    insereParcela(botao->property("Tag").toInt(), descricao, leValor(edValorPagamento), edNroAutorizacao->text(), dinheiro, false, fiado);
+    insereParcela(botao->property("Tag").toInt(), descricao, edValorPagamento->valor(), edNroAutorizacao->text(), dinheiro, false, fiado);
 }
 
 void TfrmControleMesaFechamento::pagamentoMenu(QAction *item, const QString &prefixo)
 {
     const QString descricao = QString(prefixo + item->text()).remove(QLatin1Char('&')).trimmed();
-    insereParcela(item->data().toInt(), descricao, leValor(edValorPagamento), edNroAutorizacao->text(), false, false, false);
+    insereParcela(item->data().toInt(), descricao, edValorPagamento->valor(), edNroAutorizacao->text(), false, false, false);
 }
 
 void TfrmControleMesaFechamento::aplicaDesconto(int tipo)
 {
     ContaFechamento &c = cdsVendaMesa.conta;
     if (tipo == 1) {
-        Currency p = leValor(edDescontoPercent);
+        Currency p = edDescontoPercent->valor();
         if (p > Currency::fromInt(100))
             p = Currency::fromInt(100);
         c.aplicaDescontoPercentual(p);
     } else {
-        c.aplicaDescontoValor(qMin(leValor(edDesconto), desconto_maximo));
+        c.aplicaDescontoValor(qMin(edDesconto->valor(), desconto_maximo));
     }
     edDesconto->setText(V(c.desconto));
     edDescontoPercent->setText(V(c.desconto_percent));

@@ -172,8 +172,8 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             edDescontoPercent = numero("edDescontoPercent", QStringLiteral("Desconto (%)"), TipoNumero::Percentual, 2);
             edDescontoValor = numero("edDescontoValor", QStringLiteral("Desconto (R$)"), TipoNumero::Moeda, 2);
             // A negative discount is taken as none by the handlers.
-            static_cast<CampoNumero *>(edDescontoPercent)->setSinal(true);
-            static_cast<CampoNumero *>(edDescontoValor)->setSinal(true);
+            edDescontoPercent->setSinal(true);
+            edDescontoValor->setSinal(true);
             linhaDe({lbQtde, lbValorUnit});
             linhaDe({new QLabel(QStringLiteral("Desconto (%)"), aba), edDescontoPercent, new QLabel(QStringLiteral("Desconto (R$)"), aba),
                      edDescontoValor});
@@ -358,7 +358,7 @@ void TfrmControleMesaItensAcoes::posiciona(int linha)
 void TfrmControleMesaItensAcoes::mostraLinha()
 {
     if (m_atual < 0) {
-        for (QLineEdit *e : {dbeObs, edDescontoPercent, edDescontoValor, edQuantidade, dbeObsCancelamento})
+        for (QLineEdit *e : std::initializer_list<QLineEdit *>{dbeObs, edDescontoPercent, edDescontoValor, edQuantidade, dbeObsCancelamento})
             if (e)
                 e->clear();
         return;
@@ -397,7 +397,7 @@ void TfrmControleMesaItensAcoes::edDescontoPercentExit()
     if (m_atual < 0 || !edDescontoPercent)
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
-    const Currency p = static_cast<CampoNumero *>(edDescontoPercent)->valor();
+    const Currency p = edDescontoPercent->valor();
     r.desconto_perc = qBound(Currency(), p, cem());
     CalculaLinha(r);
     mostraLinha();
@@ -408,7 +408,7 @@ void TfrmControleMesaItensAcoes::edDescontoValorExit()
     if (m_atual < 0 || !edDescontoValor)
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
-    Currency d = static_cast<CampoNumero *>(edDescontoValor)->valor();
+    Currency d = edDescontoValor->valor();
     if (d < Currency())
         d = Currency();
     if (d > Currency()) {
@@ -432,7 +432,7 @@ void TfrmControleMesaItensAcoes::edQuantidadeExit()
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
     const QString texto = edQuantidade->text().trimmed();
-    Quantity q = texto.isEmpty() ? r.qtdevenda_old : static_cast<CampoNumero *>(edQuantidade)->quantidade();
+    Quantity q = texto.isEmpty() ? r.qtdevenda_old : edQuantidade->quantidade();
     if (q > Quantity::fromInt(999))
         q = Quantity::fromInt(999);
     if (q != r.qtdevenda_old && r.item_fracionado > 0) {
@@ -597,7 +597,7 @@ void TfrmControleMesaItensAcoes::btConfirmaClick()
     // The pending edit of the current row.
     switch (gModoTela) {
     case Desconto:
-        static_cast<CampoNumero *>(edDescontoValor)->valor(); // a value that does not read is refused, not dropped
+        edDescontoValor->valor(); // a value that does not read is refused, not dropped
         edDescontoPercentExit();
         break;
     case Quantidade:

@@ -3,6 +3,7 @@
 // discounts (2), cancelling an item (3), optionals (4) and quantities (5). Direct: it reads the items and
 // writes the change itself, each confirmation in one transaction. Temporary: the caller binds its own lists
 // and reads them back after confirmation; nothing is written or printed.
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 
 #include <QDateTime>
@@ -96,7 +97,7 @@ public:
     QLineEdit *dbeObs = nullptr;
     QLabel *lbItem = nullptr, *lbProduto = nullptr, *lbQtde = nullptr, *lbValorUnit = nullptr, *lbDescontoItem = nullptr,
            *lbTotal = nullptr;
-    QLineEdit *edDescontoPercent = nullptr, *edDescontoValor = nullptr, *edQuantidade = nullptr;
+    core::CampoNumero *edDescontoPercent = nullptr, *edDescontoValor = nullptr, *edQuantidade = nullptr;
     QLabel *lbMotivo = nullptr;
     QLineEdit *dbeObsCancelamento = nullptr;
     QLineEdit *edFiltro = nullptr;
