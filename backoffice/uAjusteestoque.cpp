@@ -228,7 +228,7 @@ void TfrmAjusteestoque::btInserirClick()
     };
     QString motivo;
     const auto lida = edQuantidade->valorLido(&motivo);
-    const Quantity quantidade = lida ? Quantity::fromRaw(lida->raw() / 10) : Quantity();
+    const Quantity quantidade = lida ? toQuantity(*lida) : Quantity();
     if (edCodProduto->text().trimmed().isEmpty())
         return recusa(QStringLiteral("PRODUTO NÃO PODE SER VAZIO,POR FAVOR INSIRA UM PRODUTO!"), edCodProduto);
     if (!lida)

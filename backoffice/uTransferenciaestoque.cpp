@@ -303,7 +303,7 @@ void TfrmTransferenciaestoque::btInserirClick()
     };
     QString motivo;
     const auto lida = edQuantidade->valorLido(&motivo);
-    const Quantity quantidade = lida ? Quantity::fromRaw(lida->raw() / 10) : Quantity();
+    const Quantity quantidade = lida ? toQuantity(*lida) : Quantity();
     if (rgTipoEstoque->checkedId() < 0)
         return recusa(QStringLiteral("CAMPO PRODUTO OU INGREDIENTE NÃO PODE SER VAZIO"), nullptr);
     if (cbSetorOrigem->currentIndex() < 0)

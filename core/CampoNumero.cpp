@@ -123,7 +123,7 @@ Quantity leQuantidade(const QString &texto, const QString &campo, const FormatoN
     FormatoNumero f = formato;
     f.casas = qMin(f.casas, 3);
     const Currency v = leMoeda(texto, campo, f, foco);
-    return Quantity::fromRaw(v.raw() / (Currency::Scale / Quantity::Scale));
+    return toQuantity(v); // exact: at most three decimals were taken
 }
 
 QString nomeDoCampo(const QWidget *campo, const QString &padrao)

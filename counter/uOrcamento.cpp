@@ -508,7 +508,7 @@ void TfrmOrcamento::edCodigoExit()
 
 void TfrmOrcamento::calculaTotalLinha()
 {
-    const Quantity quantidade = Quantity::fromRaw(moedaDe(edQuantidade).raw() / 10);
+    const Quantity quantidade = toQuantity(moedaDe(edQuantidade));
     edTotal->setText(TotalLinhaOrcamento(quantidade, moedaDe(edPreco), moedaDe(edDesconto)).toBr(2, false));
 }
 

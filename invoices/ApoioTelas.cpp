@@ -30,8 +30,7 @@ Quantity quantidade(const QVariant &v)
     if (v.userType() == qMetaTypeId<Quantity>())
         return v.value<Quantity>();
     if (v.userType() == qMetaTypeId<Currency>())
-        return Quantity::fromRaw(divRound(v.value<Currency>().raw(), Currency::Scale / Quantity::Scale,
-                                          RoundMode::HalfAwayFromZero));
+        return toQuantity(v.value<Currency>());
     return Quantity::fromString(v.toString());
 }
 

@@ -63,8 +63,6 @@ int inteiroOuErro(const QString &texto, const QString &campo)
     return v;
 }
 
-Currency deQuantidade(Quantity q) { return Currency::fromRaw(q.raw() * (Currency::Scale / Quantity::Scale)); }
-
 dfe::Decimal decimal(Currency c) { return dfe::Decimal::de(c.toString(4)); }
 
 // A rate of table aliquotas: the row of one state, the column of another; 0 when the state has no row.
@@ -401,7 +399,7 @@ void GerarNFe(nfe::TNotasFiscais &notas, const DadosNFeSaida &d, const OpcoesNFe
         p.NCM = x.ncm;
         p.CFOP = x.cfop;
         p.uCom = p.uTrib = x.unidade;
-        p.qCom = p.qTrib = deQuantidade(x.quantidade);
+        p.qCom = p.qTrib = toCurrency(x.quantidade);
         p.vUnCom = p.vUnTrib = decimal(x.valor_unitario);
         p.vProd = x.valor_total - x.valor_despesas + x.valor_desconto;
         p.vOutro = x.valor_despesas;

@@ -16,16 +16,6 @@ using namespace core;
 
 namespace {
 
-Quantity paraQuantidade(Currency c)
-{
-    return Quantity::fromRaw(divRound(c.raw(), Currency::Scale / Quantity::Scale, RoundMode::HalfAwayFromZero));
-}
-
-Currency paraMoeda(Quantity q)
-{
-    return Currency::fromRaw(q.raw() * (Currency::Scale / Quantity::Scale));
-}
-
 QVariant opcional(const std::optional<int> &v)
 {
     return v ? QVariant(*v) : QVariant();
@@ -111,8 +101,8 @@ void CarregarNFe(const nfe::TNFe &n, NotaImportacao &nota)
         h.transp_especie = v.esp;
         h.transp_marca = v.marca;
         h.transp_numero_volumes = v.nVol;
-        h.transp_peso_liquido = paraQuantidade(v.pesoL);
-        h.transp_peso_bruto = paraQuantidade(v.pesoB);
+        h.transp_peso_liquido = toQuantity(v.pesoL);
+        h.transp_peso_bruto = toQuantity(v.pesoB);
     }
     h.transp_modalidade = modFreteToStr(n.Transp.modFrete).toInt();
     h.numero_fatura = n.Cobr.Fat.nFat;
@@ -130,7 +120,7 @@ void CarregarNFe(const nfe::TNFe &n, NotaImportacao &nota)
         it.ncm = p.NCM;
         it.cfop = cfopVenda(p.CFOP);
         it.unidade = p.uCom.left(3);
-        it.quantidade = paraQuantidade(p.qCom);
+        it.quantidade = toQuantity(p.qCom);
         it.valor_unitario = p.vUnCom.paraCurrency().value_or(Currency());
         it.valor_total = p.vProd - p.vDesc + p.vOutro;
         it.valor_desconto = p.vDesc;
@@ -335,7 +325,7 @@ void aplicaFatorConversao(ItemImportacao &it, Quantity fator)
     if (fator == it.quantidade || fator <= Quantity())
         return;
     it.FatorConversao = fator;
-    it.valor_unitario = it.valor_unitario.div(paraMoeda(fator));
+    it.valor_unitario = it.valor_unitario.div(toCurrency(fator));
     it.quantidade = it.quantidade.mul(fator);
     it.valor_venda = it.valor_unitario;
 }
@@ -346,7 +336,7 @@ Currency custoUnitario(const ItemImportacao &it, bool inserirCustosImpostos)
         return it.valor_unitario;
     if (it.quantidade <= Quantity())
         return it.valor_unitario.round2(RoundMode::HalfEven);
-    const Currency q = paraMoeda(it.quantidade);
+    const Currency q = toCurrency(it.quantidade);
     return (it.valor_unitario + it.valor_ipi.div(q) + it.valor_icms_sub.div(q)).round2(RoundMode::HalfEven);
 }
 

@@ -204,6 +204,16 @@ Quantity Quantity::fromDouble(double v)
     return fromString(QString::number(v, 'f', 6));
 }
 
+Quantity toQuantity(Currency c, RoundMode mode)
+{
+    return Quantity::fromRaw(divRound(c.raw(), Currency::Scale / Quantity::Scale, mode));
+}
+
+Currency toCurrency(Quantity q)
+{
+    return Currency::fromRaw(q.raw() * (Currency::Scale / Quantity::Scale));
+}
+
 QString Quantity::toString(int decimals) const
 {
     return scaledToString(m_raw, 3, decimals, QLatin1Char('.'), QChar());

@@ -101,6 +101,10 @@ private:
     int64_t m_raw = 0;
 };
 
+// Money read as a quantity (rounded to three decimals), and a quantity as money (exact).
+Quantity toQuantity(Currency c, RoundMode mode = RoundMode::HalfAwayFromZero);
+Currency toCurrency(Quantity q);
+
 // Quantity times unit price, rounded to four decimals.
 Currency operator*(Quantity q, Currency price);
 inline Currency operator*(Currency price, Quantity q) { return q * price; }
