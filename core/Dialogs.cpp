@@ -179,9 +179,6 @@ void erroDetalhado(const QString &text, const QString &details, const QString &t
     dialogs().message(req);
 }
 
-namespace {
-
-// The server's or libpq's text of an error, with its code.
 QString textoTecnico(const DbError &e)
 {
     QString t = e.message();
@@ -191,6 +188,8 @@ QString textoTecnico(const DbError &e)
         t += QStringLiteral("\n(SQLSTATE %1)").arg(e.sqlState());
     return t;
 }
+
+namespace {
 
 void mostraErroBanco(const DbError &e, bool fundo)
 {
@@ -203,9 +202,21 @@ void mostraErroBanco(const DbError &e, bool fundo)
             erroDetalhado(QStringLiteral("Não foi possível conectar ao banco de dados. Verifique se o servidor "
                                          "está ligado e tente de novo."),
                           e.detail().isEmpty() ? e.message() : e.detail());
-    } else if (estado.isEmpty() || estado == QLatin1String("P0001")) {
+    } else {
+        erroBanco(e);
+    }
+}
+
+} // namespace
+
+void erroBanco(const DbError &e, const QString &manchete)
+{
+    const QString estado = e.sqlState();
+    if (estado.isEmpty() || estado == QLatin1String("P0001")) {
         // The program's own sentence (or one raised by its database functions).
         erro(e.message());
+    } else if (!manchete.isEmpty()) {
+        erroDetalhado(manchete, textoTecnico(e));
     } else if (e.isUniqueViolation()) {
         erroDetalhado(QStringLiteral("Já existe um registro com estes dados."), textoTecnico(e));
     } else if (estado == QLatin1String("23503")) {
@@ -215,6 +226,8 @@ void mostraErroBanco(const DbError &e, bool fundo)
         erroDetalhado(QStringLiteral("Não foi possível concluir a operação no banco de dados."), textoTecnico(e));
     }
 }
+
+namespace {
 
 void executaGuardado(const std::function<void()> &handler, bool fundo)
 {

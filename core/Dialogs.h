@@ -13,6 +13,8 @@ class QWidget;
 
 namespace core {
 
+class DbError;
+
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
@@ -93,6 +95,11 @@ void guarded(const std::function<void()> &handler);
 // The same for work nobody asked for at that moment (timer ticks): while the database stays unreachable
 // after its loss was told, nothing more is shown.
 void guardedFundo(const std::function<void()> &handler);
+// Shows a database error as guarded() does; with `manchete`, a technical failure (not a sentence raised by the
+// program's own database functions) is shown as that sentence, the server's text under "Detalhes".
+void erroBanco(const DbError &e, const QString &manchete = {});
+// The server's or libpq's text of a database error, with its detail and code (what "Detalhes" shows).
+QString textoTecnico(const DbError &e);
 
 // The sentence shown for a lost database connection.
 extern const QString kTextoConexaoPerdida;

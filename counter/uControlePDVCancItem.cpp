@@ -184,12 +184,7 @@ void TfrmControlePDVCancItem::btConfirmaClick()
                               {QStringLiteral("grupo"), grupo},
                               {QStringLiteral("item"), cdsItens->field(m_linha, QStringLiteral("nro_item")).asInt()}});
     } catch (const DbError &e) {
-        // The database's technical text goes under "Detalhes"; a sentence raised by its own functions is shown as is.
-        if (e.sqlState().isEmpty() || e.sqlState() == QLatin1String("P0001"))
-            erro(e.message());
-        else
-            erroDetalhado(QStringLiteral("Não foi possível cancelar o item."),
-                          e.message() + QStringLiteral("\n(SQLSTATE %1)").arg(e.sqlState()));
+        erroBanco(e, QStringLiteral("Não foi possível cancelar o item."));
         return;
     }
     abreItens();

@@ -15,7 +15,7 @@ void TDMPrincipal::abreEmpresa()
             conexao.open(m_cfg.banco);
         } catch (const core::DbError &e) {
             // Shown with the settings file to fix; the technical text stays under the details.
-            core::erroDetalhado(MensagemFalhaConexao(m_cfg.banco), e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.detail());
+            core::erroDetalhado(MensagemFalhaConexao(m_cfg.banco), core::textoTecnico(e));
             throw core::Abort();
         }
     }
