@@ -13,6 +13,7 @@
 #include "core/SuporteRemoto.h"
 #include "core/uBackup.h"
 #include "core/uBalanca.h"
+#include "core/uDownload.h"
 #include "core/uFuncoes.h"
 #include "core/uPadrao.h"
 
@@ -608,6 +609,9 @@ bool TfrmMenu::FormShow()
         // the version check never stops the start-up
     }
     DirPadrao = appDir() + QLatin1Char('/');
+    // An updater started by the version check is replacing the program: nothing more is started.
+    if (encerramentoPedido())
+        return true;
     // The brand's remote-support program; a missing one is told and the start-up goes on.
     guarded([&] { SuporteRemotoNaPartida(campos.sSoftHouse, qrEmpresa.cid_001, instalacao(), internetDisponivel, this); });
 

@@ -420,7 +420,7 @@ void TfrmControleNotaFiscalEntradaImportacao::leCabecalho()
 
 void TfrmControleNotaFiscalEntradaImportacao::btAdicionarItemClick()
 {
-    const auto arquivo = dialogs().chooseFile({QStringLiteral("Selecionar"), QString(), QStringLiteral("Arquivo XML (*.xml)")},
+    const auto arquivo = dialogs().chooseFile({QStringLiteral("Selecionar"), arquivoProposto, QStringLiteral("Arquivo XML (*.xml)")},
                                               this);
     if (!arquivo)
         return;
@@ -455,6 +455,7 @@ void TfrmControleNotaFiscalEntradaImportacao::carregaArquivo(const QString &cami
 
 void TfrmControleNotaFiscalEntradaImportacao::carregaArquivoConvertido(const QString &caminho)
 {
+    arquivoProposto = caminho;
     DAZuNFe1->NotasFiscais().Clear();
     DAZuNFe1->NotasFiscais().LoadFromFile(caminho);
     if (DAZuNFe1->NotasFiscais().Count() > 0)

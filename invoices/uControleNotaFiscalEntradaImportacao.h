@@ -33,6 +33,8 @@ public:
     bool CalculandoMargemValorVenda = false;
     std::unique_ptr<nfe::TDAZuNFe> DAZuNFe1;
     NotaImportacao nota;
+    // The file "Selecionar" offers first: the last file converted from the portal page.
+    QString arquivoProposto;
 
     QLineEdit *edCaminhoXML, *edNumero, *edSerie, *edCfop, *edNaturezaOperacao, *edDataEmissao, *edFornecedorRazao,
         *edFornecedorCnpj, *edFornecedorUf, *edChaveAutorizacao, *edValorProdutos, *edValorFrete, *edValorSeguro,

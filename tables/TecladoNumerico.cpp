@@ -3,6 +3,7 @@
 #include "core/TecladoTouch.h"
 
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tables {
@@ -22,7 +23,11 @@ void setFabricaTeclado(FabricaTeclado f)
 
 QWidget *criaTecladoNumerico(QLineEdit *alvo, QWidget *pai)
 {
-    return fabrica() ? fabrica()(alvo, pai) : nullptr;
+    if (fabrica())
+        return fabrica()(alvo, pai);
+    if (alvo)
+        alvo->setFocus();
+    return tecladoToqueNumerico(pai);
 }
 
 QWidget *tecladoToqueNumerico(QWidget *pai)

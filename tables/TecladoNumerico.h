@@ -1,6 +1,5 @@
 #pragma once
-// The spot of the touch-mode numeric keypad. The shared keypad widget is installed here by whoever
-// owns it; until then no keypad is made and the value edit stays a plain number edit.
+// The spot of the touch-mode numeric keypad: the touch keypad below unless another one is installed.
 #include <functional>
 
 class QLineEdit;
@@ -11,7 +10,8 @@ namespace tables {
 using FabricaTeclado = std::function<QWidget *(QLineEdit *alvo, QWidget *pai)>;
 
 void setFabricaTeclado(FabricaTeclado fabrica);
-// A keypad typing into `alvo`, or nullptr while none is installed.
+// A keypad typing into `alvo`: the installed one, or the touch keypad (`alvo` takes the focus, since its keys
+// type into the focused control).
 QWidget *criaTecladoNumerico(QLineEdit *alvo, QWidget *pai);
 
 // The keypad of the touch screens: 7 8 9 / 4 5 6 / 1 2 3 / "," 0 "Del", typed into the focused control as

@@ -98,10 +98,10 @@ void FakeIFood::adicionaEvento(const QString &id, const QString &code, const QSt
 
 void FakeIFood::enfileira(const QString &orderId, const QString &code)
 {
-    // A follow-up is later than every earlier event of its order.
-    QDateTime quando = QDateTime::currentDateTimeUtc();
-    if (m_ultimo.contains(orderId) && m_ultimo.value(orderId).addSecs(60) > quando)
-        quando = m_ultimo.value(orderId).addSecs(60);
+    // A follow-up comes a minute after the latest event of its order (on the order's own day, whatever the
+    // machine's date); an order with no event yet gets it now.
+    const QDateTime quando =
+        m_ultimo.contains(orderId) ? m_ultimo.value(orderId).addSecs(60) : QDateTime::currentDateTimeUtc();
     m_ultimo[orderId] = quando;
     m_eventos.append(evento(QStringLiteral("ev-auto-%1").arg(m_proximoEvento++), code, orderId,
                             quando.toUTC().toString(Qt::ISODateWithMs)));

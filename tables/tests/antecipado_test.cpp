@@ -9,7 +9,9 @@
 #include "platform/reports/Report.h"
 #include "testsupport/report_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -238,7 +240,18 @@ TEST_F(Antecipado, TouchModeWidthAndTheKeypadSpot)
     {
         TfrmControleMesaPagamentoAntecipadoNovo f(nullptr, VENDA, CAIXA_SUP, Currency::fromInt(100), true);
         EXPECT_EQ(f.width(), 545);
-        EXPECT_EQ(f.pnTeclado, nullptr); // no keypad installed: the value is typed
+        // the touch keypad by default: its keys type into the value
+        ASSERT_NE(f.pnTeclado, nullptr);
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.edValor->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), f.edValor);
+        f.edValor->clear();
+        for (const char *k : {"tecla_1", "tecla_2", "tecla_,", "tecla_5"})
+            f.pnTeclado->findChild<QPushButton *>(QString::fromLatin1(k))->click();
+        EXPECT_EQ(f.edValor->text(), QStringLiteral("12,5"));
+        f.close();
     }
     QLineEdit *alvo = nullptr;
     tables::setFabricaTeclado([&](QLineEdit *edit, QWidget *pai) {

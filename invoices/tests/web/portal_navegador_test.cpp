@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -229,6 +230,16 @@ TEST_F(NavegadorPortalTela, TheConsultationEndsInTheImportOfThePrintablePage)
     salva.btAbrirPagina->click();
     EXPECT_EQ(ler(caminho), xmlNavegador);
     EXPECT_EQ(outra.edChaveAutorizacao->text(), importacao.edChaveAutorizacao->text());
+    // Items and totals on the import screen, as the saved-page road gives them; "Selecionar" offers the file.
+    EXPECT_GT(importacao.cxGrid1->rowCount(), 0);
+    EXPECT_EQ(importacao.cxGrid1->rowCount(), outra.cxGrid1->rowCount());
+    for (int i = 0; i < importacao.cxGrid1->rowCount(); ++i)
+        EXPECT_EQ(importacao.cxGrid1->item(i, TfrmControleNotaFiscalEntradaImportacao::cDescricao)->text(),
+                  outra.cxGrid1->item(i, TfrmControleNotaFiscalEntradaImportacao::cDescricao)->text());
+    EXPECT_FALSE(importacao.edValorTotal->text().isEmpty());
+    EXPECT_EQ(importacao.edValorTotal->text(), outra.edValorTotal->text());
+    EXPECT_EQ(importacao.edValorProdutos->text(), outra.edValorProdutos->text());
+    EXPECT_EQ(importacao.arquivoProposto, caminho);
 }
 
 TEST_F(NavegadorPortalTela, TheNotFoundAndOtherPagesSayWhatIsWrong)
