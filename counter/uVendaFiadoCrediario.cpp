@@ -1,6 +1,7 @@
 #include "counter/uVendaFiadoCrediario.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Funcoes_XE.h"
@@ -192,21 +193,43 @@ void TfrmVendaFiadoCrediario::mostraParcelas()
     edValorParcelas->setText(total().toBr(2));
 }
 
+QString TfrmVendaFiadoCrediario::textoCelula(int linha, int coluna) const
+{
+    const QTableWidgetItem *it = grParcelas->item(linha, coluna);
+    return it ? it->text().trimmed() : QString();
+}
+
+std::optional<Currency> TfrmVendaFiadoCrediario::valorDaLinha(int linha)
+{
+    const QString campo = QStringLiteral("Valor da linha %1").arg(linha + 1);
+    QString motivo;
+    const auto v = leNumero(textoCelula(linha, ColValor), FormatoNumero::moeda(), campo, &motivo);
+    if (v)
+        return v;
+    aviso(motivo);
+    grParcelas->setCurrentCell(linha, ColValor);
+    grParcelas->setFocus();
+    return std::nullopt;
+}
+
 void TfrmVendaFiadoCrediario::postaLinha(int linha)
 {
     if (linha < 0 || linha >= cdsParcelasFiado.size())
         return;
     tables::ParcelaFiado &p = cdsParcelasFiado[linha];
-    const auto texto = [&](int col) { return grParcelas->item(linha, col) ? grParcelas->item(linha, col)->text().trimmed() : QString(); };
-    p.documento = texto(ColDocumento).left(20);
-    const QDate venc = QDate::fromString(texto(ColVencimento), QStringLiteral("dd/MM/yyyy"));
+    // An amount that does not read (or negative) posts nothing of the row and stays as typed.
+    Currency valor = valor_parcela_saldo;
+    if (!p.parcela_saldo_cliente) {
+        const auto v = valorDaLinha(linha);
+        if (!v)
+            return;
+        valor = *v;
+    }
+    p.documento = textoCelula(linha, ColDocumento).left(20);
+    const QDate venc = QDate::fromString(textoCelula(linha, ColVencimento), QStringLiteral("dd/MM/yyyy"));
     if (venc.isValid())
         p.vencimento = venc;
-    if (p.parcela_saldo_cliente) {
-        p.valor = valor_parcela_saldo;
-    } else if (const auto v = Currency::parse(texto(ColValor))) {
-        p.valor = v->round2(RoundMode::HalfEven);
-    }
+    p.valor = valor;
     mostraParcelas();
 }
 
@@ -280,6 +303,10 @@ void TfrmVendaFiadoCrediario::btGeraParcelasClick()
 
 bool TfrmVendaFiadoCrediario::btConfirmaClick()
 {
+    // A row left with an amount that does not read holds the list back.
+    for (int i = 0; i < cdsParcelasFiado.size() && i < grParcelas->rowCount(); ++i)
+        if (!cdsParcelasFiado[i].parcela_saldo_cliente && !valorDaLinha(i))
+            return false;
     const int linha = grParcelas->currentRow();
     if (linha >= 0)
         postaLinha(linha);

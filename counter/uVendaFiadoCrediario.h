@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QList>
 
+#include <optional>
+
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -65,6 +67,9 @@ public:
 
 private:
     void geraParcelaSaldo();
+    QString textoCelula(int linha, int coluna) const;
+    // The row's amount as typed; one that does not read, or negative, is refused naming the row (focus on its cell).
+    std::optional<core::Currency> valorDaLinha(int linha);
     void mostraParcelas();
     bool FormKeyDown(QWidget *alvo, QKeyEvent *ev);
     int m_emp = 0;

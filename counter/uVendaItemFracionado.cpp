@@ -42,9 +42,9 @@ TfrmVendaItemFracionado::TfrmVendaItemFracionado(QWidget *owner, bool preco_edit
     lbProduto->setObjectName(QStringLiteral("lbProduto"));
     g->addWidget(lbProduto, 0, 3);
     g->addWidget(new QLabel(QStringLiteral("Valor unitário:"), pnPrincipal), 1, 0);
-    edValor = new QLineEdit(pnPrincipal);
+    edValor = new CampoNumero(pnPrincipal, QStringLiteral("Valor unitário"));
     edValor->setObjectName(QStringLiteral("edValor"));
-    edValor->setAlignment(Qt::AlignRight);
+    edValor->setAceitaVazio(true); // empty is 0, refused with the composer's own message
     edValor->setEnabled(false);
     g->addWidget(edValor, 1, 1);
     btInserir = new QPushButton(QStringLiteral("Inserir item"), pnPrincipal);
@@ -140,7 +140,7 @@ void TfrmVendaItemFracionado::buscaProduto(const QString &codigo)
     }
     composicao.aplicaPreco(this, m_contexto.tela == tables::ContextoPreco::Nenhuma ? QString() : m_contexto.tipo_venda);
     lbProduto->setText(composicao.produto.descricao);
-    edValor->setText(composicao.produto.valor_unit.toBr(2, false));
+    edValor->setValor(composicao.produto.valor_unit);
     edValor->setEnabled(m_precoEditavel);
 }
 
@@ -180,10 +180,8 @@ void TfrmVendaItemFracionado::btInserirClick()
     if (composicao.estado == ComposicaoFracionada::Fechado)
         return;
     Currency valor = composicao.produto.valor_unit;
-    if (m_precoEditavel && composicao.estado == ComposicaoFracionada::Aberto) {
-        const auto digitado = Currency::parse(edValor->text().trimmed());
-        valor = digitado.value_or(Currency());
-    }
+    if (m_precoEditavel && composicao.estado == ComposicaoFracionada::Aberto)
+        valor = edValor->valor(); // a text that does not read is refused, nothing added
     if (!composicao.adiciona(valor, QString())) {
         edCodigo->setFocus();
         return;

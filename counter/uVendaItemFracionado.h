@@ -2,6 +2,7 @@
 // TfrmVendaItemFracionado: the keyboard composer of a fractional item (two to four flavours, each a product
 // typed by reference code or chosen with F2). It writes nothing: the caller reads Tag (1 confirmed) and
 // cdsItens. The caller passes its price context in place of the screens the composer would look for.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 #include "counter/ComposicaoFracionada.h"
 #include "tables/SeletoresItem.h"
@@ -29,7 +30,7 @@ public:
     QLineEdit *edCodigo = nullptr;
     QToolButton *btBuscaProduto = nullptr;
     QLabel *lbProduto = nullptr;
-    QLineEdit *edValor = nullptr;
+    core::CampoNumero *edValor = nullptr;
     QPushButton *btInserir = nullptr;
     QTableWidget *cxGrid = nullptr;
     QPlainTextEdit *edObservacao = nullptr;

@@ -1,6 +1,7 @@
 #include "counter/uVendabalcaotouchbalanca.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
@@ -63,10 +64,18 @@ void TfrmVendabalcaotouchbalanca::showEvent(QShowEvent *ev)
     edPeso->setFocus();
 }
 
+Quantity TfrmVendabalcaotouchbalanca::peso() const
+{
+    // The pad's "." is its decimal key ("1.250" is one kilo and a quarter); an empty box, zero or a minus
+    // reads as what it is, refused on confirmation with the weight message.
+    QString texto = edPeso->text();
+    texto.replace(QLatin1Char('.'), QLatin1Char(','));
+    return leQuantidade(texto, QStringLiteral("Peso"), FormatoNumero::quantidade(3).comSinal().aceitaVazio(), edPeso);
+}
+
 void TfrmVendabalcaotouchbalanca::calculo_balanca()
 {
-    const Quantity peso = Quantity::fromString(edPeso->text().trimmed());
-    quantidade = peso - m_tara;
+    quantidade = peso() - m_tara;
     resultado = quantidade * m_preco;
     edTotal->setText(resultado.toBr(2, false));
 }
@@ -83,7 +92,7 @@ void TfrmVendabalcaotouchbalanca::recusa(const QString &texto, bool limpaPeso)
 void TfrmVendabalcaotouchbalanca::btConfirmaClick()
 {
     calculo_balanca();
-    if (Quantity::fromString(edPeso->text().trimmed()) <= Quantity())
+    if (peso() <= Quantity())
         recusa(QStringLiteral("VALOR DO PESO NÃO PODE SER 0, POR FAVOR INFORME CORRETAMENTE O VALOR DO PESO!"), true);
     if (m_preco <= Currency())
         recusa(QStringLiteral("VALOR DO PRODUTO NÃO PODE SER 0, POR FAVOR INFORME CORRETAMENTE O VALOR DO PRODUTO!"));

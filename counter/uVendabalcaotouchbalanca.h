@@ -33,6 +33,8 @@ protected:
 
 private:
     [[noreturn]] void recusa(const QString &texto, bool limpaPeso = false);
+    // The weight typed; a text that does not read is refused naming the box.
+    core::Quantity peso() const;
     core::Currency m_preco;
     core::Quantity m_tara;
 };

@@ -188,8 +188,11 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     btBuscaProduto = new QToolButton(grItem);
     btBuscaProduto->setText(QStringLiteral("..."));
     lbProduto = rotulo(grItem);
-    edQuantidade = new QLineEdit(grItem);
-    edValor = new QLineEdit(grItem);
+    // An empty box reads as 0, which the insertion refuses with its own message.
+    edQuantidade = new core::CampoNumero(grItem, QStringLiteral("Qtde."), core::TipoNumero::Quantidade);
+    edQuantidade->setAceitaVazio(true);
+    edValor = new core::CampoNumero(grItem, QStringLiteral("Valor"));
+    edValor->setAceitaVazio(true);
     lbTotalItem = rotulo(grItem);
     edObservacaoItem = new QPlainTextEdit(grItem);
     edObservacaoItem->setObjectName(QStringLiteral("edObservacaoItem"));
@@ -217,8 +220,10 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     lbDesconto = rotulo(pnPrincipal);
     lbTotal = rotulo(pnPrincipal);
     lbDescontoVenda = rotulo(pnPrincipal);
-    edDesconto = new QLineEdit(pnPrincipal);
-    edDescontoPercent = new QLineEdit(pnPrincipal);
+    edDesconto = new core::CampoNumero(pnPrincipal, QStringLiteral("Desconto na venda"));
+    edDesconto->setAceitaVazio(true);
+    edDescontoPercent = new core::CampoNumero(pnPrincipal, QStringLiteral("Desconto na venda (%)"), core::TipoNumero::Percentual);
+    edDescontoPercent->setAceitaVazio(true);
     edDesconto->setVisible(false);
     edDescontoPercent->setVisible(false);
     for (auto [texto, valor] : {std::pair{QStringLiteral("SUBTOTAL"), lbSubTotal}, std::pair{QStringLiteral("(+)"), lbTaxa},
@@ -371,8 +376,8 @@ void TfrmControleDeliveryDetalheVenda::mostraVenda()
     lbDesconto->setText(v.desconto.toBr(2));
     lbTotal->setText(v.total_venda.toBr(2));
     lbDescontoVenda->setText(v.desconto_percent.toBr(2) + QStringLiteral(" % ") + v.desconto.toBr(2));
-    edDesconto->setText(v.desconto.toBr(2, false));
-    edDescontoPercent->setText(v.desconto_percent.toBr(2, false));
+    edDesconto->setValor(v.desconto);
+    edDescontoPercent->setValor(v.desconto_percent);
     atualizaBotoes();
 }
 
@@ -543,7 +548,7 @@ void TfrmControleDeliveryDetalheVenda::edDescontoPercentExit()
 {
     if (!editando() || b_visualizar || !qrVenda)
         return;
-    qrVenda->desconto_percent = Currency::parse(edDescontoPercent->text()).value_or(Currency());
+    qrVenda->desconto_percent = edDescontoPercent->valor(); // a text that does not read is refused
     qrVenda->recalculaDesconto();
     qrVenda->AtualizaTotal(qrVenda->total_itens);
     mostraVenda();
@@ -553,7 +558,7 @@ void TfrmControleDeliveryDetalheVenda::edDescontoExit()
 {
     if (!editando() || b_visualizar || !qrVenda)
         return;
-    qrVenda->desconto = Currency::parse(edDesconto->text()).value_or(Currency());
+    qrVenda->desconto = edDesconto->valor();
     qrVenda->recalculaPercentual();
     qrVenda->AtualizaTotal(qrVenda->total_itens);
     mostraVenda();
@@ -798,8 +803,8 @@ void TfrmControleDeliveryDetalheVenda::mostraProduto()
         return;
     }
     lbProduto->setText(qrBuscaItem->descricao);
-    edQuantidade->setText(qrBuscaItem->quantidade.toBr(3));
-    edValor->setText(qrBuscaItem->valor_unit.toBr(2, false));
+    edQuantidade->setQuantidade(qrBuscaItem->quantidade);
+    edValor->setValor(qrBuscaItem->valor_unit);
     lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
     edQuantidade->setReadOnly(false);
     edValor->setReadOnly(false);
@@ -925,12 +930,13 @@ void TfrmControleDeliveryDetalheVenda::edQuantidadeChange()
         edQuantidade->clear();
         return;
     }
-    const auto q = Quantity::parse(edQuantidade->text().trimmed());
+    // While it is typed a text that does not read yet changes nothing; the insertion refuses it.
+    const auto q = edQuantidade->valorLido();
     if (!q)
         return;
-    qrBuscaItem->quantidade = *q;
+    qrBuscaItem->quantidade = toQuantity(*q);
     aplicaSetentaPorCento();
-    edValor->setText(qrBuscaItem->valor_unit.toBr(2, false));
+    edValor->setValor(qrBuscaItem->valor_unit);
     lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
 }
 
@@ -938,10 +944,8 @@ void TfrmControleDeliveryDetalheVenda::edValorExit()
 {
     if (!qrBuscaItem || !edValor->isEnabled())
         return;
-    if (const auto v = Currency::parse(edValor->text().trimmed())) {
-        qrBuscaItem->valor_unit = *v;
-        lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
-    }
+    qrBuscaItem->valor_unit = edValor->valor(); // a text that does not read is refused
+    lbTotalItem->setText(tables::totalLinha(qrBuscaItem->quantidade, qrBuscaItem->valor_unit).toBr(2));
 }
 
 void TfrmControleDeliveryDetalheVenda::btInserirClick()
@@ -954,21 +958,21 @@ void TfrmControleDeliveryDetalheVenda::btInserirClick()
         edCodProduto->setFocus();
         return;
     }
-    // The boxes as typed.
-    const auto q = Quantity::parse(edQuantidade->text().trimmed());
+    // The boxes as typed: a text that does not read is refused naming its box, before anything is written.
+    const Quantity q = edQuantidade->quantidade();
     if (const QString m = validaQuantidade(q); !m.isEmpty()) {
         core::informacao(m);
         if (edQuantidade->isEnabled())
             edQuantidade->setFocus();
         return;
     }
-    if (*q != qrBuscaItem->quantidade) {
-        qrBuscaItem->quantidade = *q;
+    if (q != qrBuscaItem->quantidade) {
+        qrBuscaItem->quantidade = q;
         aplicaSetentaPorCento();
     }
-    std::optional<Currency> unit = qrBuscaItem->valor_unit;
+    Currency unit = qrBuscaItem->valor_unit;
     if (edValor->isEnabled())
-        unit = Currency::parse(edValor->text().trimmed());
+        unit = edValor->valor();
     if (const QString m = validaValorUnitario(unit); !m.isEmpty()) {
         core::informacao(m);
         if (edValor->isEnabled())
@@ -978,8 +982,8 @@ void TfrmControleDeliveryDetalheVenda::btInserirClick()
     NovoItemDelivery n;
     n.id_venda = qrVenda->ven_001;
     n.id_material = qrBuscaItem->id_material;
-    n.quantidade = *q;
-    n.valor_unit = *unit;
+    n.quantidade = q;
+    n.valor_unit = unit;
     n.valor_total = tables::totalLinha(n.quantidade, n.valor_unit);
     n.observacao = edObservacaoItem->toPlainText().left(1000);
     n.impressora = qrBuscaItem->cod_impressora;

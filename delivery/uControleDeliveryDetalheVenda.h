@@ -85,12 +85,12 @@ public:
     QLineEdit *edCodProduto = nullptr;
     QToolButton *btBuscaProduto = nullptr;
     QLabel *lbProduto = nullptr, *lbTotalItem = nullptr;
-    QLineEdit *edQuantidade = nullptr, *edValor = nullptr;
+    core::CampoNumero *edQuantidade = nullptr, *edValor = nullptr;
     QPlainTextEdit *edObservacaoItem = nullptr;
     QPushButton *btInserir = nullptr;
     // totals
     QLabel *lbSubTotal = nullptr, *lbTaxa = nullptr, *lbDesconto = nullptr, *lbTotal = nullptr, *lbDescontoVenda = nullptr;
-    QLineEdit *edDesconto = nullptr, *edDescontoPercent = nullptr;
+    core::CampoNumero *edDesconto = nullptr, *edDescontoPercent = nullptr;
     QTreeWidget *grdItens = nullptr;
     // customer panel
     QLabel *lbCompras = nullptr, *lbTotalItens = nullptr, *lbPontos = nullptr;

@@ -136,6 +136,30 @@ TEST_F(fracionado, CodesTypedOrChosenWithF2GiveTheListTheTablesRead)
     EXPECT_TRUE(seletores.produtosPreco.isEmpty()); // no context, no picker
 }
 
+TEST_F(fracionado, APriceThatDoesNotReadIsRefusedNamingTheBoxAndNothingIsAdded)
+{
+    TfrmVendaItemFracionado f(nullptr, true, false, false);
+    f.show();
+    adiciona(f, "300");
+    for (const char *texto : {"abc", "1,2,3", "-5", "0,005"}) {
+        SCOPED_TRACE(texto);
+        digita(f, "301");
+        ASSERT_TRUE(f.produtoAberto());
+        f.edValor->setText(QString::fromLatin1(texto));
+        dialogos.clear();
+        f.btInserir->click();
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Valor unitário\""))) << dialogos.messages()[0].toStdString();
+        EXPECT_EQ(produtos(f), QVector<int>{300});
+        EXPECT_TRUE(f.produtoAberto()); // still there to be corrected
+        EXPECT_EQ(f.edValor->text(), QString::fromLatin1(texto));
+    }
+    f.edValor->setText(QStringLiteral("1.052,50"));
+    f.btInserir->click();
+    EXPECT_EQ(produtos(f), (QVector<int>{300, 301}));
+    EXPECT_EQ(f.cdsItens[1].valor_unit.toString(2), QStringLiteral("1052.50"));
+}
+
 TEST_F(fracionado, RefusalsLeaveTheListUnchanged)
 {
     TfrmVendaItemFracionado f(nullptr, true, false, false);

@@ -27,9 +27,11 @@
 #include "testsupport/report_helpers.h"
 #include "testsupport/Dinheiro.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +52,20 @@ constexpr int DINHEIRO = 1, CARTAO = 2, FIADO_LOJA = 7, FIADO_CONVENIO = 8;
 constexpr int VENDA = 40, VENDA2 = 41;
 
 using testsupport::M;
+
+// The fiscal menu as the program offers it: a dialog of its own over the closing, through the dialog service;
+// the route is then the scripted one.
+class EmissorComMenu : public testsupport::EmissorFiscalRoteirizado {
+public:
+    std::optional<QString> escolheFiscal(QWidget *owner) override
+    {
+        QDialog menu(owner);
+        menu.setWindowTitle(QStringLiteral("Menu fiscal"));
+        if (dialogs().exec(&menu) != QDialog::Accepted)
+            return std::nullopt;
+        return EmissorFiscalRoteirizado::escolheFiscal(owner);
+    }
+};
 
 class pdv : public Fixture {
 protected:
@@ -828,4 +844,43 @@ TEST_F(pdv, AnAmountThatDoesNotReadIsRefusedNamingItsRowAndNothingIsWritten)
         EXPECT_EQ(linhas(QStringLiteral("select count(*) from encerravenda")), QStringLiteral("0"));
         EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 40")), QStringLiteral("0"));
     }
+}
+
+TEST_F(pdv, TheTotalKeepsItsCommaWhileTheFiscalMenuIsOpen)
+{
+    venda(42, "1234.50");
+    EmissorComMenu menu;
+    menu.gravaColunas = true;
+    servicosMenu().emissorFiscal = &menu;
+    TfrmPDVFechamento f(nullptr, 42);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QCoreApplication::processEvents();
+    paga(f, 1, DINHEIRO, "1300");
+    f.edValorPagamento[0]->setFocus(); // the cashier confirms from the amount box
+    QCoreApplication::processEvents();
+    const auto textos = [&f] {
+        return QStringList{f.lbTotalVenda->text(), f.edValorPagamento[0]->text(), f.edDescontoValor->text(), f.lbTotalPagar->text(),
+                           f.lbTotalPago->text(), f.lbTroco->text()};
+    };
+    const QStringList antes = textos();
+    EXPECT_EQ(antes, (QStringList{"1.234,50", "1.300,00", "0,00", "0,00", "1.300,00", "65,50"}));
+    QStringList durante;
+    bool aberto = false, focoNoMenu = false;
+    dialogos.answerDialog([&](QDialog *d) {
+        aberto = d->isVisible();
+        d->activateWindow();
+        QCoreApplication::processEvents(); // the amount box loses the focus to the menu
+        focoNoMenu = QApplication::activeWindow() == d && !f.edValorPagamento[0]->hasFocus();
+        durante = textos();
+        return int(QDialog::Accepted);
+    });
+    menu.escolhe(rota::IMP);
+    f.btConfirma->click();
+    ASSERT_EQ(menu.escolhasFeitas, 1);
+    EXPECT_TRUE(aberto);
+    EXPECT_TRUE(focoNoMenu);
+    EXPECT_EQ(durante, antes);
+    EXPECT_EQ(f.Tag, 1);
+    EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro from encerravendaitem")), QStringLiteral("1234.50|65.50"));
 }

@@ -277,6 +277,43 @@ TEST_F(plano, GridEditsChangingTheTotalAreRefusedAndTheBalanceRowIsKept)
     EXPECT_EQ(dialogos.messages(), (QStringList{"O valor das parcelas é diferente do valor do crediário!"}));
 }
 
+TEST_F(plano, AnInstalmentThatDoesNotReadIsRefusedNamingItsRowAndNothingIsPosted)
+{
+    TfrmVendaFiadoCrediario f(nullptr, VENDA_ITENS, JOSE, M("100.00"));
+    f.btGeraParcelasClick();
+    ASSERT_EQ(valores(f.cdsParcelasFiado), (QStringList{"30.00", "23.33", "23.33", "23.34"}));
+    f.grParcelas->item(2, 0)->setText(QStringLiteral("DOC-X")); // posted: the row's amount reads
+    ASSERT_EQ(f.cdsParcelasFiado[2].documento, QStringLiteral("DOC-X"));
+    for (const char *texto : {"abc", "1,2,3", "-5", "0,005", ""}) {
+        SCOPED_TRACE(texto);
+        dialogos.clear();
+        f.grParcelas->item(2, 2)->setText(QString::fromLatin1(texto));
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Valor da linha 3\""))) << dialogos.messages()[0].toStdString();
+        EXPECT_EQ(valores(f.cdsParcelasFiado), (QStringList{"30.00", "23.33", "23.33", "23.34"}));
+        EXPECT_EQ(f.grParcelas->item(2, 2)->text(), QString::fromLatin1(texto));
+        EXPECT_EQ(f.grParcelas->currentRow(), 2);
+        EXPECT_EQ(f.grParcelas->currentColumn(), 2);
+        // The confirmation refuses it too, even from another row.
+        f.grParcelas->setCurrentCell(1, 0);
+        dialogos.clear();
+        EXPECT_FALSE(f.btConfirmaClick());
+        EXPECT_EQ(f.Tag, 0);
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Valor da linha 3\"")));
+        EXPECT_EQ(f.grParcelas->item(2, 2)->text(), QString::fromLatin1(texto));
+    }
+    // Nothing else of that row is posted while its amount does not read; corrected, it confirms.
+    dialogos.clear();
+    f.grParcelas->item(2, 0)->setText(QStringLiteral("DOC-Y"));
+    EXPECT_EQ(dialogos.messages().size(), 1);
+    EXPECT_EQ(f.cdsParcelasFiado[2].documento, QStringLiteral("DOC-X"));
+    dialogos.clear();
+    f.grParcelas->item(2, 2)->setText(QStringLiteral("23,33"));
+    EXPECT_TRUE(f.btConfirmaClick());
+    EXPECT_EQ(dialogos.messages(), QStringList());
+}
+
 TEST_F(plano, ConfirmationRefusals)
 {
     {

@@ -136,6 +136,38 @@ TEST_F(touch, ManualWeightGivesNetWeightAndAmount)
     EXPECT_EQ(f.edTotal->text(), QStringLiteral("48,00"));
 }
 
+TEST_F(touch, AWeightThatDoesNotReadIsRefusedNamingTheBoxAndNothingIsTaken)
+{
+    for (const char *texto : {"abc", "1,2,3", "1.2.3", "0,0005"}) {
+        SCOPED_TRACE(texto);
+        dialogos.clear();
+        counter::TfrmVendabalcaotouchbalanca f(nullptr, 310);
+        ativa(&f);
+        f.edPeso->setText(QString::fromLatin1(texto));
+        f.btConfirma->click();
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("\"Peso\""))) << dialogos.shown()[0].text.toStdString();
+        EXPECT_EQ(f.Tag, 0);
+        EXPECT_TRUE(f.quantidade.isZero());
+        EXPECT_TRUE(f.resultado.isZero());
+        EXPECT_TRUE(f.edTotal->text().isEmpty());
+        EXPECT_EQ(f.edPeso->text(), QString::fromLatin1(texto));
+        EXPECT_EQ(QApplication::focusWidget(), f.edPeso);
+    }
+    // The pad's "." and the comma both mark the decimals.
+    for (const char *texto : {"1.250", "1,250"}) {
+        SCOPED_TRACE(texto);
+        dialogos.clear();
+        counter::TfrmVendabalcaotouchbalanca f(nullptr, 310);
+        ativa(&f);
+        f.edPeso->setText(QString::fromLatin1(texto));
+        f.btConfirma->click();
+        EXPECT_EQ(dialogos.count(), 0);
+        EXPECT_EQ(f.Tag, 1);
+        EXPECT_EQ(f.quantidade.toString(3), QStringLiteral("1.200"));
+    }
+}
+
 TEST_F(touch, ManualWeightRefusals)
 {
     const QString peso0 = QStringLiteral("VALOR DO PESO NÃO PODE SER 0, POR FAVOR INFORME CORRETAMENTE O VALOR DO PESO!");
@@ -149,7 +181,8 @@ TEST_F(touch, ManualWeightRefusals)
         QString mensagem;
         const char *pesoDepois;
     };
-    const Caso casos[] = {{310, "0,050", total0, "0,050"}, {310, "0", peso0, ""}, {311, "1,000", produto0, "1,000"}};
+    const Caso casos[] = {{310, "0,050", total0, "0,050"}, {310, "0", peso0, ""}, {310, "-5", peso0, ""},
+                          {311, "1,000", produto0, "1,000"}};
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.peso);
         dialogos.clear();

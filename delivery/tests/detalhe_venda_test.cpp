@@ -374,7 +374,7 @@ TEST_F(DetalheVenda, TotaisEItensNaFormaDoLocal)
     };
     const Caso casos[] = {
         {nullptr, {"1.241,87", "5,00", "0,00", "1.246,87", "0,00 % 0,00", "0,00", "0,00"}},
-        {"1200,00", {"1.241,87", "5,00", "1.200,00", "46,87", "96,24 % 1.200,00", "1200,00", "96,24"}},
+        {"1200,00", {"1.241,87", "5,00", "1.200,00", "46,87", "96,24 % 1.200,00", "1.200,00", "96,24"}},
     };
     for (const Caso &c : casos) {
         if (c.desconto) {
@@ -466,4 +466,46 @@ TEST_F(DetalheVenda, TaxaQueNaoSeLeERecusadaENadaSeGrava)
     Q_EMIT f->edTaxaEntrega->editingFinished();
     EXPECT_EQ(f->qrVenda->acrescimo, M("6.50"));
     EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("6,50"));
+}
+
+TEST_F(DetalheVenda, DescontoQueNaoSeLeERecusadoComONomeDoCampoENadaMuda)
+{
+    auto f = novo(CLI_BAIRRO_TAXA);
+    const int id = f->id_venda;
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 9, 5, 45, 4)")
+                     .arg(id));
+    f->AtualizaTotalVenda(); // items 45, fee 5
+    f->edDesconto->setText(QStringLiteral("5,00"));
+    f->edDescontoExit();
+    ASSERT_EQ(f->qrVenda->desconto, M("5.00"));
+    const QString antes = linhas(QStringLiteral("select coalesce(ven_007, 0), coalesce(ven_009, 0) from venda where ven_001 = %1").arg(id));
+    struct Caso {
+        bool percentual;
+        const char *texto;
+    } casos[] = {
+        {false, "abc"}, {false, "1,2,3"}, {false, "-5"}, {false, "0,005"},
+        {true, "abc"}, {true, "1,2,3"}, {true, "-5"}, {true, "0,005"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(std::string(k.percentual ? "% " : "R$ ") + k.texto);
+        core::CampoNumero *ed = k.percentual ? f->edDescontoPercent : f->edDesconto;
+        ed->setText(QString::fromUtf8(k.texto));
+        dialogos.clear();
+        Q_EMIT ed->editingFinished();
+        ASSERT_EQ(mensagens().size(), 1);
+        const QString campo = k.percentual ? QStringLiteral("\"Desconto na venda (%)\"") : QStringLiteral("\"Desconto na venda\"");
+        EXPECT_TRUE(mensagens()[0].contains(campo)) << mensagens()[0].toStdString();
+        EXPECT_EQ(ed->text(), QString::fromUtf8(k.texto));
+        EXPECT_EQ(f->qrVenda->desconto, M("5.00"));
+        EXPECT_EQ(f->qrVenda->desconto_percent, M("10"));
+        EXPECT_EQ(f->qrVenda->total_venda, M("45.00"));
+        EXPECT_EQ(f->lbDesconto->text(), QStringLiteral("5,00"));
+        EXPECT_EQ(linhas(QStringLiteral("select coalesce(ven_007, 0), coalesce(ven_009, 0) from venda where ven_001 = %1").arg(id)), antes);
+    }
+    // An empty box is no discount.
+    f->edDesconto->setText(QString());
+    Q_EMIT f->edDesconto->editingFinished();
+    EXPECT_EQ(f->qrVenda->desconto, Currency());
+    EXPECT_EQ(f->qrVenda->total_venda, M("50.00"));
 }

@@ -117,9 +117,10 @@ TEST_F(ItensDelivery, LimitesDeQuantidadeEValor)
     } casos[] = {
         {"1000000", "5", "Quantidade inválida!"},
         {"0", "5", "Quantidade inválida!"},
-        {"abc", "5", "Quantidade inválida!"},
+        {"", "5", "Quantidade inválida!"},
         {"1", "100000000", "Valor unitário inválido!"},
         {"1", "0", "Valor unitário inválido!"},
+        {"1", "", "Valor unitário inválido!"},
         {"999999", "5", nullptr},
     };
     for (const Caso &k : casos) {
@@ -137,6 +138,59 @@ TEST_F(ItensDelivery, LimitesDeQuantidadeEValor)
             EXPECT_EQ(itens(f->id_venda), QStringLiteral("1|123|999999.000|5.0000|4999995.00|0|4"));
         }
     }
+}
+
+TEST_F(ItensDelivery, QuantidadeOuValorQueNaoSeLeERecusadoComONomeDoCampoENadaSeGrava)
+{
+    db().execRaw(QStringLiteral("update usuarios set b_alteracao_precou_venda = true where usu_001 = 1"));
+    chaves::CKHABILITARALTERARVALORUNITARIODL.gravar(true);
+    auto f = novo(CLI_BAIRRO_TAXA);
+    ASSERT_TRUE(f->edValor->isEnabled());
+    struct Caso {
+        bool quantidade; // the box typed into: "Qtde." or "Valor"
+        const char *texto;
+    } casos[] = {
+        {true, "abc"}, {true, "1,2,3"}, {true, "-5"}, {true, "0,0005"},
+        {false, "abc"}, {false, "1,2,3"}, {false, "-5"}, {false, "0,005"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(std::string(k.quantidade ? "Qtde. " : "Valor ") + k.texto);
+        digita(*f, QStringLiteral("123"));
+        ASSERT_TRUE(f->qrBuscaItem);
+        core::CampoNumero *ed = k.quantidade ? f->edQuantidade : f->edValor;
+        const QString campo = k.quantidade ? QStringLiteral("\"Qtde.\"") : QStringLiteral("\"Valor\"");
+        dialogos.clear();
+        ed->setText(QString::fromUtf8(k.texto));
+        if (k.quantidade) {
+            f->edQuantidadeChange(); // typing it changes nothing and says nothing
+            EXPECT_TRUE(mensagens().isEmpty());
+        } else {
+            Q_EMIT f->edValor->editingFinished(); // leaving the box refuses it
+            ASSERT_EQ(mensagens().size(), 1);
+            EXPECT_TRUE(mensagens()[0].contains(campo)) << mensagens()[0].toStdString();
+            dialogos.clear();
+        }
+        EXPECT_EQ(f->qrBuscaItem->quantidade, Q("1"));
+        EXPECT_EQ(f->qrBuscaItem->valor_unit, M("5.00"));
+        f->btInserir->click();
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(campo)) << mensagens()[0].toStdString();
+        EXPECT_FALSE(mensagens()[0].contains(QStringLiteral("inválid"))) << mensagens()[0].toStdString();
+        EXPECT_EQ(ed->text(), QString::fromUtf8(k.texto));
+        EXPECT_TRUE(f->qrBuscaItem); // the product stays loaded to be corrected
+        EXPECT_EQ(itens(f->id_venda), QString());
+    }
+    // Corrected, it goes in; a quantity typed with the code still counts.
+    f->edQuantidade->setText(QStringLiteral("2,5"));
+    f->edQuantidadeChange();
+    EXPECT_EQ(f->lbTotalItem->text(), QStringLiteral("12,50"));
+    f->edValor->setText(QStringLiteral("4,80"));
+    Q_EMIT f->edValor->editingFinished();
+    f->btInserir->click();
+    digita(*f, QStringLiteral("0,5*123"));
+    EXPECT_EQ(f->edQuantidade->text(), QStringLiteral("0,500"));
+    f->btInserir->click();
+    EXPECT_EQ(itens(f->id_venda), QStringLiteral("1|123|2.500|4.8000|12.00|0|4;2|123|0.500|5.0000|2.50|0|4"));
 }
 
 TEST_F(ItensDelivery, PrecosDoItem)
@@ -185,7 +239,7 @@ TEST_F(ItensDelivery, PesoDaBalancaComTaraEErros)
     chaves::CKUTILIZABALANCA.gravar(true);
     chaves::CBBALANCAMODELO.gravar(1);
     chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
-    chaves::EDBALANCATIMEOUT.gravar(10000);
+    chaves::EDBALANCATIMEOUT.gravar(30000);
     const QString detalhes = QStringLiteral("Não foi possível obter o peso da balança. Detalhes:\r\n");
     const QString verifique = QStringLiteral(" Verifique se a balança está ligada e conectada ao computador e se as configurações estão corretas.");
     struct Caso {
@@ -211,7 +265,7 @@ TEST_F(ItensDelivery, PesoDaBalancaComTaraEErros)
         dialogos.clear();
         balanca.responde(k.modo, k.gramas);
         // Only the silent scale waits out the time-out, which is then what is tested.
-        f->cfg.timeOutBalanca = k.modo == FakeBalanca::Modo::Silencio ? 300 : 10000;
+        f->cfg.timeOutBalanca = k.modo == FakeBalanca::Modo::Silencio ? 300 : 30000;
         f->edObservacaoItem->setPlainText(QStringLiteral("nota"));
         digita(*f, QStringLiteral("300"));
         if (k.peso) {
