@@ -134,6 +134,24 @@ Currency valorItemInventario(const Quantity &qtd, const Currency &custo)
     return Currency::fromCents(static_cast<int64_t>(negativo ? -centavos : centavos));
 }
 
+// The share of an amount apportioned by value / total, to the cent (an exact tie to the even cent), as the NFC-e
+// apportions the sale's discount and surcharge over its items.
+Currency parteDoRateio(const Currency &valor, const Currency &montante, const Currency &total)
+{
+    if (total.isZero())
+        return {};
+    return Currency::fromRaw(divRound(__int128(valor.raw()) * montante.raw(), __int128(total.raw()) * 100,
+                                      RoundMode::HalfEven) * 100);
+}
+
+// value × (100 - reduction) / 100, to the cent (an exact tie to the even cent).
+Currency baseReduzida(const Currency &valor, const Currency &reducao)
+{
+    const __int128 fator = (Currency::fromInt(100) - reducao).raw();
+    return Currency::fromRaw(divRound(__int128(valor.raw()) * fator, __int128(Currency::fromInt(100).raw()) * 100,
+                                      RoundMode::HalfEven) * 100);
+}
+
 QString semBarra(const QString &s)
 {
     return QString(s).remove(QLatin1Char('|'));
@@ -309,8 +327,11 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
 
     const Result empresa = c.exec(
         QStringLiteral("select e.emp_002, e.emp_003, e.emp_004, e.emp_005, e.emp_008, e.emp_013, e.emp_014, e.cep_002, "
-                       "e.cep_003, e.cep_004, c.cid_003, s.est_003, e.serie_nfce from empresas e "
+                       "e.cep_003, e.cep_004, c.cid_003, s.est_003, e.serie_nfce, e.separa_tx_servico_nfe, "
+                       "coalesce(t.cst_consumidor, 0), coalesce(t.cfop_consumidor, ''), t.mat_001 is not null from empresas e "
                        "left join cidades c on c.cid_001 = e.cid_001 left join estados s on s.est_001 = c.est_001 "
+                       "left join lateral (select m.mat_001, m.cst_consumidor, m.cfop_consumidor from materiais m "
+                       "where m.produto_tx_serv and m.emp_001 = e.emp_001 order by m.mat_001 limit 1) t on true "
                        "where e.emp_001 = :emp"),
         Params{{QStringLiteral("emp"), p.empresa}});
     if (empresa.isEmpty())
@@ -482,9 +503,17 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
 
     // ---- block C ----
     const QString serie = empresa.field(0, 12).asString();
+    // The service charge as an item of its own (the company's choice for its NFC-e): the codes of the company's
+    // service-charge product, lowest id first.
+    const bool taxaEmItem = empresa.field(0, 13).asBool() && empresa.field(0, 16).asBool();
+    const ChaveC190 chaveTaxa{CstIcmsSped(empresa.field(0, 14).asInt()), RetiraPontuacaoSped(empresa.field(0, 15).asString()), 0};
+    // The sale's discount and surcharge are those of its last closing, as its NFC-e takes them (the sale's own
+    // columns when it has no closing).
     const Result nfce = c.exec(
-        QStringLiteral("select v.ven_001, v.numero_cupom, v.ven_038, v.ven_037, v.ven_009, v.ven_007, "
-                       "coalesce(v.justificativa_cancelamento, '') from venda v where v.emp_001 = :emp "
+        QStringLiteral("select v.ven_001, v.numero_cupom, v.ven_038, v.ven_037, coalesce(v.justificativa_cancelamento, ''), "
+                       "coalesce(e.enc_007, v.ven_007, 0), coalesce(e.enc_006, v.ven_008, 0) from venda v "
+                       "left join lateral (select e.enc_006, e.enc_007 from encerravenda e where e.ven_001 = v.ven_001 "
+                       "and e.emp_001 = v.emp_001 order by e.enc_001 desc limit 1) e on true where v.emp_001 = :emp "
                        "and v.tipofiscal = 'NFCE' and v.ven_037::date between :ini and :fim order by v.ven_037, v.ven_001"),
         periodo);
     for (int i = 0; i < nfce.rowCount(); ++i) {
@@ -495,34 +524,81 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         d.COD_MOD = QStringLiteral("65");
         d.NUM_DOC = nfce.field(i, 1).asString();
         d.CHV_NFE = nfce.field(i, 2).asString();
-        const bool cancelada = !nfce.field(i, 6).asString().isEmpty();
+        const bool cancelada = !nfce.field(i, 4).asString().isEmpty();
         d.COD_SIT = cancelada ? 2 : 0;
         d.SER = serie.rightJustified(3, QLatin1Char('0'));
         if (!cancelada) {
             d.DT_DOC = d.DT_E_S = nfce.field(i, 3).asDateTime().date();
-            d.VL_DOC = dinheiro(nfce.field(i, 4));
             d.IND_PGTO = 0;
-            d.VL_DESC = dinheiro(nfce.field(i, 5));
             d.VL_ABAT_NT = NumeroEFD{};
-            d.VL_MERC = dinheiro(nfce.field(i, 4));
             d.IND_FRT = 9;
+            // The items on the NFC-e: neither cancelled nor of a status the document leaves out. The base
+            // reduction is the one the issue kept on the item (the product's for an item issued without it).
             const Result itens = c.exec(
                 QStringLiteral("select coalesce(m.cst_consumidor, 0), coalesce(m.cfop_consumidor, ''), coalesce(m.icms, 0), "
-                               "i.ite_005, coalesce(i.icms_valor, 0) from vendaitem i left join materiais m "
-                               "on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 where i.emp_001 = :emp and "
-                               "i.ven_001 = :venda and coalesce(i.id_usuario_cancelamento, 0) = 0"),
+                               "i.ite_005, coalesce(i.icms_valor, 0), coalesce(i.redbasecalcicms, m.redbasecalcicms, 0) "
+                               "from vendaitem i left join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 "
+                               "where i.emp_001 = :emp and i.ven_001 = :venda and coalesce(i.id_usuario_cancelamento, 0) = 0 "
+                               "and i.sit_001 not in (0, 1, 2, 3) order by i.ite_001"),
                 Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("venda"), nfce.field(i, 0).asInt()}});
-            // An item's base is its value when it bears ICMS, as on the NFC-e itself.
+            // Discount and surcharge netted, as on the NFC-e.
+            Currency desconto = nfce.field(i, 5).asCurrency(), acrescimo = nfce.field(i, 6).asCurrency();
+            if (desconto > Currency() && acrescimo > Currency()) {
+                if (acrescimo > desconto) {
+                    acrescimo -= desconto;
+                    desconto = Currency();
+                } else {
+                    desconto -= acrescimo;
+                    acrescimo = Currency();
+                }
+            }
+            if (itens.rowCount() == 0)
+                desconto = acrescimo = Currency();
+            const bool taxaSeparada = taxaEmItem && acrescimo > Currency();
+            Currency mercadorias;
+            for (int k = 0; k < itens.rowCount(); ++k)
+                mercadorias += itens.field(k, 3).asCurrency();
+            // Each item's share of the discount and of the surcharge by its value, the cents left over on the
+            // first item; a service charge of its own is a line of the service-charge product instead.
+            QVector<Currency> operacao(itens.rowCount());
+            auto rateia = [&](const Currency &montante, int sinal) {
+                if (montante.isZero())
+                    return;
+                Currency rateado;
+                for (int k = 0; k < itens.rowCount(); ++k) {
+                    const Currency parte = parteDoRateio(itens.field(k, 3).asCurrency(), montante, mercadorias);
+                    operacao[k] += parte * sinal;
+                    rateado += parte;
+                }
+                operacao[0] += (montante - rateado) * sinal;
+            };
+            rateia(desconto, -1);
+            if (!taxaSeparada)
+                rateia(acrescimo, 1);
+            // An item's base is its value when it bears ICMS, reduced where its CST reduces it (the NFC-e
+            // computes its ICMS on that base); the reduction is what the base leaves out of the value.
             QMap<ChaveC190, SomaC190> grupos;
             for (int k = 0; k < itens.rowCount(); ++k) {
-                SomaC190 &s = grupos[{CstIcmsSped(itens.field(k, 0).asInt()), RetiraPontuacaoSped(itens.field(k, 1).asString()),
+                const int cst = itens.field(k, 0).asInt();
+                SomaC190 &s = grupos[{CstIcmsSped(cst), RetiraPontuacaoSped(itens.field(k, 1).asString()),
                                       itens.field(k, 2).asCurrency().raw()}];
                 const Currency valor = itens.field(k, 3).asCurrency(), icms = itens.field(k, 4).asCurrency();
-                s.operacao += valor;
+                Currency base;
                 if (icms > Currency())
-                    s.base += valor;
+                    base = cstComReducao(cst) || cst == 90 ? baseReduzida(valor, itens.field(k, 5).asCurrency()) : valor;
+                s.operacao += valor + operacao[k];
+                s.base += base;
                 s.icms += icms;
+                if (cstComReducao(cst) && base > Currency())
+                    s.reducao += valor - base;
             }
+            if (taxaSeparada) {
+                grupos[chaveTaxa].operacao += acrescimo;
+                mercadorias += acrescimo;
+            }
+            d.VL_MERC = dinheiro(mercadorias);
+            d.VL_DESC = dinheiro(desconto);
+            d.VL_DOC = dinheiro(mercadorias - desconto + (taxaSeparada ? Currency() : acrescimo));
             totaisDosAnaliticos(d, grupos, /*comStIpi*/ false);
         }
         w.RegistroC100New(cancelada ? documentoCancelado(d, 2) : d);

@@ -281,6 +281,36 @@ QStringList confere(const Arquivo &a)
     return e;
 }
 
+// A document of block C with its lines.
+struct Documento {
+    QStringList c100;
+    QList<QStringList> itens, analiticos;
+};
+
+// The documents of block C by number.
+QMap<QString, Documento> documentos(const Arquivo &a)
+{
+    QMap<QString, Documento> r;
+    Documento *atual = nullptr;
+    for (const auto &l : a.linhas) {
+        if (l.first() == "C100") {
+            atual = &r[l.value(7)];
+            atual->c100 = l;
+        } else if (atual && l.first() == "C170") {
+            atual->itens << l;
+        } else if (atual && l.first() == "C190") {
+            atual->analiticos << l;
+        }
+    }
+    return r;
+}
+
+// VL_DOC .. VL_ICMS of a C100.
+QStringList valores(const QStringList &c100)
+{
+    return c100.mid(11, 11);
+}
+
 // ---- the fixture month: November 2026 ----
 
 // An alphanumeric CNPJ, punctuated as it is typed.
@@ -300,7 +330,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         core::setAppDir(dir.path());
-        executa("delete from vendaitem; delete from venda; delete from nota_entrada_item; delete from nota_entrada; "
+        executa("delete from encerravendaitem; delete from encerravenda; delete from vendaitem; delete from venda; delete from nota_entrada_item; delete from nota_entrada; "
                 "delete from nota_saida_item; delete from nota_saida; delete from setor_estoque_material; "
                 "delete from materiais; delete from composicao; delete from clientes; delete from fornecedor; "
                 "delete from unidades; delete from empresas where emp_001 <> 1");
@@ -324,14 +354,21 @@ protected:
                 "(12, %1, 'INATIVO', 'I12', 1, '22030000', 25, 60, '5405', 1, 3), "
                 "(13, %1, 'BUFFET EXECUTIVO', 'B13', 1, '21069090', 18, 20, '5102', 12, 4), "
                 "(14, %1, 'AGUA MINERAL', 'A14', 3, '22011000', 18, 0, '5102', 1.2, 4);"
+                // The buffet's reduction as the product has it today (items issued keep their own).
+                "update materiais set redbasecalcicms = 50 where mat_001 = 13 and emp_001 = %1;"
                 // The ingredient's number is also a product's: its item code must still be its own.
                 "insert into composicao (id_composicao, id_empresa, descricao, id_unidade) values (10, %1, 'FARINHA DE TRIGO', 2);"
                 "insert into fornecedor (id_fornecedor, id_empresa, razao_social, cnpj, inscricao_estadual, id_cidade, "
                 "endereco_logradouro, endereco_numero, endereco_complemento) values (7, %1, 'Distribuidora Ltda', "
                 "'11.444.777/0001-61', '111.222', 913501, 'Rua A', '10', E'Galpão 2\r\nfundos');"
+                // A farmer: a CPF and no CNPJ.
+                "insert into fornecedor (id_fornecedor, id_empresa, razao_social, cnpj, cpf, inscricao_estadual, id_cidade, "
+                "endereco_logradouro, endereco_numero, endereco_bairro) values (8, %1, 'Produtor José', '', "
+                "'111.444.777-35', '999', 913501, 'Estrada B', 'km 3', 'Zona Rural');"
                 "insert into clientes (cli_001, emp_001, cli_002, cli_004, cid_001, cep_004, cli_008, cep_003) values "
                 "(3, %1, 'Cliente Três', '529.982.247-25', 913501, 'Rua B', '20', 'Bela Vista'), "
-                "(4, %1, 'Eventos|Corporativos S.A.', '%2', 913501, E'Av. Paulista\t(bloco B)', '1000', 'Bela Vista');"
+                "(4, %1, 'Eventos|Corporativos S.A.', '%2', 913501, E'Av. Paulista\t(bloco B)', '1000', 'Bela Vista'), "
+                "(5, %1, 'Cliente Cancelado', '390.533.447-05', 913501, 'Rua C', '30', 'Centro');"
                 "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values "
                 "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001), (14, 2, %1, 10)")
                              .arg(e, cnpjAlfanumerico()));
@@ -347,6 +384,22 @@ protected:
                 "(1, 100, 1, 10, 10.00, 1.80, null), (1, 100, 2, 10, 10.00, 1.80, 0), (1, 100, 3, 11, 20.00, 0, null), "
                 "(1, 100, 4, 11, 99.00, 0, 5), (1, 100, 5, 10, 15.00, 2.70, null), (1, 101, 1, 10, 10.00, 1.80, null), "
                 "(2, 200, 1, 10, 10.00, 1.80, null)");
+        // NFC-e with a reduced-base product: one item issued at 33,33 %, one kept without its reduction (the
+        // product's 50 % stands), an item at 18 % and one cancelled by its status only.
+        executa("insert into venda (ven_001, emp_001, numero_cupom, ven_038, ven_037, ven_009, ven_007, ven_008, tipofiscal) values "
+                "(103, 1, 504, 'K504', '2026-11-06 13:00', 52.00, 0, 0, 'NFCE'), "
+                "(104, 1, 505, 'K505', '2026-11-07 19:00', 29.00, 1.50, 0.50, 'NFCE'), "
+                "(105, 1, 506, 'K506', '2026-11-08 21:00', 32.00, 0, 2.00, 'NFCE'); "
+                "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005, icms_valor, redbasecalcicms, sit_001) values "
+                "(1, 103, 1, 13, 30.00, 3.60, 33.33, 4), (1, 103, 2, 13, 12.00, 1.08, null, 4), "
+                "(1, 103, 3, 10, 10.00, 1.80, null, 4), (1, 103, 4, 10, 7.00, 1.26, null, 2), "
+                // A discount of 1,50 and a surcharge of 0,50 at the last closing (an earlier closing of 9,99 left
+                // behind): 1,00 over three items of 10,00, the cent left over on the first.
+                "(1, 104, 1, 11, 10.00, 0, null, 4), (1, 104, 2, 10, 10.00, 1.80, null, 4), (1, 104, 3, 10, 10.00, 1.80, null, 4), "
+                // A surcharge of 2,00 over three items of 10,00: 0,67 each, the first one cent less.
+                "(1, 105, 1, 10, 10.00, 1.80, null, 4), (1, 105, 2, 11, 10.00, 0, null, 4), (1, 105, 3, 10, 10.00, 1.80, null, 4); "
+                "insert into encerravenda (enc_001, emp_001, ven_001, enc_006, enc_007) values "
+                "(1, 1, 104, 0, 9.99), (2, 1, 104, 0.50, 1.50), (3, 1, 105, 2.00, 0)");
         // A purchase: soft drinks at 18 % with a discount and freight, a beer under tax substitution and an
         // ingredient at 18 %.
         executa("insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
@@ -354,22 +407,33 @@ protected:
                 "valor_icms, chave_autorizacao) values "
                 "(1, 1, 7, 1, 3001, 1, '2026-11-01', '2026-11-02', 233, 235, 5, 3, 149, 26.82, 'CHAVEENTRADA'), "
                 "(2, 2, 7, 1, 9001, 1, '2026-11-01', '2026-11-02', 10, 10, 0, 0, 10, 1.8, 'CHAVEOUTRA'); "
+                // The farmer's invoice: discount, freight, insurance and other charges on its one item.
+                "insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
+                "data_emissao, data_entrada, valor_total, valor_produtos, valor_desconto, valor_frete, valor_seguro, "
+                "valor_despesas, valor_base_icms, valor_icms, chave_autorizacao) values "
+                "(3, 1, 8, 1, 3002, 1, '2026-11-04', '2026-11-05', 20.50, 20, 1, 0.50, 0.70, 0.30, 20.50, 3.69, 'CHAVEPRODUTOR'); "
                 "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, tipo_item, id_composicao, "
                 "descricao_fornecedor, cst, cfop, quantidade, valor_unitario, valor_total, valor_desconto, valor_frete, "
                 "valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) values "
                 "(1, 1, 1, 10, 'M', null, 'REFRI LATA', 0, '5102', 10, 10, 95, 5, 3, 98, 18, 17.64, 'UN', 4), "
                 "(1, 1, 2, 11, 'M', null, 'CERVEJA LATA', 60, '5405', 24, 3.5, 84, 0, 0, 0, 0, 0, 'UN', 4), "
                 "(1, 1, 3, null, 'C', 10, 'FARINHA DE TRIGO', 0, '5102', 25.5, 2, 51, 0, 0, 51, 18, 9.18, 'KG', 4), "
-                "(2, 2, 1, 10, 'M', null, 'REFRI', 0, '6102', 1, 10, 10, 0, 0, 10, 18, 1.8, 'UN', 4)");
+                "(2, 2, 1, 10, 'M', null, 'REFRI', 0, '6102', 1, 10, 10, 0, 0, 10, 18, 1.8, 'UN', 4); "
+                "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, tipo_item, descricao_fornecedor, "
+                "cst, cfop, quantidade, valor_unitario, valor_total, valor_desconto, valor_frete, valor_seguro, valor_despesas, "
+                "valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) values "
+                "(3, 1, 1, 10, 'M', 'REFRI', 0, '5102', 2, 10, 19.30, 1, 0.50, 0.70, 0.30, 20.50, 18, 3.69, 'UN', 4)");
         // A catering invoice with a reduced-base item (CST 20, 33,33 %) and a discounted item bearing the
         // freight, its cancelled second invoice, and beers sold to a person (whose header rounded the goods'
-        // value of the whole, 5,01, where its items are 2,00 and 3,00).
+        // value of the whole, 5,01, where its items are 2,00 and 3,00); the invoice of a customer with no other,
+        // cancelled.
         executa("insert into nota_saida (id_nota_saida, id_empresa, id_cliente, numero, serie, data_emissao, data_saida, "
                 "cfop, valor_total, valor_produtos, valor_desconto, valor_frete, valor_base_icms, valor_icms, "
                 "chave_autorizacao, chave_cancelamento) values "
                 "(1, 1, 4, 61, 1, '2026-11-10', '2026-11-10', '5102', 282, 280, 8, 10, 215.33, 38.76, 'K61', null), "
                 "(2, 1, 4, 62, 1, '2026-11-11', '2026-11-11', '5102', 200, 200, 0, 0, 133.33, 24, 'K62', 'CANC62'), "
-                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5.01, 0, 0, 0, 0, 'K63', null); "
+                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5.01, 0, 0, 0, 0, 'K63', null), "
+                "(4, 1, 5, 64, 1, '2026-11-13', '2026-11-13', '5102', 10, 10, 0, 0, 0, 0, 'K64', 'CANC64'); "
                 "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, cfop, quantidade, "
                 "valor_unitario, valor_total, valor_desconto, valor_frete, valor_base_icms, icms_aliq, icms_aliq_reducao, "
                 "valor_icms) values "
@@ -430,19 +494,21 @@ TEST_F(Sped, ParticipantsHaveTheirWholeCnpjOrCpfAndCleanTexts)
 {
     const Arquivo a = gera(parametros());
     EXPECT_EQ(confere(a), QStringList());
-    // The supplier, then the customers of the regular invoices (the one of the cancelled invoice is also on
-    // a regular one).
+    // The suppliers, then the customers of the regular invoices (the catering customer's cancelled invoice
+    // is beside a regular one; the customer whose only invoice is cancelled is left out).
     const QList<QStringList> p = a.registros("0150");
-    ASSERT_EQ(p.size(), 3);
+    ASSERT_EQ(p.size(), 4);
     const QString alfanumerico = QStringLiteral("12ABC34501DE") + platform::digitosCNPJ(QStringLiteral("12ABC34501DE"));
     const QStringList esperado[] = {
         {"0150", "7", "Distribuidora Ltda", "1058", "11444777000161", "", "111222", "3550308", "", "Rua A", "10",
          "Galpão 2  fundos", ""},
+        {"0150", "8", QStringLiteral("Produtor José"), "1058", "", "11144477735", "", "3550308", "", "Estrada B", "km 3", "",
+         "Zona Rural"},
         {"0150", "3", QStringLiteral("Cliente Três"), "1058", "", "52998224725", "", "3550308", "", "Rua B", "20", "",
          "Bela Vista"},
         {"0150", "4", "EventosCorporativos S.A.", "1058", alfanumerico, "", "", "3550308", "", "Av. Paulista (bloco B)",
          "1000", "", "Bela Vista"}};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(p[i], esperado[i]);
     // No control character anywhere (the customer's street had a tab, the supplier's complement a line break).
     QByteArray semQuebras = a.bytes;
@@ -455,76 +521,139 @@ TEST_F(Sped, DocumentsAgreeWithTheirItemsAndAnalyticGroups)
 {
     const Arquivo a = gera(parametros());
     EXPECT_EQ(confere(a), QStringList());
-    const QList<QStringList> c100 = a.registros("C100");
-    ASSERT_EQ(c100.size(), 6); // two NFC-e, one purchase, three outgoing
-    auto valores = [](const QStringList &c) { return c.mid(11, 11); }; // VL_DOC .. VL_ICMS
+    ASSERT_EQ(a.registros("C100").size(), 11); // five NFC-e, two purchases, four outgoing
+    ASSERT_EQ(a.registros("C170").size(), 3 + 1 + 2 + 2);
+    ASSERT_EQ(a.registros("C190").size(), 2 + 2 + 2 + 2 + 2 + 1 + 2 + 1);
+    QMap<QString, Documento> d = documentos(a);
     // The regular NFC-e: its ICMS are those of its groups (the cancelled items left out), no participant.
-    EXPECT_EQ(c100[0].mid(1, 10), (QStringList{"1", "0", "", "65", "00", "001", "501",
-                                               "35261111222333000181650010000005011000005011", "03112026", "03112026"}));
-    EXPECT_EQ(valores(c100[0]), (QStringList{"55,00", "0", "0,00", "0,00", "55,00", "9", "", "", "", "35,00", "6,30"}));
+    EXPECT_EQ(d["501"].c100.mid(1, 10), (QStringList{"1", "0", "", "65", "00", "001", "501",
+                                                     "35261111222333000181650010000005011000005011", "03112026", "03112026"}));
+    EXPECT_EQ(valores(d["501"].c100), (QStringList{"55,00", "0", "0,00", "0,00", "55,00", "9", "", "", "", "35,00", "6,30"}));
     // The purchase: goods are the items' value, not their ICMS base; ICMS from its groups; freight kept.
-    EXPECT_EQ(c100[2].value(3), "7");
-    EXPECT_EQ(valores(c100[2]),
+    EXPECT_EQ(d["3001"].c100.value(3), "7");
+    EXPECT_EQ(valores(d["3001"].c100),
               (QStringList{"233,00", "0", "5,00", "0,00", "235,00", "9", "3,00", "0,00", "0,00", "149,00", "26,82"}));
+    // The farmer's invoice: insurance and other charges in the document and in its operation, not in the goods.
+    EXPECT_EQ(d["3002"].c100.value(3), "8");
+    EXPECT_EQ(valores(d["3002"].c100),
+              (QStringList{"20,50", "0", "1,00", "0,00", "20,00", "9", "0,50", "0,70", "0,30", "20,50", "3,69"}));
     // The catering invoice.
-    EXPECT_EQ(c100[3].value(3), "4");
-    EXPECT_EQ(valores(c100[3]),
+    EXPECT_EQ(d["61"].c100.value(3), "4");
+    EXPECT_EQ(valores(d["61"].c100),
               (QStringList{"282,00", "0", "8,00", "0,00", "280,00", "9", "10,00", "0,00", "0,00", "215,33", "38,76"}));
-
     // The beers: goods from the items.
-    EXPECT_EQ(valores(c100[5]).value(4), "5,00");
+    EXPECT_EQ(valores(d["63"].c100).value(4), "5,00");
 
-    const QList<QStringList> c170 = a.registros("C170");
-    ASSERT_EQ(c170.size(), 3 + 2 + 2);
     // NUM_ITEM .. VL_ICMS: the beer under tax substitution has its value and no own ICMS; the ingredient its
-    // own code apart from the product of the same number.
-    EXPECT_EQ(c170[0].mid(1, 14), (QStringList{"001", "10", "REFRIGERANTELATA", "10,00000", "UN", "100,00", "5,00", "1",
-                                               "000", "1102", "", "98,00", "18,00", "17,64"}));
-    EXPECT_EQ(c170[1].mid(1, 14), (QStringList{"002", "11", "CERVEJA", "24,00000", "UN", "84,00", "0,00", "1", "060",
-                                               "1403", "", "0,00", "0,00", "0,00"}));
-    EXPECT_EQ(c170[2].mid(1, 14), (QStringList{"003", "C10", "FARINHA DE TRIGO", "25,50000", "KG", "51,00", "0,00", "1",
-                                               "000", "1102", "", "51,00", "18,00", "9,18"}));
-    EXPECT_EQ(c170[3].mid(1, 14), (QStringList{"001", "13", "BUFFET EXECUTIVO", "40,00000", "UN", "200,00", "0,00", "1",
-                                               "020", "5102", "", "133,33", "18,00", "24,00"}));
-    EXPECT_EQ(c170[4].mid(6, 2), (QStringList{"80,00", "8,00"}));
+    // own code apart from the product of the same number; the farmer's item its quantity times its price.
+    const QList<QStringList> &compra = d["3001"].itens;
+    ASSERT_EQ(compra.size(), 3);
+    EXPECT_EQ(compra[0].mid(1, 14), (QStringList{"001", "10", "REFRIGERANTELATA", "10,00000", "UN", "100,00", "5,00", "1",
+                                                 "000", "1102", "", "98,00", "18,00", "17,64"}));
+    EXPECT_EQ(compra[1].mid(1, 14), (QStringList{"002", "11", "CERVEJA", "24,00000", "UN", "84,00", "0,00", "1", "060",
+                                                 "1403", "", "0,00", "0,00", "0,00"}));
+    EXPECT_EQ(compra[2].mid(1, 14), (QStringList{"003", "C10", "FARINHA DE TRIGO", "25,50000", "KG", "51,00", "0,00", "1",
+                                                 "000", "1102", "", "51,00", "18,00", "9,18"}));
+    ASSERT_EQ(d["3002"].itens.size(), 1);
+    EXPECT_EQ(d["3002"].itens[0].mid(1, 14), (QStringList{"001", "10", "REFRIGERANTELATA", "2,00000", "UN", "20,00", "1,00",
+                                                          "1", "000", "1102", "", "20,50", "18,00", "3,69"}));
+    ASSERT_EQ(d["61"].itens.size(), 2);
+    EXPECT_EQ(d["61"].itens[0].mid(1, 14), (QStringList{"001", "13", "BUFFET EXECUTIVO", "40,00000", "UN", "200,00", "0,00",
+                                                        "1", "020", "5102", "", "133,33", "18,00", "24,00"}));
+    EXPECT_EQ(d["61"].itens[1].mid(6, 2), (QStringList{"80,00", "8,00"}));
 
-    // C190: CST, CFOP, rate, operation (with freight, less discount), base, ICMS, ST base, ST, reduction, IPI.
-    const QList<QStringList> c190 = a.registros("C190");
-    ASSERT_EQ(c190.size(), 2 + 2 + 2 + 1);
-    const QStringList grupos[] = {
-        {"C190", "000", "5102", "18,00", "35,00", "35,00", "6,30", "0,00", "0,00", "0,00", "0,00", ""},
-        {"C190", "060", "5405", "25,00", "20,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""},
-        {"C190", "000", "1102", "18,00", "149,00", "149,00", "26,82", "0,00", "0,00", "0,00", "0,00", ""},
-        {"C190", "060", "1403", "0,00", "84,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""},
-        {"C190", "000", "5102", "18,00", "82,00", "82,00", "14,76", "0,00", "0,00", "0,00", "0,00", ""},
-        {"C190", "020", "5102", "18,00", "200,00", "133,33", "24,00", "0,00", "0,00", "66,67", "0,00", ""},
-        {"C190", "060", "5405", "0,00", "5,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(c190[i], grupos[i]) << i;
+    // C190: CST, CFOP, rate, operation (with freight, insurance and other charges, less discount), base, ICMS,
+    // ST base, ST, reduction, IPI.
+    const QMap<QString, QList<QStringList>> grupos = {
+        {"501",
+         {{"C190", "000", "5102", "18,00", "35,00", "35,00", "6,30", "0,00", "0,00", "0,00", "0,00", ""},
+          {"C190", "060", "5405", "25,00", "20,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}},
+        {"3001",
+         {{"C190", "000", "1102", "18,00", "149,00", "149,00", "26,82", "0,00", "0,00", "0,00", "0,00", ""},
+          {"C190", "060", "1403", "0,00", "84,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}},
+        {"3002", {{"C190", "000", "1102", "18,00", "20,50", "20,50", "3,69", "0,00", "0,00", "0,00", "0,00", ""}}},
+        {"61",
+         {{"C190", "000", "5102", "18,00", "82,00", "82,00", "14,76", "0,00", "0,00", "0,00", "0,00", ""},
+          {"C190", "020", "5102", "18,00", "200,00", "133,33", "24,00", "0,00", "0,00", "66,67", "0,00", ""}}},
+        {"63", {{"C190", "060", "5405", "0,00", "5,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}}};
+    for (auto g = grupos.begin(); g != grupos.end(); ++g)
+        EXPECT_EQ(d[g.key()].analiticos, g.value()) << qPrintable(g.key());
+}
+
+TEST_F(Sped, NfceGroupsTakeTheReducedBaseAndTheSalesDiscountAndSurcharge)
+{
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    QMap<QString, Documento> d = documentos(a);
+    struct Caso {
+        QString numero;
+        QStringList valores; // VL_DOC .. VL_ICMS
+        QList<QStringList> grupos;
+    } casos[] = {
+        // The items' bases reduced by 33,33 % (the item's) and 50 % (the product's, for the item kept without
+        // one); the reduction is what the bases leave out; the item cancelled by its status left out.
+        {"504",
+         {"52,00", "0", "0,00", "0,00", "52,00", "9", "", "", "", "36,00", "6,48"},
+         {{"C190", "000", "5102", "18,00", "10,00", "10,00", "1,80", "0,00", "0,00", "0,00", "0,00", ""},
+          {"C190", "020", "5102", "18,00", "42,00", "26,00", "4,68", "0,00", "0,00", "16,00", "0,00", ""}}},
+        // The last closing's 1,50 discount less its 0,50 surcharge: 0,34 on the first item, 0,33 on the others;
+        // the bases are the items' values, as the NFC-e computed its ICMS.
+        {"505",
+         {"29,00", "0", "1,00", "0,00", "30,00", "9", "", "", "", "20,00", "3,60"},
+         {{"C190", "000", "5102", "18,00", "19,34", "20,00", "3,60", "0,00", "0,00", "0,00", "0,00", ""},
+          {"C190", "060", "5405", "25,00", "9,66", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}},
+        // A 2,00 surcharge: 0,66 on the first item, 0,67 on the others.
+        {"506",
+         {"32,00", "0", "0,00", "0,00", "30,00", "9", "", "", "", "20,00", "3,60"},
+         {{"C190", "000", "5102", "18,00", "21,33", "20,00", "3,60", "0,00", "0,00", "0,00", "0,00", ""},
+          {"C190", "060", "5405", "25,00", "10,67", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}}};
+    for (const Caso &c : casos) {
+        EXPECT_EQ(valores(d[c.numero].c100), c.valores) << qPrintable(c.numero);
+        EXPECT_EQ(d[c.numero].analiticos, c.grupos) << qPrintable(c.numero);
+        EXPECT_TRUE(d[c.numero].itens.isEmpty());
+    }
+}
+
+TEST_F(Sped, AServiceChargeIssuedAsAnItemIsAGroupOfItsOwn)
+{
+    // The company issues its service charge as an item of the service-charge product of the lowest id.
+    executa("update empresas set separa_tx_servico_nfe = true where emp_001 = 1; "
+            "insert into materiais (mat_001, emp_001, mat_003, uni_001, icms, cst_consumidor, cfop_consumidor, sit_001, "
+            "produto_tx_serv) values (16, 1, 'OUTRA TAXA', 1, 18, 0, '5933', 3, true), "
+            "(15, 1, 'TAXA DE SERVICO', 1, 18, 41, '5102', 3, true)");
+    const Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    QMap<QString, Documento> d = documentos(a);
+    // The surcharge is the service line's whole value (no ICMS on it, as on the NFC-e), and it is in the goods.
+    EXPECT_EQ(valores(d["506"].c100), (QStringList{"32,00", "0", "0,00", "0,00", "32,00", "9", "", "", "", "20,00", "3,60"}));
+    EXPECT_EQ(d["506"].analiticos,
+              (QList<QStringList>{{"C190", "000", "5102", "18,00", "20,00", "20,00", "3,60", "0,00", "0,00", "0,00", "0,00", ""},
+                                  {"C190", "041", "5102", "0,00", "2,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""},
+                                  {"C190", "060", "5405", "25,00", "10,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}));
+    // A surcharge the discount takes up leaves no service line.
+    EXPECT_EQ(valores(d["505"].c100), (QStringList{"29,00", "0", "1,00", "0,00", "30,00", "9", "", "", "", "20,00", "3,60"}));
+    EXPECT_EQ(d["505"].analiticos.size(), 2);
 }
 
 TEST_F(Sped, CancelledDocumentsAreInTheShortForm)
 {
     const Arquivo a = gera(parametros());
     EXPECT_EQ(confere(a), QStringList());
-    const QList<QStringList> c100 = a.registros("C100");
-    ASSERT_EQ(c100.size(), 6);
+    QMap<QString, Documento> d = documentos(a);
     auto curto = [](QStringList campos) {
         while (campos.size() < 29)
             campos << QString();
         return campos;
     };
     // The NFC-e series is written as on the regular one.
-    EXPECT_EQ(c100[1], curto({"C100", "1", "0", "", "65", "02", "001", "502",
-                              "35261111222333000181650010000005021000005021"}));
-    EXPECT_EQ(c100[4], curto({"C100", "1", "0", "", "55", "02", "1", "62", "K62"}));
-    // Neither has children: the next line after each is the next document.
-    int posicao = 0;
-    for (const auto &l : a.linhas) {
-        if (l == c100[1] || l == c100[4]) {
-            EXPECT_EQ(a.linhas.value(posicao + 1).value(0), "C100");
-        }
-        ++posicao;
+    EXPECT_EQ(d["502"].c100, curto({"C100", "1", "0", "", "65", "02", "001", "502",
+                                    "35261111222333000181650010000005021000005021"}));
+    EXPECT_EQ(d["62"].c100, curto({"C100", "1", "0", "", "55", "02", "1", "62", "K62"}));
+    EXPECT_EQ(d["64"].c100, curto({"C100", "1", "0", "", "55", "02", "1", "64", "K64"}));
+    // None has children.
+    for (const char *n : {"502", "62", "64"}) {
+        EXPECT_TRUE(d[n].itens.isEmpty()) << n;
+        EXPECT_TRUE(d[n].analiticos.isEmpty()) << n;
     }
 }
 
@@ -669,7 +798,7 @@ TEST_F(Sped, ThousandsOfCouponsAreWrittenThroughTheLineBuffer)
     // And the month's file holds every coupon.
     const Arquivo a = gera(parametros());
     EXPECT_EQ(confere(a), QStringList());
-    EXPECT_EQ(a.registros("C100").size(), 3000 + 6);
+    EXPECT_EQ(a.registros("C100").size(), 3000 + 11);
 }
 
 TEST_F(Sped, TheScreenProposesThePreviousMonthAndWritesTheFile)
