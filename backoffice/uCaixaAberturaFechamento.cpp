@@ -465,6 +465,7 @@ void TfrmCaixaAberturaFechamento::imprime(const QString &titulo)
     o.title = titulo;
     o.job.printerName = sCamImpCaixa;
     o.job.title = titulo;
+    o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     reports::showPreview(rep->prepare(), o);
 }
 

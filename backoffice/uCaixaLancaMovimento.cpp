@@ -183,6 +183,7 @@ void TfrmCaixaLancaMovimento::btConfirmaClick()
         o.title = d.titulo;
         o.job.printerName = sCamImpCaixa;
         o.job.title = d.titulo;
+        o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
         reports::showPreview(rep->prepare(), o);
     }
     informacao(QStringLiteral("Movimento de caixa inserido com sucessso!"));

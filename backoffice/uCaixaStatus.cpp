@@ -12,6 +12,7 @@
 #include "core/uMenu.h"
 #include "platform/reports/Output.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/TfrmVisualizaRelatorioTexto.h"
 
 #include <QDateEdit>
@@ -378,6 +379,7 @@ void TfrmCaixaStatus::ImpressaoWindowsClick()
     o.title = QStringLiteral("Caixa - Status");
     o.job.printerName = sCamImpCaixa;
     o.job.title = o.title;
+    o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     reports::showPreview(rep->prepare(), o);
 }
 
@@ -399,6 +401,7 @@ void TfrmCaixaStatus::AbreRelatorio(int numero, int opcao)
     o.title = windowTitle();
     o.job.printerName = sCamImpCaixa;
     o.job.title = m_ultimo->relatorio->title;
+    o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     reports::showPreview(m_ultimo->relatorio->prepare(), o);
 }
 

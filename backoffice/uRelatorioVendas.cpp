@@ -9,6 +9,7 @@
 #include "core/uBuscaRegistro.h"
 #include "core/uPadrao.h"
 #include "platform/reports/Output.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/ChavesConfiguracao.h"
 
 #include <QFormLayout>
@@ -224,8 +225,10 @@ void TfrmRelatorioVendas::mostra(std::unique_ptr<RelatorioPronto> r, const QStri
     reports::PreviewOptions o;
     o.title = titulo;
     o.job.title = titulo;
-    if (m_ultimo->termico)
+    if (m_ultimo->termico) {
         o.job.printerName = settings_print::chaves::CAMIMPCAIXA.ler();
+        o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
+    }
     reports::showPreview(m_ultimo->relatorio->prepare(), o);
 }
 

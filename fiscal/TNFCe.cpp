@@ -166,6 +166,7 @@ TNFCe::TNFCe()
     auto comum = [&](fiscal_print::TDAZuDFeDANFeReport &r, bool preview) {
         r.SetTipoDANFE(static_cast<dfe::TdznTipoImpressao>(ch::CBNFCETIPODANFE.ler(0)));
         r.Impressora = ch::CAMIMPCAIXA.ler();
+        r.MensagemSemImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
         r.MostraPreview = preview;
         r.Site = proj.sSiteDevSistema;
         r.Sistema = proj.sInfoDevSistema1;

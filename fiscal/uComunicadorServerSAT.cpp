@@ -131,6 +131,7 @@ void PrepararImpressao(sat::TDAZuSAT &componente, ExtratosSAT &extratos, bool ca
         fiscal_print::TDAZuSATExtratoFortes &e = extratos.fortes;
         ajustaExtratoBobina(e);
         e.Impressora = ch::CAMIMPCAIXA.ler();
+        e.MensagemSemImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
         const bool preview = !cancelamento && ch::PREVIEWSATFORTES.ler(false);
         e.MostraPreview = preview;
         e.MostraSetup = preview;

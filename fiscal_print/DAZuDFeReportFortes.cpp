@@ -96,6 +96,7 @@ void TDFeReportFortes::AjustarReport(TRLImpressao &FReport, const TDAZuDFeReport
 {
     FReport.MostrarProgresso = AConfig.MostraStatus;
     FReport.MostrarDialogo = AConfig.MostraSetup && !AConfig.MostraPreview;
+    FReport.Job.semImpressora = AConfig.MensagemSemImpressora;
     if (AConfig.NumCopias() > 0) {
         if (!AConfig.Impressora.isEmpty() && AConfig.Impressora != FReport.Job.printerName)
             FReport.Job.printerName = AConfig.Impressora;

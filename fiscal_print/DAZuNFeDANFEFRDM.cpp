@@ -1199,6 +1199,7 @@ void TDAZuNFeFRClass::Mostrar()
     const TDAZuDFeDANFeReport &o = *FDANFEClassOwner;
     reports::PrintJob job;
     job.printerName = o.Impressora;
+    job.semImpressora = o.MensagemSemImpressora;
     job.copies = o.NumCopias() < 1 ? 1 : o.NumCopias();
     job.showDialog = o.MostraSetup;
     job.title = o.NomeDocumento();

@@ -260,6 +260,7 @@ void TDAZuSATExtratoFortes::Imprimir()
         impressao.Job.showDialog = MostraSetup;
         if (!Impressora.isEmpty())
             impressao.Job.printerName = Impressora;
+        impressao.Job.semImpressora = MensagemSemImpressora;
         impressao.Job.title = relatorio->title;
         relatorio->prepare();
         if (MostraPreview) {

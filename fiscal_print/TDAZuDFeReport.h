@@ -68,6 +68,8 @@ public:
     void SetPathPDF(const QString &valor);
     bool UsaSeparadorPathPDF = false;
     QString Impressora;
+    // Shown when Impressora is empty and the system has no default printer: which setting names the printer.
+    QString MensagemSemImpressora;
     int NumCopias() const { return m_numCopias; }
     // Negative values are ignored.
     void SetNumCopias(int valor);

@@ -10,6 +10,7 @@
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/RelatorioBobina.h"
 #include "tables/VendaMesa.h"
 
@@ -633,6 +634,7 @@ void TfrmControleMesaItensAcoes::btConfirmaClick()
                 reports::PrintJob job;
                 job.printerName = sCamImpCaixa;
                 job.title = rep->title;
+                job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
                 reports::printTarget().print(rep->prepare(), job);
             }
             abreItens();

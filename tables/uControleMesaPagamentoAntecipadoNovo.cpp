@@ -9,6 +9,7 @@
 #include "platform/reports/Output.h"
 #include "platform/reports/Report.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/RelatorioBobina.h"
 #include "tables/PagamentoAntecipado.h"
 #include "tables/TecladoNumerico.h"
@@ -154,6 +155,7 @@ void TfrmControleMesaPagamentoAntecipadoNovo::ImprimeRecibo()
     po.title = rep->title;
     po.job.printerName = sCamImpCaixa;
     po.job.title = rep->title;
+    po.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     reports::showPreview(rep->prepare(), po);
 }
 

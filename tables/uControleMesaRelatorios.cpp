@@ -336,6 +336,7 @@ bool TfrmControleMesaRelatorios::ImprimeVenda(int id_venda, bool pre_visualizar)
     reports::PrintJob job;
     job.printerName = sCamImpCaixa;
     job.title = rep->title;
+    job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     if (pre_visualizar) {
         reports::PreviewOptions po;
         po.title = rep->title;
@@ -355,6 +356,7 @@ void TfrmControleMesaRelatorios::ImprimeCancelamento(int id_venda, bool)
     reports::PreviewOptions po;
     po.title = rep->title;
     po.job.printerName = sCamImpCaixa;
+    po.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     reports::showPreview(rep->prepare(), po);
 }
 

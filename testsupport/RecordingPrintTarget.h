@@ -24,7 +24,14 @@ public:
             j.paperMM << p.sizeMM;
         jobs << j;
         ultimo = r;
+        if (semImpressoraPadrao && job.printerName.isEmpty())
+            throw reports::ReportError(job.semImpressora.isEmpty()
+                                           ? QStringLiteral("Nenhuma impressora foi indicada e o sistema não tem impressora padrão.")
+                                           : job.semImpressora);
     }
+    // As on a machine without a default printer: a job naming no printer is recorded, then fails as CUPS
+    // would, whatever printers this machine has.
+    bool semImpressoraPadrao = false;
     QList<Job> jobs;
     reports::PreparedReport ultimo;
 };

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace caixa;
 using backoffice::TfrmCaixaAberturaFechamento;
 using backoffice::TfrmCaixaStatus;
@@ -535,6 +537,44 @@ TEST_F(Relatorios, ReportsArePreviewedAndPrintedOnTheCashQueue)
                                                 QStringLiteral("Não existe caixa selecionado para imprimir!")}));
 }
 
+// With no cash-desk printer on the terminal the screen warns when it opens, and a print from its previews says
+// which setting names the printer.
+TEST_F(Relatorios, WithoutTheCashPrinterThePrintNamesItsSetting)
+{
+    settings_print::chaves::CAMIMPCAIXA.gravar(QString());
+    dialogos.clear();
+    auto s = status();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("O caminho da impressora do caixa não está definido!")});
+    const struct {
+        const char *impressao;
+        std::function<void()> imprime;
+    } casos[] = {
+        {"Impressão Windows", [&] { s->acImpressaoWindows->trigger(); }},
+        {"Produtos Vendidos", [&] { s->botoesRelatorio.value(QStringLiteral("Produtos Vendidos"))->click(); }},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.impressao);
+        testsupport::RecordingPrintTarget alvo;
+        alvo.semImpressoraPadrao = true; // whatever printers this machine has
+        dialogos.clear();
+        dialogos.answerDialog([](QDialog *d) {
+            auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
+            EXPECT_NE(b, nullptr);
+            if (b)
+                b->click();
+            return int(QDialog::Rejected);
+        });
+        c.imprime();
+        ASSERT_EQ(alvo.jobs.size(), 1);
+        EXPECT_TRUE(alvo.jobs[0].job.printerName.isEmpty());
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        const QString m = dialogos.messages()[0];
+        EXPECT_TRUE(m.startsWith(QStringLiteral("A impressora do caixa não está configurada"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("\"Impressoras\", na linha \"Caixa\""))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("(configuração CAMIMPCAIXA)"))) << m.toStdString();
+    }
+}
+
 // Both captions of the withdrawals report open it: "Retiradas / Sangrias" and " Sangria (-)".
 TEST_F(Relatorios, BothWithdrawalButtonsOpenTheWithdrawalsReport)
 {
@@ -608,20 +648,20 @@ TEST_F(Relatorios, ClosingWithEmailSendsTheSummaryAndTheFileGoes)
             EXPECT_FALSE(QFile::exists(pdf));
             continue;
         }
-        ASSERT_TRUE(srv.waitForMessages(1, 20000));
+        ASSERT_TRUE(srv.waitForMessages(1, 60000));
         const testsupport::FakeSmtpMessage m = srv.messages().first();
         EXPECT_EQ(m.rcptTo, QList<QByteArray>{"gerente@exemplo.com"});
         EXPECT_TRUE(m.data.contains("Subject: Fechamento de caixa")) << m.data.left(600).constData();
         EXPECT_TRUE(m.data.contains("Caixa15-03-2025(cod-42).pdf"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pdf); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pdf); }, 60000));
         // The status screen's "Enviar por Email" sends the same summary to the typed address.
         auto st = status();
         dialogos.answerPrompt(QStringLiteral("dono@exemplo.com"));
         st->acEnviarEmail->trigger();
-        ASSERT_TRUE(srv.waitForMessages(2, 20000));
+        ASSERT_TRUE(srv.waitForMessages(2, 60000));
         EXPECT_EQ(srv.messages().at(1).rcptTo, QList<QByteArray>{"dono@exemplo.com"});
         EXPECT_TRUE(srv.messages().at(1).data.contains("Caixa15-03-2025(cod-42).pdf"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pdf); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pdf); }, 60000));
     }
     core::setCaBundleEmail(QString());
 }

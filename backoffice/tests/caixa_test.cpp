@@ -6,10 +6,15 @@
 #include "backoffice/uCaixaStatus.h"
 #include "core/Dialogs.h"
 #include "core/uFuncoesCaixa.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
 #include "testsupport/RecordingPosPrinter.h"
+#include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,14 +56,22 @@ QString sessoes()
                                         "valor_informado_cartao, coalesce(id_usuario_fechamento, 0) from caixa order by 1"));
 }
 
-// Waits until another connection waits on a lock (at most ten seconds); the tests do not rely on it.
-void esperaBloqueio()
+int pidDe(core::Connection &c)
 {
-    for (int i = 0; i < 500; ++i) {
-        if (texto(QStringLiteral("select count(*) from pg_locks where not granted")).toInt() > 0)
-            return;
+    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
+}
+
+// Waits until the backend `pid` waits on a lock held by this test's open transaction; false when it never
+// does (the poll gives up after a minute).
+bool esperaBloqueio(int pid)
+{
+    const QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()) {
+        if (texto(QStringLiteral("select count(*) from pg_locks where not granted and pid = %1").arg(pid)).toInt() > 0)
+            return true;
         QThread::msleep(20);
     }
+    return false;
 }
 
 Currency esperadoDinheiro()
@@ -189,6 +202,7 @@ TEST_F(Caixa, TheMenusConfirmationIsNotAskedAgainAndACancelledOneCreatesNothing)
 TEST_F(Caixa, TwoConnectionsOpeningSessionsOfOneCompanyAtOnceGetDifferentIds)
 {
     auto outra = testsupport::TestDatabase::instance().connect();
+    const int pid = pidDe(*outra);
     backoffice::AberturaCaixa a;
     a.emp = 1;
     a.id_usuario = MARIA;
@@ -202,7 +216,7 @@ TEST_F(Caixa, TwoConnectionsOpeningSessionsOfOneCompanyAtOnceGetDifferentIds)
         b.terminal = QStringLiteral("T2");
         segundo = backoffice::AbreCaixa(*outra, b);
     });
-    esperaBloqueio();
+    EXPECT_TRUE(esperaBloqueio(pid));
     db().commit();
     t.join();
     EXPECT_EQ(primeiro, 43);
@@ -277,6 +291,7 @@ TEST_F(Caixa, AZeroAmountIsRefusedBeforeAnyPasswordQuestion)
 TEST_F(Caixa, TwoConnectionsBookingIntoOneSessionGetDistinctItemsWithTheirUsers)
 {
     auto outra = testsupport::TestDatabase::instance().connect();
+    const int pid = pidDe(*outra);
     core::CaixaItem it;
     it.id_caixa = 42;
     it.id_formapgto = 1;
@@ -292,7 +307,7 @@ TEST_F(Caixa, TwoConnectionsBookingIntoOneSessionGetDistinctItemsWithTheirUsers)
         outro.id_usuario = JOAO;
         b = core::InserirCaixaItem(*outra, core::Sessao{1, JOAO}, outro);
     });
-    esperaBloqueio();
+    EXPECT_TRUE(esperaBloqueio(pid));
     db().commit();
     t.join();
     EXPECT_EQ(a, 13);
@@ -725,4 +740,32 @@ TEST_F(Caixa, ASupplyOrWithdrawalWithoutAPaymentFormIsRefusedAndTheClosingShowsN
     ok.btConfirma->click();
     EXPECT_EQ(ok.result(), 1);
     EXPECT_EQ(esperadoDinheiro(), esperado + Currency::fromInt(50));
+}
+
+// In graphic mode with no cashier printer, the supply receipt's print names the setting that chooses it.
+TEST_F(Caixa, AGraphicSupplyReceiptWithoutTheCashPrinterNamesItsSetting)
+{
+    settings_print::chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdGrafico));
+    settings_print::chaves::CAMIMPCAIXA.gravar(QString());
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+    s.edValor->setText(QStringLiteral("10,00"));
+    confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+    testsupport::RecordingPrintTarget alvo;
+    alvo.semImpressoraPadrao = true; // whatever printers this machine has
+    dialogos.answerDialog([](QDialog *d) {
+        auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
+        EXPECT_NE(b, nullptr);
+        if (b)
+            b->click();
+        return int(QDialog::Rejected);
+    });
+    dialogos.clear();
+    s.btConfirma->click();
+    ASSERT_EQ(alvo.jobs.size(), 1);
+    EXPECT_TRUE(alvo.jobs[0].job.printerName.isEmpty());
+    const QStringList m = dialogos.messages();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("A impressora do caixa não está configurada"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("(configuração CAMIMPCAIXA)"))) << m[0].toStdString();
 }

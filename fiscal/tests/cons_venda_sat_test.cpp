@@ -19,11 +19,16 @@
 #include "fiscal/uInutilizacaoNFCe.h"
 #include "testsupport/EcfRoteirizado.h"
 #include "testsupport/PastaFonte.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "settings_print/LayoutImpressoraPOS.h"
+#include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/fakesat/FakeSat.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ssl_TestCertificados.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -492,6 +497,47 @@ TEST_F(Console, ImpressaoPorTipo)
         dialogos.clear();
         f->btImprimirClick();
         EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Opção disponível apenas para SAT, NFCE ou MFE!")});
+    }
+}
+
+// In report mode with no cash-desk printer on the terminal, the CF-e extract and the NFC-e DANFE printed from
+// their previews say which setting names the printer.
+TEST_F(Console, ImpressaoGraficaSemImpressoraDoCaixaNomeiaAConfiguracao)
+{
+    const int nfce = vendaNoCaixa(false);
+    const int sat = vendaFiscal(QStringLiteral("SAT"), kChaveCFe);
+    const QString pastaCFe = pasta.caminho() + QStringLiteral("/CFeVenda/") + QDate::currentDate().toString(QStringLiteral("yyyy/MM"));
+    QDir().mkpath(pastaCFe);
+    ASSERT_TRUE(QFile::copy(testsupport::pastaFonte() + QStringLiteral("/fiscal/tests/data/cfe-venda.xml"),
+                            pastaCFe + QStringLiteral("/CFe") + kChaveCFe + QStringLiteral(".xml")));
+    settings_print::chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdGrafico));
+    settings_print::chaves::CAMIMPCAIXA.gravar(QString());
+    const struct {
+        const char *documento;
+        int id, tipoFiscal;
+    } casos[] = {{"extrato do CF-e", sat, 0}, {"DANFE da NFC-e", nfce, 1}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.documento);
+        auto f = console(c.tipoFiscal);
+        f->selecionaLinha(linhaDe(*f, c.id));
+        testsupport::RecordingPrintTarget alvo;
+        alvo.semImpressoraPadrao = true; // whatever printers this machine has
+        dialogos.clear();
+        dialogos.answerDialog([](QDialog *d) {
+            auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
+            EXPECT_NE(b, nullptr);
+            if (b)
+                b->click();
+            return int(QDialog::Rejected);
+        });
+        f->btImprimirClick();
+        ASSERT_EQ(alvo.jobs.size(), 1);
+        EXPECT_TRUE(alvo.jobs[0].job.printerName.isEmpty());
+        ASSERT_EQ(dialogos.messages().size(), 1) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+        const QString m = dialogos.messages()[0];
+        EXPECT_TRUE(m.startsWith(QStringLiteral("A impressora do caixa não está configurada"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("\"Impressoras\", na linha \"Caixa\""))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("(configuração CAMIMPCAIXA)"))) << m.toStdString();
     }
 }
 

@@ -394,10 +394,12 @@ TEST_F(DanfeRelatorio, Inutilizacao)
     ret.dhRecbto = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0));
     testsupport::RecordingPrintTarget impressora;
     danfe.Impressora = QStringLiteral("FISCAL");
+    danfe.MensagemSemImpressora = QStringLiteral("Sem fila fiscal.");
     danfe.SetNumCopias(2);
     danfe.ImprimirINUTILIZACAO(); // no preview: straight to the printer
     ASSERT_EQ(impressora.jobs.size(), 1);
     EXPECT_EQ(impressora.jobs[0].job.printerName, QStringLiteral("FISCAL"));
+    EXPECT_EQ(impressora.jobs[0].job.semImpressora, QStringLiteral("Sem fila fiscal."));
     EXPECT_EQ(impressora.jobs[0].job.copies, 2);
 
     danfe.ImprimirINUTILIZACAOPDF();

@@ -470,6 +470,7 @@ TEST(ExtratoFortes, PreviewEImpressora)
         TDAZuSATExtratoFortes e;
         e.MostraPreview = false;
         e.Impressora = QStringLiteral("CAIXA01");
+        e.MensagemSemImpressora = QStringLiteral("Sem fila do caixa.");
         e.SetNumCopias(2);
         e.ImprimirExtratoCancelamento(&cfe, [] {
             static TCFeCanc canc;
@@ -480,6 +481,7 @@ TEST(ExtratoFortes, PreviewEImpressora)
         ASSERT_EQ(impressora.jobs.size(), 1);
         const auto &j = impressora.jobs[0];
         EXPECT_EQ(j.job.printerName, QStringLiteral("CAIXA01"));
+        EXPECT_EQ(j.job.semImpressora, QStringLiteral("Sem fila do caixa."));
         EXPECT_EQ(j.job.copies, 2);
         EXPECT_EQ(j.pages, 1);
         ASSERT_EQ(j.paperMM.size(), 1);

@@ -36,6 +36,7 @@ TEST(ReportFortes, AjustarReport)
         cfg.MostraPreview = c.preview;
         cfg.MostraStatus = c.status;
         cfg.Impressora = c.impressora;
+        cfg.MensagemSemImpressora = QStringLiteral("Sem fila do caixa.");
         TRLImpressao r;
         r.Job.printerName = QStringLiteral("ATUAL");
         r.Job.duplex = true;
@@ -45,6 +46,7 @@ TEST(ReportFortes, AjustarReport)
         EXPECT_EQ(r.Job.printerName, c.fila) << c.copias;
         EXPECT_EQ(r.Job.copies, c.copiasJob) << c.copias;
         EXPECT_EQ(r.Job.duplex, c.duplex) << c.copias;
+        EXPECT_EQ(r.Job.semImpressora, QStringLiteral("Sem fila do caixa.")) << c.copias; // whatever the copies
     }
 }
 
