@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -232,6 +233,24 @@ QList<bool> FakeSefaz::janelaRodou() const
     return m_janelaRodou;
 }
 
+void FakeSefaz::reterRespostas(const QString &wsdl)
+{
+    QMutexLocker lock(&m_mutex);
+    m_servicoRetido = wsdl.toLower();
+}
+
+void FakeSefaz::liberarRespostas()
+{
+    QMutexLocker lock(&m_mutex);
+    m_servicoRetido.clear();
+}
+
+int FakeSefaz::respostasRetidas() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_retidas;
+}
+
 void FakeSefaz::reset()
 {
     QMutexLocker lock(&m_mutex);
@@ -241,6 +260,8 @@ void FakeSefaz::reset()
     m_atrasoMs = 0;
     m_esperaJanelaMs = 0;
     m_janelaRodou.clear();
+    m_servicoRetido.clear();
+    m_retidas = 0;
     m_requests.clear();
     m_problemas.clear();
     m_cenario = Cenario();
@@ -704,7 +725,7 @@ QByteArray gzipBase64(const QByteArray &dados)
 {
     QProcess p;
     p.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
-    p.waitForStarted(10000);
+    p.waitForStarted(30000);
     p.write(dados);
     p.closeWriteChannel();
     p.waitForFinished(30000);
@@ -1142,13 +1163,37 @@ void FakeSefaz::session(QSslSocket *s)
         if (!peer.isNull())
             req.clientCertSubject = peer.subjectInfo(QSslCertificate::CommonName).value(0);
         int atraso = 0;
+        QString retido;
         {
             QMutexLocker lock(&m_mutex);
             m_requests.append(req);
             if (m_falha == Falha::Atraso)
                 atraso = m_atrasoMs;
+            if (!m_servicoRetido.isEmpty() && ultimoSegmento(req.path()).toLower() == m_servicoRetido) {
+                retido = m_servicoRetido;
+                ++m_retidas;
+            }
         }
         const QByteArray out = serializar(responder(req));
+        if (!retido.isEmpty()) {
+            // Looked at from the server's thread until released; a client that gives up first closes the socket.
+            auto *espera = new QTimer(s);
+            const QDeadlineTimer limite(60000);
+            QObject::connect(espera, &QTimer::timeout, s, [this, s, espera, out, retido, limite] {
+                {
+                    QMutexLocker lock(&m_mutex);
+                    if (m_servicoRetido == retido && !limite.hasExpired())
+                        return;
+                }
+                espera->stop();
+                if (s->state() != QAbstractSocket::ConnectedState)
+                    return;
+                s->write(out);
+                s->disconnectFromHost();
+            });
+            espera->start(10);
+            return;
+        }
         if (atraso <= 0) {
             s->write(out);
             s->disconnectFromHost();

@@ -111,6 +111,11 @@ public:
     // i.e. whether that thread kept processing events while the request was out.
     void setEsperaJanela(int limiteMs);
     QList<bool> janelaRodou() const;
+    // The answers of one service (WSDL name) are held, once their request is processed, until
+    // liberarRespostas() and at most a minute; respostasRetidas() counts the answers held so far.
+    void reterRespostas(const QString &wsdl);
+    void liberarRespostas();
+    int respostasRetidas() const;
     void setCenario(const Cenario &cenario);
     // Keys authorised so far, in order, and the Ids of the voided ranges.
     QList<Autorizada> autorizadas() const;
@@ -191,6 +196,8 @@ private:
     int m_atrasoMs = 0;
     int m_esperaJanelaMs = 0;
     QList<bool> m_janelaRodou;
+    QString m_servicoRetido; // lower case; empty: nothing held
+    int m_retidas = 0;
     QList<FakeHttpRequest> m_requests;
     QStringList m_problemas;
     std::unique_ptr<LoopbackServer> m_server;

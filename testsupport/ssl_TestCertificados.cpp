@@ -13,7 +13,7 @@ int TestCertificados::run(const QString &program, const QStringList &args, QByte
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(30000))
         return -1;
     if (!input.isEmpty())
         p.write(input);

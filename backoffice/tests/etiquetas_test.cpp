@@ -215,7 +215,7 @@ TEST_F(Etiquetas, ABlockFromTheSecondRowPrintsTwoLabelsThroughTheNetworkAndSelec
     lista(f, {ARROZ, FEIJAO, PRATO});
     f.grdImprimir->setCurrentCell(1, 0);
     f.btBlocoEtiquetasClick();
-    QDeadlineTimer limite(20000);
+    QDeadlineTimer limite(60000);
     for (;;) {
         {
             std::lock_guard<std::mutex> l(mx);

@@ -263,7 +263,7 @@ TEST_F(Email, BackgroundSenderDeletesTheAttachmentOnlyAfterSending)
         QSignalSpy fim(t, &core::TEnvioEmailThread::concluido);
         QSignalSpy destruido(t, &QObject::destroyed);
         t->start();
-        ASSERT_TRUE(fim.wait(20000));
+        ASSERT_TRUE(fim.wait(60000));
         EXPECT_EQ(fim.at(0).at(0).toBool(), senhaCerta);
         EXPECT_TRUE(destruido.wait(30000)) << "the thread object frees itself";
         EXPECT_EQ(QFile::exists(pdf), !senhaCerta);

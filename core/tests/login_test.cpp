@@ -376,13 +376,15 @@ TEST_F(login, RemoteAccessButtonStartsTheRemoteSupportProgram)
     instalacao().programaAcessoRemoto = programa;
     TfrmLogin f;
     f.btAcessoRemoto->click();
-    QDeadlineTimer prazo(20000);
-    while (!QFile::exists(registro) && !prazo.hasExpired())
+    // The program writes its line when it has started; wait until the line is whole.
+    const auto escrito = [&] {
+        QFile r(registro);
+        return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+    };
+    QDeadlineTimer prazo(60000);
+    while (!escrito().endsWith('\n') && !prazo.hasExpired())
         QThread::msleep(50);
-    QThread::msleep(100);
-    QFile r(registro);
-    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
-    EXPECT_EQ(r.readAll(), QByteArray("0\n"));
+    EXPECT_EQ(escrito(), QByteArray("0\n"));
     EXPECT_TRUE(dialogos.shown().isEmpty());
 
     instalacao().programaAcessoRemoto = pasta.filePath(QStringLiteral("nao-existe"));

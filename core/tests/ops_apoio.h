@@ -8,7 +8,9 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace ops {
@@ -125,6 +127,26 @@ inline QString saldoComposicao(int id, int setor = 1)
 {
     return texto(QStringLiteral("select quantidade from setor_estoque_composicao where id_composicao=%1 and id_setor=%2 and id_empresa=%3")
                      .arg(id).arg(setor).arg(EMP));
+}
+
+// Waits, on a connection of its own, until the backend `pid` is blocked on a lock held by another open
+// transaction; false when it never blocks (the poll gives up after a minute).
+inline bool bloqueadoEmLock(core::Connection &c, int pid)
+{
+    const QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()) {
+        const core::Result r = c.exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = :pid"),
+                                      core::Params{{QStringLiteral("pid"), pid}});
+        if (!r.isEmpty() && r.field(0, 0).asString() == QLatin1String("Lock"))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+inline int pidDe(core::Connection &c)
+{
+    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
 }
 
 // Rows of a query as "a|b|c" lines, NULL shown as "<null>".

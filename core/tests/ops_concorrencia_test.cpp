@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <barrier>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -22,25 +21,6 @@ MovimentoProduto saida(int id, int setor, bool composicao = false)
     m.id_setor_movimento = setor;
     m.movimenta_composicao = composicao;
     return m;
-}
-
-// Waits until the backend `pid` is blocked on a lock held by this test's open transaction; false when
-// it never blocks (the poll gives up after a minute).
-bool bloqueadoEmLock(Connection &c, int pid)
-{
-    for (int i = 0; i < 6000; ++i) {
-        const Result r = c.exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = :pid"),
-                                Params{{QStringLiteral("pid"), pid}});
-        if (!r.isEmpty() && r.field(0, 0).asString() == QLatin1String("Lock"))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-int pidDe(Connection &c)
-{
-    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 using namespace core;
@@ -202,15 +202,22 @@ TEST_F(OpsTest, CancellationWaitsForAnotherTerminalAndThenRefuses)
     auto outro = testsupport::TestDatabase::instance().connect();
     outro->begin();
     outro->execRaw(QStringLiteral("update venda set sit_001 = 2 where ven_001 = 50 and emp_001 = 901"));
+    const int pid = pidDe(db());
+    auto observador = testsupport::TestDatabase::instance().connect();
 
     bool resultado = true;
+    std::atomic<bool> terminou{false};
     std::thread t([&] {
         resultado = CancelaVenda(db(), s, 50, 88, QStringLiteral("motivo"), true, true, true);
+        terminou = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool esperou = bloqueadoEmLock(*observador, pid);
+    const bool terminouAntes = terminou;
     outro->commit();
     t.join();
 
+    EXPECT_TRUE(esperou);
+    EXPECT_FALSE(terminouAntes);
     EXPECT_FALSE(resultado);
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Esta venda já está cancelada!"));

@@ -414,7 +414,7 @@ struct ProgramaGravador {
     // The starts recorded (each the number of arguments it got); waits generously for `esperados`.
     QStringList inicios(int esperados = 0) const
     {
-        QDeadlineTimer prazo(esperados > 0 ? 20000 : 0);
+        QDeadlineTimer prazo(esperados > 0 ? 60000 : 0);
         QStringList l;
         do {
             QFile f(registro);

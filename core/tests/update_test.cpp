@@ -256,14 +256,13 @@ TEST(Atualizacao, DownloadKeepsOnlyACompleteSignedUpdater)
     EXPECT_FALSE(QFile::exists(destino));
 }
 
-// The lines the stand-in updater wrote in the folder; waits (generously) for the first one.
+// The lines the stand-in updater wrote in the folder; waits (generously) until the first one is whole.
 QStringList iniciosDoAtualizador(const QString &pasta, bool espera)
 {
     const QString registro = QDir(pasta).filePath("atualizador-iniciado.txt");
-    QDeadlineTimer prazo(espera ? 20000 : 0);
-    while (!QFile::exists(registro) && !prazo.hasExpired())
+    QDeadlineTimer prazo(espera ? 60000 : 0);
+    while (!le(registro).contains('\n') && !prazo.hasExpired())
         QThread::msleep(50);
-    QThread::msleep(espera ? 200 : 0);
     return QString::fromUtf8(le(registro)).split('\n', Qt::SkipEmptyParts);
 }
 

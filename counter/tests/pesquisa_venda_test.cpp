@@ -4,6 +4,7 @@
 #include "core/uFuncoes.h"
 #include "venda_apoio.h"
 
+#include <QDeadlineTimer>
 #include <QTableView>
 
 #include <atomic>
@@ -125,7 +126,9 @@ TEST_F(pesquisa_venda, OfTwoConnectionsTakingTheSameSaleOnlyOneGetsIt)
         outra->begin();
         retomou = counter::RetomaVendaEmEspera(*outra, 3, EMP, QStringLiteral("CAIXA-OUTRO"));
         etapa = 1;
-        for (int i = 0; i < 3000 && !esperou; ++i) {
+        // Inside the open transaction the activity view keeps its first snapshot: cleared before each look.
+        for (QDeadlineTimer prazo(60000); !esperou && !prazo.hasExpired();) {
+            outra->execRaw(QStringLiteral("select pg_stat_clear_snapshot()"));
             esperou = outra->exec(QStringLiteral("select count(*) from pg_stat_activity where pid = :pid "
                                                  "and wait_event_type = 'Lock'"),
                                   Params{{QStringLiteral("pid"), pidAqui}})

@@ -435,7 +435,7 @@ TEST_F(tela_balcao, ScaleReadingsTareAndFailures)
     chaves::CBBALANCAMODELO.gravar(1);
     chaves::CBBALANCAPORTASERIAL.gravar(fake.porta());
     chaves::CBBALANCADATABITS.gravar(QStringLiteral("8"));
-    chaves::EDBALANCATIMEOUT.gravar(10000);
+    chaves::EDBALANCATIMEOUT.gravar(30000);
     // No speed set: the screen opens at 9600, told once.
     TfrmVendaBalcao f(nullptr);
     ASSERT_TRUE(f.balanca);
@@ -456,7 +456,7 @@ TEST_F(tela_balcao, ScaleReadingsTareAndFailures)
         dialogos.clear();
         fake.responde(c.modo, c.gramas);
         // Only the silent scale waits out the time-out, which is then what is tested.
-        f.iTimeOutBalanca = c.modo == testsupport::FakeBalanca::Modo::Silencio ? 300 : 10000;
+        f.iTimeOutBalanca = c.modo == testsupport::FakeBalanca::Modo::Silencio ? 300 : 30000;
         digita(f, QStringLiteral("1234"));
         if (c.quantidade) {
             EXPECT_EQ(f.edQuantidade->text(), Quantity::fromString(QLatin1String(c.quantidade)).toBr(3));

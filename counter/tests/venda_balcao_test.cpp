@@ -8,6 +8,9 @@
 #include "counter/VendaBalcao.h"
 #include "testsupport/Dinheiro.h"
 
+#include <QDeadlineTimer>
+
+#include <chrono>
 #include <thread>
 
 using namespace core;
@@ -303,14 +306,18 @@ TEST_F(venda_balcao, TwoTerminalsImportingOneComandaGetItOnce)
     EXPECT_TRUE(b.importaComanda(90, QStringLiteral("T2")));
     bool r1 = true;
     std::thread t([&] { r1 = a.importaComanda(90, QStringLiteral("T1")); });
-    for (int i = 0; i < 3000; ++i) {
-        if (outra->exec(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
-                                       "and query like 'update venda set sit_001 = 0%'")).field(0, 0).asInt() == 1)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Inside the open transaction the activity view keeps its first snapshot: cleared before each look.
+    bool esperou = false;
+    for (QDeadlineTimer prazo(60000); !esperou && !prazo.hasExpired();) {
+        outra->execRaw(QStringLiteral("select pg_stat_clear_snapshot()"));
+        esperou = outra->exec(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                                             "and query like 'update venda set sit_001 = 0%'")).field(0, 0).asInt() == 1;
+        if (!esperou)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     outra->commit();
     t.join();
+    EXPECT_TRUE(esperou);
     EXPECT_FALSE(r1);
     EXPECT_EQ(linhas(QStringLiteral("select sit_001, ven_024, terminal_abertura from venda where ven_001 = 90")),
               QStringLiteral("0|C|T2"));

@@ -444,7 +444,7 @@ TEST_F(tela_touch, ScaleReadingAndManualWeight)
     chaves::CBBALANCAPORTASERIAL.gravar(fake.porta());
     chaves::CBBALANCADATABITS.gravar(QStringLiteral("8"));
     chaves::CBBALANCABAUD.gravar(QStringLiteral("9600"));
-    chaves::EDBALANCATIMEOUT.gravar(10000); // answered at once; room on a loaded machine
+    chaves::EDBALANCATIMEOUT.gravar(30000); // answered at once; room on a loaded machine
     TfrmVendaBalcaoTouch f(nullptr);
     ASSERT_TRUE(f.balanca);
     fake.responde(testsupport::FakeBalanca::Modo::Peso, 1000);

@@ -20,6 +20,7 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 using apoio_nfce::arquivosEm;
@@ -472,19 +474,34 @@ TEST_F(Emissao, DuasConexoesNumerosSeguidos)
     EXPECT_EQ(sefaz->autorizadas().size(), 2);
 
     // While the authority holds its answer, another connection draws the next number.
-    sefaz->setFalha(FakeSefaz::Falha::Atraso, 1500);
+    sefaz->reterRespostas(QStringLiteral("NFeAutorizacao4"));
     const int c = venda();
     ResultadoFiscal rc;
-    std::thread u([&] { rc = emissor.AutorizarNFCe(*outra, c, empresa->empresa(), false); });
-    // The key is on the sale before the document leaves.
-    while (venda(c).field(0, QStringLiteral("nfce_chave_pendente")).isNull())
+    std::atomic<bool> emitida{false};
+    std::thread u([&] {
+        rc = emissor.AutorizarNFCe(*outra, c, empresa->empresa(), false);
+        emitida = true;
+    });
+    QDeadlineTimer prazo(60000);
+    while (sefaz->respostasRetidas() == 0 && !emitida && !prazo.hasExpired())
         QThread::msleep(10);
-    const int d = venda();
-    fiscal::GerarNFCe g(testsupport::db());
-    g.id_venda = d;
-    g.id_empresa = empresa->empresa();
-    EXPECT_EQ(g.reservarNumero(serie), 45);
+    const bool retida = sefaz->respostasRetidas() == 1;
+    // The key is on the sale before the document leaves.
+    const bool chavePendente = !venda(c).field(0, QStringLiteral("nfce_chave_pendente")).isNull();
+    int numero = 0;
+    if (retida) {
+        fiscal::GerarNFCe g(testsupport::db());
+        g.id_venda = venda();
+        g.id_empresa = empresa->empresa();
+        numero = g.reservarNumero(serie);
+    }
+    const bool aindaNoEnvio = !emitida;
+    sefaz->liberarRespostas();
     u.join();
+    ASSERT_TRUE(retida) << "no authorisation request held within a minute: " << rc.mensagem.toStdString();
+    EXPECT_TRUE(chavePendente);
+    EXPECT_EQ(numero, 45);
+    EXPECT_TRUE(aindaNoEnvio); // the draw did not wait for the answer
     ASSERT_TRUE(rc.ehAutorizado()) << rc.mensagem.toStdString();
     EXPECT_EQ(rc.chave.mid(25, 9).toInt(), 44);
 }

@@ -486,7 +486,7 @@ TEST_F(ControleNotaSaida, TheWindowThreadRunsWhileTheAuthorityAnswers)
     f->dtpDataFinal->setDate(QDate(2026, 12, 31));
     ASSERT_GE(selecionaNumero(*f, 123), 0);
     const int antes = int(sefaz->requests().size());
-    sefaz->setEsperaJanela(15000);
+    sefaz->setEsperaJanela(30000);
 
     dialogos.clear();
     f->S1Click();

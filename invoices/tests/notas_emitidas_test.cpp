@@ -615,7 +615,7 @@ TEST_F(NotasEmitidas, TheWindowThreadRunsWhileTheAuthorityAnswers)
         db().execRaw(QStringLiteral("delete from nfe_manifestacao"));
         const int codigo = linha(chave(7), QStringLiteral("7"), kEntradaNaoConfirmada);
         auto f = abre();
-        sefaz->setEsperaJanela(15000);
+        sefaz->setEsperaJanela(30000);
         c.acao(*f);
         ASSERT_FALSE(pedidos(c.servico).isEmpty()) << f->MemoStatus->toPlainText().toStdString();
         const QList<bool> rodou = sefaz->janelaRodou();

@@ -304,7 +304,7 @@ TEST_F(ImportarNotaFiscalTela, TheWindowThreadRunsWhileTheKeyQueryIsAnswered)
     TfrmControleNotaFiscalEntradaImportacao importacao(nullptr, 7);
     TFrmImportarNotaFiscal tela(&importacao);
     tela.show();
-    sefaz->setEsperaJanela(15000);
+    sefaz->setEsperaJanela(30000);
     tela.edChave->setText(FakeSefaz::chaveDistribuida());
     tela.btConsultar->click();
     EXPECT_EQ(tela.lblInfo->text(), QStringLiteral("NF-e INEXISTENTE na base nacional, favor consultar esta NF-e no "

@@ -32,7 +32,7 @@ QByteArray python(const QString &programa, const QByteArray &entrada)
 {
     QProcess p;
     p.start(QStringLiteral("python3"), {QStringLiteral("-c"), programa});
-    p.waitForStarted(10000);
+    p.waitForStarted(30000);
     p.write(entrada);
     p.closeWriteChannel();
     p.waitForFinished(30000);

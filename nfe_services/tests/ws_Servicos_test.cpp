@@ -303,10 +303,12 @@ TEST_F(ws_Servicos, falhas_do_fake_dao_a_mensagem_do_servico)
          kInoperante + QStringLiteral("\r\nTimeout - Não foi possível obter a resposta do servidor")},
     };
     for (const auto &caso : casos) {
-        // Only the delayed answer is meant to outlast the time-out; the others get room on a loaded machine.
-        c.Configuracoes().WebServices().SetTimeOut(caso.falha == FakeSefaz::Falha::Atraso ? 1000 : 30000);
+        // Only the delayed answer is meant to outlast the time-out, by a minute (the client drops it unread);
+        // the others get room on a loaded machine.
+        const bool atraso = caso.falha == FakeSefaz::Falha::Atraso;
+        c.Configuracoes().WebServices().SetTimeOut(atraso ? 1000 : 30000);
         c.Configuracoes().WebServices().SetTimeOutPorThread(caso.porThread);
-        sefaz->setFalha(caso.falha, 3000);
+        sefaz->setFalha(caso.falha, atraso ? 60000 : 0);
         estados.clear();
         const QString msg = mensagemDe([&] { c.WebServices().StatusServico().Executar(); });
         EXPECT_TRUE(msg.startsWith(caso.inicio)) << msg.toStdString();

@@ -46,7 +46,8 @@ TEST(Balanca, CadaRespostaDaBalancaDaSeuPesoOuCodigo)
         SCOPED_TRACE(k.esperado);
         fake.responde(k.modo, k.gramas);
         bal.Ativar();
-        const Quantity p = bal.LePeso(300);
+        // Only the silent scale waits out the time-out, which is then what is tested.
+        const Quantity p = bal.LePeso(k.modo == FakeBalanca::Modo::Silencio ? 300 : 30000);
         bal.Desativar();
         EXPECT_EQ(p, q(k.esperado));
         EXPECT_EQ(bal.UltimoPesoLido(), q(k.esperado));

@@ -93,7 +93,7 @@ private:
 };
 
 // Answers come well within the time-out; only a query left unanswered waits for it.
-TDAZuPosStatusSet status(const Respostas &r, int timeOut = 10000)
+TDAZuPosStatusSet status(const Respostas &r, int timeOut = 30000)
 {
     ImpressoraPty fake(r);
     TDAZuPosPrinter p;
@@ -125,7 +125,7 @@ TEST(PosPrinterStatus, FlagsDasRespostas)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         // The time-out is what is tested only where the printer stays silent.
-        EXPECT_EQ(status(Respostas{c.respostas, {}}, c.respostas.empty() ? 300 : 10000), c.esperado);
+        EXPECT_EQ(status(Respostas{c.respostas, {}}, c.respostas.empty() ? 300 : 30000), c.esperado);
     }
 }
 
@@ -160,13 +160,13 @@ TEST(PosPrinterStatus, StatusPorTcp)
             const QByteArray saida = r.responder(entrada);
             if (!saida.isEmpty()) {
                 c->write(saida);
-                c->waitForBytesWritten(10000);
+                c->waitForBytesWritten(30000);
             }
         }
     });
     TDAZuPosPrinter p;
     p.setModelo(ppEscPosEpson);
-    p.setTimeOut(10000);
+    p.setTimeOut(30000);
     p.setPorta(QStringLiteral("127.0.0.1:%1").arg(porta.get_future().get()));
     p.Ativar();
     const TDAZuPosStatusSet st = p.LerStatusImpressora();

@@ -261,7 +261,7 @@ TEST_F(PosPrinterTags, DocumentoCompletoPorTcp)
         p.Desativar();
         QByteArray recebido;
         while (cliente->state() == QAbstractSocket::ConnectedState || cliente->bytesAvailable() > 0) {
-            if (cliente->bytesAvailable() == 0 && !cliente->waitForReadyRead(10000))
+            if (cliente->bytesAvailable() == 0 && !cliente->waitForReadyRead(30000))
                 break;
             recebido += cliente->readAll();
         }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,9 +387,11 @@ TEST_F(lancamentos, TwoTerminalsCompensatingAtOnceCountEachRowOnce)
     std::thread terminal([&] {
         daOutra = CompensaLancamentos(*outra, 1, 1, dia) + CompensaCartoes(*outra, 1, 1, dia);
     });
-    // The other terminal waits on the rows this one switched.
+    // The other terminal waits on the rows this one switched. Inside the open transaction the activity view
+    // keeps its first snapshot: cleared before each look.
     bool esperou = false;
-    for (int i = 0; i < 3000 && !esperou; ++i) { // up to a minute
+    for (QDeadlineTimer prazo(60000); !esperou && !prazo.hasExpired();) {
+        db().execRaw(QStringLiteral("select pg_stat_clear_snapshot()"));
         esperou = valor(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'")
                             .arg(pidOutra))
                       .toInt()

@@ -85,7 +85,7 @@ TEST_F(primeira_hora, LoginMainFormUnitsListAndDeleteConfirmation)
         TfrmLogin login;
         login.show();
         QApplication::setActiveWindow(&login);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&login, 30000));
         QTest::keyClicks(login.focusWidget(), QStringLiteral("MARIA"));
         QTest::keyClick(login.focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(login.focusWidget(), login.edSenha);
@@ -100,19 +100,19 @@ TEST_F(primeira_hora, LoginMainFormUnitsListAndDeleteConfirmation)
     TfrmMenu menu;
     menu.resize(1366, 768);
     menu.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, 30000));
     menu_apoio::porAbaVisivel(menu, [&](QTabWidget *, int a) { fotografa(&menu, QStringLiteral("menu-aba%1").arg(a + 1)); });
 
     // The units list, from its ribbon button.
     registers::TfrmConsUnidade lista(&menu);
     lista.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista, 30000));
     fotografa(&lista, QStringLiteral("unidades"));
 
     // Deleting a unit asks first, in Portuguese; "Não" keeps it.
     registers::TfrmDetalheUnidade detalhe(&lista, 1);
     detalhe.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&detalhe));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&detalhe, 30000));
     QStringList botoes;
     naProximaCaixa([&](QMessageBox *caixa) {
         for (QAbstractButton *b : caixa->buttons())

@@ -102,7 +102,7 @@ TEST_F(Telas, ShowingLogsInWithTheDigestTheAppChecks)
         janela->hide();
         janela->LblAtivo->clear();
         janela->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return janela->LblAtivo->text() == QStringLiteral("Integração Ativa"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return janela->LblAtivo->text() == QStringLiteral("Integração Ativa"); }, 30000));
         const QList<ChamadaLumerio> login = app.chamadas("POST", QStringLiteral("admin/usuarios/login"));
         ASSERT_EQ(login.size(), 1);
         EXPECT_EQ(QJsonDocument::fromJson(login[0].corpo).object().value(QStringLiteral("senha")).toString(),

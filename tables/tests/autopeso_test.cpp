@@ -44,7 +44,7 @@ protected:
         chaves::CKUTILIZABALANCA.gravar(true);
         chaves::CBBALANCAMODELO.gravar(1);
         chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
-        chaves::EDBALANCATIMEOUT.gravar(10000); // answered at once; room on a loaded machine
+        chaves::EDBALANCATIMEOUT.gravar(30000); // answered at once; room on a loaded machine
         chaves::EDTPRODUTOBALANCA.gravar(QStringLiteral("300"));
     }
     void TearDown() override

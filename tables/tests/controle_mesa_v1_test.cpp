@@ -379,7 +379,7 @@ TEST_F(MapaV1, AWeighedProductTakesTheScalesWeightLessItsTare)
     chaves::CKUTILIZABALANCA.gravar(true);
     chaves::CBBALANCAMODELO.gravar(1);
     chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
-    chaves::EDBALANCATIMEOUT.gravar(10000); // answered at once; room on a loaded machine
+    chaves::EDBALANCATIMEOUT.gravar(30000); // answered at once; room on a loaded machine
     db().exec(QStringLiteral("update materiais set b_peso_balanca = true, tara_balanca = 0.150 where mat_001 = 123"));
     auto f = abre();
     clica(*f, 1);

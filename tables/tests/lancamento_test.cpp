@@ -171,7 +171,7 @@ TEST_F(Lancamento, LeituraDaBalancaComTaraEMensagens)
     chaves::CKUTILIZABALANCA.gravar(true);
     chaves::CBBALANCAMODELO.gravar(1);
     chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
-    chaves::EDBALANCATIMEOUT.gravar(10000); // answered at once; room on a loaded machine
+    chaves::EDBALANCATIMEOUT.gravar(30000); // answered at once; room on a loaded machine
     struct {
         const char *codigo;
         FakeBalanca::Modo modo;

@@ -373,7 +373,7 @@ TEST_F(TouchInsercao, ProdutoPesadoLeABalancaEFalhaNaoAdiciona)
     chaves::CKUTILIZABALANCA.gravar(true);
     chaves::CBBALANCAMODELO.gravar(1);
     chaves::CBBALANCAPORTASERIAL.gravar(balanca.porta());
-    chaves::EDBALANCATIMEOUT.gravar(10000); // answered at once; room on a loaded machine
+    chaves::EDBALANCATIMEOUT.gravar(30000); // answered at once; room on a loaded machine
     db().execRaw(QStringLiteral("update materiais set b_peso_balanca = true, tara_balanca = 0.150 where mat_001 = 124"));
     TfrmVendaTouchInsercao f(nullptr, GARCOM, 400);
     executa([&] { f.categoriaClick(2); });

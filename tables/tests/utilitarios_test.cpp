@@ -85,6 +85,8 @@ TEST_F(Utilitarios, ScaleTestTimeOutAndTexts)
         tables::TfrmControleMesaUtilitariosBalanca t;
         EXPECT_EQ(t.timeOutLeitura(), usado);
     }
+    // The scale answers at once below; the limit only gives a loaded machine room.
+    chaves::EDBALANCATIMEOUT.gravar(30000);
     tables::TfrmControleMesaUtilitariosBalanca t;
     balanca.responde(testsupport::FakeBalanca::Modo::Peso, 1452);
     t.btTestar->click();
