@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -141,6 +142,19 @@ QString nomeDoCampo(const QWidget *campo, const QString &padrao)
                     texto = l->text();
                     break;
                 }
+        // A grid of captions and fields: the label just before it on its row.
+        if (texto.isEmpty())
+            for (QGridLayout *g : campo->parentWidget()->findChildren<QGridLayout *>()) {
+                const int i = g->indexOf(const_cast<QWidget *>(campo));
+                if (i < 0)
+                    continue;
+                int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+                g->getItemPosition(i, &linha, &coluna, &linhas, &colunas);
+                if (QLayoutItem *antes = coluna > 0 ? g->itemAtPosition(linha, coluna - 1) : nullptr)
+                    if (auto *l = qobject_cast<QLabel *>(antes->widget()))
+                        texto = l->text();
+                break;
+            }
     }
     texto.remove(QLatin1Char('&'));
     texto = texto.trimmed();

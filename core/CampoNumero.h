@@ -38,8 +38,8 @@ Currency leMoeda(const QString &texto, const QString &campo, const FormatoNumero
 Quantity leQuantidade(const QString &texto, const QString &campo,
                       const FormatoNumero &formato = FormatoNumero::quantidade(), QWidget *foco = nullptr);
 
-// The caption of a plain edit's field: its form row's label (or the label it is the buddy of), without the
-// trailing colon; `padrao` when it has none.
+// The caption of a plain edit's field: its form row's label (or the label it is the buddy of, or the label just
+// before it on a grid row), without the trailing colon; `padrao` when it has none.
 QString nomeDoCampo(const QWidget *campo, const QString &padrao = QStringLiteral("Valor"));
 
 // The locale's text of a value with the field's decimals ("1.234,56").

@@ -81,13 +81,18 @@ QString rotuloDe(const CampoRegistro &c, const QWidget *e)
     return c.rotulo == c.nome ? nomeDoCampo(e, c.rotulo) : c.rotulo;
 }
 
-// A line edit's text for a column; a number column refuses a text that does not read (nothing is written).
-QVariant numeroDoEdit(unsigned tipo, QLineEdit *e, const QString &rotulo)
+// A line edit's text for a column. A number column reads it in the locale's form ("1.234,56") with the column's
+// decimals (four when it declares none) and no minus (a field that takes one is a CampoNumero with setSinal); a text
+// that does not read is refused naming the field, and nothing is written. An edit the user cannot type in reads back
+// what it shows, minus included. An empty text is null.
+QVariant numeroDoEdit(const CampoRegistro &c, QLineEdit *e, const QString &rotulo)
 {
     const QString texto = textoDoEdit(e);
-    if (tipo == OidNumeric && !texto.trimmed().isEmpty() && !Currency::parse(texto.trimmed()))
-        return QVariant::fromValue(leMoeda(texto, rotulo, FormatoNumero::moeda(4).comSinal(), e)); // or stops the write
-    return deTexto(tipo, texto);
+    if (c.tipo != OidNumeric || texto.trimmed().isEmpty())
+        return deTexto(c.tipo, texto);
+    FormatoNumero f = FormatoNumero::moeda(c.escala >= 0 ? qMin(c.escala, 4) : 4);
+    f.sinal = e->isReadOnly();
+    return QVariant::fromValue(leMoeda(texto, rotulo, f, e)); // or stops the write
 }
 
 } // namespace
@@ -447,16 +452,21 @@ void Vinculos::grava()
     if (!m_reg.editando())
         return;
     m_carregando = true;
+    struct Volta {
+        bool &carregando;
+        ~Volta() { carregando = false; } // also when a field refuses its text
+    } volta{m_carregando};
     for (const Vinculo &v : m_vinculos) {
         QWidget *w = v.controle;
         if (!w || !m_reg.temCampo(v.coluna))
             continue;
-        const unsigned tipo = m_reg.campo(v.coluna).tipo;
+        const CampoRegistro &campo = m_reg.campo(v.coluna);
+        const unsigned tipo = campo.tipo;
         QVariant val;
         if (auto *e = qobject_cast<CampoNumero *>(w))
             val = e->text().trimmed().isEmpty() && e->formato().vazio ? QVariant() : QVariant::fromValue(e->valor());
         else if (auto *e = qobject_cast<QLineEdit *>(w))
-            val = numeroDoEdit(tipo, e, rotuloDe(m_reg.campo(v.coluna), e));
+            val = numeroDoEdit(campo, e, rotuloDe(campo, e));
         else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
             val = deTexto(tipo, e->toPlainText());
         else if (auto *e = qobject_cast<QTextEdit *>(w))
@@ -475,7 +485,6 @@ void Vinculos::grava()
             val = dataVazia(e) ? QVariant() : (tipo == OidDate ? QVariant(e->date()) : QVariant(e->dateTime()));
         m_reg.setValue(v.coluna, val);
     }
-    m_carregando = false;
 }
 
 void Vinculos::habilita(bool editando)

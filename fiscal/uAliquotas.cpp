@@ -1,6 +1,7 @@
 #include "fiscal/uAliquotas.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Currency.h"
 #include "core/Database.h"
 #include "core/Dialogs.h"
@@ -88,16 +89,18 @@ void TfrmAliquotas::btSalvarClick()
         Params p{{QStringLiteral("id"), m_ids.value(i)}};
         for (int c = 0; c < Destinos().size(); ++c) {
             const QTableWidgetItem *item = grdAliquotas->item(i, c + 1);
-            const QString texto = item ? item->text().trimmed() : QString();
-            // An emptied rate is 0.
-            const auto valor = texto.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parse(texto);
+            // A percentage with two decimals and no minus; an emptied rate is 0. One that does not read is refused
+            // naming its origin and destination, stays in its cell, and nothing is written.
+            const QString campo = QStringLiteral("Alíquota de %1 para %2").arg(grdAliquotas->item(i, 0)->text(), Destinos().at(c));
+            QString motivo;
+            const auto valor = leNumero(item ? item->text() : QString(), FormatoNumero::percentual(2).aceitaVazio(), campo, &motivo);
             if (!valor) {
                 grdAliquotas->setCurrentCell(i, c + 1);
-                aviso(QStringLiteral("Alíquota inválida: \"%1\" (origem %2, destino %3).")
-                          .arg(texto, grdAliquotas->item(i, 0)->text(), Destinos().at(c)));
+                grdAliquotas->setFocus();
+                aviso(motivo);
                 return;
             }
-            p << qMakePair(coluna(Destinos().at(c)), QVariant::fromValue(valor->round2()));
+            p << qMakePair(coluna(Destinos().at(c)), QVariant::fromValue(*valor));
         }
         linhas << p;
     }

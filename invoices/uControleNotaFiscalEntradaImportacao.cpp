@@ -77,6 +77,21 @@ Currency leValor(QLineEdit *e, bool sinal)
     return core::leMoeda(e->text(), core::nomeDoCampo(e), f, e);
 }
 
+// The conversion factor typed in a cell: a quantity in the locale's form, three decimals, no minus. One that does not
+// read is refused naming the column and stays in the cell.
+Quantity leFator(QTableWidget *grade, int linha, const QString &texto)
+{
+    const QTableWidgetItem *cabecalho = grade->horizontalHeaderItem(TfrmControleNotaFiscalEntradaImportacao::cFator);
+    const QString campo = cabecalho ? cabecalho->text() : QStringLiteral("Fator Conversão");
+    QString motivo;
+    if (const auto v = core::leNumero(texto, core::FormatoNumero::quantidade(3), campo, &motivo))
+        return toQuantity(*v); // exact: three decimals at most
+    grade->setCurrentCell(linha, TfrmControleNotaFiscalEntradaImportacao::cFator);
+    grade->setFocus();
+    aviso(motivo);
+    throw Abort();
+}
+
 } // namespace
 
 TfrmControleNotaFiscalEntradaImportacao::TfrmControleNotaFiscalEntradaImportacao(QWidget *owner, int usuario,
@@ -510,7 +525,7 @@ void TfrmControleNotaFiscalEntradaImportacao::alteraTipoItem(int linha, const QS
 
 void TfrmControleNotaFiscalEntradaImportacao::alteraFatorConversao(int linha, const QString &fator)
 {
-    aplicaFatorConversao(nota.itens[linha], Quantity::fromString(fator.trimmed().replace(QLatin1Char(','), QLatin1Char('.'))));
+    aplicaFatorConversao(nota.itens[linha], leFator(cxGrid1, linha, fator));
     mostraItens();
 }
 
@@ -688,6 +703,10 @@ void TfrmControleNotaFiscalEntradaImportacao::btnImportarNFeClick()
         informacao(QStringLiteral("Nenhuma nota selecionada para importar!"));
         return;
     }
+    // A factor refused while typed and still in its cell stops the import.
+    for (int l = 0; l < nota.itens.size() && l < cxGrid1->rowCount(); ++l)
+        if (const QTableWidgetItem *i = cxGrid1->item(l, cFator))
+            leFator(cxGrid1, l, i->text());
     leCabecalho();
     Connection &c = conexao();
     const Pendencias p = CadastrosPendentes(c, RecProj().iEmp, nota);

@@ -215,6 +215,8 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     connect(ckEfetuar, &QCheckBox::clicked, this, [this] { guarded([&] { ckEfetuarClick(); }); });
     connect(optValorManual, &QCheckBox::clicked, this, [this] { guarded([&] { optValorManualClick(); }); });
     connect(edTotal, &QLineEdit::editingFinished, this, [this] { guarded([&] { edTotalExit(); }); });
+    // Leaving the ICMS rate runs its own handler, which reads the fields first (one refusal, not two).
+    disconnect(edIcmsAliq, &QLineEdit::editingFinished, this, nullptr);
     connect(edIcmsAliq, &QLineEdit::editingFinished, this, [this] { guarded([&] { edIcmsAliqExit(); }); });
     teclas()->enterComoTab = true;
 
@@ -492,10 +494,14 @@ void TfrmDetalheNotaSaidaItem::edIcmsAliqExit()
 {
     if (!qrCadastro.editando())
         return;
+    // The fields are read (a rate that does not read is refused naming it) and the row recalculated first; the
+    // values below are the row's, as the editors show them.
     campoAlterado(QStringLiteral("icms_aliq"));
-    const Currency aliq = Currency::fromString(edIcmsAliq->text());
-    if (Currency::fromString(edValorIcms->text()) <= Currency() && aliq > Currency())
-        edValorIcms->setText(aliq.mul(Currency::fromString(edBaseIcms->text())).divInt(100).toBr(2));
+    const Currency aliq = moeda(qrCadastro.value(QStringLiteral("icms_aliq")));
+    if (moeda(qrCadastro.value(QStringLiteral("valor_icms"))) <= Currency() && aliq > Currency()) {
+        qrCadastro.setValue(QStringLiteral("valor_icms"),
+                            var(aliq.mul(moeda(qrCadastro.value(QStringLiteral("valor_base_icms")))).divInt(100)));
+    }
 }
 
 void TfrmDetalheNotaSaidaItem::acBuscaMaterial()

@@ -1,6 +1,7 @@
 #include "registers/uContasPagarPagamento.h"
 
 #include "core/AppContext.h"
+#include "core/CampoNumero.h"
 #include "core/Dialogs.h"
 #include "core/Funcao_DB.h"
 #include "core/Permissoes.h"
@@ -409,14 +410,13 @@ TfrmContasPagarPagamento::TfrmContasPagarPagamento(QWidget *owner, int id_usuari
                 if (ok)
                     l.data_pagamento = d.startOfDay();
             } else {
-                const auto v = Currency::parse(item->text().trimmed());
-                ok = v.has_value();
-                if (ok && item->column() == ColDesconto)
-                    ok = AplicaDesconto(l, v->round2());
-                else if (ok && item->column() == ColAcrescimo)
-                    ok = AplicaAcrescimo(l, v->round2());
-                else if (ok && item->column() == ColValorPago)
-                    ok = AplicaValorPago(l, v->round2());
+                const Currency v = valorDaCelula(item);
+                if (item->column() == ColDesconto)
+                    ok = AplicaDesconto(l, v);
+                else if (item->column() == ColAcrescimo)
+                    ok = AplicaAcrescimo(l, v);
+                else if (item->column() == ColValorPago)
+                    ok = AplicaValorPago(l, v);
             }
             MostraLinhas();
             if (!ok)
@@ -482,6 +482,20 @@ void TfrmContasPagarPagamento::MostraLinhas()
     if (atual >= 0 && atual < linhas.size())
         gdContas->setCurrentCell(atual, gdContas->currentColumn());
     b_calculando = false;
+}
+
+Currency TfrmContasPagarPagamento::valorDaCelula(QTableWidgetItem *item)
+{
+    // Two decimals; a minus reads, so that a negative amount meets the row's rules ("Valor inválido!").
+    const QTableWidgetItem *cabecalho = gdContas->horizontalHeaderItem(item->column());
+    const QString campo = cabecalho ? cabecalho->text() : QStringLiteral("Valor");
+    QString motivo;
+    if (const auto v = leNumero(item->text(), FormatoNumero::moeda(2).comSinal(), campo, &motivo))
+        return *v;
+    gdContas->setCurrentItem(item);
+    gdContas->setFocus();
+    aviso(motivo);
+    throw Abort();
 }
 
 void TfrmContasPagarPagamento::MostraLinhaAtual()
@@ -570,6 +584,11 @@ void TfrmContasPagarPagamento::rbCaixaClick()
 
 void TfrmContasPagarPagamento::btConfirmaClick()
 {
+    // A cell still holding an amount that does not read is refused before anything is paid.
+    for (int i = 0; i < gdContas->rowCount(); ++i)
+        for (int c : {ColDesconto, ColAcrescimo, ColValorPago})
+            if (QTableWidgetItem *it = gdContas->item(i, c))
+                valorDaCelula(it);
     const Currency total = totalPago().round2();
     const bool caixa = rbCaixa->isChecked();
     Currency valor;

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace registers {
 
@@ -98,6 +99,9 @@ public:
 private:
     void MostraLinhas();
     void MostraLinhaAtual();
+    // The amount typed in a cell, named by its column; a text that does not read is refused (message, Abort) and
+    // stays in the cell.
+    core::Currency valorDaCelula(QTableWidgetItem *item);
     bool b_calculando = false;
 };
 

@@ -111,7 +111,8 @@ TfrmDetalheFormaPgto::TfrmDetalheFormaPgto(QWidget *owner, int id_formapgto)
     btBuscaContaCorrente = new QPushButton(QStringLiteral("..."), tsCartao);
     btBuscaContaCorrente->setAutoDefault(false);
     lbContaCorrente = new QLabel(tsCartao);
-    edTaxaCartao = new QLineEdit(tsCartao);
+    edTaxaCartao = new CampoNumero(tsCartao, QStringLiteral("Taxa do cartão"), TipoNumero::Percentual, 2);
+    edTaxaCartao->setAceitaVazio(true); // no card control: no fee
     edPrazoCartao = new QLineEdit(tsCartao);
     fc->addRow(ckControleCartao);
     fc->addRow(QStringLiteral("Conta corrente"), edContaCorrente);
@@ -359,10 +360,14 @@ void TfrmDetalheFormaPgto::btSalvarClick()
         return;
     btSalvar->setFocus();
     if (ckControleCartao->isChecked()) {
-        const auto taxa = Currency::parse(edTaxaCartao->text().trimmed());
         if (edTaxaCartao->text().trimmed().isEmpty())
             alerta(QStringLiteral("O valor da taxa de cartão não pode ser vazio"), edTaxaCartao);
-        if (!taxa || *taxa <= Currency())
+        // A fee that does not read is refused naming the field; a minus reads here and meets the rule below.
+        QString motivo;
+        const auto taxa = leNumero(edTaxaCartao->text(), edTaxaCartao->formato().comSinal(), edTaxaCartao->campo(), &motivo);
+        if (!taxa)
+            alerta(motivo, edTaxaCartao);
+        if (*taxa <= Currency())
             alerta(QStringLiteral("O valor da taxa de cartão não pode ser menor ou iqual a 0"), edTaxaCartao);
         if (edPrazoCartao->text().trimmed().toInt() <= 0)
             alerta(QStringLiteral("O prazo de cartão não pode ser menor ou iqual a 0"), edPrazoCartao);

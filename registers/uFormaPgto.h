@@ -1,6 +1,7 @@
 #pragma once
 // Payment forms: the list TfrmConsFormaPgto and the edit form TfrmDetalheFormaPgto (card, PIX and
 // credit-account tabs, the fiscal coupon choice).
+#include "core/CampoNumero.h"
 #include "registers/Cadastro.h"
 
 class QCheckBox;
@@ -20,7 +21,8 @@ public:
     QCheckBox *ckDevolucao, *ckTef, *ckEmiteFiscal, *ckFiado, *ckControleCartao, *ckPix;
     QTabWidget *pcConfig;
     // card
-    QLineEdit *edContaCorrente, *edTaxaCartao, *edPrazoCartao;
+    QLineEdit *edContaCorrente, *edPrazoCartao;
+    core::CampoNumero *edTaxaCartao;
     QLabel *lbContaCorrente;
     QPushButton *btBuscaContaCorrente;
     // credit account

@@ -126,6 +126,7 @@ TEST(campo_numero, BoundNumberFieldsRefuseBeforeTheWrite)
         {"0,005", "1", "\"Preço\" aceita no máximo 2 casas decimais."},
         {"", "1", "Informe o valor de \"Preço\"."},
         {"1,00", "xyz", "\"xyz\" não é um valor válido para \"Outro Valor\""},
+        {"1,00", "-2,5", "\"Outro Valor\" não aceita valor negativo."},
     };
     for (const auto &caso : recusas) {
         dialogos.clear();
@@ -144,11 +145,11 @@ TEST(campo_numero, BoundNumberFieldsRefuseBeforeTheWrite)
 
     r.edit();
     valor.setText(QStringLiteral("1.234,56"));
-    outro.setText(QStringLiteral("-2,5"));
+    outro.setText(QStringLiteral("2,5"));
     v.grava();
     r.post();
     EXPECT_EQ(apoio::valor(QStringLiteral("select valor::text || '/' || outro::text from campo_numero_t")).toString(),
-              QStringLiteral("1234.5600/-2.5000"));
+              QStringLiteral("1234.5600/2.5000"));
     c.execRaw(QStringLiteral("drop table campo_numero_t"));
 }
 

@@ -5,6 +5,9 @@
 #include "core/ResultModel.h"
 #include "testsupport/forms_apoio.h"
 
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -94,4 +97,88 @@ TEST(numero_coluna, BoundPlainEditsShowTheColumnsDecimalsAndWriteBackWhatTheySho
     EXPECT_EQ(row.field(0, 1).asString(), QStringLiteral("1234.50"));
     EXPECT_EQ(row.field(0, 2).asString(), QStringLiteral("2.0625"));
     EXPECT_EQ(row.field(0, 3).asString(), QStringLiteral("1234"));
+}
+
+// A plain edit bound to a number column reads the locale's form with the column's decimals and no minus; a text
+// that does not read is refused naming the field (by its caption on the form), the text stays and nothing is written.
+TEST(numero_coluna, BoundPlainEditsRefuseWhatDoesNotReadInTheColumnsForm)
+{
+    apoio::TabelaTeste t(QStringLiteral("teste_leitura"),
+                         QStringLiteral("id int primary key, valor numeric(15,2), qtde numeric(15,3), fator numeric, "
+                                        "saldo numeric(15,2)"));
+    apoio::db().execRaw(QStringLiteral("insert into teste_leitura values (1, 10, 1, 1, -3)"));
+    testsupport::ScriptedDialogs dialogos;
+    RegistroTabela r(apoio::db());
+    r.setSql(QStringLiteral("select * from teste_leitura where id = :id"));
+    r.setTabela(QStringLiteral("teste_leitura"), {QStringLiteral("id")});
+    r.bind(QStringLiteral("id"), 1);
+    // Captions as the screens lay them out: a form row, and a grid of captions and fields.
+    QWidget tela;
+    auto *grade = new QGridLayout(&tela);
+    auto *valor = new QLineEdit(&tela), *qtde = new QLineEdit(&tela), *fator = new QLineEdit(&tela);
+    auto *saldo = new QLineEdit(&tela);
+    saldo->setReadOnly(true); // shown only: reads back what it shows, minus included
+    grade->addWidget(new QLabel(QStringLiteral("Frete:"), &tela), 0, 0);
+    grade->addWidget(valor, 0, 1);
+    grade->addWidget(new QLabel(QStringLiteral("Peso"), &tela), 0, 2);
+    grade->addWidget(qtde, 0, 3);
+    auto *form = new QFormLayout;
+    grade->addLayout(form, 1, 0, 1, 4);
+    form->addRow(QStringLiteral("Fator de conversão"), fator);
+    form->addRow(QStringLiteral("Saldo"), saldo);
+    Vinculos v(r);
+    v.vincula(valor, QStringLiteral("valor"));
+    v.vincula(qtde, QStringLiteral("qtde"));
+    v.vincula(fator, QStringLiteral("fator"));
+    v.vincula(saldo, QStringLiteral("saldo"));
+    r.open();
+    EXPECT_EQ(saldo->text(), QStringLiteral("-3,00"));
+
+    const auto gravado = [] {
+        return apoio::valor(QStringLiteral("select valor || '/' || qtde || '/' || fator || '/' || saldo from teste_leitura"))
+            .toString();
+    };
+    const QString antes = gravado();
+    struct Caso {
+        QLineEdit *campo;
+        const char *texto, *mensagem;
+    };
+    const Caso recusas[] = {
+        {valor, "abc", "\"abc\" não é um valor válido para \"Frete\""},
+        {valor, "1,2,3", "\"1,2,3\" não é um valor válido para \"Frete\""},
+        {valor, "1.5", "\"1.5\" não é um valor válido para \"Frete\""},
+        {valor, "-5,00", "\"Frete\" não aceita valor negativo."},
+        {valor, "0,005", "\"Frete\" aceita no máximo 2 casas decimais."},
+        {valor, "1,2345", "\"Frete\" aceita no máximo 2 casas decimais."},
+        {qtde, "0,0005", "\"Peso\" aceita no máximo 3 casas decimais."},
+        {qtde, "-1", "\"Peso\" não aceita valor negativo."},
+        {fator, "2,00005", "\"Fator de conversão\" aceita no máximo 4 casas decimais."},
+        {fator, "1;5", "\"1;5\" não é um valor válido para \"Fator de conversão\""},
+    };
+    for (const Caso &c : recusas) {
+        dialogos.clear();
+        r.edit();
+        c.campo->setText(QString::fromUtf8(c.texto));
+        EXPECT_THROW(v.grava(), Abort) << c.texto;
+        ASSERT_EQ(dialogos.messages().size(), 1) << c.texto;
+        EXPECT_TRUE(dialogos.messages().first().startsWith(QString::fromUtf8(c.mensagem)))
+            << c.texto << ": " << dialogos.messages().first().toStdString();
+        EXPECT_EQ(c.campo->text(), QString::fromUtf8(c.texto)); // the text typed stays
+        r.cancel();
+        EXPECT_EQ(gravado(), antes) << c.texto;
+    }
+
+    // The locale's form with each column's decimals is taken; an empty edit is null.
+    r.edit();
+    valor->setText(QStringLiteral("1.234,5"));
+    qtde->setText(QStringLiteral("0,125"));
+    fator->setText(QStringLiteral("12,0625"));
+    v.grava();
+    r.post();
+    EXPECT_EQ(gravado(), QStringLiteral("1234.50/0.125/12.0625/-3.00"));
+    r.edit();
+    fator->clear();
+    v.grava();
+    r.post();
+    EXPECT_TRUE(apoio::valor(QStringLiteral("select fator is null from teste_leitura")).toBool());
 }

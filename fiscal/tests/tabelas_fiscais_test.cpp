@@ -543,3 +543,47 @@ TEST_F(TabelasFiscais, RateMatrixSavesEveryRowInOneGoAndCancelWritesNothing)
     for (int i = 0; i < a.size(); ++i)
         EXPECT_NE(a[i], d[i]) << "row " << i;
 }
+
+// A rate is a percentage with two decimals in the locale's form and no minus: one that does not read is refused
+// naming its origin and destination, stays in its cell, and no row is written.
+TEST_F(TabelasFiscais, RatesThatDoNotReadAreRefusedNamingTheCellAndNothingIsWritten)
+{
+    const QString versoes = QStringLiteral("select string_agg(xmin::text, ',' order by id) from aliquotas");
+    const QString antes = valor(versoes).toString();
+    TfrmAliquotas f;
+    f.show();
+    ASSERT_GT(f.grdAliquotas->rowCount(), 1);
+    const QString origem = f.grdAliquotas->item(1, 0)->text();
+    const QString campo = QStringLiteral("\"Alíquota de %1 para AL\"").arg(origem);
+    const struct {
+        const char *texto;
+        QString mensagem;
+    } casos[] = {
+        {"abc", QStringLiteral("\"abc\" não é um valor válido para ") + campo},
+        {"1,2,3", QStringLiteral("\"1,2,3\" não é um valor válido para ") + campo},
+        {"12.5", QStringLiteral("\"12.5\" não é um valor válido para ") + campo},
+        {"-5,00", campo + QStringLiteral(" não aceita valor negativo.")},
+        {"0,005", campo + QStringLiteral(" aceita no máximo 2 casas decimais.")},
+    };
+    f.grdAliquotas->item(0, 1)->setText(QStringLiteral("7,5")); // a good rate before the bad one is not written either
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.clear();
+        f.grdAliquotas->item(1, 2)->setText(QString::fromUtf8(c.texto)); // AL
+        f.btSalvar->click();
+        ASSERT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages().first().startsWith(c.mensagem)) << dialogos.messages().first().toStdString();
+        EXPECT_EQ(f.grdAliquotas->item(1, 2)->text(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(f.grdAliquotas->currentRow(), 1);
+        EXPECT_EQ(f.grdAliquotas->currentColumn(), 2);
+        EXPECT_NE(f.result(), int(QDialog::Accepted));
+        EXPECT_EQ(valor(versoes).toString(), antes);
+    }
+    f.grdAliquotas->item(1, 2)->setText(QStringLiteral("12,00"));
+    f.btSalvar->click();
+    EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    EXPECT_EQ(db().exec(QStringLiteral("select c_al::text from aliquotas where uf = :uf"), Params{{QStringLiteral("uf"), origem}})
+                  .field(0, 0)
+                  .asString(),
+              QStringLiteral("12.00"));
+}

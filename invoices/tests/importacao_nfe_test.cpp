@@ -571,6 +571,53 @@ TEST_F(ImportacaoNFe, ConversionFactorTaxedCostAndMargins)
               QStringList{QStringLiteral("Esse operação só se aplica uma vez, localize o xml novamente e tente novamente")});
 }
 
+// A conversion factor is a quantity in the locale's form (three decimals, no minus): one that does not read is refused
+// naming the column, stays in its cell, changes nothing in the item, and stops the import while it is there.
+TEST_F(ImportacaoNFe, ConversionFactorsThatDoNotReadAreRefusedAndNothingIsImported)
+{
+    TfrmControleNotaFiscalEntradaImportacao f(nullptr, 7);
+    f.carregaArquivo(arquivo());
+    cadastraTudo(f);
+    const ItemImportacao antes = f.nota.itens[0]; // 2 at 60.00
+    const QString invalido = QStringLiteral("\"%1\" não é um valor válido para \"Fator Conversão\". Digite só números, com "
+                                            "vírgula antes das casas decimais (ex.: 1.234,567).");
+    const struct {
+        const char *texto;
+        QString mensagem;
+    } casos[] = {
+        {"abc", invalido.arg(QStringLiteral("abc"))},
+        {"1,2,3", invalido.arg(QStringLiteral("1,2,3"))},
+        {"1.5", invalido.arg(QStringLiteral("1.5"))},
+        {"-5,00", QStringLiteral("\"Fator Conversão\" não aceita valor negativo.")},
+        {"0,0005", QStringLiteral("\"Fator Conversão\" aceita no máximo 3 casas decimais.")},
+        {"", QStringLiteral("Informe o valor de \"Fator Conversão\".")},
+    };
+    QTableWidgetItem *celula = f.cxGrid1->item(0, TfrmControleNotaFiscalEntradaImportacao::cFator);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.clear();
+        celula->setText(QString::fromUtf8(c.texto));
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        EXPECT_EQ(celula->text(), QString::fromUtf8(c.texto)); // the text typed stays
+        EXPECT_EQ(f.nota.itens[0].quantidade, antes.quantidade);
+        EXPECT_EQ(f.nota.itens[0].valor_unitario, antes.valor_unitario);
+        dialogos.clear();
+        dialogos.answer(core::MsgResult::Yes);
+        f.btnImportarNFe->click();
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        EXPECT_EQ(conta(QStringLiteral("select count(*) from nota_entrada")), 0);
+    }
+    // Half a unit bought: the locale's comma.
+    dialogos.clear();
+    celula->setText(QStringLiteral("0,5"));
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    EXPECT_EQ(f.nota.itens[0].quantidade, Quantity::fromInt(1));
+    EXPECT_EQ(f.nota.itens[0].valor_unitario, M("120"));
+    EXPECT_EQ(celula->text(), QStringLiteral("0,500"));
+}
+
 TEST_F(ImportacaoNFe, UnknownCategoryIsRefusedAndCleared)
 {
     TfrmControleNotaFiscalEntradaImportacao f(nullptr, 7);

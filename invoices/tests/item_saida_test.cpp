@@ -163,7 +163,7 @@ TEST_F(ItemSaidaTela, TypedTaxesStayWithoutCalculationAndUntickingClearsThem)
     f.show();
     EXPECT_FALSE(f.ckEfetuar->isChecked());
     digita(f.edIdMaterial, QStringLiteral("10"));
-    digita(f.edValorIcms, QStringLiteral("3.33"));
+    digita(f.edValorIcms, QStringLiteral("3,33"));
     f.edQuantidade->setValue(2);
     emit f.edQuantidade->editingFinished();
     EXPECT_EQ(Currency::fromString(f.edTotal->text()), M("50"));
@@ -259,6 +259,69 @@ TEST_F(ItemSaidaTela, EveryNumericCodeKeyRefusesOtherText)
         EXPECT_EQ(e->text(), antes);
     }
     EXPECT_EQ(f.edDescricao->text(), QStringLiteral("CADEIRA"));
+}
+
+// Rates and amounts are read in the locale's form with the column's two decimals and no minus: a text that does not
+// read is refused naming the field (its caption), stays in the field, and the item is not saved.
+TEST_F(ItemSaidaTela, RatesAndAmountsThatDoNotReadAreRefusedNamingTheFieldAndNothingIsSaved)
+{
+    const int id = novaNota(1, 0);
+    TfrmDetalheNotaSaidaItem f(nullptr, id, 0);
+    f.show();
+    digita(f.edIdMaterial, QStringLiteral("10"));
+    const auto invalido = [](const char *texto, const char *campo) {
+        return QStringLiteral("\"%1\" não é um valor válido para \"%2\". Digite só números, com vírgula antes das casas "
+                              "decimais (ex.: 1.234,56).")
+            .arg(QString::fromUtf8(texto), QString::fromUtf8(campo));
+    };
+    const struct {
+        QLineEdit *campo;
+        const char *texto;
+        QString mensagem;
+    } casos[] = {
+        {f.edIcmsAliq, "abc", invalido("abc", "ICMS %")},
+        {f.edIcmsAliq, "1,2,3", invalido("1,2,3", "ICMS %")},
+        {f.edIcmsAliq, "-5,00", QStringLiteral("\"ICMS %\" não aceita valor negativo.")},
+        {f.edIcmsAliq, "0,005", QStringLiteral("\"ICMS %\" aceita no máximo 2 casas decimais.")},
+        {f.edDesconto, "abc", invalido("abc", "Desconto")},
+        {f.edDesconto, "1.5", invalido("1.5", "Desconto")},
+        {f.edDespesas, "-5,00", QStringLiteral("\"Despesas\" não aceita valor negativo.")},
+        {f.edIpiAliq, "0,005", QStringLiteral("\"IPI %\" aceita no máximo 2 casas decimais.")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        const QString antes = c.campo->text();
+        dialogos.clear();
+        digita(c.campo, QString::fromUtf8(c.texto));
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        EXPECT_EQ(c.campo->text(), QString::fromUtf8(c.texto)); // the text typed stays
+        dialogos.clear();
+        f.btSalvar->click();
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        EXPECT_EQ(db().exec(QStringLiteral("select count(*) from nota_saida_item where id_nota_saida = :id"), Params{{"id", id}})
+                      .field(0, 0)
+                      .asInt(),
+                  0);
+        c.campo->setText(antes);
+    }
+}
+
+// Leaving the ICMS rate with no ICMS value yet gives the value from the rate and the base typed.
+TEST_F(ItemSaidaTela, LeavingTheIcmsRateFillsAnEmptyIcmsValue)
+{
+    nota.flag = false; // no automatic calculation: the value stays 0 until the rate is left
+    TfrmDetalheNotaSaidaItem f(nullptr, novaNota(1, 0), 0);
+    f.show();
+    digita(f.edIdMaterial, QStringLiteral("10"));
+    digita(f.edBaseIcms, QStringLiteral("50,00"));
+    EXPECT_EQ(f.edValorIcms->text(), QStringLiteral("0,00"));
+    digita(f.edIcmsAliq, QStringLiteral("12,50"));
+    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
+    EXPECT_EQ(f.edValorIcms->text(), QStringLiteral("6,25"));
+    digita(f.edIcmsAliq, QStringLiteral("18,00")); // a value already there stays
+    EXPECT_EQ(f.edValorIcms->text(), QStringLiteral("6,25"));
 }
 
 TEST_F(ItemSaidaTela, EnterMovesToTheNextField)

@@ -233,7 +233,7 @@ TEST_F(NotaEntradaTela, AlterarChangesTheSelectedDocumentAndInstallment)
         if (!p)
             return int(QDialog::Rejected);
         EXPECT_EQ(p->edNumero->text(), QStringLiteral("9/2"));
-        p->edValor->setText(QStringLiteral("25.00"));
+        p->edValor->setText(QStringLiteral("25,00"));
         p->btSalvar->click();
         return int(QDialog::Accepted);
     });
@@ -272,7 +272,7 @@ TEST_F(NotaEntradaTela, CarrierTabShowsTheCarrierAndStoresTheVolumes)
     EXPECT_EQ(f.transp.edCnpjTransportador->text(), QStringLiteral("99888777000166"));
     EXPECT_EQ(f.transp.edIeTransportador->text(), QStringLiteral("123"));
     f.transp.edEspecie->setText(QStringLiteral("CAIXA"));
-    f.transp.edPesoBruto->setText(QStringLiteral("12.500"));
+    f.transp.edPesoBruto->setText(QStringLiteral("12,500"));
     f.transp.edPlaca->setText(QStringLiteral("ABC1D23"));
     f.transp.cbModalidade->setCurrentIndex(f.transp.cbModalidade->findData(9));
     f.btSalvar->click();

@@ -164,6 +164,58 @@ TEST_F(NotaSaidaTela, MoneyQuantitiesAndWeightsShowInTheLocalesForm)
         << dialogos.texts().join('|').toStdString();
 }
 
+// Freight, insurance and other expenses are read in the locale's form with two decimals and no minus: a text that
+// does not read is refused naming the field, stays in it, and the note is not saved.
+TEST_F(NotaSaidaTela, FreightInsuranceAndExpensesThatDoNotReadAreRefusedAndNothingIsSaved)
+{
+    const int id = notaComItens(1);
+    TfrmDetalheNotaSaida f(nullptr, 7, id);
+    f.show();
+    const QString gravado = QStringLiteral("select concat_ws('/', valor_frete, valor_seguro, valor_despesas, valor_total, "
+                                           "(select string_agg(concat_ws(':', valor_frete, valor_total), ',') from nota_saida_item)) "
+                                           "from nota_saida");
+    const QString antes = db().exec(gravado).field(0, 0).asString();
+    ASSERT_FALSE(antes.isEmpty());
+    const auto invalido = [](const char *texto, const char *campo) {
+        return QStringLiteral("\"%1\" não é um valor válido para \"%2\". Digite só números, com vírgula antes das casas "
+                              "decimais (ex.: 1.234,56).")
+            .arg(QString::fromUtf8(texto), QString::fromUtf8(campo));
+    };
+    const struct {
+        QLineEdit *campo;
+        bool aoSair; // checked on leaving the field too
+        const char *texto;
+        QString mensagem;
+    } casos[] = {
+        {f.edValorFrete, true, "abc", invalido("abc", "Frete")},
+        {f.edValorFrete, true, "1,2,3", invalido("1,2,3", "Frete")},
+        {f.edValorFrete, true, "1.5", invalido("1.5", "Frete")},
+        {f.edValorFrete, true, "-5,00", QStringLiteral("\"Frete\" não aceita valor negativo.")},
+        {f.edValorSeguro, true, "0,005", QStringLiteral("\"Seguro\" aceita no máximo 2 casas decimais.")},
+        {f.edValorSeguro, true, "-1", QStringLiteral("\"Seguro\" não aceita valor negativo.")},
+        {f.edValorDespesas, false, "abc", invalido("abc", "Outras Despesas")},
+        {f.edValorDespesas, false, "2,345", QStringLiteral("\"Outras Despesas\" aceita no máximo 2 casas decimais.")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        const QString anterior = c.campo->text();
+        dialogos.clear();
+        digita(c.campo, QString::fromUtf8(c.texto));
+        ASSERT_EQ(dialogos.count(), c.aoSair ? 1 : 0);
+        if (c.aoSair) {
+            EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        }
+        EXPECT_EQ(c.campo->text(), QString::fromUtf8(c.texto)); // the text typed stays
+        dialogos.clear();
+        f.btSalvar->click();
+        ASSERT_EQ(dialogos.count(), 1);
+        EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
+        EXPECT_NE(f.result(), int(QDialog::Accepted));
+        EXPECT_EQ(db().exec(gravado).field(0, 0).asString(), antes);
+        c.campo->setText(anterior);
+    }
+}
+
 TEST_F(NotaSaidaTela, RemovingItemTwoOfThreeRenumbersAndLowersTheTotals)
 {
     const int id = notaComItens(3);

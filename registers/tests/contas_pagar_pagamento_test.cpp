@@ -176,6 +176,56 @@ TEST_F(pagamento, BankPaymentWithDiscountAndSurchargeAndItsReversal)
               QStringLiteral("4|0.00|0.00|0.00|<null>|<null>|<null>"));
 }
 
+// An amount typed in the grid that does not read (the locale's form, two decimals) is refused naming its column; the
+// cell keeps the text typed, the row keeps its values, and "Confirma" refuses while the cell holds it: nothing is paid.
+TEST_F(pagamento, GridAmountsThatDoNotReadAreRefusedNamingTheColumnAndNothingIsPaid)
+{
+    const int a = conta(QStringLiteral("50"), QDate(2026, 3, 20));
+    const QString invalido = QStringLiteral("\"%1\" não é um valor válido para \"%2\". Digite só números, com vírgula antes "
+                                            "das casas decimais (ex.: 1.234,56).");
+    const struct {
+        int coluna;
+        const char *texto;
+        QString mensagem;
+    } casos[] = {
+        {TfrmContasPagarPagamento::ColValorPago, "abc", invalido.arg(QStringLiteral("abc"), QStringLiteral("Valor Pago"))},
+        {TfrmContasPagarPagamento::ColValorPago, "1,2,3", invalido.arg(QStringLiteral("1,2,3"), QStringLiteral("Valor Pago"))},
+        {TfrmContasPagarPagamento::ColValorPago, "45.00", invalido.arg(QStringLiteral("45.00"), QStringLiteral("Valor Pago"))},
+        {TfrmContasPagarPagamento::ColDesconto, "0,005", QStringLiteral("\"Desconto\" aceita no máximo 2 casas decimais.")},
+        {TfrmContasPagarPagamento::ColAcrescimo, "", QStringLiteral("Informe o valor de \"Acréscimo\".")},
+        {TfrmContasPagarPagamento::ColDesconto, "-5,00", QStringLiteral("Valor inválido!")}, // reads; the row's rule refuses it
+    };
+    paga({a}, [&](TfrmContasPagarPagamento &p) {
+        peloBanco(p, QStringLiteral("50,00"));
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.texto);
+            dialogos.clear();
+            p.editaCelula(0, c.coluna, QString::fromUtf8(c.texto));
+            ASSERT_EQ(dialogos.count(), 1);
+            EXPECT_EQ(dialogos.texts().first(), c.mensagem);
+            EXPECT_EQ(p.linhas[0].valor_pago, m("50.00"));
+            EXPECT_EQ(p.linhas[0].valor_desconto, m("0.00"));
+            EXPECT_EQ(p.linhas[0].valor_acrescimo, m("0.00"));
+            if (c.mensagem == QStringLiteral("Valor inválido!"))
+                continue; // a broken rule shows the row's values again
+            EXPECT_EQ(p.gdContas->item(0, c.coluna)->text(), QString::fromUtf8(c.texto)); // the text typed stays
+            dialogos.clear();
+            dialogos.answer(MsgResult::Yes);
+            p.btConfirma->click();
+            ASSERT_EQ(dialogos.count(), 1);
+            EXPECT_EQ(dialogos.texts().first(), c.mensagem);
+            EXPECT_NE(p.result(), int(QDialog::Accepted));
+            p.editaCelula(0, c.coluna, c.coluna == TfrmContasPagarPagamento::ColValorPago ? QStringLiteral("50,00")
+                                                                                         : QStringLiteral("0,00"));
+        }
+        dialogos.clear();
+        p.btFechar->click();
+    });
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from movimentocontacorrente")).toInt(), 0);
+    EXPECT_EQ(texto(QStringLiteral("select id_situacao, valor_pago, valor_desconto, valor_acrescimo from cpagar")),
+              QStringLiteral("4|0.00|0.00|0.00"));
+}
+
 TEST_F(pagamento, AFailureAfterTheFirstPaymentLeavesNothing)
 {
     const struct {

@@ -92,12 +92,19 @@ TEST_F(pagamentos, CardFieldsAreCheckedStoredAndClearedWhenUnticked)
     struct Caso {
         QString taxa, prazo, conta, mensagem;
     };
+    const QString invalido = QStringLiteral("\"%1\" não é um valor válido para \"Taxa do cartão\". Digite só números, com "
+                                            "vírgula antes das casas decimais (ex.: 1.234,56).");
     const QList<Caso> casos{
         {"", "30", "1", "O valor da taxa de cartão não pode ser vazio"},
         {"0", "30", "1", "O valor da taxa de cartão não pode ser menor ou iqual a 0"},
-        {"2.5", "", "1", "O prazo de cartão não pode ser menor ou iqual a 0"},
-        {"2.5", "0", "1", "O prazo de cartão não pode ser menor ou iqual a 0"},
-        {"2.5", "30", "", "Conta corrente não pode ser vazio"},
+        {"-5,00", "30", "1", "O valor da taxa de cartão não pode ser menor ou iqual a 0"},
+        {"abc", "30", "1", invalido.arg(QStringLiteral("abc"))},
+        {"1,2,3", "30", "1", invalido.arg(QStringLiteral("1,2,3"))},
+        {"2.5", "30", "1", invalido.arg(QStringLiteral("2.5"))},
+        {"0,005", "30", "1", "\"Taxa do cartão\" aceita no máximo 2 casas decimais."},
+        {"2,5", "", "1", "O prazo de cartão não pode ser menor ou iqual a 0"},
+        {"2,5", "0", "1", "O prazo de cartão não pode ser menor ou iqual a 0"},
+        {"2,5", "30", "", "Conta corrente não pode ser vazio"},
     };
     TfrmDetalheFormaPgto f(nullptr, 0);
     f.show();
@@ -116,9 +123,11 @@ TEST_F(pagamentos, CardFieldsAreCheckedStoredAndClearedWhenUnticked)
         EXPECT_EQ(dialogos.shown()[0].text, c.mensagem);
         EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("alerta"));
         EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Inserindo);
+        EXPECT_EQ(f.edTaxaCartao->text(), c.taxa); // the text typed stays
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from formapgto")).toInt(), 0);
     }
     dialogos.clear();
-    f.edTaxaCartao->setText(QStringLiteral("2.5"));
+    f.edTaxaCartao->setText(QStringLiteral("2,5"));
     f.edPrazoCartao->setText(QStringLiteral("30"));
     f.edContaCorrente->setText(QStringLiteral("1"));
     f.edContaCorrenteExit();
