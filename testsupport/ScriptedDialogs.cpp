@@ -1,5 +1,7 @@
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QAbstractButton>
+
 namespace testsupport {
 
 ScriptedDialogs::ScriptedDialogs()
@@ -114,6 +116,15 @@ void ScriptedDialogs::desktopNotice(const QString &title, const QString &text)
     s.title = title;
     s.text = text;
     m_shown.append(s);
+}
+
+void ScriptedDialogs::answerPreviewPrinting()
+{
+    answerDialog([](QDialog *d) {
+        if (auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir")))
+            b->click();
+        return int(QDialog::Rejected);
+    });
 }
 
 } // namespace testsupport

@@ -34,6 +34,8 @@ public:
     void answerPrompt(std::optional<QString> text) { m_prompts.push_back(std::move(text)); }
     // The function fills the dialog's controls and returns its result (or calls accept()/reject()).
     void answerDialog(std::function<int(QDialog *)> fn) { m_dialogs.push_back(std::move(fn)); }
+    // The next modal dialog is a report preview: its "Imprimir" button (btImprimir) is clicked, then it closes.
+    void answerPreviewPrinting();
     // File choosers answer in turn; without a scripted file they ask the path as a prompt.
     void answerFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
 

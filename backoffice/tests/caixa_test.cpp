@@ -753,13 +753,7 @@ TEST_F(Caixa, AGraphicSupplyReceiptWithoutTheCashPrinterNamesItsSetting)
     confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
     testsupport::RecordingPrintTarget alvo;
     alvo.semImpressoraPadrao = true; // whatever printers this machine has
-    dialogos.answerDialog([](QDialog *d) {
-        auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
-        EXPECT_NE(b, nullptr);
-        if (b)
-            b->click();
-        return int(QDialog::Rejected);
-    });
+    dialogos.answerPreviewPrinting();
     dialogos.clear();
     s.btConfirma->click();
     ASSERT_EQ(alvo.jobs.size(), 1);

@@ -523,13 +523,7 @@ TEST_F(Console, ImpressaoGraficaSemImpressoraDoCaixaNomeiaAConfiguracao)
         testsupport::RecordingPrintTarget alvo;
         alvo.semImpressoraPadrao = true; // whatever printers this machine has
         dialogos.clear();
-        dialogos.answerDialog([](QDialog *d) {
-            auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
-            EXPECT_NE(b, nullptr);
-            if (b)
-                b->click();
-            return int(QDialog::Rejected);
-        });
+        dialogos.answerPreviewPrinting();
         f->btImprimirClick();
         ASSERT_EQ(alvo.jobs.size(), 1);
         EXPECT_TRUE(alvo.jobs[0].job.printerName.isEmpty());

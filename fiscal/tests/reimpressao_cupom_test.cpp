@@ -349,13 +349,7 @@ TEST_F(Reimpressao, CancelsANonFiscalSaleWithTheSupervisorAndPrintsTheTicket)
 
     respondeSenha(dialogos, QStringLiteral("SARA"), QStringLiteral("sup"));
     respondeJustificativa(dialogos, QStringLiteral("Cliente desistiu"));
-    dialogos.answerDialog([](QDialog *preview) {
-        auto *b = preview->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
-        EXPECT_NE(b, nullptr);
-        if (b)
-            b->click();
-        return 0;
-    });
+    dialogos.answerPreviewPrinting();
     t->btCancelarVenda->click();
 
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Venda cancelada com sucesso!")});

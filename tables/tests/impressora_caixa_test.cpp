@@ -38,17 +38,6 @@ protected:
         chaves::CAMIMPCAIXA.gravar(QString());
         chaves::CKIMPRIMIRCUPOMCANCELAMENTOITEMMESA.gravar(true);
     }
-    // The next preview prints ("Imprimir") and closes.
-    void imprimeNaPrevia()
-    {
-        dialogos.answerDialog([](QDialog *d) {
-            auto *b = d->findChild<QAbstractButton *>(QStringLiteral("btImprimir"));
-            EXPECT_NE(b, nullptr);
-            if (b)
-                b->click();
-            return int(QDialog::Rejected);
-        });
-    }
 };
 
 } // namespace
@@ -65,7 +54,7 @@ TEST_F(ImpressoraCaixa, SemImpressoraAMensagemNomeiaAConfiguracao)
              f.cbFormaPagamento->setCurrentIndex(f.cbFormaPagamento->findText(QStringLiteral("DINHEIRO")));
              f.edValor->setText(QStringLiteral("10,00"));
              dialogos.answer(core::MsgResult::Yes); // "Deseja imprimir o recibo do pagamento?"
-             imprimeNaPrevia();
+             dialogos.answerPreviewPrinting();
              f.btSalvar->click();
              EXPECT_GT(f.id_gravado, 0); // the payment stands
          }},
@@ -85,7 +74,7 @@ TEST_F(ImpressoraCaixa, SemImpressoraAMensagemNomeiaAConfiguracao)
         {"mesa cancelada",
          [this] {
              tables::TfrmControleMesaRelatorios rel;
-             imprimeNaPrevia();
+             dialogos.answerPreviewPrinting();
              rel.ImprimeCancelamento(VENDA, false);
          }},
         {"senha do painel", [] { core::guarded([] { tables::ImprimePainelSenha(QStringLiteral("12")); }); }},
