@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTableWidget>
 
 namespace core {
 
@@ -117,6 +118,20 @@ Currency leMoeda(const QString &texto, const QString &campo, const FormatoNumero
             ed->selectAll();
     }
     throw Abort();
+}
+
+std::optional<Currency> leCelula(QTableWidget *grade, int linha, int coluna, const QString &campo,
+                                 const FormatoNumero &formato)
+{
+    const QTableWidgetItem *item = grade->item(linha, coluna);
+    QString motivo;
+    const auto v = leNumero(item ? item->text() : QString(), formato, campo, &motivo);
+    if (v)
+        return v;
+    grade->setCurrentCell(linha, coluna);
+    grade->setFocus();
+    aviso(motivo);
+    return std::nullopt;
 }
 
 Quantity leQuantidade(const QString &texto, const QString &campo, const FormatoNumero &formato, QWidget *foco)

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QTableWidget;
+
 namespace core {
 
 enum class TipoNumero { Moeda, Quantidade, Percentual };
@@ -37,6 +39,11 @@ Currency leMoeda(const QString &texto, const QString &campo, const FormatoNumero
                  QWidget *foco = nullptr);
 Quantity leQuantidade(const QString &texto, const QString &campo,
                       const FormatoNumero &formato = FormatoNumero::quantidade(), QWidget *foco = nullptr);
+
+// A number typed in a grid cell, named `campo` in the message. On a bad text the cell is made current, the grid
+// takes the focus and the reason is shown; the text stays in the cell and nothing is returned.
+std::optional<Currency> leCelula(QTableWidget *grade, int linha, int coluna, const QString &campo,
+                                 const FormatoNumero &formato);
 
 // The caption of a plain edit's field: its form row's label (or the label it is the buddy of, or the label just
 // before it on a grid row), without the trailing colon; `padrao` when it has none.

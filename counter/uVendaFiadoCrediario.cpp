@@ -201,15 +201,7 @@ QString TfrmVendaFiadoCrediario::textoCelula(int linha, int coluna) const
 
 std::optional<Currency> TfrmVendaFiadoCrediario::valorDaLinha(int linha)
 {
-    const QString campo = QStringLiteral("Valor da linha %1").arg(linha + 1);
-    QString motivo;
-    const auto v = leNumero(textoCelula(linha, ColValor), FormatoNumero::moeda(), campo, &motivo);
-    if (v)
-        return v;
-    aviso(motivo);
-    grParcelas->setCurrentCell(linha, ColValor);
-    grParcelas->setFocus();
-    return std::nullopt;
+    return leCelula(grParcelas, linha, ColValor, QStringLiteral("Valor da linha %1").arg(linha + 1), FormatoNumero::moeda());
 }
 
 void TfrmVendaFiadoCrediario::postaLinha(int linha)

@@ -49,6 +49,19 @@ Currency round2Razao(__int128 numerador, __int128 denominador)
     return Currency::fromRaw(core::divRound(numerador, denominador * 100, RoundMode::HalfEven) * 100);
 }
 
+void compensaDescontoAcrescimo(Currency &desconto, Currency &acrescimo)
+{
+    if (desconto <= Currency() || acrescimo <= Currency())
+        return;
+    if (acrescimo > desconto) {
+        acrescimo -= desconto;
+        desconto = Currency();
+    } else {
+        desconto -= acrescimo;
+        acrescimo = Currency();
+    }
+}
+
 Currency CalcularICMS(const QString &codigo, Currency aliquota, Currency base, Currency reducao)
 {
     static const QStringList calculados = {QStringLiteral("00"), QStringLiteral("20"), QStringLiteral("90"),

@@ -23,6 +23,9 @@ using core::Currency;
 Currency round2(Currency x);
 // round2 of a / b given as the raw four-decimal values of the quotient's terms (exact, no floating point).
 Currency round2Razao(__int128 numerador, __int128 denominador);
+// A sale's discount and surcharge both above zero are netted: only their difference stays, on the larger side
+// (both zero when they are equal).
+void compensaDescontoAcrescimo(Currency &desconto, Currency &acrescimo);
 // ICMS of an item: only for "00", "20", "90", "0" and "101"; "20" and "90" reduce the base by `reducao`
 // percent; a positive value under 0.01 becomes 0.01.
 Currency CalcularICMS(const QString &codigo, Currency aliquota, Currency base, Currency reducao);

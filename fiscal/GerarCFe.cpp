@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "fiscal/TNotaFiscal.h"
 #include "fiscal/uComunicadorServerSAT.h"
@@ -233,15 +234,7 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
     // Discount and surcharge on the subtotal: only their difference, on the larger side.
     Currency desc = h.Descto;
     Currency acresc = h.Acresc;
-    if (desc > Currency() && acresc > Currency()) {
-        if (desc > acresc) {
-            desc -= acresc;
-            acresc = Currency();
-        } else {
-            acresc -= desc;
-            desc = Currency();
-        }
-    }
+    compensaDescontoAcrescimo(desc, acresc);
     req.addTotais(desc, acresc, totTributos, h.total_venda);
 
     QString inf;

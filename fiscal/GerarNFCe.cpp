@@ -162,15 +162,7 @@ void GerarNFCe::montar(AutorizarNFCe &s)
     Currency totalDescto = campo("Descto").asCurrency();
     Currency totalAcresc = campo("Acresc").asCurrency();
     const Currency totalVendaItens = campo("total_venda").asCurrency();
-    if (totalDescto > Currency() && totalAcresc > Currency()) {
-        if (totalAcresc > totalDescto) {
-            totalAcresc -= totalDescto;
-            totalDescto = Currency();
-        } else {
-            totalDescto -= totalAcresc;
-            totalAcresc = Currency();
-        }
-    }
+    compensaDescontoAcrescimo(totalDescto, totalAcresc);
 
     core::Result prod = m_c.exec(kSqlProdutos, p);
     if (prod.isEmpty())

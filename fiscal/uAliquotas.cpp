@@ -88,18 +88,12 @@ void TfrmAliquotas::btSalvarClick()
     for (int i = 0; i < grdAliquotas->rowCount(); ++i) {
         Params p{{QStringLiteral("id"), m_ids.value(i)}};
         for (int c = 0; c < Destinos().size(); ++c) {
-            const QTableWidgetItem *item = grdAliquotas->item(i, c + 1);
             // A percentage with two decimals and no minus; an emptied rate is 0. One that does not read is refused
             // naming its origin and destination, stays in its cell, and nothing is written.
             const QString campo = QStringLiteral("Alíquota de %1 para %2").arg(grdAliquotas->item(i, 0)->text(), Destinos().at(c));
-            QString motivo;
-            const auto valor = leNumero(item ? item->text() : QString(), FormatoNumero::percentual(2).aceitaVazio(), campo, &motivo);
-            if (!valor) {
-                grdAliquotas->setCurrentCell(i, c + 1);
-                grdAliquotas->setFocus();
-                aviso(motivo);
+            const auto valor = leCelula(grdAliquotas, i, c + 1, campo, FormatoNumero::percentual(2).aceitaVazio());
+            if (!valor)
                 return;
-            }
             p << qMakePair(coluna(Destinos().at(c)), QVariant::fromValue(*valor));
         }
         linhas << p;

@@ -77,18 +77,15 @@ Currency leValor(QLineEdit *e, bool sinal)
     return core::leMoeda(e->text(), core::nomeDoCampo(e), f, e);
 }
 
-// The conversion factor typed in a cell: a quantity in the locale's form, three decimals, no minus. One that does not
+// The conversion factor typed in a row's cell: a quantity in the locale's form, three decimals, no minus. One that does not
 // read is refused naming the column and stays in the cell.
-Quantity leFator(QTableWidget *grade, int linha, const QString &texto)
+Quantity leFator(QTableWidget *grade, int linha)
 {
-    const QTableWidgetItem *cabecalho = grade->horizontalHeaderItem(TfrmControleNotaFiscalEntradaImportacao::cFator);
+    const int coluna = TfrmControleNotaFiscalEntradaImportacao::cFator;
+    const QTableWidgetItem *cabecalho = grade->horizontalHeaderItem(coluna);
     const QString campo = cabecalho ? cabecalho->text() : QStringLiteral("Fator Conversão");
-    QString motivo;
-    if (const auto v = core::leNumero(texto, core::FormatoNumero::quantidade(3), campo, &motivo))
+    if (const auto v = core::leCelula(grade, linha, coluna, campo, core::FormatoNumero::quantidade(3)))
         return toQuantity(*v); // exact: three decimals at most
-    grade->setCurrentCell(linha, TfrmControleNotaFiscalEntradaImportacao::cFator);
-    grade->setFocus();
-    aviso(motivo);
     throw Abort();
 }
 
@@ -494,7 +491,7 @@ void TfrmControleNotaFiscalEntradaImportacao::itemEditado(int linha, int coluna)
                                   : QStringLiteral("M"));
         break;
     case cFator:
-        alteraFatorConversao(linha, t);
+        alteraFatorConversao(linha);
         break;
     case cCategoria:
         alteraCategoria(linha, t);
@@ -523,9 +520,9 @@ void TfrmControleNotaFiscalEntradaImportacao::alteraTipoItem(int linha, const QS
     mostraItens();
 }
 
-void TfrmControleNotaFiscalEntradaImportacao::alteraFatorConversao(int linha, const QString &fator)
+void TfrmControleNotaFiscalEntradaImportacao::alteraFatorConversao(int linha)
 {
-    aplicaFatorConversao(nota.itens[linha], leFator(cxGrid1, linha, fator));
+    aplicaFatorConversao(nota.itens[linha], leFator(cxGrid1, linha));
     mostraItens();
 }
 
@@ -705,8 +702,8 @@ void TfrmControleNotaFiscalEntradaImportacao::btnImportarNFeClick()
     }
     // A factor refused while typed and still in its cell stops the import.
     for (int l = 0; l < nota.itens.size() && l < cxGrid1->rowCount(); ++l)
-        if (const QTableWidgetItem *i = cxGrid1->item(l, cFator))
-            leFator(cxGrid1, l, i->text());
+        if (cxGrid1->item(l, cFator))
+            leFator(cxGrid1, l);
     leCabecalho();
     Connection &c = conexao();
     const Pendencias p = CadastrosPendentes(c, RecProj().iEmp, nota);

@@ -62,7 +62,7 @@ public:
     void btAdicionarItemClick();
     void alteraCodigoInterno(int linha, const QString &codigo);
     void alteraTipoItem(int linha, const QString &tipo);
-    void alteraFatorConversao(int linha, const QString &fator);
+    void alteraFatorConversao(int linha);
     void alteraCategoria(int linha, const QString &categoria);
     void cxDBMargemChange();
     void cxDBValorVendaChange();

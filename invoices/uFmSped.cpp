@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "core/DmPrincipal.h"
 #include "core/Funcoes_XE.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
 #include "core/uPadrao.h"
@@ -132,24 +133,6 @@ Currency valorItemInventario(const Quantity &qtd, const Currency &custo)
     if (v % 100000 >= 50000)
         ++centavos;
     return Currency::fromCents(static_cast<int64_t>(negativo ? -centavos : centavos));
-}
-
-// The share of an amount apportioned by value / total, to the cent (an exact tie to the even cent), as the NFC-e
-// apportions the sale's discount and surcharge over its items.
-Currency parteDoRateio(const Currency &valor, const Currency &montante, const Currency &total)
-{
-    if (total.isZero())
-        return {};
-    return Currency::fromRaw(divRound(__int128(valor.raw()) * montante.raw(), __int128(total.raw()) * 100,
-                                      RoundMode::HalfEven) * 100);
-}
-
-// value × (100 - reduction) / 100, to the cent (an exact tie to the even cent).
-Currency baseReduzida(const Currency &valor, const Currency &reducao)
-{
-    const __int128 fator = (Currency::fromInt(100) - reducao).raw();
-    return Currency::fromRaw(divRound(__int128(valor.raw()) * fator, __int128(Currency::fromInt(100).raw()) * 100,
-                                      RoundMode::HalfEven) * 100);
 }
 
 QString semBarra(const QString &s)
@@ -543,15 +526,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                 Params{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("venda"), nfce.field(i, 0).asInt()}});
             // Discount and surcharge netted, as on the NFC-e.
             Currency desconto = nfce.field(i, 5).asCurrency(), acrescimo = nfce.field(i, 6).asCurrency();
-            if (desconto > Currency() && acrescimo > Currency()) {
-                if (acrescimo > desconto) {
-                    acrescimo -= desconto;
-                    desconto = Currency();
-                } else {
-                    desconto -= acrescimo;
-                    acrescimo = Currency();
-                }
-            }
+            fiscal::compensaDescontoAcrescimo(desconto, acrescimo);
             if (itens.rowCount() == 0)
                 desconto = acrescimo = Currency();
             const bool taxaSeparada = taxaEmItem && acrescimo > Currency();
@@ -566,7 +541,9 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                     return;
                 Currency rateado;
                 for (int k = 0; k < itens.rowCount(); ++k) {
-                    const Currency parte = parteDoRateio(itens.field(k, 3).asCurrency(), montante, mercadorias);
+                    // value × amount / goods, to the cent (a tie to the even cent), as the NFC-e shares them
+                    const Currency parte = fiscal::round2Razao(__int128(itens.field(k, 3).asCurrency().raw()) * montante.raw(),
+                                                               mercadorias.raw());
                     operacao[k] += parte * sinal;
                     rateado += parte;
                 }
@@ -585,7 +562,10 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                 const Currency valor = itens.field(k, 3).asCurrency(), icms = itens.field(k, 4).asCurrency();
                 Currency base;
                 if (icms > Currency())
-                    base = cstComReducao(cst) || cst == 90 ? baseReduzida(valor, itens.field(k, 5).asCurrency()) : valor;
+                    base = cstComReducao(cst) || cst == 90
+                               ? fiscal::round2Razao(__int128(valor.raw()) * (Currency::fromInt(100) - itens.field(k, 5).asCurrency()).raw(),
+                                                     Currency::fromInt(100).raw())
+                               : valor;
                 s.operacao += valor + operacao[k];
                 s.base += base;
                 s.icms += icms;

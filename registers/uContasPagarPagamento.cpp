@@ -489,12 +489,8 @@ Currency TfrmContasPagarPagamento::valorDaCelula(QTableWidgetItem *item)
     // Two decimals; a minus reads, so that a negative amount meets the row's rules ("Valor inválido!").
     const QTableWidgetItem *cabecalho = gdContas->horizontalHeaderItem(item->column());
     const QString campo = cabecalho ? cabecalho->text() : QStringLiteral("Valor");
-    QString motivo;
-    if (const auto v = leNumero(item->text(), FormatoNumero::moeda(2).comSinal(), campo, &motivo))
+    if (const auto v = leCelula(gdContas, item->row(), item->column(), campo, FormatoNumero::moeda(2).comSinal()))
         return *v;
-    gdContas->setCurrentItem(item);
-    gdContas->setFocus();
-    aviso(motivo);
     throw Abort();
 }
 
