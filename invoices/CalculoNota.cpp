@@ -1,5 +1,6 @@
 #include "invoices/CalculoNota.h"
 
+#include <QStringList>
 #include <QVector>
 
 namespace invoices {
@@ -32,14 +33,30 @@ QString tabelaFilha(TipoNota tipo, const QString &tabela)
 
 } // namespace
 
+bool codigoComIcmsProprio(const QString &codigo)
+{
+    static const QStringList codigos{QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("51"),
+                                     QStringLiteral("70"), QStringLiteral("90"), QStringLiteral("101")};
+    return codigos.contains(codigo);
+}
+
+namespace {
+
+// The codes whose ICMS base the reduction applies to.
+bool codigoComReducao(const QString &codigo)
+{
+    return codigo == QLatin1String("20") || codigo == QLatin1String("70") || codigo == QLatin1String("90");
+}
+
+} // namespace
+
 Currency CalcularICMS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency pr_RedBc,
                       Currency *baseReduzida)
 {
     Currency valor;
-    if (ps_CST == QLatin1String("00") || ps_CST == QLatin1String("20") || ps_CST == QLatin1String("90")
-        || ps_CST == QLatin1String("101")) {
+    if (codigoComIcmsProprio(ps_CST)) {
         Currency base = pr_ValorProd;
-        if (ps_CST == QLatin1String("20") || ps_CST == QLatin1String("90")) {
+        if (codigoComReducao(ps_CST)) {
             base = pctDe(pr_ValorProd, Currency::fromInt(100) - pr_RedBc);
             if (baseReduzida)
                 *baseReduzida = base;
@@ -82,6 +99,11 @@ Currency totalItem(const ItemNota &it)
     return centavos(subtotalItem(it) - it.valor_desconto + it.valor_despesas);
 }
 
+QString sqlValorProdutosItem(const QString &alias)
+{
+    return QStringLiteral("(%1valor_total - %1valor_despesas + %1valor_desconto)").arg(alias);
+}
+
 Currency percentualDesconto(const ItemNota &it)
 {
     const Currency bruto = subtotalItem(it) + it.valor_despesas;
@@ -105,8 +127,7 @@ void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais)
         CalcularCOFINS(QStringLiteral("%1").arg(it.cst_cofins, 2, 10, QLatin1Char('0')), it.cofins_aliq, T, baseCofins,
                        cofins);
         if (!valoresManuais)
-            it.valor_base_icms = (codigo == QLatin1String("20") || codigo == QLatin1String("90")) ? centavos(baseReduzida)
-                                                                                                  : total;
+            it.valor_base_icms = codigoComReducao(codigo) ? centavos(baseReduzida) : total;
         it.valor_base_pis_cofins = centavos(basePis);
         it.valor_icms = icms;
         it.valor_pis = pis;
@@ -258,24 +279,25 @@ TotaisNota AtualizaTotalNota(Connection &c, TipoNota tipo, int id_nota, int id_e
     const Result r = c.exec(
         QStringLiteral("select coalesce(sum(valor_base_icms),0), coalesce(sum(valor_icms),0), "
                        "coalesce(sum(valor_base_icms_sub),0), coalesce(sum(valor_icms_sub),0), "
-                       "coalesce(sum(valor_total),0), coalesce(sum(valor_unitario * quantidade),0), "
+                       "coalesce(sum(valor_total),0), coalesce(sum(%3),0), "
                        "coalesce(sum(valor_desconto),0), coalesce(sum(valor_despesas),0), coalesce(sum(valor_ipi),0), "
                        "coalesce(sum(valor_pis),0), coalesce(sum(valor_cofins),0) from %1 "
                        "where %2 = :id and id_empresa = :emp")
-            .arg(t.item, t.chave),
+            .arg(t.item, t.chave, sqlValorProdutosItem()),
         chave(id_nota, id_empresa));
     TotaisNota n;
     n.valor_base_icms = r.field(0, 0).asCurrency();
     n.valor_icms = r.field(0, 1).asCurrency();
     n.valor_base_icms_sub = r.field(0, 2).asCurrency();
     n.valor_icms_sub = r.field(0, 3).asCurrency();
-    n.valor_produtos = centavos(r.field(0, 5).asCurrency());
+    n.valor_produtos = r.field(0, 5).asCurrency();
     n.valor_desconto = r.field(0, 6).asCurrency();
     n.valor_despesas = r.field(0, 7).asCurrency();
     n.valor_ipi = r.field(0, 8).asCurrency();
     n.valor_pis = r.field(0, 9).asCurrency();
     n.valor_cofins = r.field(0, 10).asCurrency();
-    n.valor_total = r.field(0, 4).asCurrency() + frete + seguro;
+    // The items' totals hold their goods less their discounts plus their other expenses.
+    n.valor_total = r.field(0, 4).asCurrency() + frete + seguro + n.valor_icms_sub + n.valor_ipi;
     return n;
 }
 

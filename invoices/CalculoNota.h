@@ -18,7 +18,9 @@ using core::Quantity;
 // Rounds to cents, halves to the even cent.
 inline Currency centavos(Currency v) { return v.round2(core::RoundMode::HalfEven); }
 
-// ICMS of a value: 0 unless the code is "00", "20", "90" or "101"; codes "20" and "90" reduce the base by
+// Whether an item of this tax code bears an ICMS of its own: CST 00, 10, 20, 51, 70 and 90, and CSOSN 101.
+bool codigoComIcmsProprio(const QString &codigo);
+// ICMS of a value: 0 unless the code bears an ICMS of its own; codes "20", "70" and "90" reduce the base by
 // pr_RedBc percent (the reduced base, four decimals, goes to baseReduzida when given). A positive value
 // below one cent becomes one cent; the result is rounded to cents.
 Currency CalcularICMS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency pr_RedBc,
@@ -49,11 +51,19 @@ QString codigoTributacao(const ItemNota &it, int regime_empresa);
 Currency subtotalItem(const ItemNota &it);
 // quantity x unit price - discount + expenses, in cents.
 Currency totalItem(const ItemNota &it);
+// The goods value of a stored item, as its NF-e line carries it (vProd): its total less its expenses plus its
+// discount, that is quantity x unit price rounded once to cents. The header's goods value is the sum of these.
+inline Currency valorProdutosItem(Currency total, Currency despesas, Currency desconto)
+{
+    return total - despesas + desconto;
+}
+// The same value in SQL, over the item columns of the alias given ("i." or empty).
+QString sqlValorProdutosItem(const QString &alias = QString());
 // discount / (quantity x unit price + expenses) x 100; 100 when that is 0 or less.
 Currency percentualDesconto(const ItemNota &it);
 
 // The outgoing calculation step: reduction forced to 90 for "20" (else 0), ICMS/PIS/COFINS while
-// efetuar_calculos holds, the ICMS base (reduced for "20"/"90", else the total) unless valoresManuais,
+// efetuar_calculos holds, the ICMS base (reduced for "20"/"70"/"90", else the total) unless valoresManuais,
 // CFOP 1917/2917 without ICMS, the discount % and the total (kept as typed with valoresManuais).
 void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais);
 // The incoming calculation step: the typed reduction is used for "20" and "90" and kept; the bases follow
@@ -87,7 +97,8 @@ struct TotaisNota {
 // transaction. Nothing happens to a note without items.
 void RateiaFreteSeguro(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
                        Currency seguro, Currency produtosAntes);
-// Apportions, then sums the items: the header values after the update (total = items + freight + insurance).
+// Apportions, then sums the items: the header values after the update. The goods are the sum of the items' goods
+// values; the total is the goods less the discounts plus the other expenses, freight, insurance, ICMS-ST and IPI.
 TotaisNota AtualizaTotalNota(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
                              Currency seguro, Currency produtosAntes);
 // Renumbers the rows of one child table of a note 1..n in item order (inside the caller's transaction or

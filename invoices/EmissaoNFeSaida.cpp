@@ -5,6 +5,7 @@
 #include "dfe_base/DAZuDFeUtil.h"
 #include "dfe_base/Valor.h"
 #include "dfe_base/dznConversao.h"
+#include "invoices/CalculoNota.h"
 #include "nfe_model/dznNFe.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 
@@ -203,6 +204,7 @@ DadosNFeSaida leDadosNFeSaida(Connection &c, int id_nota_saida, int id_empresa)
         "i.complemento_descricao, m.orm_codigo::text as icms_origem, i.cst, i.csosn, i.icms_aliq, i.icms_aliq_reducao, "
         "i.valor_base_icms, i.valor_icms, i.mvast, i.valor_base_icms_sub, i.icms_aliq_sub, i.valor_icms_sub, i.cst_pis, "
         "i.cst_cofins, i.valor_base_pis_cofins, i.pis_aliq, i.valor_pis, i.cofins_aliq, i.valor_cofins, i.codigo_anp, "
+        "i.valor_base_ipi, i.ipi_aliq, i.valor_ipi, "
         "coalesce(t.aliqmunicipal, e.aliqmunicipalpadrao, 0) * i.valor_unitario * i.quantidade / 100 as aliqmunicipal, "
         "coalesce(t.aliqestadual, e.aliqestadualpadrao, 0) * i.valor_unitario * i.quantidade / 100 as aliqestadual, "
         "coalesce(t.aliqfednacional, e.aliqfednacionalpadrao, 0) * i.valor_unitario * i.quantidade / 100 "
@@ -254,6 +256,9 @@ DadosNFeSaida leDadosNFeSaida(Connection &c, int id_nota_saida, int id_empresa)
         x.cofins_aliq = iv("cofins_aliq");
         x.valor_cofins = iv("valor_cofins");
         x.codigo_anp = is("codigo_anp").trimmed();
+        x.valor_base_ipi = iv("valor_base_ipi");
+        x.ipi_aliq = iv("ipi_aliq");
+        x.valor_ipi = iv("valor_ipi");
         x.aliqmunicipal = iv("aliqmunicipal");
         x.aliqestadual = iv("aliqestadual");
         x.aliqfederal = iv("aliqfederal");
@@ -278,6 +283,11 @@ DadosNFeSaida leDadosNFeSaida(Connection &c, int id_nota_saida, int id_empresa)
         d.aliquotaInternaDestino = aliquota(c, *d.estado_cliente, *d.estado_cliente);
     }
     return d;
+}
+
+QString cstIpiDaNota(int finalidade)
+{
+    return finalidade == 7 || finalidade == 8 ? QStringLiteral("00") : QStringLiteral("50");
 }
 
 Currency totalTributosAproximado(Currency municipal, Currency estadual, Currency federal)
@@ -401,7 +411,7 @@ void GerarNFe(nfe::TNotasFiscais &notas, const DadosNFeSaida &d, const OpcoesNFe
         p.uCom = p.uTrib = x.unidade;
         p.qCom = p.qTrib = toCurrency(x.quantidade);
         p.vUnCom = p.vUnTrib = decimal(x.valor_unitario);
-        p.vProd = x.valor_total - x.valor_despesas + x.valor_desconto;
+        p.vProd = valorProdutosItem(x.valor_total, x.valor_despesas, x.valor_desconto);
         p.vOutro = x.valor_despesas;
         p.vFrete = x.valor_frete;
         p.vSeg = x.valor_seguro;
@@ -442,6 +452,19 @@ void GerarNFe(nfe::TNotasFiscais &notas, const DadosNFeSaida &d, const OpcoesNFe
         imp.ICMS.vBCST = x.valor_base_icms_sub;
         imp.ICMS.pICMSST = x.icms_aliq_sub;
         imp.ICMS.vICMSST = x.valor_icms_sub;
+        // A deferral-free CST 51: the operation's ICMS is the item's.
+        if (codigo == QLatin1String("51"))
+            imp.ICMS.vICMSOp = x.valor_icms;
+
+        // The IPI typed on the item: taxed by value, with the general legal code.
+        if (!x.valor_base_ipi.isZero() || !x.ipi_aliq.isZero() || !x.valor_ipi.isZero()) {
+            TIPI &ipi = imp.IPI;
+            ipi.CST = StrToCSTIPI(ok, cstIpiDaNota(d.finalidade));
+            ipi.cEnq = QStringLiteral("999");
+            ipi.vBC = x.valor_base_ipi;
+            ipi.pIPI = x.ipi_aliq;
+            ipi.vIPI = x.valor_ipi;
+        }
 
         if (difal) {
             TICMSUFDest &u = imp.ICMSUFDest;

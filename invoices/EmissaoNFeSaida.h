@@ -44,6 +44,7 @@ struct ItemNFeSaida {
     Currency icms_aliq, icms_aliq_reducao, valor_base_icms, valor_icms, mvast, valor_base_icms_sub, icms_aliq_sub,
         valor_icms_sub;
     Currency valor_base_pis_cofins, pis_aliq, valor_pis, cofins_aliq, valor_cofins;
+    Currency valor_base_ipi, ipi_aliq, valor_ipi;
     Currency aliqmunicipal, aliqestadual, aliqfederal; // approximate tax amounts
 };
 
@@ -102,6 +103,10 @@ struct OpcoesNFeSaida {
     QDateTime agora;       // hSaiEnt
     int tpImp = -1;        // the linked DANFE's print format, -1 when none
 };
+
+// The IPI situation of an item that carries IPI: taxed exit (50) on an exit document, entry with credit (00) on an
+// entry document (purposes 7 and 8).
+QString cstIpiDaNota(int finalidade);
 
 // Empties the set and fills one document of model 55 from the invoice, then generates its XML. Throws
 // ErroGeracaoNFe with the user's message on bad data; writes nothing to the database.

@@ -390,8 +390,10 @@ void TfrmDetalheNotaSaida::reabreGrades()
     const int id = idNota();
     qrItens->setResult(c.exec(
         QStringLiteral("select i.item, m.mat_004 as codigo, m.mat_003 as produto, lpad(i.cst::text, 2, '0') as cst, i.cfop, i.quantidade, "
-                       "(i.peso_unitario_liquido * i.quantidade)::numeric(15,3) as peso, i.valor_unitario, "
-                       "i.valor_unitario * i.quantidade as subtotal, i.valor_desconto, i.valor_total, i.valor_icms, "
+                       "(i.peso_unitario_liquido * i.quantidade)::numeric(15,3) as peso, i.valor_unitario, ")
+            // the item's goods value as the header sums it and the NF-e carries it
+            + sqlValorProdutosItem(QStringLiteral("i.")) + QStringLiteral(
+                       "::numeric(15,2) as subtotal, i.valor_desconto, i.valor_total, i.valor_icms, "
                        "i.valor_ipi, i.efetuar_calculos from nota_saida_item i "
                        "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
                        "where i.id_nota_saida = :id and i.id_empresa = :emp order by i.item"),

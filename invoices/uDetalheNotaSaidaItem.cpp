@@ -324,7 +324,7 @@ void TfrmDetalheNotaSaidaItem::qrCadastroCalcFields()
         ItemNota it = leItem();
         const QString codigo = codigoTributacao(it, regime_empresa);
         CalculaItemSaida(it, regime_empresa, optValorManual->isChecked());
-        if (codigo == QLatin1String("20") || codigo == QLatin1String("90"))
+        if (codigo == QLatin1String("20") || codigo == QLatin1String("70") || codigo == QLatin1String("90"))
             CalcularICMS(codigo, it.icms_aliq, totalItem(it), it.icms_aliq_reducao, &lr_Base_Reducao);
         gravaItem(it);
     }

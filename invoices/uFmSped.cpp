@@ -184,11 +184,19 @@ platform::RegistroC100 documentoCancelado(const platform::RegistroC100 &d, int s
     return so;
 }
 
-// The ingredient an incoming item without a product stands for: the first one with the supplier's description.
+// The product of an incoming item, or, for an item without one, the ingredient the item carries (as the import
+// or the editor linked it, whatever the supplier calls it).
 const char *const kInsumoDoItem =
     "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
-    "left join lateral (select * from composicao k where m.mat_001 is null and k.descricao = i.descricao_fornecedor "
-    "and k.id_empresa = i.id_empresa order by k.id_composicao limit 1) k on true";
+    "left join composicao k on m.mat_001 is null and k.id_composicao = i.id_composicao and k.id_empresa = i.id_empresa";
+
+// The outgoing invoices the file declares: those of the period authorised (the regular form) or cancelled (the
+// short form). One still being typed, refused at its send or abandoned is no document.
+const char *const kNotasSaidaDoArquivo =
+    "n.id_empresa = :emp and n.data_saida >= :ini and n.data_saida < :depois and n.id_situacao in (11, 2)";
+// Of those, the ones written in the regular form, whose customers and products block 0 declares.
+const char *const kNotasSaidaRegulares =
+    "n.id_empresa = :emp and n.data_saida >= :ini and n.data_saida < :depois and n.id_situacao = 11";
 // An ingredient's item code, apart from the products' codes (both are numbered from 1).
 const char *const kCodigoInsumo = "'C' || k.id_composicao";
 
@@ -305,7 +313,8 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     QDir().mkpath(p.pasta);
     const QDate ini(p.ano, p.mes, 1);
     const QDate fim = ini.addMonths(1).addDays(-1);
-    const Params periodo{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("ini"), ini}, {QStringLiteral("fim"), fim}};
+    const Params periodo{{QStringLiteral("emp"), p.empresa}, {QStringLiteral("ini"), ini}, {QStringLiteral("fim"), fim},
+                         {QStringLiteral("depois"), fim.addDays(1)}};
     const bool perfilC = p.perfil == QLatin1Char('C');
 
     const Result empresa = c.exec(
@@ -380,14 +389,14 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         r.BAIRRO = fornecedores.field(i, 9).asString();
         w.Registro0150New(r);
     }
-    // Customers of the outgoing invoices of the file, each once: those of the regular invoices whose exit falls
-    // in the period (a cancelled one names no participant).
+    // Customers of the outgoing invoices of the file, each once: those of the invoices written in the regular form
+    // (a cancelled one names no participant).
     const Result clientes = c.exec(
         QStringLiteral("select k.cli_001, k.cli_002, k.cli_004, k.cli_005, c.cid_003, k.cep_004, k.cli_008, k.cep_003 "
                        "from clientes k left join cidades c on c.cid_001 = k.cid_001 "
-                       "where k.emp_001 = :emp and k.cli_001 in (select n.id_cliente from nota_saida n "
-                       "where n.id_empresa = :emp and n.data_saida between :ini and :fim "
-                       "and coalesce(n.chave_cancelamento, '') = '') order by k.cli_001"),
+                       "where k.emp_001 = :emp and k.cli_001 in (select n.id_cliente from nota_saida n where %1) "
+                       "order by k.cli_001")
+            .arg(QLatin1String(kNotasSaidaRegulares)),
         periodo);
     for (int i = 0; i < clientes.rowCount(); ++i) {
         platform::Registro0150 r;
@@ -411,9 +420,9 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                            "where m.emp_001 = :emp and (m.mat_001 in (select i.id_material from nota_entrada_item i "
                            "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where n.id_empresa = :emp "
                            "and n.data_entrada between :ini and :fim) or m.mat_001 in (select i.id_material from "
-                           "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where "
-                           "n.id_empresa = :emp and n.data_saida between :ini and :fim "
-                           "and coalesce(n.chave_cancelamento, '') = '')) order by m.mat_001"),
+                           "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where %1)) "
+                           "order by m.mat_001")
+                .arg(QLatin1String(kNotasSaidaRegulares)),
             periodo);
         const Result insumos = c.exec(
             QStringLiteral("select distinct %1, k.descricao, u.uni_003, u.uni_002, k.id_composicao from nota_entrada_item i "
@@ -596,7 +605,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     for (int i = 0; i < entradas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + entradas.field(i, 1).asString());
         platform::RegistroC100 d = documento55(entradas, i, 0, 1);
-        // The invoice's items: those of a product, then those of an ingredient by the supplier's description.
+        // The invoice's items: those of a product, then those of the ingredient they carry.
         const Result itens = c.exec(
             QStringLiteral("select i.item, coalesce(m.mat_001::text, %1), coalesce(m.mat_003, k.descricao), "
                            "coalesce(um.uni_003, uk.uni_003), %2 from nota_entrada_item i %3 "
@@ -612,13 +621,14 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
 
     // Outgoing invoices (model 55, own issue); a cancelled one is its C100 alone.
     const Result saidas = c.exec(
-        QStringLiteral("select id_nota_saida, %1, coalesce(chave_cancelamento, '') from nota_saida "
-                       "where id_empresa = :emp and data_saida between :ini and :fim order by data_saida, id_nota_saida")
-            .arg(colunasNota.arg(QStringLiteral("id_cliente"), QStringLiteral("data_saida"))),
+        QStringLiteral("select n.id_nota_saida, %1, n.id_situacao from nota_saida n where %2 "
+                       "order by n.data_saida, n.id_nota_saida")
+            .arg(colunasNota.arg(QStringLiteral("id_cliente"), QStringLiteral("data_saida")),
+                 QLatin1String(kNotasSaidaDoArquivo)),
         periodo);
     for (int i = 0; i < saidas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + saidas.field(i, 1).asString());
-        const bool cancelada = !saidas.field(i, 15).asString().isEmpty();
+        const bool cancelada = saidas.field(i, 15).asInt() == 2;
         platform::RegistroC100 d = documento55(saidas, i, 1, 0);
         if (cancelada) {
             d = documentoCancelado(d, 2);

@@ -1,14 +1,12 @@
-// The SPED EFD ICMS/IPI file: a fixture month of two companies, each file read back by a conformance checker
-// written from the published layout (fields per record, block and file counts, declared and referenced
-// participants, items and units, whole CNPJ and CPF, one C190 per key, document totals equal to their
-// C190 and C170, cancelled documents in their short form, one inventory line per item, no control
-// characters), and the values of the month checked one by one.
+// The SPED EFD ICMS/IPI file: a fixture month of two companies, each file read back by the conformance checker
+// written from the published layout (testsupport/ConfereSped.h), and the values of the month checked one by one.
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
 #include "invoices/uFmSped.h"
 #include "platform/DAZuSPEDFiscal.h"
 #include "platform/Validador.h"
+#include "testsupport/ConfereSped.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 
@@ -24,292 +22,9 @@
 
 using namespace invoices;
 using testsupport::db;
+using namespace testsupport::sped;
 
 namespace {
-
-// ---- the checker ----
-
-// Fields per record (REG included) in the published layout, by layout code.
-int camposDoRegistro(const QString &reg, int versao)
-{
-    static const QMap<QString, int> fixos = {
-        {"0000", 15}, {"0001", 2}, {"0005", 10}, {"0150", 13}, {"0190", 3}, {"0990", 2}, {"B001", 2}, {"B990", 2},
-        {"C001", 2},  {"C100", 29}, {"C190", 12}, {"C990", 2}, {"D001", 2}, {"D990", 2}, {"E001", 2}, {"E990", 2},
-        {"G001", 2},  {"G990", 2},  {"H001", 2},  {"H005", 4}, {"H990", 2}, {"K001", 2}, {"K990", 2}, {"1001", 2},
-        {"1990", 2},  {"9001", 2},  {"9900", 3},  {"9990", 2}, {"9999", 2}};
-    if (reg == "0200")
-        return versao >= 11 ? 13 : 12;
-    if (reg == "C170")
-        return versao >= 14 ? 38 : 37;
-    if (reg == "H010")
-        return versao >= 9 ? 11 : 10;
-    return fixos.value(reg, -1);
-}
-
-qint64 centavos(const QString &v)
-{
-    const QStringList p = v.split(',');
-    const qint64 inteiro = p.value(0).toLongLong();
-    const QString dec = QString(p.value(1) + "00").left(2);
-    return inteiro * 100 + (inteiro < 0 ? -dec.toLongLong() : dec.toLongLong());
-}
-
-struct Arquivo {
-    QList<QStringList> linhas; // fields without the framing
-    QByteArray bytes;
-    QStringList erros;
-
-    QList<QStringList> registros(const QString &reg) const
-    {
-        QList<QStringList> r;
-        for (const auto &l : linhas)
-            if (l.first() == reg)
-                r << l;
-        return r;
-    }
-    bool contem(const QString &texto) const { return QString::fromLatin1(bytes).contains(texto); }
-};
-
-Arquivo le(const QString &caminho)
-{
-    Arquivo a;
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
-        a.erros << "arquivo ausente";
-        return a;
-    }
-    a.bytes = f.readAll();
-    const QString texto = QString::fromLatin1(a.bytes);
-    if (!texto.endsWith("\r\n"))
-        a.erros << "o arquivo não termina em CR LF";
-    for (const QString &l : texto.split("\r\n", Qt::SkipEmptyParts)) {
-        if (!l.startsWith('|') || !l.endsWith('|'))
-            a.erros << "linha sem moldura: " + l;
-        for (const QChar c : l)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                a.erros << QString("caractere de controle %1 na linha %2").arg(c.unicode()).arg(l);
-        a.linhas << l.mid(1, l.size() - 2).split('|');
-    }
-    return a;
-}
-
-// Every rule of the layout the program's records touch; the list of faults found.
-QStringList confere(const Arquivo &a)
-{
-    QStringList e = a.erros;
-    if (a.linhas.isEmpty())
-        return e << "vazio";
-    const int versao = a.linhas.first().value(1).toInt();
-    QMap<QString, int> contagem;
-    QString ordemBlocos;
-    for (const auto &l : a.linhas) {
-        const QString reg = l.first();
-        ++contagem[reg];
-        const int esperado = camposDoRegistro(reg, versao);
-        if (esperado < 0)
-            e << "registro desconhecido " + reg;
-        else if (l.size() != esperado)
-            e << QString("%1 com %2 campos, esperado %3").arg(reg).arg(l.size()).arg(esperado);
-        if (!ordemBlocos.endsWith(reg.at(0)))
-            ordemBlocos += reg.at(0);
-    }
-    const QString ordem = versao >= 13 ? "0BCDEGHK19" : (versao >= 10 ? "0CDEGHK19" : "0CDEGH19");
-    if (ordemBlocos != ordem)
-        e << "blocos fora de ordem: " + ordemBlocos;
-    // Block closings count their own block's lines.
-    for (const QChar b : ordem) {
-        int n = 0;
-        for (const auto &l : a.linhas)
-            n += l.first().at(0) == b;
-        const auto fecho = a.registros(QString(b) + (b == '9' ? "990" : "990"));
-        if (fecho.size() != 1 || fecho.first().value(1).toInt() != n)
-            e << QString("fechamento do bloco %1 não confere (%2 linhas)").arg(b).arg(n);
-    }
-    // Block 9: one 9900 per record type (itself included) with its count; 9999 counts the file.
-    QMap<QString, int> declarados;
-    for (const auto &l : a.registros("9900"))
-        declarados[l.value(1)] = l.value(2).toInt();
-    if (declarados != contagem)
-        e << "9900 não confere com as linhas";
-    if (a.registros("9999").value(0).value(1).toInt() != a.linhas.size())
-        e << "9999 não confere";
-    // What block C and H name is declared in block 0.
-    QSet<QString> participantes, itens, unidades;
-    for (const auto &l : a.registros("0150"))
-        participantes << l.value(1);
-    for (const auto &l : a.registros("0200")) {
-        itens << l.value(1);
-        if (!a.registros("0190").isEmpty())
-            unidades << l.value(5);
-    }
-    QSet<QString> unidadesDeclaradas;
-    for (const auto &l : a.registros("0190"))
-        unidadesDeclaradas << l.value(1);
-    for (const QString &u : unidades)
-        if (!unidadesDeclaradas.contains(u))
-            e << "0200 com unidade não declarada " + u;
-    // Participants whole and valid, each declared once and named by a document.
-    QSet<QString> nomeados;
-    for (const auto &l : a.registros("C100"))
-        nomeados << l.value(3);
-    QSet<QString> vistos;
-    for (const auto &l : a.registros("0150")) {
-        if (vistos.contains(l.value(1)))
-            e << "0150 repetido " + l.value(1);
-        vistos << l.value(1);
-        const QString cnpj = l.value(4), cpf = l.value(5);
-        if (cnpj.isEmpty() == cpf.isEmpty())
-            e << "0150 sem um só de CNPJ e CPF: " + l.value(1);
-        if (!cnpj.isEmpty() && (cnpj.size() != 14 || platform::soAlfanumericos(cnpj) != cnpj || !platform::validaCNPJ(cnpj)))
-            e << "0150 com CNPJ partido: " + cnpj;
-        if (!cpf.isEmpty() && (cpf.size() != 11 || platform::soNumeros(cpf) != cpf || !platform::validaCPF(cpf)))
-            e << "0150 com CPF partido: " + cpf;
-        if (!nomeados.contains(l.value(1)))
-            e << "0150 sem documento " + l.value(1);
-    }
-    // One 0200 per code, each named by a C170 or an H010.
-    QSet<QString> itensNomeados, codigos0200;
-    for (const auto &l : a.registros("C170"))
-        itensNomeados << l.value(2);
-    for (const auto &l : a.registros("H010"))
-        itensNomeados << l.value(1);
-    for (const auto &l : a.registros("0200")) {
-        if (codigos0200.contains(l.value(1)))
-            e << "0200 repetido " + l.value(1);
-        codigos0200 << l.value(1);
-        if (!itensNomeados.contains(l.value(1)))
-            e << "0200 sem uso " + l.value(1);
-    }
-    // Per document: C190 keys unique; the document's ICMS totals those of its C190, its goods those of its
-    // C170, its total the C190 operations; each C190 the ICMS of its C170; a cancelled one in the short form.
-    QStringList doc;
-    QList<QStringList> itensDoc, analiticosDoc;
-    auto fechaDoc = [&] {
-        if (doc.isEmpty())
-            return;
-        const QString num = doc.value(7);
-        const QString sit = doc.value(5);
-        if (sit == "02" || sit == "03" || sit == "04" || sit == "05") {
-            if (!itensDoc.isEmpty() || !analiticosDoc.isEmpty())
-                e << "documento cancelado com itens " + num;
-            if (!doc.value(3).isEmpty())
-                e << "documento cancelado com participante " + num;
-            for (int k = 9; k < doc.size(); ++k)
-                if (!doc.value(k).isEmpty())
-                    e << QString("documento cancelado %1 com o campo %2").arg(num).arg(k + 1);
-        } else {
-            QSet<QString> chaves;
-            qint64 base = 0, icms = 0, operacao = 0;
-            for (const auto &c : analiticosDoc) {
-                const QString k = c.value(1) + '/' + c.value(2) + '/' + c.value(3);
-                if (chaves.contains(k))
-                    e << "C190 repetido " + k + " no documento " + num;
-                chaves << k;
-                if (c.value(1).size() != 3)
-                    e << "CST_ICMS sem três dígitos: " + c.value(1);
-                const QString cst = c.value(1).right(2);
-                const bool reduzida = cst == "20" || cst == "70";
-                if (reduzida != (centavos(c.value(9)) > 0))
-                    e << "C190 " + k + " com VL_RED_BC " + c.value(9) + " no documento " + num;
-                if (QStringList{"30", "40", "41", "50", "60"}.contains(cst) && (centavos(c.value(5)) || centavos(c.value(6))))
-                    e << "C190 " + k + " sem ICMS próprio com base no documento " + num;
-                base += centavos(c.value(5));
-                icms += centavos(c.value(6));
-                operacao += centavos(c.value(4));
-            }
-            if (centavos(doc.value(20)) != base || centavos(doc.value(21)) != icms)
-                e << "C100 com ICMS diferente do C190 no documento " + num;
-            if (centavos(doc.value(11)) != operacao)
-                e << "C100 com VL_DOC diferente das operações do C190 no documento " + num;
-            if (!itensDoc.isEmpty()) {
-                qint64 mercadorias = 0;
-                QMap<QString, QPair<qint64, qint64>> soma, declarado;
-                for (const auto &i : itensDoc) {
-                    mercadorias += centavos(i.value(6));
-                    auto &s = soma[i.value(9) + '/' + i.value(10) + '/' + i.value(13)];
-                    s.first += centavos(i.value(12));
-                    s.second += centavos(i.value(14));
-                }
-                for (const auto &c : analiticosDoc)
-                    declarado[c.value(1) + '/' + c.value(2) + '/' + c.value(3)] = {centavos(c.value(5)), centavos(c.value(6))};
-                if (soma != declarado)
-                    e << "C190 não soma o ICMS dos itens do documento " + num;
-                if (centavos(doc.value(15)) != mercadorias)
-                    e << "C100 com VL_MERC diferente dos C170 no documento " + num;
-            }
-        }
-        doc.clear();
-        itensDoc.clear();
-        analiticosDoc.clear();
-    };
-    for (const auto &l : a.linhas) {
-        const QString reg = l.first();
-        if (reg == "C100" || reg == "C990") {
-            fechaDoc();
-            if (reg == "C100") {
-                doc = l;
-                if (!l.value(3).isEmpty() && !participantes.contains(l.value(3)))
-                    e << "COD_PART não declarado " + l.value(3);
-            }
-        } else if (reg == "C170") {
-            itensDoc << l;
-            if (!itens.contains(l.value(2)))
-                e << "COD_ITEM não declarado " + l.value(2);
-            if (!unidadesDeclaradas.contains(l.value(5)))
-                e << "UNID não declarada " + l.value(5);
-        } else if (reg == "C190") {
-            analiticosDoc << l;
-        } else if (reg == "H010") {
-            if (!itens.contains(l.value(1)))
-                e << "COD_ITEM do inventário não declarado " + l.value(1);
-            if (!unidadesDeclaradas.contains(l.value(2)))
-                e << "UNID do inventário não declarada " + l.value(2);
-        }
-    }
-    // Inventory: one line per item, owner and participant; H005 their sum.
-    QSet<QString> chavesInventario;
-    qint64 inventario = 0;
-    for (const auto &l : a.registros("H010")) {
-        const QString k = l.value(1) + '/' + l.value(6) + '/' + l.value(7);
-        if (chavesInventario.contains(k))
-            e << "H010 repetido " + k;
-        chavesInventario << k;
-        inventario += centavos(l.value(5));
-    }
-    if (!a.registros("H005").isEmpty() && centavos(a.registros("H005").first().value(2)) != inventario)
-        e << "H005 diferente da soma dos H010";
-    return e;
-}
-
-// A document of block C with its lines.
-struct Documento {
-    QStringList c100;
-    QList<QStringList> itens, analiticos;
-};
-
-// The documents of block C by number.
-QMap<QString, Documento> documentos(const Arquivo &a)
-{
-    QMap<QString, Documento> r;
-    Documento *atual = nullptr;
-    for (const auto &l : a.linhas) {
-        if (l.first() == "C100") {
-            atual = &r[l.value(7)];
-            atual->c100 = l;
-        } else if (atual && l.first() == "C170") {
-            atual->itens << l;
-        } else if (atual && l.first() == "C190") {
-            atual->analiticos << l;
-        }
-    }
-    return r;
-}
-
-// VL_DOC .. VL_ICMS of a C100.
-QStringList valores(const QStringList &c100)
-{
-    return c100.mid(11, 11);
-}
 
 // ---- the fixture month: November 2026 ----
 
@@ -368,7 +83,13 @@ protected:
                 "insert into clientes (cli_001, emp_001, cli_002, cli_004, cid_001, cep_004, cli_008, cep_003) values "
                 "(3, %1, 'Cliente Três', '529.982.247-25', 913501, 'Rua B', '20', 'Bela Vista'), "
                 "(4, %1, 'Eventos|Corporativos S.A.', '%2', 913501, E'Av. Paulista\t(bloco B)', '1000', 'Bela Vista'), "
-                "(5, %1, 'Cliente Cancelado', '390.533.447-05', 913501, 'Rua C', '30', 'Centro');"
+                "(5, %1, 'Cliente Cancelado', '390.533.447-05', 913501, 'Rua C', '30', 'Centro'), "
+                "(6, %1, 'Cliente Digitando', '123.123.123-87', 913501, 'Rua D', '40', 'Centro'), "
+                "(7, %1, 'Cliente Recusado', '987.654.321-00', 913501, 'Rua E', '50', 'Centro');"
+                // A product only on invoices that were never issued.
+                "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, ncm, icms, cst_consumidor, "
+                "cfop_consumidor, mat_012, sit_001) values (17, %1, 'MESA DOBRAVEL', 'M17', 3, '94036000', 18, 0, '5102', "
+                "80, 3);"
                 "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values "
                 "(10, 1, %1, 12.5), (10, 2, %1, 3), (11, 1, %1, 1.001), (14, 2, %1, 10)")
                              .arg(e, cnpjAlfanumerico()));
@@ -401,7 +122,7 @@ protected:
                 "insert into encerravenda (enc_001, emp_001, ven_001, enc_006, enc_007) values "
                 "(1, 1, 104, 0, 9.99), (2, 1, 104, 0.50, 1.50), (3, 1, 105, 2.00, 0)");
         // A purchase: soft drinks at 18 % with a discount and freight, a beer under tax substitution and an
-        // ingredient at 18 %.
+        // ingredient at 18 % that the supplier calls by a name of its own.
         executa("insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
                 "data_emissao, data_entrada, valor_total, valor_produtos, valor_desconto, valor_frete, valor_base_icms, "
                 "valor_icms, chave_autorizacao) values "
@@ -417,7 +138,7 @@ protected:
                 "valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) values "
                 "(1, 1, 1, 10, 'M', null, 'REFRI LATA', 0, '5102', 10, 10, 95, 5, 3, 98, 18, 17.64, 'UN', 4), "
                 "(1, 1, 2, 11, 'M', null, 'CERVEJA LATA', 60, '5405', 24, 3.5, 84, 0, 0, 0, 0, 0, 'UN', 4), "
-                "(1, 1, 3, null, 'C', 10, 'FARINHA DE TRIGO', 0, '5102', 25.5, 2, 51, 0, 0, 51, 18, 9.18, 'KG', 4), "
+                "(1, 1, 3, null, 'C', 10, 'FARINHA TRIGO T1 5KG', 0, '5102', 25.5, 2, 51, 0, 0, 51, 18, 9.18, 'KG', 4), "
                 "(2, 2, 1, 10, 'M', null, 'REFRI', 0, '6102', 1, 10, 10, 0, 0, 10, 18, 1.8, 'UN', 4); "
                 "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, tipo_item, descricao_fornecedor, "
                 "cst, cfop, quantidade, valor_unitario, valor_total, valor_desconto, valor_frete, valor_seguro, valor_despesas, "
@@ -426,14 +147,17 @@ protected:
         // A catering invoice with a reduced-base item (CST 20, 33,33 %) and a discounted item bearing the
         // freight, its cancelled second invoice, and beers sold to a person (whose header rounded the goods'
         // value of the whole, 5,01, where its items are 2,00 and 3,00); the invoice of a customer with no other,
-        // cancelled.
+        // cancelled; and two invoices that are no document: one still being typed, one the authority refused
+        // (left being typed, without a key), each of a customer and a product of its own.
         executa("insert into nota_saida (id_nota_saida, id_empresa, id_cliente, numero, serie, data_emissao, data_saida, "
                 "cfop, valor_total, valor_produtos, valor_desconto, valor_frete, valor_base_icms, valor_icms, "
-                "chave_autorizacao, chave_cancelamento) values "
-                "(1, 1, 4, 61, 1, '2026-11-10', '2026-11-10', '5102', 282, 280, 8, 10, 215.33, 38.76, 'K61', null), "
-                "(2, 1, 4, 62, 1, '2026-11-11', '2026-11-11', '5102', 200, 200, 0, 0, 133.33, 24, 'K62', 'CANC62'), "
-                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5.01, 0, 0, 0, 0, 'K63', null), "
-                "(4, 1, 5, 64, 1, '2026-11-13', '2026-11-13', '5102', 10, 10, 0, 0, 0, 0, 'K64', 'CANC64'); "
+                "chave_autorizacao, chave_cancelamento, id_situacao) values "
+                "(1, 1, 4, 61, 1, '2026-11-10', '2026-11-10', '5102', 282, 280, 8, 10, 215.33, 38.76, 'K61', null, 11), "
+                "(2, 1, 4, 62, 1, '2026-11-11', '2026-11-11', '5102', 200, 200, 0, 0, 133.33, 24, 'K62', 'CANC62', 2), "
+                "(3, 1, 3, 63, 1, '2026-11-12', '2026-11-12', '5405', 5, 5.01, 0, 0, 0, 0, 'K63', null, 11), "
+                "(4, 1, 5, 64, 1, '2026-11-13', '2026-11-13', '5102', 10, 10, 0, 0, 0, 0, 'K64', 'CANC64', 2), "
+                "(5, 1, 6, 65, 1, '2026-11-14', '2026-11-14', '5102', 80, 80, 0, 0, 80, 14.40, null, null, 0), "
+                "(6, 1, 7, 66, 1, '2026-11-15', '2026-11-15', '5102', 160, 160, 0, 0, 160, 28.80, null, null, 0); "
                 "insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, cfop, quantidade, "
                 "valor_unitario, valor_total, valor_desconto, valor_frete, valor_base_icms, icms_aliq, icms_aliq_reducao, "
                 "valor_icms) values "
@@ -441,7 +165,9 @@ protected:
                 "(1, 1, 2, 10, 0, '5102', 20, 4, 72, 8, 10, 82, 18, 0, 14.76), "
                 "(2, 1, 1, 13, 20, '5102', 40, 5, 200, 0, 0, 133.33, 18, 33.33, 24), "
                 "(3, 1, 1, 11, 60, '5405', 1, 2.005, 2, 0, 0, 0, 0, 0, 0), "
-                "(3, 1, 2, 11, 60, '5405', 1, 3.005, 3, 0, 0, 0, 0, 0, 0)");
+                "(3, 1, 2, 11, 60, '5405', 1, 3.005, 3, 0, 0, 0, 0, 0, 0), "
+                "(5, 1, 1, 17, 0, '5102', 1, 80, 80, 0, 0, 80, 18, 0, 14.40), "
+                "(6, 1, 1, 17, 0, '5102', 2, 80, 160, 0, 0, 160, 18, 0, 28.80)");
         core::RecProj() = core::Projeto{};
         core::RecProj().iEmp = 1;
     }
