@@ -190,13 +190,16 @@ const char *const kInsumoDoItem =
     "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
     "left join composicao k on m.mat_001 is null and k.id_composicao = i.id_composicao and k.id_empresa = i.id_empresa";
 
-// The outgoing invoices the file declares: those of the period authorised (the regular form) or cancelled (the
-// short form). One still being typed, refused at its send or abandoned is no document.
-const char *const kNotasSaidaDoArquivo =
-    "n.id_empresa = :emp and n.data_saida >= :ini and n.data_saida < :depois and n.id_situacao in (11, 2)";
-// Of those, the ones written in the regular form, whose customers and products block 0 declares.
-const char *const kNotasSaidaRegulares =
-    "n.id_empresa = :emp and n.data_saida >= :ini and n.data_saida < :depois and n.id_situacao = 11";
+// The outgoing invoices of the period in the statuses given. The file declares those authorised (11, the regular
+// form) and cancelled (2, the short form); one still being typed, refused at its send or abandoned is no document.
+QString notasSaidaDoMes(const char *situacoes)
+{
+    return QStringLiteral("n.id_empresa = :emp and n.data_saida >= :ini and n.data_saida < :depois and n.id_situacao in (%1)")
+        .arg(QLatin1String(situacoes));
+}
+const char *const kDeclaradas = "11, 2";
+// The ones written in the regular form, whose customers and products block 0 declares.
+const char *const kRegulares = "11";
 // An ingredient's item code, apart from the products' codes (both are numbered from 1).
 const char *const kCodigoInsumo = "'C' || k.id_composicao";
 
@@ -396,7 +399,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                        "from clientes k left join cidades c on c.cid_001 = k.cid_001 "
                        "where k.emp_001 = :emp and k.cli_001 in (select n.id_cliente from nota_saida n where %1) "
                        "order by k.cli_001")
-            .arg(QLatin1String(kNotasSaidaRegulares)),
+            .arg(notasSaidaDoMes(kRegulares)),
         periodo);
     for (int i = 0; i < clientes.rowCount(); ++i) {
         platform::Registro0150 r;
@@ -422,7 +425,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                            "and n.data_entrada between :ini and :fim) or m.mat_001 in (select i.id_material from "
                            "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where %1)) "
                            "order by m.mat_001")
-                .arg(QLatin1String(kNotasSaidaRegulares)),
+                .arg(notasSaidaDoMes(kRegulares)),
             periodo);
         const Result insumos = c.exec(
             QStringLiteral("select distinct %1, k.descricao, u.uni_003, u.uni_002, k.id_composicao from nota_entrada_item i "
@@ -624,7 +627,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         QStringLiteral("select n.id_nota_saida, %1, n.id_situacao from nota_saida n where %2 "
                        "order by n.data_saida, n.id_nota_saida")
             .arg(colunasNota.arg(QStringLiteral("id_cliente"), QStringLiteral("data_saida")),
-                 QLatin1String(kNotasSaidaDoArquivo)),
+                 notasSaidaDoMes(kDeclaradas)),
         periodo);
     for (int i = 0; i < saidas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + saidas.field(i, 1).asString());

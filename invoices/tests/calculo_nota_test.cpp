@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoItem{"cst00", 3, 0, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
                       CasoItem{"cst40", 3, 40, 0, "5102", "0", "100", "0", "1.65", "7.60", "0"},
                       CasoItem{"cst90_full_base", 3, 90, 0, "5102", "30", "100", "18", "1.65", "7.60", "0"},
+                      // Codes with an ICMS of their own beside the ST or the deferral: 18 % of the whole base.
+                      CasoItem{"cst10", 3, 10, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
+                      CasoItem{"cst51", 3, 51, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
+                      CasoItem{"cst70_typed_30", 3, 70, 0, "5102", "30", "100", "18", "1.65", "7.60", "0"},
+                      CasoItem{"cst60", 3, 60, 0, "5102", "0", "100", "0", "1.65", "7.60", "0"},
                       CasoItem{"csosn101", 1, 20, 101, "5102", "0", "100", "18", "1.65", "7.60", "0"},
                       CasoItem{"csosn102", 1, 0, 102, "5102", "0", "100", "0", "1.65", "7.60", "0"},
                       CasoItem{"csosn500_empty_crt", 0, 0, 500, "5102", "0", "100", "0", "1.65", "7.60", "0"},
@@ -282,4 +287,43 @@ TEST_F(NotaBanco, StoredItemIsRecalculatedHeadlessByTheSameRules)
     EXPECT_EQ(r.field(0, 4).asCurrency(), M("7.60"));
     EXPECT_EQ(r.field(0, 5).asCurrency(), M("90"));
     EXPECT_EQ(r.field(0, 6).asCurrency(), M("100"));
+}
+
+// Two weighed lines of 2,500 kg at 12,35 and a line with a discount, ICMS-ST and IPI: the header's goods are the
+// items' own values, each rounded once, and the total adds the freight, the ST and the IPI.
+TEST_F(NotaBanco, HeaderGoodsAreTheItemsOwnValuesAndTheTotalHoldsStAndIpi)
+{
+    db().exec(QStringLiteral("update empresas set crt_codigo = 3 where emp_001 = 1"));
+    db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, quantidade, "
+                             "valor_unitario, icms_aliq) values (:id, 1, 1, 1, 0, 2.5, 12.35, 18), "
+                             "(:id, 1, 2, 1, 0, 2.5, 12.35, 18)"),
+              Params{{"id", id}});
+    db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, quantidade, "
+                             "valor_unitario, valor_desconto, icms_aliq, mvast, valor_base_icms_sub, icms_aliq_sub, "
+                             "valor_icms_sub, valor_base_ipi, ipi_aliq, valor_ipi) values "
+                             "(:id, 1, 3, 1, 10, 1, 100, 5, 18, 40, 133, 18, 6.84, 95, 10, 9.50)"),
+              Params{{"id", id}});
+    for (int item = 1; item <= 3; ++item)
+        RecalculaItemSaida(db(), id, 1, item);
+    // 2,500 x 12,35 = 30,875: thousandths of a cent, to the cent with a tie to the even cent.
+    const qint64 milesimos = 2500 * 1235;
+    qint64 linha = milesimos / 1000;
+    if (milesimos % 1000 > 500 || (milesimos % 1000 == 500 && linha % 2 == 1))
+        ++linha;
+    const Currency pesada = Currency::fromCents(linha);
+    const Currency produtos = pesada + pesada + M("100");
+    const Currency frete = M("7"), desconto = M("5"), st = M("6.84"), ipi = M("9.50");
+    const TotaisNota t = AtualizaTotalNota(db(), TipoNota::Saida, id, 1, frete, Currency(), Currency());
+    EXPECT_EQ(pesada, M("30.88"));
+    EXPECT_EQ(t.valor_produtos, produtos);
+    EXPECT_EQ(t.valor_desconto, desconto);
+    EXPECT_EQ(t.valor_icms_sub, st);
+    EXPECT_EQ(t.valor_ipi, ipi);
+    EXPECT_EQ(t.valor_total, produtos - desconto + frete + st + ipi);
+    // The item's own ICMS beside its ST: 18 % of its value less its discount.
+    const core::Result r = db().exec(QStringLiteral("select valor_base_icms, valor_icms from nota_saida_item "
+                                                    "where id_nota_saida = :id and item = 3"),
+                                     Params{{"id", id}});
+    EXPECT_EQ(r.field(0, 0).asCurrency(), M("95"));
+    EXPECT_EQ(r.field(0, 1).asCurrency(), Currency::fromCents(9500 * 18 / 100));
 }

@@ -13,10 +13,13 @@
 #include "fiscal_print/DAZuNFeDANFEFR.h"
 #include "invoices/ConfiguraNFeSaida.h"
 #include "invoices/uControleNotaFiscalSaida.h"
+#include "invoices/uDetalheNotaSaida.h"
+#include "invoices/uFmSped.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "platform/reports/Output.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/ConfereSped.h"
 #include "testsupport/FakeSefaz.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -27,6 +30,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -36,7 +40,10 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableView>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace invoices;
 using core::Params;
@@ -821,6 +828,17 @@ protected:
         EXPECT_EQ(nota_(id).field(0, 0).asInt(), 11);
         return id;
     }
+    // The SPED file of the current month of company 1.
+    testsupport::sped::Arquivo spedDoMes()
+    {
+        invoices::ParametrosSped p;
+        p.empresa = 1;
+        p.mes = QDate::currentDate().month();
+        p.ano = QDate::currentDate().year();
+        p.pasta = pasta.caminho() + QStringLiteral("/sped");
+        invoices::GeraSpedFiscal(db(), p);
+        return testsupport::sped::le(p.pasta + QLatin1Char('/') + p.arquivo);
+    }
     static int pedidos(const char *servico)
     {
         int n = 0;
@@ -1274,4 +1292,283 @@ TEST_F(EmissaoNotaSaida, CorrectionLettersCarryTheNextSequence)
     f->Cartadecorreo1->trigger();
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Não é possível emitir carta de correção para esta nota pois "
                                                               "a mesma ainda não foi enviada à SEFAZ!")});
+}
+
+namespace {
+
+// ---- the authority's rules on the totals of a document, read from its XML ----
+
+// The values of each item (keyed "prod/vProd", "ICMS/vBC", "IPI/vIPI", ...) and of ICMSTot ("vNF", ...).
+struct ValoresNFe {
+    QList<QMap<QString, QString>> itens;
+    QMap<QString, QString> total;
+};
+
+ValoresNFe valoresNFe(const QString &xml)
+{
+    ValoresNFe v;
+    QXmlStreamReader r(xml);
+    QStringList caminho;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            caminho << r.name().toString();
+            if (caminho.last() == QLatin1String("det"))
+                v.itens.append(QMap<QString, QString>());
+        } else if (r.isEndElement()) {
+            caminho.removeLast();
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            const int det = caminho.indexOf(QStringLiteral("det"));
+            const int tot = caminho.indexOf(QStringLiteral("ICMSTot"));
+            if (det >= 0 && caminho.size() > det + 2) {
+                const QString grupo = caminho.value(det + 1) == QLatin1String("imposto") ? caminho.value(det + 2)
+                                                                                          : caminho.value(det + 1);
+                v.itens.last().insert(grupo + QLatin1Char('/') + caminho.last(), r.text().toString());
+            } else if (tot >= 0 && caminho.size() == tot + 2) {
+                v.total.insert(caminho.last(), r.text().toString());
+            }
+        }
+    }
+    return v;
+}
+
+// An amount of the document in ten-thousandths (rates have four decimals, amounts two).
+qint64 dez_milesimos(const QString &t)
+{
+    const QStringList p = t.split(QLatin1Char('.'));
+    return p.value(0).toLongLong() * 10000 + QString(p.value(1) + QStringLiteral("0000")).left(4).toLongLong();
+}
+
+QString textoDezMilesimos(qint64 v)
+{
+    return QStringLiteral("%1.%2").arg(v / 10000).arg(qAbs(v % 10000), 4, 10, QLatin1Char('0'));
+}
+
+// Rules 564 (goods), 531 to 538 and the PIS, COFINS and other charges (each total the sum of its items), 610
+// (the document's total), 528 (an item's ICMS is its base times its rate) and 629 (an item's goods value is its
+// quantity times its unit price): the faults found.
+QStringList regrasTotais(const ValoresNFe &v)
+{
+    QStringList erros;
+    const QList<QPair<QString, QString>> somas = {
+        {"vProd", "prod/vProd"},    {"vBC", "ICMS/vBC"},     {"vICMS", "ICMS/vICMS"}, {"vBCST", "ICMS/vBCST"},
+        {"vST", "ICMS/vICMSST"},    {"vFrete", "prod/vFrete"}, {"vSeg", "prod/vSeg"}, {"vDesc", "prod/vDesc"},
+        {"vIPI", "IPI/vIPI"},       {"vPIS", "PIS/vPIS"},    {"vCOFINS", "COFINS/vCOFINS"}, {"vOutro", "prod/vOutro"}};
+    for (const auto &[total, campo] : somas) {
+        qint64 soma = 0;
+        for (const auto &i : v.itens)
+            soma += dez_milesimos(i.value(campo, QStringLiteral("0")));
+        if (soma != dez_milesimos(v.total.value(total, QStringLiteral("0"))))
+            erros << QStringLiteral("%1 %2 difere da soma dos itens %3").arg(total, v.total.value(total), textoDezMilesimos(soma));
+    }
+    auto t = [&](const char *c) { return dez_milesimos(v.total.value(QLatin1String(c), QStringLiteral("0"))); };
+    const qint64 vNF = t("vProd") - t("vDesc") - t("vICMSDeson") + t("vST") + t("vFCPST") + t("vFrete") + t("vSeg") +
+                       t("vOutro") + t("vII") + t("vIPI") + t("vIPIDevol");
+    if (vNF != t("vNF"))
+        erros << QStringLiteral("vNF %1 difere de %2").arg(v.total.value(QStringLiteral("vNF")), textoDezMilesimos(vNF));
+    for (int k = 0; k < v.itens.size(); ++k) {
+        const auto &i = v.itens[k];
+        // base x rate in 10^-8, against the ICMS in 10^-4: less than a cent apart.
+        if (i.contains(QStringLiteral("ICMS/vICMS")) && i.contains(QStringLiteral("ICMS/pICMS"))) {
+            const qint64 produto = dez_milesimos(i.value(QStringLiteral("ICMS/vBC"))) *
+                                   dez_milesimos(i.value(QStringLiteral("ICMS/pICMS"))) / 1000000;
+            if (qAbs(produto - dez_milesimos(i.value(QStringLiteral("ICMS/vICMS")))) >= 100)
+                erros << QStringLiteral("item %1: vICMS difere de vBC x pICMS").arg(k + 1);
+        }
+        const qint64 bruto = dez_milesimos(i.value(QStringLiteral("prod/qCom"))) *
+                             dez_milesimos(i.value(QStringLiteral("prod/vUnCom"))) / 10000;
+        if (qAbs(bruto - dez_milesimos(i.value(QStringLiteral("prod/vProd")))) > 100)
+            erros << QStringLiteral("item %1: vProd difere de qCom x vUnCom").arg(k + 1);
+    }
+    return erros;
+}
+
+} // namespace
+
+// An invoice typed on the editor with two weighed lines, an item with IPI and a discount, a CST 10 item with its
+// ST typed, and freight: the header adds up as the authority's rules demand, its document carries the IPI and
+// the ST of its items, the editor shows the document's total and the month's SPED file agrees with it.
+TEST_F(EmissaoNotaSaida, TypedInvoiceWithWeighedLinesIpiAndStAddsUpInItsDocumentAndItsSped)
+{
+    db().execRaw(QStringLiteral(
+        "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (2, 1, 'QUILOGRAMA', 'KG'); "
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, uni_001, id_setor, ncm, orm_codigo, "
+        "  cst_consumidor, cso_codigo, pis_codigo_saida, cof_codigo_saida, icms, cfop_consumidor, sit_001) values "
+        "  (20, 1, 'QUEIJO MINAS', 'QJ20', 12.35, 2, 1, '04069010', 0, 0, 102, 7, 7, 18, '5102', 4), "
+        "  (21, 1, 'FORNO ELETRICO', 'FE21', 100, 1, 1, '85166000', 0, 0, 102, 7, 7, 18, '5102', 4), "
+        "  (22, 1, 'REFRIGERANTE 2L', 'RF22', 50, 1, 1, '22021000', 0, 10, 102, 7, 7, 18, '5102', 4)"));
+    const auto digita = [](QLineEdit *e, const QString &t) {
+        e->setText(t);
+        emit e->editingFinished();
+    };
+    // The case, in cents: a weighed line is 2,500 kg x 12,35 = 30,875, to the cent with a tie to the even cent.
+    const qint64 milesimos = 2500 * 1235;
+    const qint64 pesada = milesimos / 1000 + (milesimos % 1000 > 500 || (milesimos % 1000 == 500 && (milesimos / 1000) % 2));
+    const qint64 forno = 10000, descontoForno = 500, refrigerante = 2 * 5000, frete = 700;
+    const qint64 ipi = (forno - descontoForno) * 10 / 100;                    // 10 % of the oven's value
+    const qint64 icmsRefrigerante = refrigerante * 18 / 100;                 // its own ICMS at 18 %
+    const qint64 baseSt = refrigerante * 140 / 100;                          // MVA 40 %
+    const qint64 st = baseSt * 18 / 100 - icmsRefrigerante;                  // ST at 18 % less its own ICMS
+    const qint64 produtos = 2 * pesada + forno + refrigerante;
+    const qint64 totalNota = produtos - descontoForno + frete + st + ipi;
+    const auto reais = [](qint64 centavos) { return core::Currency::fromCents(centavos); };
+
+    TfrmDetalheNotaSaida nota(nullptr, 7, 0);
+    nota.show();
+    digita(nota.edCodCliente, QStringLiteral("1"));
+    digita(nota.edCfop, QStringLiteral("5102"));
+    // Each item typed on the item editor: the product, then the values of the case.
+    const auto adiciona = [&](int material, std::function<void(TfrmDetalheNotaSaidaItem &)> valores) {
+        dialogos.answerDialog([material, valores](QDialog *d) {
+            auto *item = static_cast<TfrmDetalheNotaSaidaItem *>(d);
+            item->edIdMaterial->setText(QString::number(material));
+            emit item->edIdMaterial->editingFinished();
+            valores(*item);
+            item->btSalvar->click();
+            return int(QDialog::Accepted);
+        });
+        nota.btAdicionarItem->click();
+    };
+    dialogos.answer(core::MsgResult::Yes); // the note is saved before its first item
+    for (int i = 0; i < 2; ++i)
+        adiciona(20, [](TfrmDetalheNotaSaidaItem &item) {
+            item.edQuantidade->setValue(2.5);
+            emit item.edQuantidade->editingFinished();
+        });
+    adiciona(21, [&](TfrmDetalheNotaSaidaItem &item) {
+        digita(item.edDesconto, reais(descontoForno).toBr(2));
+        digita(item.edBaseIpi, reais(forno - descontoForno).toBr(2));
+        digita(item.edIpiAliq, QStringLiteral("10,00"));
+        digita(item.edValorIpi, reais(ipi).toBr(2));
+    });
+    adiciona(22, [&](TfrmDetalheNotaSaidaItem &item) {
+        item.edQuantidade->setValue(2);
+        emit item.edQuantidade->editingFinished();
+        digita(item.edMvaSt, QStringLiteral("40,00"));
+        digita(item.edBaseIcmsSub, reais(baseSt).toBr(2));
+        digita(item.edIcmsAliqSub, QStringLiteral("18,00"));
+        digita(item.edValorIcmsSub, reais(st).toBr(2));
+    });
+    ASSERT_EQ(nota.qrItens->rowCount(), 4) << dialogos.texts().join('|').toStdString();
+    digita(nota.edValorFrete, reais(frete).toBr(2));
+    EXPECT_EQ(nota.edValorProdutos->text(), reais(produtos).toBr(2));
+    EXPECT_EQ(nota.edValorTotal->text(), reais(totalNota).toBr(2));
+    dialogos.clear();
+    nota.btSalvar->click();
+    ASSERT_EQ(dialogos.messages(), QStringList());
+    const int id = db().execRaw(QStringLiteral("select max(id_nota_saida) from nota_saida")).field(0, 0).asInt();
+
+    // Sent and authorised.
+    auto f = abre();
+    ASSERT_EQ(envia(*f, id), QStringList());
+    ASSERT_EQ(sefaz->problemas(), QStringList());
+    const QString chave = nota_(id).field(0, 1).asString();
+    const QString arquivo = xmlNota(chave);
+    QByteArray saida;
+    EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    QFile xml(arquivo);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const ValoresNFe v = valoresNFe(QString::fromUtf8(xml.readAll()));
+    ASSERT_EQ(v.itens.size(), 4);
+    EXPECT_EQ(regrasTotais(v), QStringList());
+    EXPECT_EQ(v.total.value("vProd"), reais(produtos).toString(2));
+    EXPECT_EQ(v.total.value("vNF"), reais(totalNota).toString(2));
+    EXPECT_EQ(v.itens[0].value("prod/vProd"), reais(pesada).toString(2));
+    EXPECT_EQ(v.itens[1].value("prod/vProd"), reais(pesada).toString(2));
+    // The oven's IPI group: taxed exit with the general legal code, its base, rate and value.
+    EXPECT_EQ(v.itens[2].value("IPI/cEnq"), QStringLiteral("999"));
+    EXPECT_EQ(v.itens[2].value("IPI/CST"), QStringLiteral("50"));
+    EXPECT_EQ(v.itens[2].value("IPI/vBC"), reais(forno - descontoForno).toString(2));
+    EXPECT_EQ(v.itens[2].value("IPI/pIPI"), QStringLiteral("10.0000"));
+    EXPECT_EQ(v.itens[2].value("IPI/vIPI"), reais(ipi).toString(2));
+    EXPECT_FALSE(v.itens[0].contains("IPI/cEnq"));
+    // The CST 10 item: its own ICMS and its ST.
+    EXPECT_EQ(v.itens[3].value("ICMS/CST"), QStringLiteral("10"));
+    EXPECT_EQ(v.itens[3].value("ICMS/vBC"), reais(refrigerante).toString(2));
+    EXPECT_EQ(v.itens[3].value("ICMS/vICMS"), reais(icmsRefrigerante).toString(2));
+    EXPECT_EQ(v.itens[3].value("ICMS/pMVAST"), QStringLiteral("40.0000"));
+    EXPECT_EQ(v.itens[3].value("ICMS/vBCST"), reais(baseSt).toString(2));
+    EXPECT_EQ(v.itens[3].value("ICMS/vICMSST"), reais(st).toString(2));
+    EXPECT_EQ(v.total.value("vIPI"), reais(ipi).toString(2));
+    EXPECT_EQ(v.total.value("vST"), reais(st).toString(2));
+
+    // The editor shows the authorised invoice's total, as the document and the list have it.
+    TfrmDetalheNotaSaida reaberta(nullptr, 7, id);
+    EXPECT_EQ(reaberta.edValorTotal->text(), reais(totalNota).toBr(2));
+    const int linha = seleciona(*f, id);
+    ASSERT_GE(linha, 0);
+    EXPECT_EQ(f->qrNotaSaida->field(linha, QStringLiteral("valor_total")).asCurrency(), reais(totalNota));
+
+    // The month's file: the invoice's total is the sum of its analytic groups, with the ST and the IPI.
+    const testsupport::sped::Arquivo a = spedDoMes();
+    EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+    const QString numero =
+        db().exec(QStringLiteral("select numero::text from nota_saida where id_nota_saida = :id"), Params{{"id", id}})
+            .field(0, 0)
+            .asString();
+    const testsupport::sped::Documento d = testsupport::sped::documentos(a).value(numero);
+    ASSERT_FALSE(d.c100.isEmpty());
+    EXPECT_EQ(d.c100.value(11), reais(totalNota).toBr(2, false)); // VL_DOC
+    EXPECT_EQ(d.c100.value(23), reais(st).toBr(2, false));        // VL_ICMS_ST
+    EXPECT_EQ(d.c100.value(24), reais(ipi).toBr(2, false));       // VL_IPI
+}
+
+// A month of four invoices: one authorised, one authorised and then cancelled, one still being typed and one the
+// authority refused. The SPED file declares the first in the regular form and the second in the short form; the
+// other two are no document, and neither their customers nor their products are in block 0.
+TEST_F(EmissaoNotaSaida, TheMonthsSpedDeclaresOnlyTheInvoicesIssued)
+{
+    db().execRaw(QStringLiteral(
+        "insert into clientes (cli_001, emp_001, cli_002, cli_004, cep_004, cli_008, cep_002, cep_003, cidade_desc, uf, "
+        "  cid_001, situacao_ie, sit_001) values "
+        "  (3, 1, 'CARLA', '98765432100', 'RUA C', '30', '01310-100', 'BELA VISTA', 'SAO PAULO', 'SP', 99001, 'N', 4), "
+        "  (4, 1, 'DANIEL', '11122233396', 'RUA D', '40', '01310-100', 'BELA VISTA', 'SAO PAULO', 'SP', 99001, 'N', 4); "
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, id_setor, ncm, orm_codigo, sit_001) values "
+        "  (12, 1, 'BANCO', 'BANCO12', 1, 1, '94017100', 0, 4), (13, 1, 'ARMARIO', 'ARM13', 1, 1, '94035000', 0, 4), "
+        "  (14, 1, 'ESTANTE', 'EST14', 1, 1, '94036000', 0, 4)"));
+    // A typical invoice of a customer and a product of its own, dated today as the editor dates a new one.
+    const auto propria = [](int numero, int cliente, int material) {
+        const int id = notaTipica(numero);
+        const Params k{{"id", id}, {"c", cliente}, {"m", material}};
+        db().exec(QStringLiteral("update nota_saida set id_cliente = :c, data_saida = current_date where id_nota_saida = :id"), k);
+        db().exec(QStringLiteral("update nota_saida_item set id_material = :m where id_nota_saida = :id"), k);
+        return id;
+    };
+    auto f = abre();
+    const int autorizada = autorizadaPorEnvio(*f, 1300);
+    const int cancelada = propria(1301, 2, 12);
+    ASSERT_EQ(envia(*f, cancelada), QStringList());
+    ASSERT_GE(seleciona(*f, cancelada), 0);
+    justifica(QStringLiteral("Cliente desistiu da compra"));
+    f->btCancelarNF->click();
+    ASSERT_EQ(nota_(cancelada).field(0, 0).asInt(), 2) << dialogos.messages().join('|').toStdString();
+    const int digitada = propria(1302, 3, 13);
+    const int recusada = propria(1303, 4, 14);
+    FakeSefaz::Cenario recusa;
+    recusa.cStatProtocolo = 225;
+    recusa.xMotivoProtocolo = QStringLiteral("Rejeicao: Falha no Schema XML da NFe");
+    sefaz->setCenario(recusa);
+    EXPECT_EQ(envia(*f, recusada).size(), 2);
+    sefaz->setCenario(FakeSefaz::Cenario());
+    for (const int id : {digitada, recusada}) {
+        EXPECT_EQ(nota_(id).field(0, 0).asInt(), 0);
+        EXPECT_EQ(nota_(id).field(0, 3).asDate(), QDate::currentDate());
+    }
+
+    const testsupport::sped::Arquivo a = spedDoMes();
+    EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+    // Model 55: number, situation and participant of each C100.
+    QList<QStringList> documentos;
+    for (const QStringList &c100 : a.registros(QStringLiteral("C100")))
+        if (c100.value(4) == QLatin1String("55"))
+            documentos << QStringList{c100.value(7), c100.value(5), c100.value(3), c100.value(8)};
+    EXPECT_EQ(documentos, (QList<QStringList>{{"1300", "00", "1", nota_(autorizada).field(0, 1).asString()},
+                                              {"1301", "02", "", nota_(cancelada).field(0, 1).asString()}}));
+    QStringList participantes, itens;
+    for (const QStringList &r : a.registros(QStringLiteral("0150")))
+        participantes << r.value(1);
+    for (const QStringList &r : a.registros(QStringLiteral("0200")))
+        itens << r.value(1);
+    EXPECT_EQ(participantes, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
 }

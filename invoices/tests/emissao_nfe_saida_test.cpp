@@ -215,6 +215,44 @@ TEST_F(EmissaoNFeSaida, ItemValuesAndApproximateTaxes)
     }
 }
 
+// The IPI typed on an item goes out as a taxed IPI group with the general legal code, under the exit or the entry
+// situation of the invoice; an item without IPI has no group; a CST 51 item without deferral carries its ICMS as the
+// operation's.
+TEST_F(EmissaoNFeSaida, ItemsCarryTheirTypedIpiAndTheOperationsIcms)
+{
+    struct Caso {
+        int finalidade;
+        const char *base, *aliq, *valor;
+        bool grupo;
+        const char *cst;
+    } casos[] = {{0, "100", "10", "10", true, "50"}, {9, "100", "10", "10", true, "50"}, {7, "100", "10", "10", true, "00"},
+                 {8, "0", "0", "4.50", true, "00"},  {0, "0", "0", "0", false, ""}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::to_string(c.finalidade) + "/" + c.valor);
+        DadosNFeSaida d = base();
+        d.finalidade = c.finalidade;
+        d.itens[0].valor_base_ipi = C(c.base);
+        d.itens[0].ipi_aliq = C(c.aliq);
+        d.itens[0].valor_ipi = C(c.valor);
+        const nfe::TNFe &n = gera(d);
+        const QString xml = componente.NotasFiscais().Items(0).XMLOriginal();
+        EXPECT_EQ(xml.contains(QStringLiteral("<IPI>")), c.grupo);
+        if (!c.grupo)
+            continue;
+        EXPECT_EQ(nfe::CSTIPIToStr(n.Det[0].Imposto.IPI.CST), QLatin1String(c.cst));
+        EXPECT_EQ(n.Det[0].Imposto.IPI.cEnq, QStringLiteral("999"));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<vIPI>%1</vIPI>").arg(C(c.valor).toString(2))));
+    }
+    DadosNFeSaida d = base();
+    d.itens[0].cst = 51;
+    d.itens[0].icms_aliq = C("18");
+    d.itens[0].valor_base_icms = C("100");
+    d.itens[0].valor_icms = C("18");
+    const nfe::TNFe &n = gera(d);
+    EXPECT_EQ(n.Det[0].Imposto.ICMS.vICMSOp, C("18"));
+    EXPECT_EQ(n.Det[0].Imposto.ICMS.vICMSDif, Currency());
+}
+
 TEST_F(EmissaoNFeSaida, BillingTransportAndPayment)
 {
     struct Fatura {

@@ -5,12 +5,14 @@
 #include "core/Projeto.h"
 #include "invoices/ImportacaoNFe.h"
 #include "invoices/uControleNotaFiscalEntradaImportacao.h"
+#include "invoices/uFmSped.h"
 #include "nfe_model/dznConversaoNFe.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeConfiguracoes.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "platform/TextoUtil.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/ConfereSped.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
@@ -62,6 +64,8 @@ struct Opcoes {
     QDate emissao = QDate(2026, 11, 5);
     bool simples = false;
     bool transportador = true;
+    QString descricaoB2 = QStringLiteral("FEIJAO 1KG"); // the supplier's name of its coded items
+    QString vNF = QStringLiteral("500.00");
 };
 
 // A supplier's invoice: an item with a GTIN, two items of one supplier code without GTIN (with IPI and
@@ -80,13 +84,13 @@ void documento(nfe::TNFe &n, const Opcoes &o)
     n.Emit.EnderEmit.CEP = 1310100;
     n.Emit.EnderEmit.cMun = 3550308;
     n.Emit.CRT = o.simples ? TdznCRT::crtSimplesNacional : TdznCRT::crtRegimeNormal;
-    auto item = [&](const char *codigo, const QString &ean, const char *descricao, const char *un, const char *qtd,
+    auto item = [&](const char *codigo, const QString &ean, const QString &descricao, const char *un, const char *qtd,
                     const char *unitario, const char *total, const char *cfop) -> TDetCollectionItem & {
         TDetCollectionItem &d = nfe_test::adicionarItem(n);
         d.Prod.cProd = QString::fromLatin1(codigo);
         d.Prod.cEAN = ean;
         d.Prod.cEANTrib = ean;
-        d.Prod.xProd = QString::fromLatin1(descricao);
+        d.Prod.xProd = descricao;
         d.Prod.uCom = QString::fromLatin1(un);
         d.Prod.uTrib = QString::fromLatin1(un);
         d.Prod.qCom = nfe_test::C(qtd);
@@ -100,14 +104,14 @@ void documento(nfe::TNFe &n, const Opcoes &o)
         }
         return d;
     };
-    TDetCollectionItem &a = item("A1", kEan13, "ARROZ 5KG", "FDO", "2", "60", "120.00", "6102");
+    TDetCollectionItem &a = item("A1", kEan13, QStringLiteral("ARROZ 5KG"), "FDO", "2", "60", "120.00", "6102");
     if (!o.simples) {
         a.Imposto.ICMS.CST = dfe::TdznCSTIcms::cst20;
         a.Imposto.ICMS.pRedBC = nfe_test::C("40");
         a.Imposto.ICMS.vBC = nfe_test::C("72.00");
         a.Imposto.ICMS.vICMS = nfe_test::C("12.96");
     }
-    TDetCollectionItem &b = item("B2", QStringLiteral("SEM GTIN"), "FEIJAO 1KG", "kg", "10", "9.99", "99.90", "5405");
+    TDetCollectionItem &b = item("B2", QStringLiteral("SEM GTIN"), o.descricaoB2, "kg", "10", "9.99", "99.90", "5405");
     b.Imposto.IPI.CST = TdznCstIpi::ipi50;
     b.Imposto.IPI.cEnq = QStringLiteral("999");
     b.Imposto.IPI.vBC = nfe_test::C("99.90");
@@ -127,7 +131,7 @@ void documento(nfe::TNFe &n, const Opcoes &o)
         b.Imposto.ICMS.pICMSST = nfe_test::C("18");
         b.Imposto.ICMS.vICMSST = nfe_test::C("3.00");
     }
-    item("B2", QStringLiteral("SEM GTIN"), "FEIJAO 1KG", "kg", "1", "9.99", "9.99", "5102");
+    item("B2", QStringLiteral("SEM GTIN"), o.descricaoB2, "kg", "1", "9.99", "9.99", "5102");
     TNFrefCollectionItem &r = n.Ide.NFref.Add();
     r.refNFe = QStringLiteral("35261111222333000181550010000000561000000019");
     if (o.transportador) {
@@ -157,8 +161,8 @@ void documento(nfe::TNFe &n, const Opcoes &o)
     n.Total.ICMSTot.vProd = nfe_test::C("229.89");
     n.Total.ICMSTot.vIPI = nfe_test::C("5.00");
     n.Total.ICMSTot.vST = nfe_test::C("3.00");
-    n.Total.ICMSTot.vNF = nfe_test::C("500.00");
-    n.pag[0].vPag = nfe_test::C("500.00");
+    n.Total.ICMSTot.vNF = nfe_test::C(o.vNF.toLatin1().constData());
+    n.pag[0].vPag = n.Total.ICMSTot.vNF;
 }
 
 class ImportacaoNFe : public ::testing::Test {
@@ -672,4 +676,55 @@ TEST_F(ImportacaoNFe, AnNfeProcFileLoadsLikeTheSignedDocument)
     EXPECT_EQ(tela.nota.cab.chave_autorizacao, chave);
     EXPECT_EQ(tela.nota.cab.numero, 57);
     EXPECT_EQ(tela.nota.itens.size(), 3);
+}
+
+// The supplier's coded items, which it calls "FARINHA TRIGO T1 5KG", are linked to the ingredient "Farinha de
+// trigo": imported as that ingredient, the month's SPED file names them by its code and unit and declares it.
+TEST_F(ImportacaoNFe, ALineLinkedToAnIngredientOfAnotherNameKeepsItsCodeAndUnitInTheSped)
+{
+    db().execRaw(QStringLiteral(
+        "insert into unidades (uni_001, emp_001, uni_002, uni_003, sit_001) values (1, 1, 'QUILOGRAMA', 'KG', 4); "
+        "insert into composicao (id_composicao, id_empresa, descricao, codigo_ref, id_unidade, id_setor, id_situacao) "
+        "  values (5, 1, 'Farinha de trigo', 'FT5', 1, 1, 4); "
+        "insert into fornecedor (id_fornecedor, id_empresa, razao_social, nome_fantasia, cnpj, tipo_pessoa, id_situacao) "
+        "  values (50, 1, 'DISTRIBUIDORA ALFA LTDA', 'ALFA', '11222333000181', 'J', 4); "
+        "insert into composicao_fornecedor (id_composicao, id_empresa, id_fornecedor, codigo_fornecedor) "
+        "  values (5, 1, 50, 'B2')"));
+    Opcoes o;
+    o.emissao = QDate::currentDate();
+    o.descricaoB2 = QStringLiteral("FARINHA TRIGO T1 5KG");
+    o.vNF = QStringLiteral("237.89"); // the goods 120,00 + 99,90 + 9,99, the IPI 5,00 and the ST 3,00
+    TfrmControleNotaFiscalEntradaImportacao f(nullptr, 7);
+    f.carregaArquivo(arquivo(o));
+    f.BtnConverte->click();
+    cadastraTudo(f); // the carrier and the rice; the coded items match the ingredient by the supplier's link
+    ASSERT_EQ(f.nota.itens.size(), 3);
+    EXPECT_EQ(f.nota.itens[1].id_produto_interno, 5);
+    EXPECT_EQ(f.nota.itens[2].id_produto_interno, 5);
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    f.btnImportarNFe->click();
+    ASSERT_EQ(dialogos.shown().last().text, QStringLiteral("Nota importada com sucesso!"));
+
+    ParametrosSped p;
+    p.empresa = 1;
+    p.mes = QDate::currentDate().month();
+    p.ano = QDate::currentDate().year();
+    p.pasta = pasta.path() + QStringLiteral("/sped");
+    GeraSpedFiscal(db(), p);
+    const testsupport::sped::Arquivo a = testsupport::sped::le(p.pasta + QLatin1Char('/') + p.arquivo);
+    EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+    const QList<QStringList> c170 = a.registros(QStringLiteral("C170"));
+    ASSERT_EQ(c170.size(), 3);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(c170[i].value(2), QStringLiteral("C5")) << i;
+        EXPECT_EQ(c170[i].value(3), QStringLiteral("Farinha de trigo")) << i;
+        EXPECT_EQ(c170[i].value(5), QStringLiteral("KG")) << i;
+    }
+    QMap<QString, QStringList> itens;
+    for (const QStringList &r : a.registros(QStringLiteral("0200")))
+        itens.insert(r.value(1), r);
+    ASSERT_TRUE(itens.contains(QStringLiteral("C5")));
+    EXPECT_EQ(itens[QStringLiteral("C5")].mid(2, 5),
+              (QStringList{QStringLiteral("Farinha de trigo"), QString(), QString(), QStringLiteral("KG"), QStringLiteral("01")}));
 }
