@@ -90,7 +90,7 @@ QString sqlListaCaixas()
 {
     const QString sessao = QStringLiteral("ci.id_caixa = c.id_caixa and ci.id_empresa = c.id_empresa ");
     auto porTipo = [](const char *tipo) {
-        return QStringLiteral("coalesce(sum(ci.valor) filter (where v.ven_024 = '%1'), 0)").arg(QLatin1String(tipo));
+        return QStringLiteral("coalesce(sum%1 filter (where v.ven_024 = '%2'), 0)").arg(valorComSinal(), QLatin1String(tipo));
     };
     auto contaTipo = [](const char *tipo) {
         return QStringLiteral("count(distinct ci.id_venda) filter (where v.ven_024 = '%1')").arg(QLatin1String(tipo));
@@ -99,12 +99,10 @@ QString sqlListaCaixas()
         return QStringLiteral("coalesce(sum(ci.valor) filter (where ci.tipo_movimento = '%1' and ci.classificacao = '%2'), 0)")
             .arg(QLatin1String(tipo), QLatin1String(classe));
     };
-    // Sale receipts less the reversals not marked as advance payments, for the forms the condition picks.
+    // What the sales brought in by the forms the condition picks: every entry tied to a sale, money in less
+    // money out (an advance payment and its reversal, a card payment and the change it gave in cash).
     auto pagamento = [](const QString &condicao) {
-        return QStringLiteral("coalesce(sum(case when ci.tipo_movimento = 'E' and ci.classificacao = 'V' then ci.valor "
-                              "when ci.tipo_movimento = 'S' and ci.classificacao = 'E' and not ci.antecipado then -ci.valor "
-                              "else 0 end) filter (where %1), 0)")
-            .arg(condicao);
+        return QStringLiteral("coalesce(sum%1 filter (where ci.id_venda is not null and %2), 0)").arg(valorComSinal(), condicao);
     };
     const QString interno =
         QStringLiteral("select c.id_empresa, c.id_caixa, c.data_abertura, c.data_fechamento, c.hora_abertura, c.hora_fechamento, "
@@ -128,7 +126,7 @@ QString sqlListaCaixas()
         QStringLiteral(" as total_balcao, ") + porTipo("C") + QStringLiteral(" as total_comanda, ") + porTipo("P") +
         QStringLiteral(" as total_pdv from caixaitem ci ") + juncaoRecebimentoEncerrado() +
         QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa where ") + sessao +
-        QStringLiteral("and ci.tipo_movimento = 'E' and ci.classificacao = 'V') t "
+        QStringLiteral("and ") + condicaoRecebimentoVenda() + QStringLiteral(") t "
                        "cross join lateral (select ") +
         contaTipo("M") + QStringLiteral(" as qtde_vendas_mesa, ") + contaTipo("D") + QStringLiteral(" as qtde_vendas_delivery, ") +
         contaTipo("B") + QStringLiteral(" as qtde_vendas_balcao, ") + contaTipo("C") + QStringLiteral(" as qtde_vendas_comanda, ") +
@@ -173,11 +171,14 @@ QString sqlListaCaixas()
 
 QString sqlTotalizadorFormaPag()
 {
+    // Money out tied to a sale (an advance payment's reversal, change given in cash) counts negative, so the
+    // rows add up to what the sales left in the drawer.
     return QStringLiteral("select coalesce(f.for_002, '') as desc_forma, ci.tipo_movimento, ") + sqlTipoVenda(QStringLiteral("v.ven_024")) +
-           QStringLiteral(" as tipo_venda, sum(ci.valor) as total_forma "
+           QStringLiteral(" as tipo_venda, sum") + valorComSinal() +
+           QStringLiteral(" as total_forma "
                           "from caixaitem ci join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
                           "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-                          "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and ci.tipo_movimento = 'E' and v.sit_001 <> 2 "
+                          "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and v.sit_001 <> 2 "
                           "group by 1, 2, 3 order by 2, 1, 3");
 }
 
@@ -249,7 +250,9 @@ QString sqlConferencia()
 }
 
 // ---- expected amounts ----
-// What the drawer should hold: a credit-account ("fiado") sale brings no money, so its form is left out.
+// What the drawer should hold: a credit-account ("fiado") sale brings no money, so its form is left out. The
+// entries of a sale count money in less money out (an advance payment less its reversal, a card payment less
+// the change it gave in cash), as fn_saldo_caixa counts them; a cancelled sale's entries not at all.
 
 QVector<LinhaFormaCaixa> MovimentosForma(Connection &c, int id_caixa, int emp, bool mostrar_pagamentos)
 {
@@ -258,19 +261,18 @@ QVector<LinhaFormaCaixa> MovimentosForma(Connection &c, int id_caixa, int emp, b
     const Result r = c.exec(
         QStringLiteral(
             "select desc_forma, sfi_codigo, sum(valor) * :flag as total_forma, sum(valor) as total_forma_db from ("
-            "select f.for_002 as desc_forma, f.sfi_codigo, "
-            "case when ci.tipo_movimento = 'S' then -ci.valor else ci.valor end as valor "
+            "select f.for_002 as desc_forma, f.sfi_codigo, ") + valorComSinal() + QStringLiteral(" as valor "
             "from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp "
+            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and ci.id_venda is null "
             "and ((ci.tipo_movimento = 'E' and ci.classificacao in ('S', 'C')) "
             "or (ci.tipo_movimento = 'S' and ci.classificacao in ('R', 'D'))) "
             "union all "
             "select 'DINHEIRO', 1, c.valor_inicial from caixa c where c.id_caixa = :id_caixa and c.id_empresa = :emp "
             "union all "
-            "select f.for_002, f.sfi_codigo, ci.valor "
-            "from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
+            "select f.for_002, f.sfi_codigo, ") + valorComSinal() + QStringLiteral(
+            " from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
             "join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and ci.tipo_movimento = 'E' and v.sit_001 <> 2 "
+            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and v.sit_001 <> 2 "
             "and not f.b_fiado"
             ") x group by desc_forma, sfi_codigo order by desc_forma"),
         p);

@@ -2,6 +2,7 @@
 
 #include "backoffice/PeriodoRelatorio.h"
 #include "core/QueryDataSource.h"
+#include "core/uFuncoesCaixa.h"
 #include "platform/reports/Format.h"
 #include "platform/reports/Output.h"
 
@@ -309,6 +310,17 @@ QString juncaoRecebimentoEncerrado()
     return QStringLiteral(
         "join encerravenda ev on ev.enc_001 = ci.id_encerravenda and ev.emp_001 = ci.id_empresa and ev.sit_001 = 1 "
         "join encerravendaitem ei on ei.enc_001 = ev.enc_001 and ei.emp_001 = ev.emp_001 and ei.ite_001 = ci.item_encerravenda ");
+}
+
+QString condicaoRecebimentoVenda()
+{
+    return QStringLiteral("((ci.tipo_movimento = 'E' and ci.classificacao = 'V') or (ci.tipo_movimento = 'S' and ci.classificacao = '%1'))")
+        .arg(QLatin1String(core::classificacaoCaixa::TROCO));
+}
+
+QString valorComSinal()
+{
+    return QStringLiteral("(case when ci.tipo_movimento = 'S' then -ci.valor else ci.valor end)");
 }
 
 void PreencheCustoVendas(Connection &c)
@@ -747,8 +759,8 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             juncaoRecebimentoEncerrado() + QStringLiteral(
             "join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
             "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-            "where ci.id_empresa = :emp and ci.tipo_movimento = 'E' and ci.classificacao = 'V' "
-            "and v.ven_024 in ('M', 'D', 'B', 'C', 'P') ");
+            "where ci.id_empresa = :emp and ") + condicaoRecebimentoVenda() + QStringLiteral(
+            " and v.ven_024 in ('M', 'D', 'B', 'C', 'P') ");
         const core::Result res = c.exec(
             QStringLiteral(
                 "with dias as (select cast(data_abertura as date) as dia, count(*) as caixas_qtd, "
@@ -756,7 +768,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                 condicaoDataEntre(QStringLiteral("data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
                 QStringLiteral(
                     " group by 1), "
-                    "vendas as (select cast(ci.data as date) as dia, sum(ci.valor) as total ") + recebimentos +
+                    "vendas as (select cast(ci.data as date) as dia, sum") + valorComSinal() + QStringLiteral(" as total ") + recebimentos +
                 QStringLiteral(
                     "group by 1), "
                     "movs as (select cast(cx.data_abertura as date) as dia, "

@@ -58,6 +58,12 @@ ConsultaRelatorio MontaSqlTaxas(int tipo, const FiltrosRelatorio &f, bool reduca
 // The join that keeps the sale receipts of `ci` (caixaitem) whose closing row (encerravenda through its
 // item encerravendaitem) has status 1.
 QString juncaoRecebimentoEncerrado();
+// The entries of `ci` (caixaitem) that make up what a sale received: its payments ('E' classified 'V') and
+// the change handed over in cash when another form's payment gave it ('S' classified 'T'); summed with
+// valorComSinal they give the sale's amount.
+QString condicaoRecebimentoVenda();
+// The amount of the entry `ci` with its direction: money in positive, money out negative.
+QString valorComSinal();
 
 // Fills in the stored cost of every sale that has none (kinds 19 and 32).
 void PreencheCustoVendas(core::Connection &c);

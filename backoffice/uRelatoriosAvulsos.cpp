@@ -240,15 +240,15 @@ void TfrmResumodacasa::FormShow()
     for (const auto &[letra, nome] : {std::pair{"M", "mesa"}, {"D", "delivery"}, {"B", "balcao"}, {"C", "comanda"}, {"P", "pdv"}})
         recebidas += QStringLiteral(
                          "count(distinct case when v.ven_024 = '%1' then ci.id_venda end) as qtde_vendas_%2, "
-                         "coalesce(sum(case when v.ven_024 = '%1' and ei.enc_001 is not null then ci.valor end), 0) as total_%2, ")
-                         .arg(QLatin1String(letra), QLatin1String(nome));
+                         "coalesce(sum(case when v.ven_024 = '%1' and ei.enc_001 is not null then %3 end), 0) as total_%2, ")
+                         .arg(QLatin1String(letra), QLatin1String(nome), valorComSinal());
     const Result cx = c.exec(
         QStringLiteral("with ultimo as (select max(id_caixa) as id from caixa where id_empresa = :emp) select ") + recebidas +
             QStringLiteral(
                 "fn_saldo_caixa((select id from ultimo), :emp) as saldo from ultimo "
-                "left join caixaitem ci on ci.id_caixa = ultimo.id and ci.id_empresa = :emp and ci.tipo_movimento = 'E' "
-                "and ci.classificacao = 'V' "
-                "left join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
+                "left join caixaitem ci on ci.id_caixa = ultimo.id and ci.id_empresa = :emp and ") + condicaoRecebimentoVenda() +
+            QStringLiteral(
+                " left join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
                 "left join (select ci.id_caixa, ci.id_empresa, ci.item, ei.enc_001 from caixaitem ci ") +
             juncaoRecebimentoEncerrado() +
             QStringLiteral(") ei on ei.id_caixa = ci.id_caixa and ei.id_empresa = ci.id_empresa and ei.item = ci.item "

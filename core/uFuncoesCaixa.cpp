@@ -95,14 +95,14 @@ bool EstornoCaixaItem(Connection &c, const Sessao &s, int id_caixa, int caixaite
             return;
         CaixaItem it;
         it.id_caixa = id_caixa;
+        const QString classificacao = r.field(0, QStringLiteral("classificacao")).asString();
         if (r.field(0, QStringLiteral("tipo_movimento")).asString() == QLatin1String("S")) {
             it.tipo_mov = QStringLiteral("E");
-            it.classificacao_mov = QStringLiteral("C");
+            // The change taken back stays a change movement, not another credit.
+            it.classificacao_mov = classificacao == QLatin1String(classificacaoCaixa::TROCO) ? classificacao : QStringLiteral("C");
         } else {
             it.tipo_mov = QStringLiteral("S");
-            it.classificacao_mov = r.field(0, QStringLiteral("classificacao")).asString() == QLatin1String("V")
-                                       ? QStringLiteral("E")
-                                       : QStringLiteral("D");
+            it.classificacao_mov = classificacao == QLatin1String("V") ? QStringLiteral("E") : QStringLiteral("D");
         }
         it.valor = r.field(0, QStringLiteral("valor")).asCurrency();
         it.id_formapgto = r.field(0, QStringLiteral("id_formapgto")).asInt();

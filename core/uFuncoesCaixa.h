@@ -12,6 +12,13 @@ namespace core {
 
 class Connection;
 
+// Classifications of a cash entry: 'V' a sale's payment ('E'), 'E' its reversal ('S'), 'S' supply and 'C' other
+// credit ('E'), 'R' withdrawal and 'D' other debit ('S'), and 'T' the change of a sale handed over in cash when
+// another form's payment gave it ('S'; its reversal 'E').
+namespace classificacaoCaixa {
+inline constexpr char TROCO[] = "T";
+}
+
 struct CaixaItem {
     int id_caixa = 0;
     int id_formapgto = 0;          // stored as passed (0 too)
@@ -22,7 +29,7 @@ struct CaixaItem {
     int id_encerravenda = 0;       // 0: NULL
     int item_encerravenda = 0;     // 0: NULL
     bool antecipado = false;
-    QString classificacao_mov;     // "V", "C", "D", "E", "S" or "R"
+    QString classificacao_mov;     // "V", "C", "D", "E", "S", "R" or "T" (classificacaoCaixa)
     int id_cpagar = 0;             // 0: NULL
     int id_creceber = 0;           // 0: NULL
     int id_usuario = 0;            // the user recorded on the entry; 0: NULL

@@ -103,7 +103,7 @@ LinhaTroco linhaTroco(const QList<LinhaTela> &linhas, Currency troco, bool todas
     if (troco <= Currency())
         return out;
     for (int i = linhas.size() - 1; i >= 0; --i)
-        if (linhas[i].dinheiro && linhas[i].valor > Currency()) {
+        if (linhas[i].dinheiro && !linhas[i].fiado && linhas[i].valor > Currency()) {
             out.linha = i;
             break;
         }
@@ -121,7 +121,7 @@ LinhaTroco linhaTroco(const QList<LinhaTela> &linhas, Currency troco, bool todas
     }
     if (out.linha < 0) {
         for (int i = 0; i < linhas.size(); ++i)
-            if (linhas[i].valor > troco) {
+            if (!linhas[i].fiado && linhas[i].valor > troco) {
                 out.linha = i;
                 return out;
             }

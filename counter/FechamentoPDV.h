@@ -66,7 +66,8 @@ struct LinhaTroco {
     QString recusa;   // not empty: refused with this message
 };
 // The row giving the change: the last cash row (3, then 2, then 1); without a cash row, or with too little
-// cash, only `permite_troco_todas_formas` lets the first row worth more than the change give it.
+// cash, only `permite_troco_todas_formas` lets the first row worth more than the change give it. A credit
+// row never gives the change.
 LinhaTroco linhaTroco(const QList<LinhaTela> &linhas, core::Currency troco, bool permite_troco_todas_formas);
 
 // The later box of the first pair of rows on one payment form (1..3), 0 when none; empty forms never match.
@@ -74,8 +75,7 @@ int formaRepetida(const QList<LinhaTela> &linhas);
 // The first row (1..3) with an amount and no form, 0 when none.
 int formaNaoInformada(const QList<LinhaTela> &linhas);
 
-// The credit amount: every row on a credit form, charged on the account of the first of them. The row
-// keeps its full amount when it also gives the change: who takes change on credit owes it.
+// The credit amount: every row on a credit form, charged on the account of the first of them.
 struct Fiado {
     core::Currency valor;
     int id_conta = 0;

@@ -166,7 +166,7 @@ ChecagemDelivery verificaPagamentos(const QList<LinhaPagamento> &linhas, Currenc
     }
     if (troco > Currency()) {
         for (int i = 0; i < linhas.size(); ++i)
-            if (linhas[i].dinheiro) {
+            if (linhas[i].dinheiro && !linhas[i].fiado) {
                 c.linha_troco = i;
                 break;
             }

@@ -86,7 +86,7 @@ private:
 QString textoItemMenu(const QString &legenda);
 
 // The payment checks of the confirmation: the amount against the total (P − T rounded to 2 decimals not
-// below −0.001), the change only from the first cash row, which must hold it.
+// below −0.001), the change only from the first cash row that is not a credit-account one, which must hold it.
 struct ChecagemDelivery {
     std::optional<QString> recusa;
     int linha_troco = -1; // the first cash row when there is a change

@@ -121,6 +121,32 @@ QString fechamentoInterrompido()
                           "and vi.ite_012 = 'S')");
 }
 
+// The line carrying the change when that change leaves the drawer as a cash movement of its own (a card, a
+// cheque or an advance payment gave it); null otherwise.
+const LinhaPagamento *linhaTrocoEmDinheiro(const DadosFechamento &d)
+{
+    if (d.troco <= Currency() || d.linha_troco < 0 || d.linha_troco >= d.pagamentos.size())
+        return nullptr;
+    const LinhaPagamento &l = d.pagamentos[d.linha_troco];
+    return trocoNaPropriaLinha(l) ? nullptr : &l;
+}
+
+// The cash form such a change leaves by: the change line's own when it is cash (an advance in cash), else the
+// first cash line's, else the company's first active cash form; 0 when the company has none.
+int formaDoTroco(Connection &c, const DadosFechamento &d, const LinhaPagamento &troco)
+{
+    if (troco.dinheiro && !troco.fiado)
+        return troco.id_formapgto;
+    for (const LinhaPagamento &l : d.pagamentos)
+        if (l.dinheiro && !l.fiado)
+            return l.id_formapgto;
+    const Result r = c.exec(QStringLiteral("select for_001 from formapgto where emp_001 = :emp and sfi_codigo = 1 and sit_001 = 4 "
+                                           "and not coalesce(b_fiado, false) and not coalesce(b_devolucao, false) "
+                                           "order by for_001 limit 1"),
+                            Params{{QStringLiteral("emp"), d.id_empresa}});
+    return r.isEmpty() ? 0 : r.field(0, 0).asInt();
+}
+
 } // namespace
 
 ResultadoFiscal EmiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f, bool &sem_documento)
@@ -207,11 +233,18 @@ int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, in
                             {QStringLiteral("conta"), idOuNulo(conta)}})
                   .field(0, 0)
                   .asInt();
+        const LinhaPagamento *trocoEmDinheiro = linhaTrocoEmDinheiro(d);
+        const int formaTroco = trocoEmDinheiro ? formaDoTroco(c, d, *trocoEmDinheiro) : 0;
+        if (trocoEmDinheiro && formaTroco == 0)
+            throw std::runtime_error(textoSemFormaDinheiroTroco().toStdString());
         for (int i = 0; i < d.pagamentos.size(); ++i) {
             const LinhaPagamento &l = d.pagamentos[i];
             const int item = i + 1;
             const bool levaTroco = d.troco > Currency() && i == d.linha_troco;
+            // What the line paid of the sale (its closing row); its cash entry nets the change only when it is
+            // a cash line typed here.
             const Currency valor = levaTroco ? l.valor - d.troco : l.valor;
+            const Currency valorCaixa = levaTroco && !trocoNaPropriaLinha(l) ? l.valor : valor;
             c.exec(QStringLiteral("insert into encerravendaitem (emp_001, enc_001, ite_001, ite_002, ite_004, ite_003, ite_005, "
                                   "id_formapgto, troco_dinheiro) values (:emp, :enc, :item, localtimestamp, :item, :valor, 0, :forma, :troco)"),
                    Params{{QStringLiteral("emp"), emp},
@@ -234,13 +267,27 @@ int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, in
                 CaixaItem ci;
                 ci.id_caixa = d.id_caixa;
                 ci.id_formapgto = l.id_formapgto;
-                ci.valor = valor;
+                ci.valor = valorCaixa;
                 ci.tipo_mov = QStringLiteral("E");
                 ci.obs = l.nro_autorizacao;
                 ci.id_venda = d.id_venda;
                 ci.id_encerravenda = enc;
                 ci.item_encerravenda = item;
                 ci.classificacao_mov = QStringLiteral("V");
+                InserirCaixaItem(c, s, ci);
+            }
+            if (levaTroco && trocoEmDinheiro) {
+                // The change handed over from the drawer, tied to the line that gave it.
+                CaixaItem ci;
+                ci.id_caixa = d.id_caixa;
+                ci.id_formapgto = formaTroco;
+                ci.valor = d.troco;
+                ci.tipo_mov = QStringLiteral("S");
+                ci.obs = QStringLiteral("Troco");
+                ci.id_venda = d.id_venda;
+                ci.id_encerravenda = enc;
+                ci.item_encerravenda = item;
+                ci.classificacao_mov = QString::fromLatin1(classificacaoCaixa::TROCO);
                 InserirCaixaItem(c, s, ci);
             }
         }
@@ -369,6 +416,11 @@ QString textoFechamentoPendente()
                           "concluído quando a venda for aberta novamente.");
 }
 
+QString textoSemFormaDinheiroTroco()
+{
+    return QStringLiteral("Não há forma de pagamento em dinheiro para devolver o troco. Informe o valor exato da venda!");
+}
+
 QString textoFechamentoInterrompido()
 {
     return QStringLiteral("Esta venda tem um fechamento interrompido. Abra a venda novamente para que ele seja concluído.");
@@ -387,6 +439,10 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
     if (!d.rota.isEmpty() && !emissor.oferece(d.rota)) {
         mostra(dialogos, QStringLiteral("A emissão fiscal escolhida (%1) não está disponível neste terminal.").arg(d.rota),
                MsgIcon::Information);
+        return res;
+    }
+    if (const LinhaPagamento *l = linhaTrocoEmDinheiro(d); l && formaDoTroco(c, d, *l) == 0) {
+        mostra(dialogos, textoSemFormaDinheiroTroco(), MsgIcon::Information);
         return res;
     }
     TravaFechamento trava(c, d.id_empresa, d.id_venda);

@@ -69,7 +69,11 @@ core::ResultadoFiscal EmiteNFCe(core::EmissorFiscal &e, core::Connection &c, cor
 
 // The closing rows (sale row, encerravenda, encerravendaitem, cash entries and advance links,
 // receivables carrying the closing's id, the MONITOR queue row) in one transaction; the closing's id. With
-// `cupom_no_fechamento` the receipt number is drawn in it too (into *numero_cupom).
+// `cupom_no_fechamento` the receipt number is drawn in it too (into *numero_cupom). The change line's
+// closing row holds what it paid of the sale and the change; its cash entry nets the change when it is a
+// cash line typed at the closing. Change given from any other line (a card, a cheque, an advance payment)
+// leaves the drawer: that line's entry keeps its whole amount and a cash entry 'S' classified 'T' takes the
+// change out, tied to the same closing item.
 int gravaFechamento(core::Connection &c, const core::Sessao &s, const DadosFechamento &d, int *numero_cupom = nullptr);
 // Undoes an attempt in one transaction: its cash entries (the advance ones unlinked), its closing rows,
 // its receivables and its queue row.
@@ -102,6 +106,8 @@ QString textoFechamentoPendente();
 QString textoFechamentoConcluido();
 // The refusal of a new closing while one of the sale is left between its steps.
 QString textoFechamentoInterrompido();
+// The refusal of a change given from a card (or another form) when the company has no cash form to give it by.
+QString textoSemFormaDinheiroTroco();
 
 // Closes the sale: lock, closing rows, the fiscal call (with its messages and the NFC-e contingency
 // question through the dialog service), then the success steps or the undo. A route the issuer does not

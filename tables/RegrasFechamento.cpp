@@ -45,7 +45,7 @@ ChecagemPagamento verificaPagamento(const QList<LinhaPagamento> &linhas, Currenc
     int forma = 0;
     int dinheiro = -1;
     for (int i = 0; i < linhas.size() && dinheiro < 0; ++i)
-        if (linhas[i].dinheiro)
+        if (linhas[i].dinheiro && !linhas[i].fiado)
             dinheiro = i;
     if (dinheiro < 0 && !permite_troco_todas_formas)
         return recusa(QStringLiteral("O valor recebido é superior ao valor da venda!"));
@@ -59,7 +59,7 @@ ChecagemPagamento verificaPagamento(const QList<LinhaPagamento> &linhas, Currenc
     }
     if (forma == 0) {
         for (const LinhaPagamento &l : linhas)
-            if (l.valor > troco) {
+            if (!l.fiado && l.valor > troco) {
                 forma = l.id_formapgto;
                 break;
             }

@@ -29,10 +29,19 @@ struct ChecagemPagamento {
 
 // Checks the amount received and places the change. With a change, the cash line (the first line with
 // the cash mark) gives the change form; without one, or with too little cash, only the company flag
-// `permite_troco_todas_formas` lets another form give it (the first line worth more than the change).
+// `permite_troco_todas_formas` lets another form give it (the first line worth more than the change). A
+// credit-account line never gives the change.
 // Exactly one line carries the change: the first line of the change form, not an advance line, worth at
 // least the change; when there is none, the first line of that form worth at least the change.
 ChecagemPagamento verificaPagamento(const QList<LinhaPagamento> &linhas, core::Currency valor, core::Currency troco,
                                     bool permite_troco_todas_formas);
+
+// True when the change carried by this line is netted on its own cash entry (a cash line typed at the
+// closing); otherwise the line's entry keeps its whole amount and the change leaves the drawer as a cash
+// movement of its own.
+inline bool trocoNaPropriaLinha(const LinhaPagamento &l)
+{
+    return l.dinheiro && !l.antecipado;
+}
 
 } // namespace tables

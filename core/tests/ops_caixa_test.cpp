@@ -49,6 +49,8 @@ TEST_F(OpsTest, CashReversalTypesAndClasses)
     } casos[] = {
         {"E", "V", "S", "E"}, {"S", "D", "E", "C"}, {"E", "C", "S", "D"},
         {"E", "S", "S", "D"}, {"S", "R", "E", "C"}, {"S", "V", "E", "C"},
+        // The change handed over in cash, taken back by a cancelled sale: still a change movement.
+        {"S", "T", "E", "T"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(QStringLiteral("%1/%2").arg(QLatin1String(c.tipo), QLatin1String(c.classe)).toStdString());

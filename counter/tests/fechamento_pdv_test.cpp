@@ -132,7 +132,8 @@ TEST(fechamento_pdv, ChangeRow)
     const QString insuficiente = QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!");
     const QString nenhuma = QStringLiteral("Não é possivel devolver troco em nenhuma forma de pagamento informada!");
     const LinhaTela cartao60{2, M("60.00"), false}, dinheiro50{1, M("50.00"), true}, cartao110{2, M("110.00"), false},
-        dinheiro5{1, M("5.00"), true}, vazia{0, M("0"), false}, cheque3{3, M("3.00"), false}, dinheiro20{4, M("20.00"), true};
+        dinheiro5{1, M("5.00"), true}, vazia{0, M("0"), false}, cheque3{3, M("3.00"), false}, dinheiro20{4, M("20.00"), true},
+        fiado110{7, M("110.00"), false, true, 70}, fiadoCodigoDinheiro50{8, M("50.00"), true, true, 80};
     struct Caso {
         QList<LinhaTela> linhas;
         const char *troco;
@@ -151,6 +152,12 @@ TEST(fechamento_pdv, ChangeRow)
         // The last cash row gives it.
         {{dinheiro50, dinheiro20, vazia}, "10.00", false, 1, {}},
         {{dinheiro50, vazia, vazia}, "0.00", false, -1, {}},
+        // A credit row never gives it, not even one whose form has the cash code.
+        {{fiado110, vazia, vazia}, "10.00", true, -1, nenhuma},
+        {{fiado110, cartao60, vazia}, "70.00", true, -1, nenhuma},
+        {{fiado110, cartao60, vazia}, "50.00", true, 1, {}},
+        {{dinheiro50, fiadoCodigoDinheiro50, vazia}, "10.00", false, 0, {}},
+        {{fiadoCodigoDinheiro50, vazia, vazia}, "10.00", false, -1, superior},
     };
     for (const Caso &k : casos) {
         const LinhaTroco t = linhaTroco(k.linhas, M(k.troco), k.todas);

@@ -245,13 +245,19 @@ TEST_F(pdv, PaymentCasesGiveTheirRowsOrTheirRefusal)
         bool todas;
         const char *itens;  // encerravendaitem: value, change
         const char *recusa; // or the refusal
+        const char *caixa = nullptr; // caixaitem: value, direction, classification, form
     } casos[] = {
-        {"card 60 and cash 50", {{CARTAO, "60"}, {DINHEIRO, "50"}}, false, "60.00|0.00;40.00|10.00", nullptr},
+        {"card 60 and cash 50", {{CARTAO, "60"}, {DINHEIRO, "50"}}, false, "60.00|0.00;40.00|10.00", nullptr,
+         "60.00|E|V|2;40.00|E|V|1"},
         {"card 110", {{CARTAO, "110"}}, false, nullptr, "O valor recebido é superior ao valor da venda!"},
-        {"card 110, change from any form", {{CARTAO, "110"}}, true, "100.00|10.00", nullptr},
+        // The card at what the acquirer pays, the change out of the drawer in the company's cash form.
+        {"card 110, change from any form", {{CARTAO, "110"}}, true, "100.00|10.00", nullptr, "110.00|E|V|2;10.00|S|T|1"},
         {"cash 5 with change 8", {{CARTAO, "103"}, {DINHEIRO, "5"}}, false, nullptr,
          "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!"},
-        {"cash 5 with change 8, any form", {{CARTAO, "103"}, {DINHEIRO, "5"}}, true, "95.00|8.00;5.00|0.00", nullptr},
+        {"cash 5 with change 8, any form", {{CARTAO, "103"}, {DINHEIRO, "5"}}, true, "95.00|8.00;5.00|0.00", nullptr,
+         "103.00|E|V|2;8.00|S|T|1;5.00|E|V|1"},
+        {"credit 110, any form", {{FIADO_LOJA, "110"}}, true, nullptr,
+         "Não é possivel devolver troco em nenhuma forma de pagamento informada!"},
         {"short", {{DINHEIRO, "99,99"}}, false, nullptr, "O valor recebido é inferior ao valor da venda!"},
         {"repeated", {{CARTAO, "50"}, {CARTAO, "50"}}, false, nullptr, "Forma de pagamento informada mais de uma vez!"},
         {"no form", {{CARTAO, "50"}, {0, "50"}}, false, nullptr, "Forma de pagamento não informada!"},
@@ -277,6 +283,10 @@ TEST_F(pdv, PaymentCasesGiveTheirRowsOrTheirRefusal)
             EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro from encerravendaitem order by ite_001")),
                       QString::fromLatin1(k.itens))
                 << k.caso;
+            EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, classificacao, id_formapgto from caixaitem order by item")),
+                      QString::fromLatin1(k.caixa))
+                << k.caso;
+            EXPECT_EQ(linhas(QStringLiteral("select fn_saldo_caixa(5, 10)")), QStringLiteral("100.00")) << k.caso;
         }
     }
 }

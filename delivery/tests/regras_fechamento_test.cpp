@@ -162,10 +162,11 @@ TEST(regras_delivery, PaidOwedAndChangeToThreeDecimals)
 
 TEST(regras_delivery, ConfirmationPaymentChecks)
 {
-    auto linha = [](const char *v, bool dinheiro) {
+    auto linha = [](const char *v, bool dinheiro, bool fiado = false) {
         tables::LinhaPagamento l;
         l.valor = M(v);
         l.dinheiro = dinheiro;
+        l.fiado = fiado;
         return l;
     };
     struct Caso {
@@ -183,6 +184,9 @@ TEST(regras_delivery, ConfirmationPaymentChecks)
         {{linha("70.00", false)}, "60.00", "70.00", "10.00", "O valor recebido é superior ao valor da venda!", -1},
         {{linha("5.00", true), linha("65.00", true)}, "60.00", "70.00", "10.00",
          "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!", 0},
+        // A credit-account row with the cash code never gives the change.
+        {{linha("70.00", true, true)}, "60.00", "70.00", "10.00", "O valor recebido é superior ao valor da venda!", -1},
+        {{linha("30.00", true, true), linha("40.00", true)}, "60.00", "70.00", "10.00", "", 1},
     };
     for (const Caso &k : casos) {
         const ChecagemDelivery c = verificaPagamentos(k.linhas, M(k.total), M(k.pago), M(k.troco));

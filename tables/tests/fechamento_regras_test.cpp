@@ -8,14 +8,15 @@ using tables::LinhaPagamento;
 
 namespace {
 
-constexpr int DINHEIRO = 1, CARTAO = 3;
+constexpr int DINHEIRO = 1, CARTAO = 3, FIADO = 5, FIADO_CODIGO_DINHEIRO = 6;
 
 LinhaPagamento linha(int forma, const char *valor, bool antecipado = false)
 {
     LinhaPagamento l;
     l.id_formapgto = forma;
     l.valor = Currency::fromString(QString::fromLatin1(valor));
-    l.dinheiro = forma == DINHEIRO;
+    l.dinheiro = forma == DINHEIRO || forma == FIADO_CODIGO_DINHEIRO;
+    l.fiado = forma == FIADO || forma == FIADO_CODIGO_DINHEIRO;
     l.antecipado = antecipado;
     return l;
 }
@@ -48,6 +49,11 @@ TEST(fechamento_regras, AmountReceivedChangeFormAndTheLineCarryingIt)
         {"advance cash and cash typed now", {linha(DINHEIRO, "40", true), linha(DINHEIRO, "30")}, "50", false, {}, DINHEIRO, 1},
         {"cash typed now too small", {linha(DINHEIRO, "40", true), linha(DINHEIRO, "5")}, "30", false, {}, DINHEIRO, 0},
         {"only the advance line", {linha(DINHEIRO, "40", true), linha(CARTAO, "20")}, "50", false, {}, DINHEIRO, 0},
+        // A credit-account line never gives the change, not even one whose form has the cash code.
+        {"credit 60 and card 50, flag on", {linha(FIADO, "60"), linha(CARTAO, "50")}, "100", true, {}, CARTAO, 1},
+        {"credit 120 and card 10, flag on", {linha(FIADO, "120"), linha(CARTAO, "10")}, "100", true, nenhuma, 0, -1},
+        {"credit with the cash code, flag off", {linha(FIADO_CODIGO_DINHEIRO, "110")}, "100", false, superior, 0, -1},
+        {"credit with the cash code and cash", {linha(FIADO_CODIGO_DINHEIRO, "90"), linha(DINHEIRO, "20")}, "100", false, {}, DINHEIRO, 1},
     };
     for (const auto &c : casos) {
         Currency pago;

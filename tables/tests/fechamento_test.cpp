@@ -114,12 +114,16 @@ TEST_F(Fechamento, RowsOfEachPaymentCase)
         const char *caso;
         QList<LinhaPagamento> linhas;
         const char *itens; // encerravendaitem: value, change
-        const char *caixa; // caixaitem: value, classification
+        const char *caixa; // caixaitem: value, direction, classification, form, closing item
     } casos[] = {
-        {"exact", {linha(CREDITO, "100")}, "100.00|0.00", "100.00|V"},
-        {"cash 150", {linha(DINHEIRO, "150")}, "100.00|50.00", "100.00|V"},
-        {"card 80 and cash 30", {linha(CREDITO, "80"), linha(DINHEIRO, "30")}, "80.00|0.00;20.00|10.00", "80.00|V;20.00|V"},
-        {"cash 5 and card 105", {linha(DINHEIRO, "5"), linha(DEBITO, "105")}, "5.00|0.00;95.00|10.00", "5.00|V;95.00|V"},
+        {"exact", {linha(CREDITO, "100")}, "100.00|0.00", "100.00|E|V|3|1"},
+        {"cash 150", {linha(DINHEIRO, "150")}, "100.00|50.00", "100.00|E|V|1|1"},
+        {"card 80 and cash 30", {linha(CREDITO, "80"), linha(DINHEIRO, "30")}, "80.00|0.00;20.00|10.00", "80.00|E|V|3|1;20.00|E|V|1|2"},
+        // The card's change leaves the drawer: the card at what it paid, the change in cash of the cash line's form.
+        {"cash 5 and card 105", {linha(DINHEIRO, "5"), linha(DEBITO, "105")}, "5.00|0.00;95.00|10.00",
+         "5.00|E|V|1|1;105.00|E|V|4|2;10.00|S|T|1|2"},
+        // Without a cash line, in the company's first cash form.
+        {"cheque 110", {linha(CHEQUE, "110")}, "100.00|10.00", "110.00|E|V|2|1;10.00|S|T|1|1"},
     };
     int vez = 0;
     for (const auto &c : casos) {
@@ -132,11 +136,51 @@ TEST_F(Fechamento, RowsOfEachPaymentCase)
             << c.caso;
         EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro from encerravendaitem order by ite_001")), QString::fromLatin1(c.itens))
             << c.caso;
-        EXPECT_EQ(linhas(QStringLiteral("select valor, classificacao from caixaitem order by item")), QString::fromLatin1(c.caixa)) << c.caso;
+        EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, classificacao, id_formapgto, item_encerravenda from caixaitem "
+                                        "order by item")),
+                  QString::fromLatin1(c.caixa))
+            << c.caso;
+        // The drawer's balance is the sale's total whichever form gave the change.
+        EXPECT_EQ(linhas(QStringLiteral("select fn_saldo_caixa(5, 10)")), QStringLiteral("100.00")) << c.caso;
         ++vez;
     }
-    EXPECT_EQ(vez, 4);
+    EXPECT_EQ(vez, 5);
     EXPECT_TRUE(emissor.chamadas.isEmpty()); // "IMP" issues nothing
+}
+
+// An advance payment in cash worth more than the total after a discount gives the change: its entry stays
+// as it was received and the change leaves the drawer; a failed attempt takes the change entry back.
+TEST_F(Fechamento, ChangeFromAnAdvancePaymentLeavesTheDrawerAndGoesWithAFailedAttempt)
+{
+    db().execRaw(QStringLiteral("insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, id_formapgto, id_venda, antecipado, classificacao) "
+                                "values (5, 10, 1, 'E', 110, 1, 60, true, 'V')"));
+    auto d = dados({linha(DINHEIRO, "110", true)}, core::rota::NFCE);
+    emissor.joga(ResultadoFiscal::recusado(999, QStringLiteral("Rejeição")));
+    EXPECT_EQ(fecha(d).desfecho, DesfechoFechamento::Falhou);
+    EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, coalesce(id_encerravenda, 0) from caixaitem order by item")),
+              QStringLiteral("110.00|E|0"));
+
+    dialogos.clear();
+    EXPECT_EQ(fecha(d).desfecho, DesfechoFechamento::Fechado);
+    EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro from encerravendaitem")), QStringLiteral("100.00|10.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, classificacao, id_formapgto, antecipado, item_encerravenda from caixaitem "
+                                    "order by item")),
+              QStringLiteral("110.00|E|V|1|t|1;10.00|S|T|1|f|1"));
+    EXPECT_EQ(linhas(QStringLiteral("select fn_saldo_caixa(5, 10)")), QStringLiteral("100.00"));
+}
+
+// A company without a cash form cannot hand over a card's change: the closing asks for the exact amount and
+// writes nothing.
+TEST_F(Fechamento, ChangeFromACardWithoutACashFormIsRefusedBeforeAnyWrite)
+{
+    db().execRaw(QStringLiteral("update formapgto set sfi_codigo = 3 where emp_001 = 10"));
+    auto d = dados({linha(CREDITO, "110")});
+    d.pagamentos[0].dinheiro = false;
+    const tables::ResultadoFechamento r = fecha(d);
+    EXPECT_EQ(r.desfecho, DesfechoFechamento::Falhou);
+    EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoSemFormaDinheiroTroco()});
+    EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
+    EXPECT_EQ(venda(), QStringLiteral("8|100.00|0|0.00|0.00"));
 }
 
 TEST_F(Fechamento, SuccessMovesStockMarksItemsPaidAndClosesTheSale)

@@ -1,0 +1,243 @@
+// The money of a sale against the drawer, through the screens that close it and the figures of the register:
+// change given from a card on the table, touch counter and checkout closings leaves the drawer as cash, and a
+// deleted advance payment is not expected at the register's closing. Each figure is read where the program
+// shows it: the drawer's balance (fn_saldo_caixa), the expected amounts of the closing (MovimentosForma and
+// its amount boxes) and the session list of the status screen.
+#include "backoffice/CaixaSessao.h"
+#include "core/Database.h"
+#include "core/ServicosMenu.h"
+#include "core/SessaoOperacao.h"
+#include "core/uFuncoes.h"
+#include "core/uFuncoesVenda.h"
+#include "counter/uPDVFechamento.h"
+#include "settings_print/ChavesConfiguracao.h"
+#include "tables/PagamentoAntecipado.h"
+#include "tables/uControleMesaFechamento.h"
+#include "testsupport/Dinheiro.h"
+#include "testsupport/EmissorFiscalRoteirizado.h"
+#include "testsupport/PastaAplicacao.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/forms_apoio.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using core::Currency;
+using testsupport::M;
+namespace chaves = settings_print::chaves;
+
+namespace platform {
+inline void PrintTo(const Currency &v, std::ostream *os) { *os << v.toString(2).toStdString(); }
+} // namespace platform
+
+namespace {
+
+constexpr int EMP = 1, OPERADOR = 10, VENDA = 50;
+constexpr int DINHEIRO = 1, CREDITO = 2;
+
+class dinheiro_caixa : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.valida());
+        db().execRaw(QStringLiteral(R"(
+truncate table venda, vendaitem, caixa, caixaitem, encerravenda, encerravendaitem, venda_pag_antecipado, formapgto,
+  materiais, movimentoestoque, creceber, movimentocontacliente, sat_monitor, trocogarcom, reserva_id cascade;
+update empresas set b_permite_troco_todas_formas = true, b_buscar_valores_fechamento_caixa = true where emp_001 = 1;
+insert into formapgto (for_001, emp_001, for_002, sfi_codigo, b_fiado, bandeira_cartao, sit_001) values
+  (1, 1, 'DINHEIRO', 1, false, null, 4), (2, 1, 'CREDITO MASTER', 3, false, 'M', 4);
+insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 1, 1, 'ALMOXARIFADO', 4
+  where not exists (select 1 from setor_estoque where id_setor = 1 and id_empresa = 1);
+insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 1, 'PRATO', 4, 1);
+)"));
+        apoio::limpa();
+        apoio::insere({OPERADOR, QStringLiteral("Operador"), QStringLiteral("OPERADOR"), QStringLiteral("op")});
+        apoio::sessao(OPERADOR, QStringLiteral("Operador"), QStringLiteral("OPERADOR"), EMP);
+        backoffice::AberturaCaixa a;
+        a.emp = EMP;
+        a.id_usuario = OPERADOR;
+        a.valor_inicial = abertura;
+        a.terminal = core::NomeDoTerminal();
+        caixa = backoffice::AbreCaixa(db(), a);
+        core::RecProj().iIDCaixa = caixa;
+        core::servicosMenu().emissorFiscal = &emissor;
+        dialogos.clear();
+    }
+    void TearDown() override
+    {
+        core::servicosMenu() = {};
+        core::RecProj() = {};
+    }
+    static core::Connection &db() { return testsupport::db(); }
+
+    // An open sale of one item worth `total`, of kind `tipo` (checkout sales are still being typed).
+    void venda(const QString &tipo, Currency total)
+    {
+        db().exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, ven_009, cli_001, ven_023, usu_001_1, "
+                                 "dat_001_1, id_caixa_abertura) values (:v, :v, 1, :tipo, :sit, :total, 0, 'N', :usu, localtimestamp, :caixa)"),
+                  core::Params{{QStringLiteral("v"), VENDA},
+                               {QStringLiteral("tipo"), tipo},
+                               {QStringLiteral("sit"), tipo == QLatin1String("P") ? 0 : 8},
+                               {QStringLiteral("total"), QVariant::fromValue(total)},
+                               {QStringLiteral("usu"), OPERADOR},
+                               {QStringLiteral("caixa"), caixa}});
+        db().exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, desconto, acrescimo, "
+                                 "sit_001, item_fracionado) values (1, :v, 1, 1, 1, :total, :total, 0, 0, 4, 0)"),
+                  core::Params{{QStringLiteral("v"), VENDA}, {QStringLiteral("total"), QVariant::fromValue(total)}});
+    }
+
+    QString linhas(const QString &sql) const { return apoio::linhas(sql); }
+
+    Currency saldo() const
+    {
+        return db().exec(QStringLiteral("select fn_saldo_caixa(:c, 1)"), core::Params{{QStringLiteral("c"), caixa}}).field(0, 0).asCurrency();
+    }
+    // The expected amount of a form at the closing.
+    Currency esperado(const QString &forma) const
+    {
+        Currency v;
+        for (const backoffice::LinhaFormaCaixa &l : backoffice::MovimentosForma(db(), caixa, EMP, true))
+            if (l.desc_forma == forma)
+                v += l.total_forma;
+        return v;
+    }
+    // The session's row of the status screen's list.
+    backoffice::ResumoCaixa resumo() const
+    {
+        const QDate hoje = QDate::currentDate();
+        const core::Result r = db().exec(backoffice::sqlListaCaixas(),
+                                         core::Params{{QStringLiteral("data1"), QDateTime(hoje.addDays(-1), QTime(0, 0))},
+                                                      {QStringLiteral("data2"), QDateTime(hoje.addDays(2), QTime(0, 0))},
+                                                      {QStringLiteral("id_empresa"), EMP}});
+        for (int i = 0; i < r.rowCount(); ++i)
+            if (backoffice::resumoDaLinha(r, i).id_caixa == caixa)
+                return backoffice::resumoDaLinha(r, i);
+        ADD_FAILURE() << "session not listed";
+        return {};
+    }
+
+    testsupport::PastaAplicacao pasta;
+    testsupport::ScriptedDialogs dialogos;
+    testsupport::EmissorFiscalRoteirizado emissor;
+    const Currency abertura = M("100.00");
+    int caixa = 0;
+};
+
+} // namespace
+
+// 42,90 paid with a 50,00 card and 7,10 given back, on each road: the card is recorded at what the acquirer
+// pays, the change leaves the drawer in cash, and the drawer's balance, the closing's expected amounts and the
+// session list all say so.
+TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
+{
+    const Currency total = M("42.90"), cartao = M("50.00");
+    const Currency troco = cartao - total;
+    enum class Caminho { Mesa, BalcaoTouch, Checkout };
+    const struct {
+        const char *nome;
+        Caminho caminho;
+        const char *tipo;
+        Currency backoffice::ResumoCaixa::*vendas;
+    } caminhos[] = {
+        {"table closing", Caminho::Mesa, "M", &backoffice::ResumoCaixa::total_mesa},
+        {"touch counter", Caminho::BalcaoTouch, "B", &backoffice::ResumoCaixa::total_balcao},
+        {"checkout", Caminho::Checkout, "P", &backoffice::ResumoCaixa::total_pdv},
+    };
+    for (const auto &k : caminhos) {
+        SCOPED_TRACE(k.nome);
+        TearDown();
+        SetUp();
+        chaves::CKBALCAOMODOTOUCH.gravar(true);
+        chaves::CKEMITEFISCALBALCAO.gravar(false);
+        venda(QString::fromLatin1(k.tipo), total);
+        emissor.esqueceEscolhas();
+        emissor.escolhe(core::rota::IMP);
+        if (k.caminho == Caminho::Checkout) {
+            counter::TfrmPDVFechamento f(nullptr, VENDA);
+            f.cbFormaPgto[0]->setCurrentIndex(f.cbFormaPgto[0]->findData(CREDITO));
+            f.edValorPagamento[0]->setText(cartao.toBr(2));
+            f.edValorPagamentoExit(1);
+            ASSERT_EQ(f.cdsVenda.valor_troco, troco);
+            f.btConfirma->click();
+            EXPECT_EQ(f.Tag, 1);
+        } else {
+            tables::TfrmControleMesaFechamento t(nullptr, VENDA, k.caminho == Caminho::BalcaoTouch);
+            t.edValorPagamento->setText(cartao.toBr(2));
+            t.acCreditoMaster->trigger();
+            t.btConfirma->click();
+            EXPECT_EQ(t.Tag, 1);
+        }
+        EXPECT_TRUE(apoio::mensagens(dialogos).isEmpty()) << qPrintable(apoio::mensagens(dialogos).join(QLatin1Char('|')));
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(VENDA)), QStringLiteral("1"));
+        // What the card paid of the sale and the change it gave, as the fiscal documents and the reprint read them.
+        EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro, id_formapgto from encerravendaitem")),
+                  QStringLiteral("%1|%2|%3").arg(total.toString(2), troco.toString(2)).arg(CREDITO));
+        EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, classificacao, id_formapgto from caixaitem where id_venda = %1 "
+                                        "order by item").arg(VENDA)),
+                  QStringLiteral("%1|E|V|%2;%3|S|T|%4").arg(cartao.toString(2)).arg(CREDITO).arg(troco.toString(2)).arg(DINHEIRO));
+        EXPECT_EQ(saldo(), abertura + cartao - troco);
+        EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura - troco);
+        EXPECT_EQ(esperado(QStringLiteral("CREDITO MASTER")), cartao);
+        const backoffice::ValoresInformados caixaEsperado = backoffice::SomaPorCodigo(backoffice::MovimentosForma(db(), caixa, EMP, true));
+        EXPECT_EQ(caixaEsperado.dinheiro, abertura - troco);
+        EXPECT_EQ(caixaEsperado.cartao, cartao);
+        const backoffice::ResumoCaixa r = resumo();
+        EXPECT_EQ(r.total_pagamento_dinheiro, abertura - troco);
+        EXPECT_EQ(r.total_pagamento_credito, cartao);
+        EXPECT_EQ(r.*k.vendas, total);
+        EXPECT_EQ(r.saldo, abertura + cartao - troco);
+        // The closing printout's totalizer adds up to the sale.
+        Currency totalizador;
+        for (const backoffice::LinhaTotalizador &l : backoffice::TotalizadorFormaPag(db(), caixa, EMP))
+            totalizador += l.total_forma;
+        EXPECT_EQ(totalizador, total);
+
+        // The sale cancelled with its cash entries reversed: nothing of it is expected any more, and the change
+        // taken back is no other credit.
+        dialogos.clear();
+        ASSERT_TRUE(core::CancelaVenda(db(), core::sessaoAtual(), {VENDA, OPERADOR, QStringLiteral("DESISTIU"), true, true, false}));
+        EXPECT_EQ(saldo(), abertura);
+        EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura);
+        EXPECT_EQ(esperado(QStringLiteral("CREDITO MASTER")), Currency());
+        const backoffice::ResumoCaixa c = resumo();
+        EXPECT_EQ(c.total_pagamento_dinheiro, abertura);
+        EXPECT_EQ(c.total_pagamento_credito, Currency());
+        EXPECT_EQ(c.total_outros_creditos, Currency());
+        EXPECT_EQ(c.*k.vendas, Currency());
+    }
+}
+
+// An advance payment of 20,00 in cash deleted before the closing is not expected in the drawer; one of 15,00
+// kept is.
+TEST_F(dinheiro_caixa, ADeletedAdvancePaymentIsNotExpectedAtTheClosing)
+{
+    venda(QStringLiteral("M"), M("42.90"));
+    const Currency excluido = M("20.00"), mantido = M("15.00");
+    const core::Sessao s = core::sessaoAtual();
+    auto antecipa = [&](Currency valor) {
+        tables::NovoAntecipado n;
+        n.id_venda = VENDA;
+        n.id_caixa = caixa;
+        n.id_formapgto = DINHEIRO;
+        n.valor = valor;
+        n.rotulo = QStringLiteral("MESA 1");
+        n.id_usuario = OPERADOR;
+        return tables::gravaPagamentoAntecipado(db(), s, n);
+    };
+    const int id = antecipa(excluido);
+    ASSERT_TRUE(tables::excluiPagamentoAntecipado(db(), s, caixa, id, OPERADOR, QStringLiteral("MESA 1")));
+    EXPECT_EQ(saldo(), abertura);
+    EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura);
+    EXPECT_EQ(resumo().total_pagamento_dinheiro, abertura);
+
+    antecipa(mantido);
+    EXPECT_EQ(saldo(), abertura + mantido);
+    EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura + mantido);
+    EXPECT_EQ(backoffice::SomaPorCodigo(backoffice::MovimentosForma(db(), caixa, EMP, true)).dinheiro, abertura + mantido);
+    EXPECT_EQ(resumo().total_pagamento_dinheiro, abertura + mantido);
+}
