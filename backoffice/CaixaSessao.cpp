@@ -380,21 +380,24 @@ QString MensagemVendasAbertas(Connection &c, int emp, bool permite_venda_aberta,
            QStringLiteral("\r\n") + linhas.join(QStringLiteral("\r\n")).trimmed();
 }
 
-void FechaCaixa(Connection &c, int emp, int id_caixa, const ValoresInformados &v, int periodo, int id_usuario)
+bool FechaCaixa(Connection &c, int emp, int id_caixa, const ValoresInformados &v, int periodo, int id_usuario)
 {
-    c.exec(QStringLiteral("update caixa set id_situacao = 1, valor_total = fn_saldo_caixa(id_caixa, id_empresa), "
-                          "data_fechamento = localtimestamp, hora_fechamento = localtime, valor_informado_dinheiro = :din, "
-                          "valor_informado_cartao = :car, valor_informado_cheque = :che, valor_informado_outros = :out, "
-                          "periodo_fechamento = :periodo, id_usuario_fechamento = :usuario "
-                          "where id_caixa = :id_caixa and id_empresa = :emp"),
-           Params{{QStringLiteral("din"), QVariant::fromValue(v.dinheiro)},
-                  {QStringLiteral("car"), QVariant::fromValue(v.cartao)},
-                  {QStringLiteral("che"), QVariant::fromValue(v.cheque)},
-                  {QStringLiteral("out"), QVariant::fromValue(v.outros)},
-                  {QStringLiteral("periodo"), periodo},
-                  {QStringLiteral("usuario"), id_usuario},
-                  {QStringLiteral("id_caixa"), id_caixa},
-                  {QStringLiteral("emp"), emp}});
+    // Only an open session: a closing that waited on another terminal's finds the row closed and changes nothing.
+    const Result r =
+        c.exec(QStringLiteral("update caixa set id_situacao = 1, valor_total = fn_saldo_caixa(id_caixa, id_empresa), "
+                              "data_fechamento = localtimestamp, hora_fechamento = localtime, valor_informado_dinheiro = :din, "
+                              "valor_informado_cartao = :car, valor_informado_cheque = :che, valor_informado_outros = :out, "
+                              "periodo_fechamento = :periodo, id_usuario_fechamento = :usuario "
+                              "where id_caixa = :id_caixa and id_empresa = :emp and id_situacao = 4"),
+               Params{{QStringLiteral("din"), QVariant::fromValue(v.dinheiro)},
+                      {QStringLiteral("car"), QVariant::fromValue(v.cartao)},
+                      {QStringLiteral("che"), QVariant::fromValue(v.cheque)},
+                      {QStringLiteral("out"), QVariant::fromValue(v.outros)},
+                      {QStringLiteral("periodo"), periodo},
+                      {QStringLiteral("usuario"), id_usuario},
+                      {QStringLiteral("id_caixa"), id_caixa},
+                      {QStringLiteral("emp"), emp}});
+    return r.rowsAffected() == 1;
 }
 
 void ReabreCaixa(Connection &c, int emp, int id_caixa)

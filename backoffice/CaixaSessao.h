@@ -84,8 +84,9 @@ int ExcluiVendasVazias(core::Connection &c, int emp);
 // The refusal of a closing by the company's open sales; empty when the closing may go on.
 QString MensagemVendasAbertas(core::Connection &c, int emp, bool permite_venda_aberta, bool permite_pag_antecipado);
 
-// Closes the session: declared amounts, balance fn_saldo_caixa, closing moment, period and closer.
-void FechaCaixa(core::Connection &c, int emp, int id_caixa, const ValoresInformados &v, int periodo, int id_usuario);
+// Closes the session: declared amounts, balance fn_saldo_caixa, closing moment, period and closer. False, with
+// nothing changed, when the session is no longer open (another terminal closed it).
+bool FechaCaixa(core::Connection &c, int emp, int id_caixa, const ValoresInformados &v, int periodo, int id_usuario);
 // Sets a closed session back to open with its declared amounts and balance at zero.
 void ReabreCaixa(core::Connection &c, int emp, int id_caixa);
 

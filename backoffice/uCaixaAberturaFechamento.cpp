@@ -38,6 +38,7 @@ using namespace core;
 namespace {
 
 const QString kCaixaAberto = QStringLiteral("O caixa já encontra-se aberto!");
+const QString kCaixaJaFechado = QStringLiteral("Este caixa já foi fechado em outro terminal. Nada foi alterado.");
 
 // The session's sales with a contingency NFC-e not yet sent, each once.
 QVector<fiscal::LinhaNFCeContingencia> NFCeContingenciaPendentes(Connection &c, int id_caixa, int emp)
@@ -411,7 +412,14 @@ void TfrmCaixaAberturaFechamento::btConfirmaClick()
                       QStringLiteral("Atenção")))
             throw Abort();
     }
-    FechaCaixa(c, RecProj().iEmp, id_caixa, v, cbPeriodo->currentIndex(), id_usuario_caixa);
+    if (!FechaCaixa(c, RecProj().iEmp, id_caixa, v, cbPeriodo->currentIndex(), id_usuario_caixa)) {
+        informacao(kCaixaJaFechado);
+        AtualizaCaixaAtual();
+        done(0);
+        if (TfrmMenu *menu = frmMenu())
+            menu->tmStatusTimer();
+        return;
+    }
     if (bFechamentoCaixaEmail && !sEmailFechamentoCaixa.trimmed().isEmpty()) {
         TfrmCaixaStatus status(this, false);
         const Result abertura = c.exec(QStringLiteral("select data_abertura from caixa where id_caixa = :id_caixa and id_empresa = :emp"),

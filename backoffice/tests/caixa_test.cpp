@@ -426,6 +426,48 @@ TEST_F(Caixa, ClosingStoresTheDeclaredAmountsAndTheBalanceTheGridAddsUp)
     }
 }
 
+// Two terminals closing one session at once: the second waits on the first's row, then finds it closed and
+// changes nothing (the first one's declared amounts and closer stay).
+TEST_F(Caixa, TwoConnectionsClosingOneSessionCloseItOnce)
+{
+    auto outra = testsupport::TestDatabase::instance().connect();
+    const int pid = pidDe(*outra);
+    db().begin();
+    EXPECT_TRUE(backoffice::FechaCaixa(db(), 1, 42, {Currency::fromInt(273), Currency(), Currency(), Currency()}, 1, MARIA));
+    bool segundo = true;
+    std::thread t([&] {
+        segundo = backoffice::FechaCaixa(*outra, 1, 42, {Currency::fromInt(5), Currency::fromInt(6), Currency(), Currency()}, 2, JOAO);
+    });
+    EXPECT_TRUE(esperaBloqueio(pid));
+    db().commit();
+    t.join();
+    EXPECT_FALSE(segundo);
+    EXPECT_EQ(apoio::linhas(QStringLiteral("select id_situacao, valor_total, valor_informado_dinheiro, valor_informado_cartao, "
+                                           "id_usuario_fechamento, periodo_fechamento from caixa where id_caixa = 42")),
+              QStringLiteral("1|273.00|273.00|0.00|10|1"));
+    // Once closed, a later closing is refused too.
+    EXPECT_FALSE(backoffice::FechaCaixa(*outra, 1, 42, {Currency::fromInt(7), Currency(), Currency(), Currency()}, 0, JOAO));
+    EXPECT_EQ(texto(QStringLiteral("select valor_informado_dinheiro from caixa where id_caixa = 42")), QStringLiteral("273.00"));
+}
+
+// The closing screen of a session another terminal closed meanwhile says so, closes and changes nothing.
+TEST_F(Caixa, ConfirmingTheClosingOfASessionClosedElsewhereIsRefused)
+{
+    atualizaSessao();
+    auto f = tela(QStringLiteral("F"));
+    auto outra = testsupport::TestDatabase::instance().connect();
+    ASSERT_TRUE(backoffice::FechaCaixa(*outra, 1, 42, {Currency::fromInt(273), Currency(), Currency(), Currency()}, 1, JOAO));
+    const QString antes = sessoes();
+    dialogos.clear();
+    f->edValorDinheiro->setText(QStringLiteral("50,00"));
+    f->btConfirma->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Este caixa já foi fechado em outro terminal. Nada foi alterado.")});
+    EXPECT_EQ(f->result(), 0);
+    EXPECT_EQ(sessoes(), antes);
+    EXPECT_TRUE(impressora.impressoes.isEmpty());
+    EXPECT_EQ(core::RecProj().iIDCaixa, 0);
+}
+
 TEST_F(Caixa, TheAmountDialogAddsOnlyWhatIsEnteredAndTheGridFeedsTheBoxes)
 {
     db().execRaw(QStringLiteral("update empresas set b_buscar_valores_fechamento_caixa = false where emp_001 = 1"));
