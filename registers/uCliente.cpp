@@ -618,9 +618,13 @@ void TfrmDetalheCliente::AbreFinanceiro()
             m->setCaption(m->result().columnName(i), legendas[i]);
     };
     abre(qrHistorico,
-         QStringLiteral("select id_venda, to_char(data, 'DD/MM/YYYY') as data, valor_nota, id_situacao from creceber "
-                        "where id_cliente = :cli and id_empresa = :emp "
-                        "group by id_venda, to_char(data, 'DD/MM/YYYY'), valor_nota, id_situacao order by id_venda"),
+         // One line per sale whatever the state of its instalments (status 4 while any of them is open); a
+         // receivable typed without a sale, one line per entry.
+         QStringLiteral("select id_venda, to_char(min(data), 'DD/MM/YYYY') as data, max(valor_nota) as valor_nota, "
+                        "case when bool_or(id_situacao = 4) then 4 else max(id_situacao) end as id_situacao from creceber "
+                        "where id_cliente = :cli and id_empresa = :emp group by id_venda, "
+                        "case when id_venda is null then to_char(data, 'DD/MM/YYYY') end, "
+                        "case when id_venda is null then valor_nota end order by id_venda"),
          {QStringLiteral("Número da venda"), QStringLiteral("Data"), QStringLiteral("Total")});
     grHistorico->setColumnHidden(3, true);
     Currency total;

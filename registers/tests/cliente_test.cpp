@@ -501,6 +501,35 @@ TEST_F(cliente, FinancialTabListsThisCustomerAndReprintsAnOpenSale)
     EXPECT_EQ(r.vendas, QList<int>{100});
 }
 
+// A credit sale of 100.00 with one instalment paid and one open is one line of the purchase history, open
+// (its receipt may be reprinted), and "Total:" counts it once; a receivable typed without a sale is a line of
+// its own.
+TEST_F(cliente, APartlyPaidCreditSaleIsOneLineOfThePurchaseHistory)
+{
+    insereCliente(5, 1, QStringLiteral("LEA"));
+    db().execRaw(QStringLiteral(
+        "insert into creceber (id_empresa, id_cliente, id_venda, data, valor_nota, valor, valor_pago, data_vencimento, "
+        "id_situacao) values "
+        "(1, 5, 100, '2026-12-01 10:00', 100.00, 50.00, 50.00, '2026-12-31', 7), "
+        "(1, 5, 100, '2026-12-01 10:00', 100.00, 50.00, 0, '2027-01-31', 4), "
+        "(1, 5, null, '2026-12-05 09:00', 20.00, 20.00, 0, '2027-01-05', 4)"));
+    TfrmDetalheCliente f(nullptr, 5);
+    f.show();
+    ASSERT_EQ(f.qrHistorico->rowCount(), 2);
+    EXPECT_EQ(f.qrHistorico->field(0, QStringLiteral("id_venda")).asInt(), 100);
+    EXPECT_EQ(f.qrHistorico->field(0, QStringLiteral("valor_nota")).asCurrency(), Currency::fromInt(100));
+    EXPECT_EQ(f.qrHistorico->field(0, QStringLiteral("id_situacao")).asInt(), 4);
+    const Currency total = Currency::fromInt(100) + Currency::fromInt(20);
+    EXPECT_EQ(f.lbTotalHistorico->text(), QStringLiteral("R$ ") + total.toBr(2));
+
+    ReimpressaoGravada r;
+    defineReimpressaoCupom(&r);
+    f.grHistorico->setCurrentIndex(f.qrHistorico->index(0, 0));
+    f.acReimprimirCupom->trigger();
+    defineReimpressaoCupom(nullptr);
+    EXPECT_EQ(r.vendas, QList<int>{100});
+}
+
 TEST_F(cliente, NeighbourhoodButtonsAndLookups)
 {
     insereBairro(1, 1, QStringLiteral("CENTRO"));
