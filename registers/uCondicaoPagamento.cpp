@@ -1,5 +1,6 @@
 #include "registers/uCondicaoPagamento.h"
 
+#include "core/CampoNumero.h"
 #include "core/Funcao_DB.h"
 #include "core/Projeto.h"
 
@@ -152,21 +153,34 @@ void TfrmDetalheCondicaoPagamento::qrCadastroBeforePost()
     }
     if (qrCadastro.value(QStringLiteral("periodicidade_inicio")).isNull())
         qrCadastro.setValue(QStringLiteral("periodicidade_inicio"), 0);
+    const QList<int> dias = DiasDigitados();
     // In the save's transaction, before the condition's row: a failure leaves the record being edited.
-    GravaParcelas();
+    GravaParcelas(dias);
 }
 
-void TfrmDetalheCondicaoPagamento::GravaParcelas()
+QList<int> TfrmDetalheCondicaoPagamento::DiasDigitados()
+{
+    QList<int> dias;
+    for (int i = 0; i < gdParcelas->rowCount(); ++i) {
+        const std::optional<Currency> d = leCelula(gdParcelas, i, 1, QStringLiteral("Dias de prazo"), FormatoNumero::quantidade(0));
+        if (!d)
+            throw Abort();
+        dias << int(d->cents() / 100);
+    }
+    return dias;
+}
+
+void TfrmDetalheCondicaoPagamento::GravaParcelas(const QList<int> &dias)
 {
     const Params chave{{QStringLiteral("id"), qrCadastro.asInt(QStringLiteral("id_condicaopagamento"))},
                        {QStringLiteral("emp"), RecProj().iEmp}};
     conexao().exec(QStringLiteral("delete from condicaopagamentoparcela where id_condicaopagamento = :id "
                                   "and id_empresa = :emp"),
                    chave);
-    for (int i = 0; i < gdParcelas->rowCount(); ++i) {
+    for (int i = 0; i < dias.size(); ++i) {
         Params p = chave;
         p.append({QStringLiteral("nro"), i + 1});
-        p.append({QStringLiteral("dias"), gdParcelas->item(i, 1) ? gdParcelas->item(i, 1)->text().trimmed().toInt() : 0});
+        p.append({QStringLiteral("dias"), dias[i]});
         conexao().exec(QStringLiteral("insert into condicaopagamentoparcela (id_condicaopagamento, id_empresa, "
                                       "nro_parcela, dias_prazo) values (:id, :emp, :nro, :dias)"),
                        p);

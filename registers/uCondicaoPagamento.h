@@ -31,7 +31,10 @@ protected:
 
 private:
     void CarregaParcelas();
-    void GravaParcelas();
+    // The days typed in "Dias de prazo", one per instalment; a cell that is not a whole number of days is
+    // refused naming the field (Abort).
+    QList<int> DiasDigitados();
+    void GravaParcelas(const QList<int> &dias);
 };
 
 class TfrmConsCondicaoPagamento : public TfrmConsCadastro {

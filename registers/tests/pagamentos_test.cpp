@@ -338,3 +338,33 @@ TEST_F(pagamentos, ConditionInstalmentsAreGeneratedCheckedAndWrittenWithTheCondi
     EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Editando);
     EXPECT_EQ(f.gdParcelas->rowCount(), 2);
 }
+
+// Days of an instalment that do not read as a whole number of days are refused naming the field, with nothing
+// stored (never saved as 0); the cell keeps the text typed.
+TEST_F(pagamentos, InstalmentDaysThatAreNotWholeDaysAreRefusedAndNothingIsStored)
+{
+    TfrmDetalheCondicaoPagamento f(nullptr, 0);
+    f.show();
+    f.edDescricao->setText(QStringLiteral("30/60"));
+    f.edNumeroParcelas->setText(QStringLiteral("2"));
+    f.btGerarParcelas->click();
+    ASSERT_EQ(f.gdParcelas->rowCount(), 2);
+    for (const char *dias : {"abc", "1,5", "-3", ""}) {
+        dialogos.clear();
+        f.gdParcelas->item(1, 1)->setText(QString::fromLatin1(dias));
+        f.btSalvar->click();
+        ASSERT_EQ(dialogos.texts().size(), 1) << dias;
+        EXPECT_TRUE(dialogos.texts()[0].contains(QStringLiteral("Dias de prazo"))) << dialogos.texts()[0].toStdString();
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from condicaopagamento")).toInt(), 0) << dias;
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from condicaopagamentoparcela")).toInt(), 0) << dias;
+        EXPECT_EQ(f.qrCadastro.state(), EstadoRegistro::Inserindo) << dias;
+        EXPECT_EQ(f.gdParcelas->item(1, 1)->text(), QString::fromLatin1(dias));
+        EXPECT_EQ(f.gdParcelas->currentRow(), 1) << dias;
+    }
+    dialogos.clear();
+    f.gdParcelas->item(1, 1)->setText(QStringLiteral("45"));
+    f.btSalvar->click();
+    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(linha(QStringLiteral("select string_agg(dias_prazo::text, ',' order by nro_parcela) from condicaopagamentoparcela")),
+              QStringLiteral("30,45"));
+}
