@@ -123,10 +123,9 @@ QStringList ArmazemVenda::colunasUpdate(TelaVenda t)
 
 int ArmazemVenda::NovoNumeroVenda(core::Connection &c, int id_empresa)
 {
-    const Result r = c.exec(QStringLiteral("select coalesce(ven_029, 0) from venda where emp_001 = :emp and ven_024 = 'B' "
-                                           "order by ven_001 desc limit 1"),
-                            Params{{QStringLiteral("emp"), id_empresa}});
-    return r.isEmpty() ? 1 : r.field(0, 0).asInt() + 1;
+    // Reserved as the ids are, so two terminals opening counter sales at once never show the same number.
+    return core::NovoId(c, QStringLiteral("venda"), QStringLiteral("ven_029"), id_empresa, QStringLiteral("emp_001"),
+                        QStringLiteral("ven_024 = 'B'"));
 }
 
 CabecalhoVenda ArmazemVenda::novaVenda(const NovaVenda &n, int id_caixa, const QString &terminal)

@@ -68,8 +68,8 @@ public:
     // The columns the screen's insert and update write.
     static QStringList colunasInsert(TelaVenda t);
     static QStringList colunasUpdate(TelaVenda t);
-    // The company's next counter number: the newest counter sale's number plus one (1 for none). Never reset;
-    // checkout sales do not count.
+    // The company's next counter number: the highest counter sale's number plus one (1 for none), reserved
+    // through core::NovoId so two terminals never draw the same one. Never reset; checkout sales do not count.
     static int NovoNumeroVenda(core::Connection &c, int id_empresa);
 
     // Writes a new sale of the screen's kind (status 0, this terminal, the session's cash register) and

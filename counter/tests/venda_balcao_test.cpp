@@ -10,6 +10,8 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -75,6 +77,30 @@ TEST_F(venda_balcao, CounterNumbersSkipCheckoutSalesAndTheCheckoutShowsItsId)
     // Another company's counter sales do not count.
     RecProj().iEmp = EMP2;
     EXPECT_EQ(ArmazemVenda::NovoNumeroVenda(db(), EMP2), 1);
+}
+
+// Two terminals opening counter sales in a loop: every sale shows a number of its own.
+TEST_F(venda_balcao, TwoConnectionsOpeningCounterSalesNeverDrawTheSameNumber)
+{
+    db().execRaw(QStringLiteral("delete from vendaitem; delete from venda;"));
+    constexpr int kVezes = 150;
+    auto abre = [this](Connection &c, QList<int> &numeros) {
+        ArmazemVenda a(c, s(), TelaVenda::Balcao);
+        for (int i = 0; i < kVezes; ++i)
+            numeros << a.novaVenda({}, CAIXA, QStringLiteral("T1")).nro_venda;
+    };
+    auto c1 = testsupport::TestDatabase::instance().connect();
+    auto c2 = testsupport::TestDatabase::instance().connect();
+    QList<int> n1, n2;
+    std::thread t1([&] { abre(*c1, n1); });
+    std::thread t2([&] { abre(*c2, n2); });
+    t1.join();
+    t2.join();
+    QList<int> todos = n1 + n2;
+    std::sort(todos.begin(), todos.end());
+    EXPECT_EQ(std::adjacent_find(todos.begin(), todos.end()), todos.end()) << "a number drawn twice";
+    EXPECT_EQ(linhas(QStringLiteral("select count(*), count(distinct ven_029) from venda where ven_024 = 'B' and emp_001 = %1").arg(EMP)),
+              QStringLiteral("%1|%1").arg(2 * kVezes));
 }
 
 TEST_F(venda_balcao, HeaderPostsTotalsHoldsAndDeletesOnlyAnEmptySale)
