@@ -112,7 +112,7 @@ QString sqlListaCaixas()
                        "coalesce(c.valor_informado_outros, 0) as valor_informado_outros, c.terminal, c.id_situacao, "
                        "coalesce(c.valor_informado_dinheiro, 0) + coalesce(c.valor_informado_cartao, 0) + "
                        "coalesce(c.valor_informado_cheque, 0) + coalesce(c.valor_informado_outros, 0) as total_informado, "
-                       "t.*, q.*, s.*, s.total_desconto_item + s.total_desconto_venda as total_descontos, m.*, "
+                       "t.*, s.*, s.total_desconto_item + s.total_desconto_venda as total_descontos, m.*, "
                        "p.total_pagamento_dinheiro + c.valor_inicial as total_pagamento_dinheiro, p.total_pagamento_cheque, "
                        "p.total_pagamento_credito, p.total_pagamento_debito, p.total_pagamento_outra, p.total_pagamento_fiado, "
                        "fn_saldo_caixa(c.id_caixa, c.id_empresa) as saldo, uo.usu_002 as nome_usuario, "
@@ -124,17 +124,14 @@ QString sqlListaCaixas()
                        "cross join lateral (select ") +
         porTipo("M") + QStringLiteral(" as total_mesa, ") + porTipo("D") + QStringLiteral(" as total_delivery, ") + porTipo("B") +
         QStringLiteral(" as total_balcao, ") + porTipo("C") + QStringLiteral(" as total_comanda, ") + porTipo("P") +
-        QStringLiteral(" as total_pdv from caixaitem ci ") + juncaoRecebimentoEncerrado() +
-        QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa where ") + sessao +
-        QStringLiteral("and ") + condicaoRecebimentoVenda() + QStringLiteral(") t "
-                       "cross join lateral (select ") +
+        // The sales counted are those whose receipts make the totals (a closing of status 1): a cancelled sale
+        // or an open one's advance is no sale of the session, and the average ticket divides like by like.
+        QStringLiteral(" as total_pdv, ") +
         contaTipo("M") + QStringLiteral(" as qtde_vendas_mesa, ") + contaTipo("D") + QStringLiteral(" as qtde_vendas_delivery, ") +
         contaTipo("B") + QStringLiteral(" as qtde_vendas_balcao, ") + contaTipo("C") + QStringLiteral(" as qtde_vendas_comanda, ") +
-        contaTipo("P") +
-        QStringLiteral(" as qtde_vendas_pdv from caixaitem ci join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-                       "where ") +
-        sessao +
-        QStringLiteral("and ci.tipo_movimento = 'E' and ci.classificacao = 'V') q "
+        contaTipo("P") + QStringLiteral(" as qtde_vendas_pdv from caixaitem ci ") + juncaoRecebimentoEncerrado() +
+        QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa where ") + sessao +
+        QStringLiteral("and ") + condicaoRecebimentoVenda() + QStringLiteral(" and v.sit_001 <> 2) t "
                        "cross join lateral (select "
                        "coalesce(sum((select sum(coalesce(vi.desconto, 0)) from vendaitem vi where vi.ven_001 = v.ven_001 "
                        "and vi.emp_001 = v.emp_001)), 0) as total_desconto_item, "
@@ -163,7 +160,7 @@ QString sqlListaCaixas()
                        "and f.emp_001 = ci.id_empresa where ") +
         sessao +
         QStringLiteral(") p "
-                       "where c.id_empresa = :id_empresa and c.data_abertura between :data1 and :data2");
+                       "where c.id_empresa = :id_empresa and c.data_abertura >= :data1 and c.data_abertura < :data2");
     // The difference is shown as the declared total less the balance.
     return QStringLiteral("select x.*, x.total_informado - x.saldo as diferenca from (") + interno +
            QStringLiteral(") x order by x.data_abertura");
@@ -787,8 +784,9 @@ QString TextoDetalhadoCaixa(const DadosDetalhado &d)
     l(QStringLiteral("TOTAL GERAL  ") + D(valor2(somaSist), 9) + D(valor2(somaInfo), 10) + D(valor2(somaDif), 10));
     l(kTraco);
 
-    // 11. Closing lines
-    l(QStringLiteral("<n>SALDO DO CAIXA</n>:   ") + E(QStringLiteral("<e>") + rs(totalCaixa), 13) + QStringLiteral("</e>"));
+    // 11. Closing lines: the drawer's balance, as the status screen shows it ("Total Caixa" above counts the
+    // sales on credit account too).
+    l(QStringLiteral("<n>SALDO DO CAIXA</n>:   ") + E(QStringLiteral("<e>") + rs(r.saldo), 13) + QStringLiteral("</e>"));
     l(kTraco);
     l(QStringLiteral("<n>") + QStringLiteral("SALDO INFORMADO:  </n>") + E(QStringLiteral("<e>") + rs(r.total_informado), 13) +
       QStringLiteral("</e>"));

@@ -13,19 +13,41 @@ QString referencia(const ColunaRelatorio &c)
     return QLatin1Char('[') + c.campo + QLatin1Char(']');
 }
 
-// The sums of the summed columns under them, after a label at the left.
+// The height the text takes wrapped at the width, with the report's variables in it.
+double alturaTexto(const QString &texto, const FontSpec &f, double largura, const QVariantMap &variaveis, double minima)
+{
+    RenderContext ctx;
+    ctx.variables = &variaveis;
+    return qMax(minima, wrapText(expandText(texto, ctx), f, largura).size() * lineHeight(f));
+}
+
+Label &rotuloQuebrado(Band &b, const QString &nome, const QRectF &r, const QString &texto, const FontSpec &f)
+{
+    Label &l = b.add<Label>(nome, r);
+    l.text = texto;
+    l.font = f;
+    l.wordWrap = true;
+    l.autoSize = true;
+    return l;
+}
+
+// The sums of the summed columns under them, and the label beside them: before the first sum when there is
+// room for it, else right after the sums that follow one another from the first.
 void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const QString &prefixo, double largura)
 {
     b.height = 18;
     FontSpec negrito;
     negrito.bold = true;
     negrito.size = m.bobina ? 7 : 8;
-    Label &l = b.add<Label>(prefixo + QStringLiteral("Rotulo"), {0, 2, 160, 14});
-    l.text = rotulo;
-    l.font = negrito;
+    QVector<double> xs;
     double x = 0;
-    for (const ColunaRelatorio &c : m.colunas) {
+    int primeira = -1;
+    for (int i = 0; i < m.colunas.size(); ++i) {
+        const ColunaRelatorio &c = m.colunas[i];
+        xs << x;
         if (c.soma) {
+            if (primeira < 0)
+                primeira = i;
             Label &s = b.add<Label>(prefixo + c.campo, {x, 2, c.largura, 14});
             s.text = QStringLiteral("[SUM(%1)|%2]").arg(c.campo, c.mascara.isEmpty() ? QStringLiteral("#,##0.00") : c.mascara);
             s.font = negrito;
@@ -33,10 +55,31 @@ void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const 
         }
         x += c.largura + 4;
     }
-    (void)largura;
+    QRectF lugar(0, 2, largura, 14);
+    if (primeira >= 0 && xs[primeira] - 4 >= qMax(100.0, textWidth(rotulo, negrito))) {
+        lugar.setWidth(xs[primeira] - 4);
+    } else if (primeira >= 0) {
+        int fim = primeira;
+        while (fim + 1 < m.colunas.size() && m.colunas[fim + 1].soma)
+            ++fim;
+        double direita = largura;
+        for (int i = fim + 1; i < m.colunas.size(); ++i)
+            if (m.colunas[i].soma) {
+                direita = xs[i] - 4;
+                break;
+            }
+        lugar.setLeft(xs[fim] + m.colunas[fim].largura + 4);
+        lugar.setRight(direita);
+    }
+    rotuloQuebrado(b, prefixo + QStringLiteral("Rotulo"), lugar, rotulo, negrito);
 }
 
 } // namespace
+
+double larguraModelo(const ModeloRelatorio &m)
+{
+    return m.bobina ? 287 : (m.paisagem ? 1046 : 718);
+}
 
 std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSource *dados, const QVariantMap &variaveis)
 {
@@ -46,7 +89,7 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
         rep->page.marginsMM = QMarginsF(2, 2, 2, 2);
     rep->title = m.nome;
     rep->variables = variaveis;
-    const double largura = m.bobina ? 287 : (m.paisagem ? 1046 : 718);
+    const double largura = larguraModelo(m);
     FontSpec normal;
     normal.size = m.bobina ? 7 : 8;
     FontSpec negrito = normal;
@@ -54,48 +97,35 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
     FontSpec titulo = negrito;
     titulo.size = m.bobina ? 9 : 12;
 
+    // The page header: each line below the one before, however many lines it wraps to.
     Band &t = rep->pageHeader();
     double y = 0;
-    Label &lt = t.add<Label>(QStringLiteral("lbTitulo"), {0, y, largura, 22});
-    lt.text = m.titulo;
-    lt.font = titulo;
-    lt.wordWrap = true;
-    lt.autoSize = true;
+    double h = alturaTexto(m.titulo, titulo, largura, variaveis, 22);
+    Label &lt = rotuloQuebrado(t, QStringLiteral("lbTitulo"), {0, y, largura, h}, m.titulo, titulo);
     lt.textAlign = Qt::AlignHCenter | Qt::AlignVCenter;
-    y += 24;
+    y += h + 2;
     for (int i = 0; i < m.subtitulos.size(); ++i) {
-        Label &s = t.add<Label>(QStringLiteral("lbSubtitulo%1").arg(i), {0, y, largura, 16});
-        s.text = m.subtitulos[i];
-        s.font = negrito;
-        y += 16;
-    }
-    if (!m.paginacao.isEmpty()) {
-        Label &p = t.add<Label>(QStringLiteral("lbPagina"), {largura - 200, y, 200, 14});
-        p.text = m.paginacao;
-        p.font = normal;
-        p.textAlign = Qt::AlignRight | Qt::AlignTop;
-        y += 14;
+        h = alturaTexto(m.subtitulos[i], negrito, largura, variaveis, 16);
+        rotuloQuebrado(t, QStringLiteral("lbSubtitulo%1").arg(i), {0, y, largura, h}, m.subtitulos[i], negrito);
+        y += h;
     }
     // Column heads under the page title.
     double x = 0;
+    double cabecalho = 14;
     for (const ColunaRelatorio &c : m.colunas) {
-        Label &h = t.add<Label>(QStringLiteral("lbCab") + QString::number(&c - m.colunas.data()), {x, y + 2, c.largura, 14});
-        h.text = c.titulo;
-        h.font = negrito;
-        h.textAlign = (c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        Label &l = rotuloQuebrado(t, QStringLiteral("lbCab") + QString::number(&c - m.colunas.data()), {x, y + 2, c.largura, 14},
+                                  c.titulo, negrito);
+        l.textAlign = (c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        cabecalho = qMax(cabecalho, alturaTexto(c.titulo, negrito, c.largura, variaveis, 14));
         x += c.largura + 4;
     }
-    t.height = y + 18;
+    t.height = y + cabecalho + 4;
 
     DataSection &d = rep->addData(QStringLiteral("dados"), dados);
     if (!m.campoGrupo.isEmpty()) {
         Group &g = d.addGroup(QStringLiteral("grupo"), m.campoGrupo);
         g.header.height = 18;
-        Label &gh = g.header.add<Label>(QStringLiteral("lbGrupo"), {0, 2, largura, 14});
-        gh.text = m.cabecalhoGrupo;
-        gh.font = negrito;
-        gh.wordWrap = true;
-        gh.autoSize = true;
+        rotuloQuebrado(g.header, QStringLiteral("lbGrupo"), {0, 2, largura, 14}, m.cabecalhoGrupo, negrito);
         if (!m.rodapeGrupo.isEmpty())
             linhaSomas(g.footer, m, m.rodapeGrupo, QStringLiteral("lbSubTotal_"), largura);
         for (int i = 0; i < m.linhasRodapeGrupo.size(); ++i) {
@@ -106,6 +136,7 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
         }
         g.omitFooterForSingleRow = m.omiteRodapeUnico;
     }
+    // Texts wrap in their column (the row grows); amounts stay on one line.
     d.detail.height = m.bobina ? 13 : 15;
     x = 0;
     for (const ColunaRelatorio &c : m.colunas) {
@@ -114,6 +145,7 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
         l.mask = c.mascara;
         l.font = normal;
         l.textAlign = (c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        l.wordWrap = l.autoSize = !c.direita;
         x += c.largura + 4;
     }
 
@@ -131,9 +163,15 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
 
     Band &pf = rep->pageFooter();
     pf.height = 16;
-    Label &e = pf.add<Label>(QStringLiteral("lbEmitido"), {0, 0, largura, 14});
+    Label &e = pf.add<Label>(QStringLiteral("lbEmitido"), {0, 0, largura / 2, 14});
     e.text = QStringLiteral("Emitido em [Date] , [Time]");
     e.font = normal;
+    if (!m.paginacao.isEmpty()) {
+        Label &p = pf.add<Label>(QStringLiteral("lbPagina"), {largura / 2, 0, largura / 2, 14});
+        p.text = m.paginacao;
+        p.font = normal;
+        p.textAlign = Qt::AlignRight | Qt::AlignTop;
+    }
     return rep;
 }
 

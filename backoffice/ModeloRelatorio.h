@@ -1,6 +1,8 @@
 #pragma once
 // The column-list templates of the back-office reports, declared from a table of columns: titles,
-// an optional group with its footer sums, the totals, page numbers and "Emitido em [Date] , [Time]".
+// an optional group with its footer sums, the totals, and at the foot of every page "Emitido em [Date] ,
+// [Time]" with the page numbers. Texts wrap within their column, so a long name is shown whole and a row
+// grows to hold it.
 #include "platform/reports/Report.h"
 
 #include <QStringList>
@@ -19,6 +21,9 @@ struct ColunaRelatorio {
     bool soma = false; // summed in the group and report footers
 };
 
+// The width of a product code column: a 13-digit bar code whole.
+constexpr double LarguraCodigo = 84;
+
 struct ModeloRelatorio {
     QString nome;            // template name
     QString titulo;          // may hold [variables]
@@ -31,10 +36,13 @@ struct ModeloRelatorio {
     bool omiteRodapeUnico = false;
     QString rotuloTotal;     // label of the report's sums ("TOTAL:"); empty leaves the sums out
     QStringList linhasResumo; // more summary lines ([references])
-    QString paginacao;       // "[PAGE#] de [TOTALPAGES#]" or empty
+    QString paginacao;       // "Página [PAGE#] de [TOTALPAGES#]" or empty, at the foot of the page
     bool bobina = false;     // 80 mm roll
     bool paisagem = false;
 };
+
+// The width the columns of a template may take.
+double larguraModelo(const ModeloRelatorio &m);
 
 // Declares the report over the source; the variables go into the report.
 std::unique_ptr<reports::Report> montaRelatorio(const ModeloRelatorio &m, const reports::DataSource *dados,

@@ -24,7 +24,7 @@ const QString Qtde = QStringLiteral("0.###"); // quantities in the shortest form
 
 Params base(const FiltrosRelatorio &f)
 {
-    const Periodo p = periodoDiasInteiros(f.inicial, f.final_);
+    const Periodo p = periodoRelatorio(f.inicial, f.final_);
     return {{QStringLiteral("emp"), f.empresa}, {QStringLiteral("dtini"), p.inicio}, {QStringLiteral("dtfim"), p.fim}};
 }
 
@@ -45,7 +45,7 @@ std::unique_ptr<RelatorioPronto> pronto(Connection &c, const ConsultaRelatorio &
 {
     auto r = std::make_unique<RelatorioPronto>();
     r->dados = std::make_unique<core::QueryDataSource>(c.exec(q.sql, q.params));
-    r->relatorio = montaRelatorio(m, r->dados.get(), variaveis);
+    r->monta(m, variaveis);
     r->termico = m.bobina;
     return r;
 }
@@ -70,10 +70,11 @@ std::unique_ptr<reports::MemTable> comAcumulado(const core::Result &res)
     return t;
 }
 
-// Product-sold rows: the product columns shared by kinds 0 and 1.
+// Product-sold rows: the product columns shared by kinds 0 and 1. The stock is the product's over all its
+// sectors.
 const QString EstoqueProduto = QStringLiteral(
-    "coalesce((select s.quantidade from setor_estoque_material s where s.id_material = m.mat_001 "
-    "and s.id_empresa = m.emp_001 and s.id_setor = m.id_setor), 0)");
+    "coalesce((select sum(s.quantidade) from setor_estoque_material s where s.id_material = m.mat_001 "
+    "and s.id_empresa = m.emp_001), 0)");
 const QString JuncaoItens = QStringLiteral(
     " from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
     "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
@@ -92,13 +93,13 @@ ModeloRelatorio modeloProdutos(const FiltrosRelatorio &f, const char *nome, cons
     ModeloRelatorio m;
     m.nome = QString::fromLatin1(nome);
     m.titulo = QStringLiteral("[sTituloRep]");
-    m.paginacao = QStringLiteral("Pagina: [PAGE#]");
+    m.paginacao = QStringLiteral("Página: [PAGE#]");
     m.campoGrupo = QStringLiteral("cat_001");
     m.cabecalhoGrupo = QStringLiteral("[cat_001] - [cat_002]");
     m.rodapeGrupo = QStringLiteral("Sub total:");
     m.omiteRodapeUnico = true;
     m.rotuloTotal = QStringLiteral("Total:");
-    m.colunas = {col("Código", "codigo", 70), col("Descrição", "descricao", 240),
+    m.colunas = {col("Código", "codigo", LarguraCodigo), col("Descrição", "descricao", 240),
                  col("Qtde.", "quantidade", 55, Qtde, true), col(estoque, "estoque", 60, Qtde, true),
                  valor("Acréscimo", "acrescimo", 65), valor("Desconto", "desconto", 65), valor("Total", "total", 80)};
     (void)f;
@@ -118,6 +119,38 @@ QString tituloProdutos(const FiltrosRelatorio &f)
 }
 
 } // namespace
+
+void RelatorioPronto::monta(const ModeloRelatorio &m, const QVariantMap &variaveis)
+{
+    relatorio = montaRelatorio(m, dados.get(), variaveis);
+    colunas = m.colunas;
+}
+
+PlanilhaRelatorio planilhaRelatorio(const RelatorioPronto &r)
+{
+    PlanilhaRelatorio p;
+    p.tabela = std::make_unique<reports::MemTable>();
+    reports::RenderContext ctx;
+    ctx.source = r.dados.get();
+    const QVariantMap vazio;
+    ctx.variables = r.relatorio ? &r.relatorio->variables : &vazio;
+    for (int i = 0; i < r.colunas.size(); ++i) {
+        const ColunaRelatorio &c = r.colunas[i];
+        const bool texto = c.campo.startsWith(QLatin1Char('='));
+        const int campo = texto || !r.dados ? -1 : r.dados->fieldIndex(c.campo);
+        p.tabela->addField(QStringLiteral("c%1").arg(i), campo < 0 ? reports::FieldType::Text : r.dados->fieldType(campo));
+        p.titulos << reports::expandText(c.titulo, ctx);
+    }
+    for (int linha = 0; linha < r.linhas(); ++linha) {
+        ctx.row = linha;
+        QVariantList valores;
+        for (const ColunaRelatorio &c : r.colunas)
+            valores << (c.campo.startsWith(QLatin1Char('=')) ? QVariant(reports::expandText(c.campo.mid(1), ctx))
+                                                              : r.dados->value(linha, c.campo));
+        p.tabela->append(valores);
+    }
+    return p;
+}
 
 QStringList textosRelatorios()
 {
@@ -183,10 +216,9 @@ QString mensagemSemDados(int tipo)
 ConsultaRelatorio MontaSqlProdVendidos(const FiltrosRelatorio &f)
 {
     FiltroSql fl = filtrosProduto(f, false);
-    // "Mostrar total de vendas": the date part of the launch, and a count over groups of the same quantity.
+    // "Mostrar total de vendas": a count over groups of the same quantity.
     const QString quantidade = f.totalVendas ? QStringLiteral("count(distinct vi.ite_002)") : QStringLiteral("sum(vi.ite_002)");
-    const QString periodoItem = f.totalVendas ? condicaoDataEntre(QStringLiteral("vi.data_hora_lancamento"), QStringLiteral("dtini"), QStringLiteral("dtfim"))
-                                              : QStringLiteral("vi.data_hora_lancamento between :dtini and :dtfim");
+    const QString periodoItem = condicaoPeriodo(QStringLiteral("vi.data_hora_lancamento"), QStringLiteral("dtini"), QStringLiteral("dtfim"));
     const QString sql =
         QStringLiteral("select m.mat_004 as codigo, m.cat_001, c.cat_002, m.mat_003 as descricao, %1 as quantidade, "
                        "sum(vi.ite_005) as total, sum(coalesce(vi.desconto, 0)) as desconto, "
@@ -212,7 +244,7 @@ ConsultaRelatorio MontaSqlProdVendidosAgrupadoData(const FiltrosRelatorio &f)
         QStringLiteral("where v.emp_001 = :emp and vi.ite_003 > 0 and vi.sit_001 not in (0, 2, 3) and v.sit_001 = 1 and %1%2 "
                        "group by m.mat_001, m.emp_001, m.mat_004, m.cat_001, c.cat_002, m.mat_003, m.id_setor "
                        "order by c.cat_002, m.mat_004")
-            .arg(condicaoDataEntre(QStringLiteral("v.ven_004"), QStringLiteral("dtini"), QStringLiteral("dtfim")), fl.eTambem());
+            .arg(condicaoPeriodo(QStringLiteral("v.ven_004"), QStringLiteral("dtini"), QStringLiteral("dtfim")), fl.eTambem());
     return {sql, fl.com(base(f))};
 }
 
@@ -228,11 +260,11 @@ ConsultaRelatorio MontaSqlProdCancelados(const FiltrosRelatorio &f)
         QStringLiteral("select codigo, cat_001, cat_002, descricao, usuario, sum(quantidade) as quantidade, "
                        "sum(total) as total, sum(acrescimo) as acrescimo, sum(desconto) as desconto from (") +
         colunas +
-        QStringLiteral("where v.emp_001 = :emp and v.sit_001 = 2 and v.ven_004 between :dtini and :dtfim%1 "
+        QStringLiteral("where v.emp_001 = :emp and v.sit_001 = 2 and v.ven_004 >= :dtini and v.ven_004 < :dtfim%1 "
                        "union all ")
             .arg(fl.eTambem()) +
         colunas +
-        QStringLiteral("where v.emp_001 = :emp and vi.sit_001 = 2 and v.ven_004 between :dtini and :dtfim "
+        QStringLiteral("where v.emp_001 = :emp and vi.sit_001 = 2 and v.ven_004 >= :dtini and v.ven_004 < :dtfim "
                        "and exists (select 1 from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa "
                        "and cx.id_empresa = ci.id_empresa where ci.id_venda = v.ven_001 and ci.id_empresa = :emp)%1"
                        ") x group by codigo, cat_001, cat_002, descricao, usuario order by descricao, usuario")
@@ -240,12 +272,28 @@ ConsultaRelatorio MontaSqlProdCancelados(const FiltrosRelatorio &f)
     return {sql, fl.com(base(f))};
 }
 
+QString juncaoVendasFechadasNoPeriodo()
+{
+    return QStringLiteral(
+        " from encerravenda ev join venda v on v.ven_001 = ev.ven_001 and v.emp_001 = ev.emp_001 "
+        "join lateral (select ci.id_caixa from caixaitem ci where ci.id_venda = v.ven_001 and ci.id_empresa = v.emp_001 "
+        "and ci.tipo_movimento = 'E' and ci.classificacao = 'V' order by ci.data desc, ci.id_caixa desc, ci.item desc limit 1) sc "
+        "on true join caixa cx on cx.id_caixa = sc.id_caixa and cx.id_empresa = v.emp_001 ");
+}
+
+void filtraVendasFechadasNoPeriodo(FiltroSql &fl)
+{
+    fl.e(QStringLiteral("ev.emp_001 = :emp and ev.sit_001 = 1 and v.sit_001 = 1"));
+    fl.e(condicaoPeriodo(QStringLiteral("ev.enc_002"), QStringLiteral("dtini"), QStringLiteral("dtfim")));
+    // A sale closed again counts by its last closing only.
+    fl.e(QStringLiteral("not exists (select 1 from encerravenda e2 where e2.ven_001 = ev.ven_001 and e2.emp_001 = ev.emp_001 "
+                        "and e2.sit_001 = 1 and (e2.enc_002 > ev.enc_002 or (e2.enc_002 = ev.enc_002 and e2.enc_001 > ev.enc_001)))"));
+}
+
 ConsultaRelatorio MontaSqlTaxas(int tipo, const FiltrosRelatorio &f, bool reducaoGarcom, const CotasTaxa *cotas)
 {
     FiltroSql fl;
-    fl.e(QStringLiteral("cx.id_empresa = :emp"));
-    fl.e(condicaoDataEntre(QStringLiteral("v.ven_004"), QStringLiteral("dtini"), QStringLiteral("dtfim")));
-    fl.e(QStringLiteral("v.sit_001 = 1"));
+    filtraVendasFechadasNoPeriodo(fl);
     filtraTipoVenda(fl, f.tipoVenda);
     const QString couvert = QStringLiteral("(coalesce(v.valor_couvert_f, 0) + coalesce(v.valor_couvert_m, 0))");
     QString montante;
@@ -274,18 +322,17 @@ ConsultaRelatorio MontaSqlTaxas(int tipo, const FiltrosRelatorio &f, bool reduca
                << qMakePair(QStringLiteral("cota_geral"), QVariant(cotas->geral.toString(4)))
                << qMakePair(QStringLiteral("cota_rest"), QVariant(cotas->restaurante.toString(4)));
     }
+    // Each sale once, on the day of its closing.
     const QString sql =
-        QStringLiteral("select %1 as pessoa, case v.ven_024 when 'M' then 'Mesa' when 'B' then 'Balcão' "
+        QString(QStringLiteral("select %1 as pessoa, case v.ven_024 when 'M' then 'Mesa' when 'B' then 'Balcão' "
                        "when 'C' then 'Comanda' when 'D' then 'Delivery' when 'P' then 'PDV' else 'Outro' end as tipo_venda, "
-                       "to_char(cx.data_abertura, 'DD/MM/YYYY') as dia, sum(%2) as total_acrescimo_venda, "
-                       "sum(v.ven_009) as total_venda, count(*) as qtd_venda%3 "
-                       "from (select distinct id_caixa, id_venda, id_empresa from caixaitem where id_venda is not null) p "
-                       "join caixa cx on cx.id_caixa = p.id_caixa and cx.id_empresa = p.id_empresa "
-                       "join usuarios ucx on ucx.usu_001 = cx.id_usuario "
-                       "join venda v on v.ven_001 = p.id_venda and v.emp_001 = p.id_empresa "
+                       "to_char(ev.enc_002, 'DD/MM/YYYY') as dia, sum(%2) as total_acrescimo_venda, "
+                       "sum(v.ven_009) as total_venda, count(*) as qtd_venda%3") +
+        juncaoVendasFechadasNoPeriodo() +
+        QStringLiteral("join usuarios ucx on ucx.usu_001 = cx.id_usuario "
                        "left join usuarios ue on ue.usu_001 = v.id_entregador "
                        "left join usuarios ua on ua.usu_001 = v.usu_001_1 %4 "
-                       "group by 1, 2, 3, cast(cx.data_abertura as date) order by %5cast(cx.data_abertura as date), 2")
+                       "group by 1, 2, 3, cast(ev.enc_002 as date) order by %5cast(ev.enc_002 as date), 2"))
             .arg(pessoa, montante, extras, fl.where(), tipo == 4 ? QStringLiteral("1, ") : QString());
     return {sql, fl.com(params)};
 }
@@ -300,8 +347,8 @@ ModeloRelatorio modeloAcrescimos(const QString &nome, const QString &campoGrupo)
     m.rodapeGrupo = QStringLiteral("SUB TOTAL");
     m.rotuloTotal = QStringLiteral("TOTAL");
     m.colunas = {col("TIPO VENDA", "tipo_venda", 70), col("GARÇOM / ENTREGADOR", "pessoa", 170), col("DATA", "dia", 70),
-                 col("QTD. VENDA", "qtd_venda", 60, QStringLiteral("0"), true, true), valor("TOTAL VENDA", "total_venda", 90),
-                 {QStringLiteral("[sDescCampo]"), QStringLiteral("total_acrescimo_venda"), 100, Moeda, true, true}};
+                 col("QTD. VENDA", "qtd_venda", 70, QStringLiteral("0"), true, true), valor("TOTAL VENDA", "total_venda", 90),
+                 {QStringLiteral("[sDescCampo]"), QStringLiteral("total_acrescimo_venda"), 120, Moeda, true, true}};
     return m;
 }
 
@@ -353,7 +400,7 @@ std::unique_ptr<RelatorioPronto> RelatorioCFe(Connection &c, int indice_rel, con
             fl.e(QStringLiteral("n.id_cliente = :cliente"), {{QStringLiteral("cliente"), cod_cliente}});
         if (cfop_rep != QLatin1String("0"))
             fl.e(QStringLiteral("n.cfop = :cfop"), {{QStringLiteral("cfop"), cfop_rep}});
-        fl.e(condicaoDataEntre(QStringLiteral("n.data_emissao"), QStringLiteral("dtini"), QStringLiteral("dtfim")));
+        fl.e(condicaoPeriodo(QStringLiteral("n.data_emissao"), QStringLiteral("dtini"), QStringLiteral("dtfim")));
         q.sql = QStringLiteral(
                     "select n.id_nota_saida, n.id_cliente, n.serie, n.cfop, n.valor_total, n.id_situacao, n.data_saida, "
                     "n.data_emissao, n.numero, n.chave_autorizacao, n.chave_cancelamento, n.finalidade, n.chave_nf_devolvida, "
@@ -382,7 +429,7 @@ std::unique_ptr<RelatorioPronto> RelatorioCFe(Connection &c, int indice_rel, con
                     "where v.emp_001 = :emp and v.ven_038 is not null "
                     "and ((v.sit_001 = 1 and coalesce(v.ven_034, '') = '') or (v.sit_001 = 2 and coalesce(v.ven_034, '') <> '')) "
                     "and v.sit_001 = :situacao and upper(v.tipofiscal) = upper(:tipo_fiscal) and ") +
-                condicaoDataEntre(QStringLiteral("v.ven_037"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+                condicaoPeriodo(QStringLiteral("v.ven_037"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
                 QStringLiteral(" order by v.ven_037");
         q.params = base(f);
         q.params << qMakePair(QStringLiteral("situacao"), QVariant(emitidos ? 1 : 2))
@@ -423,7 +470,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
     vars[QStringLiteral("sPeriodo")] = periodo(f);
     ModeloRelatorio m;
     ConsultaRelatorio q{{}, base(f)};
-    const QString entre = condicaoDataEntre(QStringLiteral("v.ven_004"), QStringLiteral("dtini"), QStringLiteral("dtfim"));
+    const QString entre = condicaoPeriodo(QStringLiteral("v.ven_004"), QStringLiteral("dtini"), QStringLiteral("dtfim"));
     std::unique_ptr<RelatorioPronto> r;
     switch (tipo) {
     case 0:
@@ -453,7 +500,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         m.nome = QStringLiteral("RepVendasProdutosCancelados");
         m.titulo = QStringLiteral("[sTituloRep]");
         m.subtitulos = {QStringLiteral("[sTituloRep2]")};
-        m.colunas = {col("Código", "codigo", 70), col("Descrição", "descricao", 230), col("Usuário Cancelamento", "usuario", 150),
+        m.colunas = {col("Código", "codigo", LarguraCodigo), col("Descrição", "descricao", 230), col("Usuário Cancelamento", "usuario", 150),
                      col("Qtde.", "quantidade", 60, Qtde, true), valor("Total", "total", 90)};
         m.rotuloTotal = QStringLiteral("Total:");
         m.linhasResumo = {QStringLiteral("Sub total: [SUM(total)|#,##0.00]   Desconto: [SUM(desconto)|#,##0.00]   "
@@ -479,7 +526,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         m.campoGrupo = QStringLiteral("fornecedor");
         m.cabecalhoGrupo = QStringLiteral("FORNECEDOR: [fornecedor]");
         m.paginacao = QStringLiteral("[PAGE#] de [TOTALPAGES#]");
-        m.colunas = {col("Código", "codigo", 70), col("Descrição do produto", "descricao", 250),
+        m.colunas = {col("Código", "codigo", LarguraCodigo), col("Descrição do produto", "descricao", 250),
                      col("QTDE", "quantidade", 55, Qtde, true), valor("CUSTO", "custo", 70, false),
                      valor("VENDA", "venda", 70, false), valor("TOTAL", "total", 90, false)};
         m.linhasResumo = {QStringLiteral("Valor Total: R$ [SUM(total)|#,##0.00]")};
@@ -517,7 +564,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             "join caixa cx on cx.id_caixa = t.id_caixa and cx.id_empresa = t.id_empresa "
             "join venda v on v.ven_001 = t.id_venda and v.emp_001 = t.id_empresa "
             "join usuarios u on u.usu_001 = t.id_usuario "
-            "where t.id_empresa = :emp and cx.data_abertura between :dtini and :dtfim and v.sit_001 = 1 "
+            "where t.id_empresa = :emp and cx.data_abertura >= :dtini and cx.data_abertura < :dtfim and v.sit_001 = 1 "
             "group by u.usu_002 order by u.usu_002");
         m.nome = QStringLiteral("repCaixinhaGarcons");
         m.titulo = QStringLiteral("CAIXINHA DOS GARÇONS");
@@ -530,7 +577,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                     "select u.usu_002 as vendedor, e.comissao_vendedor as taxa, sum(v.ven_009) as total, "
                     "sum(v.ven_009) * coalesce(e.comissao_vendedor, 0) * 0.01 as comissao "
                     "from venda v join usuarios u on u.usu_001 = v.id_vendedor join empresas e on e.emp_001 = v.emp_001 "
-                    "where v.emp_001 = :emp and v.sit_001 = 1 and v.ven_004 between :dtini and :dtfim "
+                    "where v.emp_001 = :emp and v.sit_001 = 1 and v.ven_004 >= :dtini and v.ven_004 < :dtfim "
                     "group by u.usu_002, e.comissao_vendedor order by u.usu_002");
         m.nome = QStringLiteral("repComissaoVendedores");
         m.titulo = QStringLiteral("COMISSÃO DE VENDAS");
@@ -546,7 +593,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                     "coalesce(cl.cli_002, v.nome_cliente) as cliente, v.ven_029 as pedido, v.ven_004 as data "
                     "from venda v join usuarios u on u.usu_001 = %3 join empresas e on e.emp_001 = v.emp_001 "
                     "left join clientes cl on cl.cli_001 = v.cli_001 and cl.emp_001 = v.emp_001 "
-                    "where v.emp_001 = :emp and %4 and v.ven_004 between :dtini and :dtfim order by u.usu_001, v.ven_004")
+                    "where v.emp_001 = :emp and %4 and v.ven_004 >= :dtini and v.ven_004 < :dtfim order by u.usu_001, v.ven_004")
                     .arg(gorjeta ? QStringLiteral("v.gorjeta") : QStringLiteral("v.ven_009"),
                          gorjeta ? QStringLiteral("0") : QStringLiteral("v.ven_009 * coalesce(e.comissao_vendedor, 0) * 0.01"),
                          gorjeta ? QStringLiteral("v.usu_001_2") : QStringLiteral("v.id_vendedor"),
@@ -600,8 +647,8 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                     QStringLiteral("from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
                                    "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 ") +
                     juncoes +
-                    QStringLiteral("where v.emp_001 = :emp and vi.sit_001 in (1, 4) and coalesce(v.ven_034, '') = '' "
-                                   "and v.ven_037 between :dtini and :dtfim order by m.mat_003");
+                    QStringLiteral("where v.emp_001 = :emp and vi.sit_001 in (1, 4) and v.sit_001 <> 2 and coalesce(v.ven_034, '') = '' "
+                                   "and v.ven_037 >= :dtini and v.ven_037 < :dtfim order by m.mat_003");
         } else {
             FiltroSql fl;
             fl.e(QStringLiteral("m.emp_001 = :emp"));
@@ -612,9 +659,9 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         m.nome = tipo == 20 ? QStringLiteral("repProdutosVendidosMargem") : QStringLiteral("repProdutosMargem");
         m.titulo = tipo == 20 ? QStringLiteral("PRODUTOS VENDIDOS COM MARGENS DE LUCROS") : QStringLiteral("PRODUTOS COM MARGENS DE LUCROS");
         m.paginacao = QStringLiteral("[PAGE#] de [TOTALPAGES#]");
-        m.colunas = {col("CÓDIGO", "codigo", 60), col("DESCRIÇÃO", "descricao", 220), col("UN", "un", 30),
+        m.colunas = {col("CÓDIGO", "codigo", LarguraCodigo), col("DESCRIÇÃO", "descricao", 220), col("UN", "un", 30),
                      valor("CUSTO", "custo", 70, false), valor("LUCRO %", "lucro", 70, false), valor("VENDA", "venda", 70, false),
-                     col("CATEGORIA", "categoria", 170)};
+                     col("CATEGORIA", "categoria", 146)};
         break;
     }
     case 21:
@@ -625,7 +672,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             "fn_situacoes(cx.id_situacao) as situacao, cx.hora_abertura, cx.hora_fechamento "
             "from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa "
             "left join usuarios u on u.usu_001 = cx.id_usuario "
-            "where ci.id_empresa = :emp and ci.classificacao in ('C', 'S', 'R', 'D') and ci.data between :dtini and :dtfim "
+            "where ci.id_empresa = :emp and ci.classificacao in ('C', 'S', 'R', 'D') and ci.data >= :dtini and ci.data < :dtfim "
             "order by ci.tipo_movimento, ci.data");
         m.nome = QStringLiteral("repSangriaSuprimento");
         m.titulo = QStringLiteral("LISTAGEM DE SANGRIA E SUPRIMENTOS");
@@ -641,7 +688,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             "sum(ci.valor) as valor from caixaitem ci "
             "join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
             "where ci.id_empresa = :emp and ci.tipo_movimento = 'E' and ci.id_venda is not null "
-            "and ci.data between :dtini and :dtfim and not exists (select 1 from venda v where v.ven_001 = ci.id_venda "
+            "and ci.data >= :dtini and ci.data < :dtfim and not exists (select 1 from venda v where v.ven_001 = ci.id_venda "
             "and v.emp_001 = ci.id_empresa and v.sit_001 = 2) "
             "group by f.for_002, ci.tipo_movimento order by sum(ci.valor) desc");
         m.nome = QStringLiteral("repPagamentos");
@@ -661,7 +708,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             "when 7 then 'Promissória' else 'Não informado' end as especie, cp.id_conta as conta "
             "from cpagar cp left join fornecedor f on f.id_fornecedor = cp.id_fornecedor and f.id_empresa = cp.id_empresa "
             "where cp.id_empresa = :emp and cp.id_situacao = 4 and ") +
-            condicaoDataEntre(QStringLiteral("cp.data_vencimento"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+            condicaoPeriodo(QStringLiteral("cp.data_vencimento"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
             QStringLiteral(" order by cp.data_vencimento, cp.id_cpagar");
         m.nome = QStringLiteral("repContasPagar");
         m.titulo = QStringLiteral("RELATÓRIO DE CONTAS A PAGAR");
@@ -675,7 +722,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             "select n.numero, n.data_emissao, n.data_entrada, n.serie, n.valor_total, n.cfop, f.nome_fantasia as fornecedor "
             "from nota_entrada n left join fornecedor f on f.id_fornecedor = n.id_fornecedor and f.id_empresa = n.id_empresa "
             "where n.id_empresa = :emp and n.id_situacao = 1 and ") +
-            condicaoDataEntre(QStringLiteral("n.data_entrada"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+            condicaoPeriodo(QStringLiteral("n.data_entrada"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
             QStringLiteral(" order by n.data_entrada, n.numero");
         m.nome = QStringLiteral("repNotasCompra");
         m.titulo = QStringLiteral("RELAÇÃO DE NOTA FISCAL DE COMPRA");
@@ -694,7 +741,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                     "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
                     "join usuarios u on u.usu_001 = %1 where v.emp_001 = :emp and vi.sit_001 = 4 and %2")
                     .arg(garcom ? QStringLiteral("vi.gar_001") : QStringLiteral("v.usu_001_1"),
-                         garcom ? QStringLiteral("v.ven_024 in ('M', 'C') and v.sit_001 <> 2 and ") : QString()) +
+                         garcom ? QStringLiteral("v.ven_024 in ('M', 'C') and v.sit_001 <> 2 and ") : QStringLiteral("v.sit_001 <> 2 and ")) +
                 entre +
                 QStringLiteral(" group by u.usu_001, u.usu_002, u.comissao order by %1")
                     .arg(garcom ? QStringLiteral("u.usu_001") : QStringLiteral("u.usu_002"));
@@ -711,9 +758,9 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         const core::Result res = c.exec(
             QStringLiteral(
                 "with pag as (select cast(data_pagamento as date) as dia, sum(valor) as total from cpagar "
-                "where id_empresa = :emp and id_situacao = 7 and data_pagamento between :dtini and :dtfim group by 1), "
+                "where id_empresa = :emp and id_situacao = 7 and data_pagamento >= :dtini and data_pagamento < :dtfim group by 1), "
                 "ven as (select cast(ven_004 as date) as dia, sum(ven_009) as total, sum(coalesce(total_custo, 0)) as custo "
-                "from venda where emp_001 = :emp and sit_001 = 1 and ven_004 between :dtini and :dtfim group by 1), "
+                "from venda where emp_001 = :emp and sit_001 = 1 and ven_004 >= :dtini and ven_004 < :dtfim group by 1), "
                 "tp as (select coalesce(sum(total), 0) as t from pag), tv as (select coalesce(sum(total), 0) as t from ven) "
                 "select coalesce(p.dia, v.dia) as data_pagamento, fn_nome_dia_semana(coalesce(p.dia, v.dia)) as dia_semana, "
                 "coalesce(p.total, 0) as total_cpagar, "
@@ -749,33 +796,41 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         vars[QStringLiteral("mediaLucro")] = QVariant::fromValue(Currency::fromRaw(diasVenda ? somaLucro.raw() / diasVenda : 0));
         m.linhasResumo = {QStringLiteral("MÉDIAS    RECEITAS: [mediaVendas|#,##0.00]    LUCRO: [mediaLucro|#,##0.00] %")};
         comPeriodo(m);
-        r->relatorio = montaRelatorio(m, r->dados.get(), vars);
+        r->monta(m, vars);
         return r;
     }
     case 32: {
         PreencheCustoVendas(c);
-        const QString recebimentos = QStringLiteral(
-            "from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa ") +
-            juncaoRecebimentoEncerrado() + QStringLiteral(
-            "join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-            "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-            "where ci.id_empresa = :emp and ") + condicaoRecebimentoVenda() + QStringLiteral(
-            " and v.ven_024 in ('M', 'D', 'B', 'C', 'P') ");
+        // The sale receipts of the sessions opened in the period (money in less the change it gave), each on its
+        // session's opening day: the day list and the form totals add the same rows.
+        const QString recebimentos =
+            QStringLiteral("from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa ") +
+            juncaoRecebimentoEncerrado() +
+            QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
+                           "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
+                           "where cx.id_empresa = :emp and ") +
+            condicaoRecebimentoVenda() +
+            QStringLiteral(" and v.ven_024 in ('M', 'D', 'B', 'C', 'P') and v.sit_001 <> 2 and ") +
+            condicaoPeriodo(QStringLiteral("cx.data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+            QLatin1Char(' ');
         const core::Result res = c.exec(
             QStringLiteral(
                 "with dias as (select cast(data_abertura as date) as dia, count(*) as caixas_qtd, "
                 "sum(coalesce(valor_inicial, 0)) as inicial from caixa where id_empresa = :emp and ") +
-                condicaoDataEntre(QStringLiteral("data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
-                QStringLiteral(
-                    " group by 1), "
-                    "vendas as (select cast(ci.data as date) as dia, sum") + valorComSinal() + QStringLiteral(" as total ") + recebimentos +
+                condicaoPeriodo(QStringLiteral("data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+                QStringLiteral(" group by 1), "
+                               "vendas as (select cast(cx.data_abertura as date) as dia, sum") +
+                valorComSinal() + QStringLiteral(" as total ") + recebimentos +
                 QStringLiteral(
                     "group by 1), "
                     "movs as (select cast(cx.data_abertura as date) as dia, "
                     "sum(case when ci.tipo_movimento = 'S' and ci.classificacao in ('R', 'D') then ci.valor else 0 end) as retiradas, "
                     "sum(case when ci.tipo_movimento = 'E' and ci.classificacao in ('S', 'C') then ci.valor else 0 end) as suprimentos "
                     "from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa "
-                    "where ci.id_empresa = :emp group by 1) "
+                    "where cx.id_empresa = :emp and ") +
+                condicaoPeriodo(QStringLiteral("cx.data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+                QStringLiteral(
+                    " group by 1) "
                     "select d.dia as data_abertura, fn_nome_dia_semana(d.dia) as dia_semana, d.caixas_qtd, d.inicial, "
                     "coalesce(vd.total, 0) as total_vendas, coalesce(mv.retiradas, 0) as retiradas, "
                     "coalesce(mv.suprimentos, 0) as suprimentos, "
@@ -786,12 +841,10 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             return nullptr;
         r = std::make_unique<RelatorioPronto>();
         r->dados = comAcumulado(res);
-        const core::Result formas = c.exec(
-            QStringLiteral("select f.for_002 as desc_forma, sum(ci.valor) as total_forma ") + recebimentos +
-                QStringLiteral("and v.sit_001 <> 2 and ") +
-                condicaoDataEntre(QStringLiteral("cx.data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
-                QStringLiteral(" group by f.for_002 order by f.for_002"),
-            q.params);
+        const core::Result formas = c.exec(QStringLiteral("select f.for_002 as desc_forma, sum") + valorComSinal() +
+                                               QStringLiteral(" as total_forma ") + recebimentos +
+                                               QStringLiteral("group by f.for_002 order by f.for_002"),
+                                           q.params);
         QStringList linhas{QStringLiteral("Totais por formas de pagamento")};
         for (int i = 0; i < formas.rowCount(); ++i)
             linhas << formas.field(i, 0).asString() + QStringLiteral(": ") + formas.field(i, 1).asCurrency().toBr();
@@ -813,14 +866,18 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         m.rotuloTotal = QStringLiteral("TOTAIS");
         m.linhasResumo = QStringList{QStringLiteral("MÉDIAS    VENDAS: [mediaVendas|#,##0.00]    SALDO: [mediaSaldo|#,##0.00]")} + linhas;
         comPeriodo(m);
-        r->relatorio = montaRelatorio(m, r->dados.get(), vars);
+        r->monta(m, vars);
         return r;
     }
-    case 30:
-        q.sql = QStringLiteral(
-            "select cast(data as date) as data, sum(total) as sum from view_orbelo "
-            "where extract(month from data) = :mes and extract(year from data) = :ano group by 1 order by 1");
-        q.params = {{QStringLiteral("mes"), f.inicial.month()}, {QStringLiteral("ano"), f.inicial.year()}};
+    case 30: {
+        // The sales of the chosen company created in the start date's month, cancelled ones left out.
+        const QDate mes(f.inicial.year(), f.inicial.month(), 1);
+        const Periodo p = periodoRelatorio(mes, mes.addMonths(1).addDays(-1));
+        q.sql = QStringLiteral("select cast(v.dat_001_1 as date) as data, sum(v.total_venda) as sum from venda v "
+                               "where v.emp_001 = :emp and v.sit_001 <> 2 and ") +
+                condicaoPeriodo(QStringLiteral("v.dat_001_1"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+                QStringLiteral(" group by 1 order by 1");
+        q.params = {{QStringLiteral("emp"), f.empresa}, {QStringLiteral("dtini"), p.inicio}, {QStringLiteral("dtfim"), p.fim}};
         vars[QStringLiteral("sTitulo")] = QStringLiteral("RESUMO FINANCEIRO - %1/%2").arg(f.inicial.month()).arg(f.inicial.year());
         m.nome = QStringLiteral("repAnalise");
         m.titulo = QStringLiteral("[sTitulo]");
@@ -829,6 +886,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         m.colunas = {col("Data", "data", 100, Data), valor("Receitas", "sum", 120)};
         m.rotuloTotal = QStringLiteral("TOTAL");
         break;
+    }
     default:
         return nullptr;
     }

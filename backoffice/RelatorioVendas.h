@@ -40,9 +40,20 @@ struct ConsultaRelatorio {
 struct RelatorioPronto {
     std::unique_ptr<reports::DataSource> dados;
     std::unique_ptr<reports::Report> relatorio;
+    QVector<ColunaRelatorio> colunas; // the template's columns, for the spreadsheet
     bool termico = false; // printed on the CAMIMPCAIXA queue
     int linhas() const { return dados ? dados->rowCount() : 0; }
+    // Declares the template over the rows.
+    void monta(const ModeloRelatorio &m, const QVariantMap &variaveis = {});
 };
+
+// The rows as the report's columns show them, for a spreadsheet: one field a column (field i named "c<i>"),
+// amounts and dates as values, texts of references as printed; `titulos` are the columns' captions.
+struct PlanilhaRelatorio {
+    std::unique_ptr<reports::MemTable> tabela;
+    QStringList titulos;
+};
+PlanilhaRelatorio planilhaRelatorio(const RelatorioPronto &r);
 
 // The product-sold queries of kinds 0, 1 and 2 (parameters emp, dtini, dtfim and the filters').
 ConsultaRelatorio MontaSqlProdVendidos(const FiltrosRelatorio &f);
@@ -64,6 +75,12 @@ QString juncaoRecebimentoEncerrado();
 QString condicaoRecebimentoVenda();
 // The amount of the entry `ci` with its direction: money in positive, money out negative.
 QString valorComSinal();
+
+// The closed sales of a period, each once, on the day and in the cash session of its closing: the joins
+// (" from encerravenda ev join venda v ... join caixa cx ...", `cx` being the session of the sale's last
+// receipt) and the conditions (company :emp, the sale's last closing of status 1 within :dtini and :dtfim).
+QString juncaoVendasFechadasNoPeriodo();
+void filtraVendasFechadasNoPeriodo(FiltroSql &fl);
 
 // Fills in the stored cost of every sale that has none (kinds 19 and 32).
 void PreencheCustoVendas(core::Connection &c);

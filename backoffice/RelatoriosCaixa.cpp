@@ -87,7 +87,7 @@ std::unique_ptr<RelatorioPronto> RelatorioSessao(Connection &c, int numero, int 
         m = modelo("repDescontoVendas", QStringLiteral("DESCONTO EM VENDAS"));
         m.colunas = {texto("TIPO VENDA", "tipo_venda", 160), valor("VL. DESC.", "valor_desconto"), valor("VL. VENDA", "valor_venda")};
         if (opcao == 0)
-            m.colunas << ColunaRelatorio{QString(), QStringLiteral("=Cliente: [cliente]"), 300, {}, false, false};
+            m.colunas << ColunaRelatorio{QStringLiteral("CLIENTE"), QStringLiteral("=Cliente: [cliente]"), 300, {}, false, false};
         break;
     case relDescontoItens:
         sql = QStringLiteral("select coalesce(m.mat_004, '') || '-' || coalesce(m.mat_003, '') as produto, vi.ite_003 as valor_unitario, "
@@ -207,7 +207,7 @@ std::unique_ptr<RelatorioPronto> RelatorioSessao(Connection &c, int numero, int 
                              "cl.cep_003, cl.cidade_desc order by v.ven_009, v.ven_001, m.mat_003");
         params.append({QStringLiteral("taxa"), opcao == 0});
         m = modelo("repDetalheVendas", QStringLiteral("DETALHAMENTO DE VENDAS"));
-        m.colunas = {texto("CÓDIGO", "codigo", 70), texto("PRODUTO", "desc_produto", 290), valor("VL. UNIT.", "valor_unitario", 80, false),
+        m.colunas = {texto("CÓDIGO", "codigo", LarguraCodigo), texto("PRODUTO", "desc_produto", 290), valor("VL. UNIT.", "valor_unitario", 80, false),
                      quantidade("QTDE.", "qtde"), valor("VALOR", "valor_item", 90, false)};
         m.campoGrupo = QStringLiteral("ven_001");
         m.cabecalhoGrupo = QStringLiteral("Venda [numero_venda]   Cliente [cliente]   [data_venda|dd/mm/yyyy] [data_venda|hh:mm]   "
@@ -222,7 +222,7 @@ std::unique_ptr<RelatorioPronto> RelatorioSessao(Connection &c, int numero, int 
     }
     auto pronto = std::make_unique<RelatorioPronto>();
     pronto->dados = std::make_unique<QueryDataSource>(c.exec(sql, params));
-    pronto->relatorio = montaRelatorio(m, pronto->dados.get(), variaveis(r));
+    pronto->monta(m, variaveis(r));
     return pronto;
 }
 

@@ -46,7 +46,14 @@ void mostraRelatorio(const RelatorioPronto &r, const QString &titulo)
     reports::PreviewOptions o;
     o.title = titulo;
     o.job.title = titulo;
-    o.sheet = r.dados.get();
+    mostraRelatorio(r, o);
+}
+
+void mostraRelatorio(const RelatorioPronto &r, reports::PreviewOptions o)
+{
+    const PlanilhaRelatorio planilha = planilhaRelatorio(r);
+    o.sheet = planilha.tabela.get();
+    o.sheetCaptions = planilha.titulos;
     reports::showPreview(r.relatorio->prepare(), o);
 }
 

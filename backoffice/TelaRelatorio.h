@@ -2,6 +2,7 @@
 // Pieces the report screens share: the grid filled from a query's rows, the preview of a ready report,
 // the spreadsheet written to a file chosen in the save dialog, and the customer/supplier code edits.
 #include "backoffice/RelatorioVendas.h"
+#include "platform/reports/Output.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,8 +25,10 @@ void preencheGrade(QTableWidget *grade, const reports::DataSource *dados, const 
 // Runs the query on the program's connection; the rows with no template yet.
 std::unique_ptr<RelatorioPronto> abreConsulta(const ConsultaRelatorio &q);
 
-// Prepares the report and shows it in the preview under the title.
+// Prepares the report and shows it in the preview under the title, its rows offered as a spreadsheet under
+// the columns' captions.
 void mostraRelatorio(const RelatorioPronto &r, const QString &titulo);
+void mostraRelatorio(const RelatorioPronto &r, reports::PreviewOptions o);
 
 // Asks where to save (through the dialog service) and writes the rows with the column titles as an .xlsx;
 // false when the user cancelled.

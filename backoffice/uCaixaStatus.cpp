@@ -1,6 +1,7 @@
 #include "backoffice/uCaixaStatus.h"
 
 #include "backoffice/RelatoriosCaixa.h"
+#include "backoffice/TelaRelatorio.h"
 #include "backoffice/uTransferenciaestoque.h"
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
@@ -402,7 +403,7 @@ void TfrmCaixaStatus::AbreRelatorio(int numero, int opcao)
     o.job.printerName = sCamImpCaixa;
     o.job.title = m_ultimo->relatorio->title;
     o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
-    reports::showPreview(m_ultimo->relatorio->prepare(), o);
+    mostraRelatorio(*m_ultimo, o);
 }
 
 void TfrmCaixaStatus::ImprimeRelatorioDetalhadoCaixa()

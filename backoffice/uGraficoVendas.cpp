@@ -24,17 +24,13 @@ using namespace core;
 
 ConsultaRelatorio MontaSqlGrafico(const FiltroGrafico &f)
 {
-    const Periodo p = periodoAteDiaSeguinte(f.inicial, f.final_);
+    const Periodo p = periodoRelatorio(f.inicial, f.final_);
     FiltroSql fl;
-    fl.e(QStringLiteral("v.sit_001 = 1 and v.ven_004 >= :DTINI and v.ven_004 <= :DTFIM"),
-         {{QStringLiteral("DTINI"), p.inicio}, {QStringLiteral("DTFIM"), p.fim}});
+    filtraVendasFechadasNoPeriodo(fl);
     filtraTipoVenda(fl, f.tipoVenda);
-    // One row per (cash register, sale): a sale booked in two registers counts in each.
-    const QString vendas =
-        QStringLiteral("with caixas as (select distinct ci.id_caixa, ci.id_venda, ci.id_empresa from caixaitem ci "
-                       "join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa where ci.id_empresa = :EMP), "
-                       "vendas as (select v.* from caixas x join venda v on v.ven_001 = x.id_venda and v.emp_001 = x.id_empresa ") +
-        fl.where() + QStringLiteral(") ");
+    // Each sale once, in the period of its closing, whatever number of sessions hold its money.
+    const QString vendas = QStringLiteral("with vendas as (select v.*") + juncaoVendasFechadasNoPeriodo() + fl.where() +
+                           QStringLiteral(") ");
     const QString itens = QStringLiteral(" from vendas v join vendaitem vi on vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
                                          "and vi.sit_001 not in (0, 1, 2, 3) "
                                          "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
@@ -71,25 +67,36 @@ ConsultaRelatorio MontaSqlGrafico(const FiltroGrafico &f)
         return {};
     }
     sql = vendas + sql + QStringLiteral(" limit :N");
-    return {sql, fl.com({{QStringLiteral("EMP"), f.empresa}, {QStringLiteral("N"), qMax(0, f.registros)}})};
+    return {sql, fl.com({{QStringLiteral("emp"), f.empresa},
+                         {QStringLiteral("dtini"), p.inicio},
+                         {QStringLiteral("dtfim"), p.fim},
+                         {QStringLiteral("N"), qMax(0, f.registros)}})};
 }
 
 ConsultaRelatorio MontaSqlFinanceiroAcumulado(int empresa, const QDate &inicial, const QDate &final_)
 {
-    // Each source summed per day; every daily row counts, equal rows of two sources too.
-    const QString sql = QStringLiteral(
-        "with diario as ("
-        "select cast(enc_002 as date) as dia, sum(enc_003) as receita, cast(0 as numeric) as despesa from encerravenda "
-        "where emp_001 = :emp and sit_001 = 1 and cast(enc_002 as date) between :inicial and :final group by 1 "
-        "union all select cast(data as date), sum(valor), 0 from creceber "
-        "where id_empresa = :emp and id_situacao = 7 and cast(data as date) between :inicial and :final group by 1 "
-        "union all select cast(data as date), 0, sum(valor) from cpagar "
-        "where id_empresa = :emp and id_situacao = 7 and cast(data as date) between :inicial and :final group by 1) "
-        "select cast(extract(month from dia) as integer) || '/' || to_char(dia, 'YYYY') as mes, "
-        "sum(receita) - sum(despesa) as saldo_acumulado from diario "
-        "group by extract(year from dia), extract(month from dia), to_char(dia, 'YYYY') "
-        "order by extract(year from dia), extract(month from dia)");
-    return {sql, {{QStringLiteral("emp"), empresa}, {QStringLiteral("inicial"), inicial}, {QStringLiteral("final"), final_}}};
+    // Money in once: the closings less what they left on credit account, and the credit account when it is
+    // received (on its day of payment); each source summed per day, every daily row counting.
+    const Periodo p = periodoRelatorio(inicial, final_);
+    const QString sql =
+        QStringLiteral("with diario as ("
+                       "select cast(e.enc_002 as date) as dia, sum(e.enc_003 - coalesce((select sum(ei.ite_003) "
+                       "from encerravendaitem ei join formapgto f on f.for_001 = ei.id_formapgto and f.emp_001 = ei.emp_001 "
+                       "where ei.enc_001 = e.enc_001 and ei.emp_001 = e.emp_001 and f.b_fiado), 0)) as receita, "
+                       "cast(0 as numeric) as despesa from encerravenda e where e.emp_001 = :emp and e.sit_001 = 1 and ") +
+        condicaoPeriodo(QStringLiteral("e.enc_002"), QStringLiteral("inicial"), QStringLiteral("final")) +
+        QStringLiteral(" group by 1 union all select cast(coalesce(data_pagamento, data) as date), sum(valor), 0 from creceber "
+                       "where id_empresa = :emp and id_situacao = 7 and ") +
+        condicaoPeriodo(QStringLiteral("coalesce(data_pagamento, data)"), QStringLiteral("inicial"), QStringLiteral("final")) +
+        QStringLiteral(" group by 1 union all select cast(data as date), 0, sum(valor) from cpagar "
+                       "where id_empresa = :emp and id_situacao = 7 and ") +
+        condicaoPeriodo(QStringLiteral("data"), QStringLiteral("inicial"), QStringLiteral("final")) +
+        QStringLiteral(" group by 1) "
+                       "select cast(extract(month from dia) as integer) || '/' || to_char(dia, 'YYYY') as mes, "
+                       "sum(receita) - sum(despesa) as saldo_acumulado from diario "
+                       "group by extract(year from dia), extract(month from dia), to_char(dia, 'YYYY') "
+                       "order by extract(year from dia), extract(month from dia)");
+    return {sql, {{QStringLiteral("emp"), empresa}, {QStringLiteral("inicial"), p.inicio}, {QStringLiteral("final"), p.fim}}};
 }
 
 int mesesEntre(const QDate &inicial, const QDate &final_)

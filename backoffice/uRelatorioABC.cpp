@@ -19,14 +19,14 @@ namespace {
 const QString kSemDados = QStringLiteral("Sem dados no período selecionado!");
 const QString kPaginacao = QStringLiteral("Página [PAGE#] de [TOTALPAGES#]");
 
-// Closed sales of the company from the start at 00:00 up to and including 00:00 of the day after the end.
+// Closed sales of the company from the start at 00:00 up to 00:00 of the day after the end, left out.
 Params parametrosPeriodo(int empresa, const QDate &inicial, const QDate &final_)
 {
-    const Periodo p = periodoAteDiaSeguinte(inicial, final_);
+    const Periodo p = periodoRelatorio(inicial, final_);
     return {{QStringLiteral("emp"), empresa}, {QStringLiteral("ini"), p.inicio}, {QStringLiteral("fim"), p.fim}};
 }
 
-const char *const kVendasDoPeriodo = "v.emp_001 = :emp and v.sit_001 = 1 and v.ven_004 >= :ini and v.ven_004 <= :fim";
+const char *const kVendasDoPeriodo = "v.emp_001 = :emp and v.sit_001 = 1 and v.ven_004 >= :ini and v.ven_004 < :fim";
 
 
 QTableWidget *novaGrade(QWidget *pai)
@@ -69,7 +69,7 @@ ConsultaRelatorio MontaSqlABC(const FiltroABC &f)
                        "from venda v join vendaitem vi on vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 "
                        "left join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = v.emp_001 where ") +
         QLatin1String(kVendasDoPeriodo) +
-        QStringLiteral(" and vi.ite_003 > 0), "
+        QStringLiteral(" and vi.ite_003 > 0 and vi.sit_001 not in (0, 1, 2, 3)), "
                        "medidas as (select i.*, %1 as medida from itens i), "
                        "total as (select sum(medida) as t from medidas), "
                        "total_cat as (select cat_item, sum(medida) as t from medidas group by cat_item) "
@@ -105,13 +105,14 @@ ConsultaRelatorio MontaSqlABCPagamentos(int empresa, const QDate &inicial, const
 ConsultaRelatorio MontaSqlAuditoria(const QDate &inicial, const QDate &final_, int tipoVenda)
 {
     FiltroSql f;
-    f.e(condicaoDataEntre(QStringLiteral("a.data"), QStringLiteral("ini"), QStringLiteral("fim")));
+    f.e(condicaoPeriodo(QStringLiteral("a.data"), QStringLiteral("ini"), QStringLiteral("fim")));
     filtraTipoVenda(f, tipoVenda, QStringLiteral("a.tipo"));
     const QString sql = QStringLiteral("select a.data, trim(coalesce(a.descricao, '') || ' ' || coalesce(a.descricao2, '')) as acao, "
                                        "a.descricao, a.descricao2, u.usu_002 as nome_usuario "
                                        "from auditoria a join usuarios u on u.usu_001 = a.usuario ") +
                         f.where() + QStringLiteral(" order by a.data, a.id");
-    return {sql, f.com({{QStringLiteral("ini"), inicial}, {QStringLiteral("fim"), final_}})};
+    const Periodo p = periodoRelatorio(inicial, final_);
+    return {sql, f.com({{QStringLiteral("ini"), p.inicio}, {QStringLiteral("fim"), p.fim}})};
 }
 
 // ---- the screens ----
@@ -180,8 +181,8 @@ void TfrmRelatorioABC::btImprimirClick()
     m.paginacao = kPaginacao;
     m.rotuloTotal = QStringLiteral("TOTAL FINAL");
     const bool porProduto = m_filtrado.grupo == 0;
-    m.colunas = {{QStringLiteral("Código"), QStringLiteral("cod_ref"), 60, {}, false, false},
-                 {porProduto ? QStringLiteral("Produto") : QStringLiteral("Categoria"), QStringLiteral("descricao"), 180, {}, false, false},
+    m.colunas = {{QStringLiteral("Código"), QStringLiteral("cod_ref"), LarguraCodigo, {}, false, false},
+                 {porProduto ? QStringLiteral("Produto") : QStringLiteral("Categoria"), QStringLiteral("descricao"), 174, {}, false, false},
                  numero(QStringLiteral("Quantidade"), QStringLiteral("total_quantidade"), QStringLiteral("#,##0.###")),
                  numero(QStringLiteral("Total Venda"), QStringLiteral("total_valorvenda")),
                  numero(QStringLiteral("Total Custo"), QStringLiteral("total_custo")),
@@ -195,7 +196,7 @@ void TfrmRelatorioABC::btImprimirClick()
     m.colunas << numero(QStringLiteral("% Total"), QStringLiteral("percent"));
     const QVariantMap vars{{QStringLiteral("sPeriodo"), textoPeriodo(m_filtrado.inicial, m_filtrado.final_)},
                            {QStringLiteral("sAnalise"), textoAnaliseABC(m_filtrado.analise)}};
-    m_pronto->relatorio = montaRelatorio(m, m_pronto->dados.get(), vars);
+    m_pronto->monta(m, vars);
     mostraRelatorio(*m_pronto, windowTitle());
 }
 
@@ -234,7 +235,7 @@ void TfrmRelatorioABCPagamentos::btImprimirClick()
                  {QStringLiteral("Forma de pagamento"), QStringLiteral("descricao_forma"), 250, {}, false, false},
                  numero(QStringLiteral("Total Venda"), QStringLiteral("total_valor")),
                  numero(QStringLiteral("% Total"), QStringLiteral("percent"))};
-    m_pronto->relatorio = montaRelatorio(m, m_pronto->dados.get(), {{QStringLiteral("sPeriodo"), textoPeriodo(m_inicial, m_final)}});
+    m_pronto->monta(m, {{QStringLiteral("sPeriodo"), textoPeriodo(m_inicial, m_final)}});
     mostraRelatorio(*m_pronto, windowTitle());
 }
 
@@ -271,7 +272,7 @@ void TFmRelAuditoria::btImprimirClick()
                  {QStringLiteral("Usuário"), QStringLiteral("nome_usuario"), 120, {}, false, false}};
     const QVariantMap vars{{QStringLiteral("sTituloRep"), QStringLiteral("RELATÓRIO DE AUDITORIA")},
                            {QStringLiteral("sTituloRep2"), textoPeriodoDeAte(dtpDataInicial->date(), dtpDataFinal->date())}};
-    m_pronto->relatorio = montaRelatorio(m, m_pronto->dados.get(), vars);
+    m_pronto->monta(m, vars);
     mostraRelatorio(*m_pronto, windowTitle());
 }
 

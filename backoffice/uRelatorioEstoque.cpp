@@ -56,8 +56,8 @@ const char *const kSetorOuNC = "coalesce(nullif(trim(s.descricao), ''), 'N/C')";
 void filtraMovimento(FiltroSql &fl, const FiltrosEstoque &f, bool comTipo, const char *alias)
 {
     const QString a = QLatin1String(alias);
-    const Periodo p = periodoAteDiaSeguinte(f.inicial, f.final_);
-    fl.e(a + QStringLiteral(".data >= :ini and ") + a + QStringLiteral(".data <= :fim"),
+    const Periodo p = periodoRelatorio(f.inicial, f.final_);
+    fl.e(condicaoPeriodo(a + QStringLiteral(".data"), QStringLiteral("ini"), QStringLiteral("fim")),
          {{QStringLiteral("ini"), p.inicio}, {QStringLiteral("fim"), p.fim}});
     if (comTipo && (f.tipoMovimento == 1 || f.tipoMovimento == 2))
         fl.e(a + QStringLiteral(".tipo_movimento = :tipo"),
@@ -90,8 +90,7 @@ QString movimentoProdutos(const FiltroSql &fl, bool detalhado)
                               "case when coalesce(mv.valor_custo, 0) = 0 then m.mat_012 else mv.valor_custo end as custo, "
                               "case when coalesce(mv.valor_venda, 0) = 0 then m.mat_008 else mv.valor_venda end as preco_venda, "
                               "to_char(v.ven_004, 'DD/MM/YYYY HH24:MI') as data_venda, "
-                              "to_char(cast(:dini as date), 'DD/MM/YYYY') as data_inicial, "
-                              "to_char(cast(:dfim as date), 'DD/MM/YYYY') as data_final");
+                              "cast(:texto_inicial as varchar) as data_inicial, cast(:texto_final as varchar) as data_final");
     sql += QStringLiteral(" from movimentoestoque mv join materiais m on m.emp_001 = mv.id_empresa and m.mat_001 = mv.id_material "
                           "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
                           "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 ");
@@ -135,9 +134,14 @@ ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
     case 2:
         fl.e(QStringLiteral("mv.id_empresa = :emp"), {{emp, f.empresa}});
         filtraMovimento(fl, f, true, "mv");
-        if (tipo == 2)
-            fl.e(condicaoDataEntre(QStringLiteral("v.ven_004"), QStringLiteral("dini"), QStringLiteral("dfim")),
-                 {{QStringLiteral("dini"), f.inicial}, {QStringLiteral("dfim"), f.final_}});
+        if (tipo == 2) {
+            const Periodo p = periodoRelatorio(f.inicial, f.final_);
+            fl.e(condicaoPeriodo(QStringLiteral("v.ven_004"), QStringLiteral("dini"), QStringLiteral("dfim")),
+                 {{QStringLiteral("dini"), p.inicio},
+                  {QStringLiteral("dfim"), p.fim},
+                  {QStringLiteral("texto_inicial"), f.inicial.toString(QStringLiteral("dd/MM/yyyy"))},
+                  {QStringLiteral("texto_final"), f.final_.toString(QStringLiteral("dd/MM/yyyy"))}});
+        }
         sql = movimentoProdutos(fl, tipo == 2);
         break;
     case 3: // the current company only; the category choice has no effect
@@ -202,8 +206,9 @@ ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 8: // bounded by the invoices' issue date
         fl.e(QStringLiteral("ne.id_empresa = :emp"), {{emp, f.empresa}});
-        fl.e(QStringLiteral("ne.data_emissao between :dini and :dfim"),
-             {{QStringLiteral("dini"), f.inicial}, {QStringLiteral("dfim"), f.final_}});
+        fl.e(condicaoPeriodo(QStringLiteral("ne.data_emissao"), QStringLiteral("dini"), QStringLiteral("dfim")),
+             {{QStringLiteral("dini"), periodoRelatorio(f.inicial, f.final_).inicio},
+              {QStringLiteral("dfim"), periodoRelatorio(f.inicial, f.final_).fim}});
         if (f.fornecedor > 0)
             fl.e(QStringLiteral("ne.id_fornecedor = :forn"), {{QStringLiteral("forn"), f.fornecedor}});
         sql = QStringLiteral("select ne.id_nota_entrada, ne.id_empresa, ne.id_fornecedor, fo.nome_fantasia, ne.numero, ne.data_emissao, "
@@ -255,7 +260,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
     switch (tipo) {
     case 0:
         m.titulo = estoque;
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Descrição"), "descricao", 190),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Descrição"), "descricao", 166),
                      texto(QStringLiteral("Categoria"), "categoria", 100), texto(QStringLiteral("Unid."), "unidade", 40),
                      valor(QStringLiteral("Estoque"), "estoque", kQtde, true), valor(QStringLiteral("Min."), "estoque_minimo", kQtde),
                      valor(QStringLiteral("Máx."), "estoque_maximo", kQtde), texto(QStringLiteral("Setor"), "setor", 90)};
@@ -264,7 +269,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 1:
         m.titulo = movimento;
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Unid."), "unidade", 40),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Unid."), "unidade", 40),
                      texto(QStringLiteral("Descrição"), "descricao", 190), texto(QStringLiteral("Tipo"), "tipo", 50),
                      valor(QStringLiteral("Qtde."), "quantidade", kQtde), texto(QStringLiteral("Tipo Venda"), "tipo_venda", 70),
                      valor(QStringLiteral("Venda"), "id_venda", QStringLiteral("0"), false, 50),
@@ -277,7 +282,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         m.subtitulos = {QStringLiteral("DATA DO MOVIMENTO: ") + f.inicial.toString(QStringLiteral("dd/MM/yyyy")) +
                         QStringLiteral(" até ") + f.final_.toString(QStringLiteral("dd/MM/yyyy"))};
         m.paisagem = true;
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Unid."), "unidade", 40),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Unid."), "unidade", 40),
                      texto(QStringLiteral("Descrição"), "descricao", 220), texto(QStringLiteral("Tipo"), "tipo", 50),
                      valor(QStringLiteral("Qtde."), "quantidade", kQtde), texto(QStringLiteral("Usuário"), "usuario", 120),
                      texto(QStringLiteral("Fornecedor"), "fornecedor", 150), valor(QStringLiteral("Custo"), "custo", kMoeda),
@@ -287,7 +292,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 3:
         m.titulo = QStringLiteral("RELATÓRIO DE INGREDIENTES (COMPOSIÇÃO)");
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Descrição"), "descricao", 220),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Descrição"), "descricao", 220),
                      texto(QStringLiteral("Unid."), "unidade", 40), valor(QStringLiteral("Custo"), "valor_custo", kMoeda, true),
                      valor(QStringLiteral("Estoq. Min."), "estoque_minimo", kQtde, true),
                      valor(QStringLiteral("Estoque"), "estoque", kQtde, true)};
@@ -297,7 +302,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 4:
         m.titulo = QStringLiteral("RELATÓRIO DE PRODUTOS COM INFORMAÇÕES FISCAIS");
-        m.colunas = {texto(QStringLiteral("CÓDIDO"), "codigo", 60), texto(QStringLiteral("CFOP"), "cfop_consumidor", 45),
+        m.colunas = {texto(QStringLiteral("CÓDIDO"), "codigo", LarguraCodigo), texto(QStringLiteral("CFOP"), "cfop_consumidor", 45),
                      texto(QStringLiteral("DESCRIÇÃO"), "descricao", 250), texto(QStringLiteral("CSOSN"), "cso_codigo", 50),
                      texto(QStringLiteral("NCM"), "ncm", 80), texto(QStringLiteral("CST PIS"), "pis_codigo_saida", 55),
                      texto(QStringLiteral("CST COFINS"), "cof_codigo_saida", 60)};
@@ -308,19 +313,19 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         m.titulo = estoque;
         m.colunas = {valor(QStringLiteral("Quantidade"), "quantidade", kQtde, true),
                      valor(QStringLiteral("Vl. Estoque"), "valor_estoque", kMoeda, true), texto(QStringLiteral("Unidade"), "unidade", 50),
-                     texto(QStringLiteral("Categoria"), "categoria", 100), texto(QStringLiteral("Código"), "codigo", 60),
+                     texto(QStringLiteral("Categoria"), "categoria", 100), texto(QStringLiteral("Código"), "codigo", LarguraCodigo),
                      texto(QStringLiteral("Descrição"), "descricao", 220), texto(QStringLiteral("Setor"), "setor", 90)};
         m.rotuloTotal = QStringLiteral("TOTAL");
         break;
     case 6:
         m.titulo = estoque;
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 70), texto(QStringLiteral("Descrição"), "descricao", 260),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Descrição"), "descricao", 260),
                      texto(QStringLiteral("Categoria"), "categoria", 120), texto(QStringLiteral("Unidade"), "unidade", 60),
                      valor(QStringLiteral("Estoq. Min."), "estoque_minimo", kQtde)};
         break;
     case 7:
         m.titulo = QStringLiteral("RELATÓRIO DE ESTOQUE DE INGREDIENTES COM ESTOQUE MÍNIMO");
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Descrição"), "descricao", 220),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Descrição"), "descricao", 220),
                      texto(QStringLiteral("Unidade"), "unidade", 50), valor(QStringLiteral("Estoq. Min."), "estoque_minimo", kQtde),
                      valor(QStringLiteral("Estoq. no Setor"), "quantidade", kQtde, false, 80),
                      valor(QStringLiteral("Sugestão de Compra"), "sugestao_compra", kQtde, false, 100)};
@@ -340,7 +345,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 9:
         m.titulo = QStringLiteral("RELATÓRIO DE ESTOQUE COM PREÇO");
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Descrição"), "descricao", 240),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Descrição"), "descricao", 240),
                      texto(QStringLiteral("Unidade"), "unidade", 50), valor(QStringLiteral("Preço"), "preco_venda", QStringLiteral("R$ #,##0.00"), false, 80),
                      valor(QStringLiteral("Estoque"), "quantidade", kQtde, true), texto(QStringLiteral("Setor"), "setor", 90)};
         m.campoGrupo = QStringLiteral("categoria");
@@ -349,7 +354,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 10:
         m.titulo = QStringLiteral("RELATÓRIO DE INVENTÁRIO");
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("UNID"), "unidade", 40),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("UNID"), "unidade", 40),
                      valor(QStringLiteral("QTD"), "quantidade", kQtde), texto(QStringLiteral("Descrição"), "descricao", 250),
                      valor(QStringLiteral("Valor"), "custo", kMoeda), valor(QStringLiteral("V.TOTAL"), "valor_total", kMoeda, true, 90)};
         m.rotuloTotal = QStringLiteral("VALOR TOTAL EM ESTOQUE R$");
@@ -360,7 +365,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         m.titulo = tipo == 12 ? QStringLiteral("ESTOQUE POR SETOR - COMPOSIÇÃO") : QStringLiteral("ESTOQUE POR SETOR - PRODUTO");
         m.colunas = {valor(QStringLiteral("Quantidade"), "quantidade", kQtde, true),
                      valor(QStringLiteral("Valor"), "preco_venda", kMoeda), texto(QStringLiteral("Unidade"), "unidade", 50),
-                     texto(QStringLiteral("Categoria"), "categoria", 100), texto(QStringLiteral("Código"), "codigo", 60),
+                     texto(QStringLiteral("Categoria"), "categoria", 100), texto(QStringLiteral("Código"), "codigo", LarguraCodigo),
                      texto(QStringLiteral("Descrição"), "descricao", 250)};
         m.campoGrupo = QStringLiteral("setor");
         m.cabecalhoGrupo = QStringLiteral("Setor: [setor]");
@@ -377,7 +382,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
     case 15:
         m.titulo = QStringLiteral("RELATÓRIO DE MOVIMENTO DE ESTOQUE(INGREDIENTES)");
         m.paisagem = true;
-        m.colunas = {texto(QStringLiteral("Código"), "codigo", 60), texto(QStringLiteral("Unid."), "unidade", 40),
+        m.colunas = {texto(QStringLiteral("Código"), "codigo", LarguraCodigo), texto(QStringLiteral("Unid."), "unidade", 40),
                      texto(QStringLiteral("Descrição"), "descricao", 200), texto(QStringLiteral("Tipo"), "tipo", 50),
                      valor(QStringLiteral("Qtde."), "quantidade", kQtde), texto(QStringLiteral("Tipo Venda"), "tipo_venda", 70),
                      valor(QStringLiteral("Venda"), "id_venda", QStringLiteral("0"), false, 50),
@@ -401,7 +406,7 @@ std::unique_ptr<RelatorioPronto> RelatorioEstoque(Connection &c, int tipo, const
     r->dados = std::make_unique<QueryDataSource>(c.exec(q.sql, q.params));
     if (r->linhas() == 0)
         return nullptr;
-    r->relatorio = montaRelatorio(modeloEstoque(tipo, f), r->dados.get());
+    r->monta(modeloEstoque(tipo, f));
     return r;
 }
 
@@ -537,12 +542,8 @@ void TfrmRelatorioEstoque::btConfirmaClick()
         return;
     }
     if (rgTipoGeracaoRelatorio->checkedId() == 1) {
-        QStringList campos, titulos;
-        for (const ColunaRelatorio &c : modeloEstoque(k, f).colunas) {
-            campos << c.campo;
-            titulos << c.titulo;
-        }
-        salvaPlanilha(*m_ultimo->dados, campos, titulos, cbRelatorio->currentText() + QStringLiteral(".xlsx"));
+        const PlanilhaRelatorio p = planilhaRelatorio(*m_ultimo);
+        salvaPlanilha(*p.tabela, {}, p.titulos, cbRelatorio->currentText() + QStringLiteral(".xlsx"));
         return;
     }
     mostraRelatorio(*m_ultimo, cbRelatorio->currentText());

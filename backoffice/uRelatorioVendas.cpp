@@ -229,7 +229,7 @@ void TfrmRelatorioVendas::mostra(std::unique_ptr<RelatorioPronto> r, const QStri
         o.job.printerName = settings_print::chaves::CAMIMPCAIXA.ler();
         o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
     }
-    reports::showPreview(m_ultimo->relatorio->prepare(), o);
+    mostraRelatorio(*m_ultimo, o);
 }
 
 bool TfrmRelatorioVendas::GeraRelatorioCFe(int indice_rel, const QDate &data_inicial, const QDate &data_final,

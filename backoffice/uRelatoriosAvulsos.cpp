@@ -1,6 +1,7 @@
 #include "backoffice/uRelatoriosAvulsos.h"
 
 #include "backoffice/PeriodoRelatorio.h"
+#include "backoffice/TelaRelatorio.h"
 #include "backoffice/uRelatorioVendas.h"
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
@@ -61,10 +62,7 @@ FiltrosRelatorio TfrmRelatorioPeriodo::filtros() const
 void TfrmRelatorioPeriodo::mostra(std::unique_ptr<RelatorioPronto> r)
 {
     m_ultimo = std::move(r);
-    reports::PreviewOptions o;
-    o.title = windowTitle();
-    o.job.title = o.title;
-    reports::showPreview(m_ultimo->relatorio->prepare(), o);
+    mostraRelatorio(*m_ultimo, windowTitle());
 }
 
 // ---- cancelled products and sales ----
@@ -90,7 +88,7 @@ std::unique_ptr<RelatorioPronto> RelatorioVendasCanceladas(Connection &c, const 
     FiltroSql fl;
     fl.e(QStringLiteral("v.emp_001 = :EMP"));
     fl.e(QStringLiteral("v.sit_001 = 2"));
-    fl.e(condicaoDataEntre(QStringLiteral("v.dat_001_3"), QStringLiteral("datai"), QStringLiteral("dataf")));
+    fl.e(condicaoPeriodo(QStringLiteral("v.dat_001_3"), QStringLiteral("datai"), QStringLiteral("dataf")));
     filtraTipoVenda(fl, f.tipoVenda);
     filtraCategoria(fl, f.categoria, QStringLiteral("m.cat_001"), true);
     // "hh:mm am/pm, mmmm dd, yyyy" with the month's Portuguese name.
@@ -111,8 +109,9 @@ std::unique_ptr<RelatorioPronto> RelatorioVendasCanceladas(Connection &c, const 
                        "join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = v.emp_001 ") +
         fl.where() + QStringLiteral(" order by v.ven_001, vi.ite_001");
     auto r = std::make_unique<RelatorioPronto>();
+    const Periodo p = periodoRelatorio(f.inicial, f.final_);
     r->dados = std::make_unique<QueryDataSource>(
-        c.exec(sql, fl.com({{QStringLiteral("EMP"), f.empresa}, {QStringLiteral("datai"), f.inicial}, {QStringLiteral("dataf"), f.final_}})));
+        c.exec(sql, fl.com({{QStringLiteral("EMP"), f.empresa}, {QStringLiteral("datai"), p.inicio}, {QStringLiteral("dataf"), p.fim}})));
     ModeloRelatorio m;
     m.nome = QStringLiteral("RepVendasProdutosCancelados");
     m.titulo = QStringLiteral("[sTituloRep]");
@@ -121,14 +120,14 @@ std::unique_ptr<RelatorioPronto> RelatorioVendasCanceladas(Connection &c, const 
     m.cabecalhoGrupo = QStringLiteral(
         "Código da Venda: [ven_001]    Data/Hora de abertura: [abertura]    [cancelamento]\n"
         "Usuário Cancelamento: [usuario]    Tipo de Venda: [ven_024]\nMotivo do Cancelamento: [ven_027]\nItens da Venda");
-    m.colunas = {{QStringLiteral("Código"), QStringLiteral("codigo"), 80, {}, false, false},
+    m.colunas = {{QStringLiteral("Código"), QStringLiteral("codigo"), LarguraCodigo, {}, false, false},
                  {QStringLiteral("Descrição"), QStringLiteral("descricao"), 330, {}, false, false},
                  {QStringLiteral("Qtde."), QStringLiteral("quantidade"), 70, QStringLiteral("0.###"), true, false},
                  {QStringLiteral("Total"), QStringLiteral("total"), 90, QStringLiteral("#,##0.00"), true, false}};
     QVariantMap vars;
     vars[QStringLiteral("sTituloRep")] = QStringLiteral("RELATÓRIO DE VENDAS CANCELADAS");
     vars[QStringLiteral("sTituloRep2")] = textoPeriodoDeAte(f.inicial, f.final_);
-    r->relatorio = montaRelatorio(m, r->dados.get(), vars);
+    r->monta(m, vars);
     return r;
 }
 
@@ -180,7 +179,7 @@ std::unique_ptr<RelatorioPronto> RelatorioTaxas(Connection &c, int tipo, const F
                   << coluna("sDescCampo3", "total_acrescimo_venda_rest");
         m.paisagem = true;
     }
-    r->relatorio = montaRelatorio(m, r->dados.get(), vars);
+    r->monta(m, vars);
     return r;
 }
 
@@ -239,7 +238,8 @@ void TfrmResumodacasa::FormShow()
     QString recebidas;
     for (const auto &[letra, nome] : {std::pair{"M", "mesa"}, {"D", "delivery"}, {"B", "balcao"}, {"C", "comanda"}, {"P", "pdv"}})
         recebidas += QStringLiteral(
-                         "count(distinct case when v.ven_024 = '%1' then ci.id_venda end) as qtde_vendas_%2, "
+                         "count(distinct case when v.ven_024 = '%1' and ei.enc_001 is not null then ci.id_venda end) "
+                         "as qtde_vendas_%2, "
                          "coalesce(sum(case when v.ven_024 = '%1' and ei.enc_001 is not null then %3 end), 0) as total_%2, ")
                          .arg(QLatin1String(letra), QLatin1String(nome), valorComSinal());
     const Result cx = c.exec(

@@ -45,8 +45,9 @@ FiltroSql filtroHistorico(const FiltroHistorico &f)
 {
     FiltroSql fl;
     fl.e(QStringLiteral("v.emp_001 = :emp"), {{QStringLiteral("emp"), f.empresa}});
-    fl.e(condicaoDataEntre(QStringLiteral("v.ven_004"), QStringLiteral("dini"), QStringLiteral("dfim")),
-         {{QStringLiteral("dini"), f.inicial}, {QStringLiteral("dfim"), f.final_}});
+    const Periodo p = periodoRelatorio(f.inicial, f.final_);
+    fl.e(condicaoPeriodo(QStringLiteral("v.ven_004"), QStringLiteral("dini"), QStringLiteral("dfim")),
+         {{QStringLiteral("dini"), p.inicio}, {QStringLiteral("dfim"), p.fim}});
     filtraTipoVenda(fl, f.tipoVenda);
     if (f.cliente >= 1)
         fl.e(QStringLiteral("v.cli_001 = :cli"), {{QStringLiteral("cli"), f.cliente}});
@@ -137,14 +138,14 @@ ConsultaRelatorio MontaSqlHistoricoItens(const FiltroHistorico &f, bool exibeIte
 
 ConsultaRelatorio MontaSqlMovimentoContaCliente(int empresa, int cliente, const QDate &inicial, const QDate &final_)
 {
-    const Periodo p = periodoAteDiaSeguinte(inicial, final_);
+    const Periodo p = periodoRelatorio(inicial, final_);
     return {QStringLiteral("select mc.id_cliente, cl.cli_002 as nome_cliente, mc.data, cl.saldo_atual, cl.limite_credito, "
                            "case mc.tipo_movimento when 'E' then 'Crédito' else 'Débito' end as tipo, mc.valor, mc.id_venda, "
                            "mc.observacao, us.usu_002 as usuario "
                            "from movimentocontacliente mc join clientes cl on cl.cli_001 = mc.id_cliente and cl.emp_001 = mc.id_empresa "
                            "left join usuarios us on us.usu_001 = mc.id_usuario "
                            "where mc.id_empresa = :emp and mc.lancamento_manual and (:cli = 0 or mc.id_cliente = :cli) "
-                           "and mc.data >= :ini and mc.data <= :fim order by mc.id_cliente, mc.tipo_movimento, mc.data, mc.id_movimento"),
+                           "and mc.data >= :ini and mc.data < :fim order by mc.id_cliente, mc.tipo_movimento, mc.data, mc.id_movimento"),
             {{QStringLiteral("emp"), empresa}, {QStringLiteral("cli"), cliente}, {QStringLiteral("ini"), p.inicio}, {QStringLiteral("fim"), p.fim}}};
 }
 
@@ -363,7 +364,7 @@ void TfrmRelatorioHistoricoVendasCliente::btConfirmaClick()
             m_pronto->dados = std::make_unique<QueryDataSource>(m_vendas->result());
         }
     }
-    m_pronto->relatorio = montaRelatorio(m, m_pronto->dados.get());
+    m_pronto->monta(m);
     mostraRelatorio(*m_pronto, windowTitle());
 }
 
@@ -411,7 +412,7 @@ void TfrmRelatorioMovimentoContaCliente::btConfirmaClick()
     dados->setResult(conexao().exec(QStringLiteral("select q.*, q.id_cliente || '-' || q.tipo as grupo from (") + q.sql +
                                         QStringLiteral(") q"),
                                     q.params));
-    m_pronto->relatorio = montaRelatorio(m, m_pronto->dados.get());
+    m_pronto->monta(m);
     mostraRelatorio(*m_pronto, windowTitle());
 }
 
@@ -452,7 +453,7 @@ void TfrmRelatorioAniversariantes::btConfirmaClick()
                  coluna(QStringLiteral("Email"), "email", 200),
                  {QStringLiteral("Últ. Compra "), QStringLiteral("ultima_compra"), 90, QStringLiteral("dd/mm/yyyy"), false, false},
                  {QStringLiteral("Dt. Nasc."), QStringLiteral("data_nascimento"), 80, QStringLiteral("dd/mm/yyyy"), false, false}};
-    m_pronto->relatorio = montaRelatorio(m, m_pronto->dados.get());
+    m_pronto->monta(m);
     mostraRelatorio(*m_pronto, windowTitle());
 }
 

@@ -368,12 +368,19 @@ using settings_print::LinhaBobina;
 
 void LinhasItensConta(QList<LinhaBobina> &l, const settings_print::DadosCupom &d, const QList<PagamentoConta> &pagamentos)
 {
-    l << LinhaBobina{QStringLiteral("lbColunas"), QStringLiteral("Descrição dos produtos    Valor    Qtde.    Total"), true};
+    using settings_print::CelulaBobina;
+    // The items in columns under their headings: the description wraps in its own column.
+    const auto colunas = [](const QString &descricao, const QString &valor, const QString &qtde, const QString &total) {
+        return QVector<CelulaBobina>{{descricao, 0, false}, {valor, 40, true}, {qtde, 34, true}, {total, 44, true}};
+    };
+    l << LinhaBobina{QStringLiteral("lbColunas"), QString(), true,
+                     colunas(QStringLiteral("Descrição dos produtos"), QStringLiteral("Valor"), QStringLiteral("Qtde."),
+                             QStringLiteral("Total")),
+                     8};
     int n = 0;
     auto item = [&](const settings_print::CupomItem &it, const QString &qtd) {
         const QString id = QString::number(++n);
-        l << LinhaBobina{QStringLiteral("lbItem") + id, it.descricao_item + QStringLiteral("    ") + V(it.vlrvenda) + QStringLiteral("    ")
-                                                            + qtd + QStringLiteral("    ") + V(it.valor_total)};
+        l << LinhaBobina{QStringLiteral("lbItem") + id, QString(), false, colunas(it.descricao_item, V(it.vlrvenda), qtd, V(it.valor_total))};
         int k = 0;
         for (const QString &o : it.opcionais)
             l << LinhaBobina{QStringLiteral("lbOpc%1_%2").arg(id).arg(++k), QStringLiteral("   ") + o};
@@ -393,21 +400,22 @@ void LinhasItensConta(QList<LinhaBobina> &l, const settings_print::DadosCupom &d
     }
     int k = 0;
     for (const PagamentoConta &p : pagamentos)
-        l << LinhaBobina{QStringLiteral("lbPag%1").arg(++k), p.desc_formapag + QStringLiteral(": ") + V(p.valor)};
+        l << settings_print::LinhaRotuloValor(QStringLiteral("lbPag%1").arg(++k), p.desc_formapag + QStringLiteral(":"), V(p.valor));
 }
 
 namespace {
 
 void linhasTotais(QList<LinhaBobina> &l, const VendaMesaRep &v)
 {
-    l << LinhaBobina{QStringLiteral("lbSubTotal"), QStringLiteral("Sub Total: ") + V(v.total_itens)}
-      << LinhaBobina{QStringLiteral("lbTaxa"), QStringLiteral("Taxa de Serviço (+): ") + V(v.valor_tx)}
-      << LinhaBobina{QStringLiteral("lbTotal"), QStringLiteral("Total: ") + V(v.valor_total_venda), true}
-      << LinhaBobina{QStringLiteral("lbDesconto"), QStringLiteral("Desconto nos itens (-): ") + V(v.valor_desconto_itens)}
-      << LinhaBobina{QStringLiteral("lbPessoas"), QStringLiteral("Qtde. de Pessoas: ") + QString::number(v.nro_pessoas)}
-      << LinhaBobina{QStringLiteral("lbPorPessoa"), QStringLiteral("Total por pessoa: ") + V(v.valor_pessoa)}
-      << LinhaBobina{QStringLiteral("lbItens"), QStringLiteral("Qtde. de itens: ") + QString::number(v.nro_itens)}
-      << LinhaBobina{QStringLiteral("lbCouvert"), QStringLiteral("[sMensagemCouvert] ") + V(v.total_couvert)}
+    using settings_print::LinhaRotuloValor;
+    l << LinhaRotuloValor(QStringLiteral("lbSubTotal"), QStringLiteral("Sub Total:"), V(v.total_itens))
+      << LinhaRotuloValor(QStringLiteral("lbTaxa"), QStringLiteral("Taxa de Serviço (+):"), V(v.valor_tx))
+      << LinhaRotuloValor(QStringLiteral("lbTotal"), QStringLiteral("Total:"), V(v.valor_total_venda), true)
+      << LinhaRotuloValor(QStringLiteral("lbDesconto"), QStringLiteral("Desconto nos itens (-):"), V(v.valor_desconto_itens))
+      << LinhaRotuloValor(QStringLiteral("lbPessoas"), QStringLiteral("Qtde. de Pessoas:"), QString::number(v.nro_pessoas))
+      << LinhaRotuloValor(QStringLiteral("lbPorPessoa"), QStringLiteral("Total por pessoa:"), V(v.valor_pessoa))
+      << LinhaRotuloValor(QStringLiteral("lbItens"), QStringLiteral("Qtde. de itens:"), QString::number(v.nro_itens))
+      << LinhaRotuloValor(QStringLiteral("lbCouvert"), QStringLiteral("[sMensagemCouvert]"), V(v.total_couvert))
       << LinhaBobina{QStringLiteral("lbMensagem"), QStringLiteral("[sMensagemTxServico]")};
 }
 
@@ -436,8 +444,8 @@ std::unique_ptr<reports::Report> TfrmControleMesaRelatorios::RepFechaConta() con
 {
     const VendaMesaRep &v = qrVendaMesaRep;
     QList<LinhaBobina> l;
-    l << LinhaBobina{QStringLiteral("lbConferencia"), QStringLiteral("*** CUPOM PARA SIMPLES CONFERENCIA *** "), true}
-      << LinhaBobina{QStringLiteral("lbNaoFiscal"), QStringLiteral("*** NAO É DOCUMENTO FISCAL ***"), true};
+    l << LinhaBobina{QStringLiteral("lbConferencia"), QStringLiteral("*** CUPOM PARA SIMPLES CONFERENCIA *** "), true, {}, 8}
+      << LinhaBobina{QStringLiteral("lbNaoFiscal"), QStringLiteral("*** NAO É DOCUMENTO FISCAL ***"), true, {}, 8};
     l << linhasEmpresa();
     l << LinhaBobina{QStringLiteral("lbMesa"), v.descricao_mesa, true}
       << LinhaBobina{QStringLiteral("lbCliente"), QStringLiteral("Cliente: ") + v.obs_mesa}

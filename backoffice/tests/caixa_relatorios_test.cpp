@@ -280,10 +280,10 @@ TIPO ATEND.      QTDE.  MEDIA        TOTAL
 MESA               1    50,00        50,00
 DELIVERY           1    40,00        40,00
 BALCAO             1    25,00        25,00
-COMANDA            1     0,00         0,00
+COMANDA            0     0,00         0,00
 PDV                1    10,00        10,00
 ------------------------------------------
-TOTAL:             5    25,00       125,00
+TOTAL:             4    31,25       125,00
 ------------------------------------------
 TAXA DE SERVICO/ENTREGA:     R$ 10,00
 COUVERT:                     R$ 3,00
@@ -334,7 +334,7 @@ VALE REFEICAO    10,00     10,00      0,00
              --------- --------- ---------
 TOTAL GERAL     298,00    303,00      5,00
 ------------------------------------------
-<n>SALDO DO CAIXA</n>:   <e>R$ 306,00 </e>
+<n>SALDO DO CAIXA</n>:   <e>R$ 273,00 </e>
 ------------------------------------------
 <n>SALDO INFORMADO:  </n><e>R$ 308,00 </e>
 ------------------------------------------
@@ -388,7 +388,7 @@ DIFERENÇA                               R$ 35,00
 QTD. VENDAS MESA                               1
 QTD. VENDAS DELIVERY                           1
 QTD. VENDAS BALCÃO                             1
-QTD. VENDAS COMANDA                            1
+QTD. VENDAS COMANDA                            0
 QTD. VENDAS PDV                                1
 </linha_simples>
 USUÁRIO                                    MARIA

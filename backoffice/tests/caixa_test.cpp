@@ -594,7 +594,7 @@ TEST_F(Caixa, StatusListShowsTheSessionFigures)
         {"FIADO / CREDIÁRIO", "25,00"},   {"ESTORNO DE VENDAS (-)", "15,00"}, {"SALDO ATUAL", "273,00"},
         {"SALDO INFORMADO", "308,00"},    {"DIFERENÇA", "35,00"},            {"STATUS", "FECHADA"},
         {"USUÁRIO", "MARIA"},             {"USUÁRIO FECH.", "MARIA"},        {"MESA", "1"},
-        {"DELIVERY", "1"},                {"BALCAO", "1"},                   {"COMANDA", "1"},
+        {"DELIVERY", "1"},                {"BALCAO", "1"},                   {"COMANDA", "0"}, // cancelled
         {"PDV", "1"},                     {"ABERTURA", "15/03/2025"},        {"HORA ABERTURA", "14:30"},
         {"OBSERVAÇÃO", "TURNO DA TARDE"},
     };

@@ -1,6 +1,6 @@
-// The sales charts: the first N products by quantity with ties by code, the forced "Valor", the period up
-// to 00:00 of the day after the end, the monthly result with its 13-month limit, the legend texts, a PNG
-// of the chart and the print preview.
+// The sales charts: the first N products by quantity with ties by code, the forced "Valor", the period of
+// the closing up to 00:00 of the day after the end (left out), the monthly result with its 13-month limit,
+// the legend texts, a PNG of the chart and the print preview.
 #include "backoffice/tests/apoio_relatorios.h"
 
 #include "backoffice/uGraficoVendas.h"
@@ -21,13 +21,15 @@ protected:
     void SetUp() override
     {
         relatorios::preparaMes();
-        // 25 products sold on 5 March with quantities 1 to 5 (five of each), sale 6 booked in a register too,
+        // 25 products sold on 5 March with quantities 1 to 5 (five of each), sale 6 closed at 00:00 of April,
         // and a received receivable equal to a day's closings.
         QString sql = QStringLiteral(
             "insert into venda (ven_001, emp_001, ven_004, ven_009, ven_024, sit_001, usu_001_1) values "
             "  (50, 1, '2026-03-05 12:00', 100, 'M', 1, 10);"
-            "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_venda) values "
-            "  (1, 1, 10, 'E', 100, 'V', 50), (2, 1, 10, 'E', 99, 'V', 6);"
+            "insert into encerravenda (enc_001, emp_001, ven_001, enc_002, enc_003, sit_001) values "
+            "  (50, 1, 50, '2026-03-05 13:00', 100, 1), (6, 1, 6, '2026-04-01 00:00', 99, 1);"
+            "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_venda, data) values "
+            "  (1, 1, 10, 'E', 100, 'V', 50, '2026-03-05 13:00'), (2, 1, 10, 'E', 99, 'V', 6, '2026-04-01 00:00');"
             "delete from creceber; insert into creceber (id_empresa, data, valor, id_situacao) values (1, '2026-03-10 15:00', 50, 7);");
         for (int k = 101; k <= 125; ++k)
             sql += QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, cat_001) values "
@@ -54,13 +56,16 @@ TEST_F(GraficoVendas, LeastSoldTwentyByQuantityWithTiesByCode)
     ASSERT_TRUE(s);
     ASSERT_EQ(s->count(), 20);
     const QStringList r = t.legenda(1);
-    // The five 1s (105, 110, ...), then the 2s (101, 106, ...), the 3s and the 4s; the 5s and the fixture's
-    // products (sold more) are out.
+    // The five 1s (105, 110, ...), then the 2s (101, 106, ...), the 3s with X-BURGER (3 in sales 1 and 2,
+    // sale 1 once though two sessions hold its money: its code after theirs) and the first 4s; the 5s and
+    // REFRIGERANTE LATA (4) are out.
     EXPECT_EQ(r[0], QStringLiteral("PRODUTO 105  1"));
     EXPECT_EQ(r[4], QStringLiteral("PRODUTO 125  1"));
     EXPECT_EQ(r[5], QStringLiteral("PRODUTO 101  2"));
-    EXPECT_EQ(r[19], QStringLiteral("PRODUTO 123  4"));
+    EXPECT_EQ(r[15], QStringLiteral("X-BURGER  3"));
+    EXPECT_EQ(r[19], QStringLiteral("PRODUTO 118  4"));
     EXPECT_FALSE(r.join(QLatin1Char(',')).contains(QStringLiteral("PRODUTO 104")));
+    EXPECT_FALSE(r.join(QLatin1Char(',')).contains(QStringLiteral("REFRIGERANTE")));
     EXPECT_DOUBLE_EQ(s->slices()[19]->value(), 4);
     EXPECT_TRUE(t.DBChart1->chart()->legend()->isVisible());
     EXPECT_FALSE(t.DBChart2->isVisibleTo(&t));
@@ -75,7 +80,7 @@ TEST_F(GraficoVendas, LeastSoldTwentyByQuantityWithTiesByCode)
     EXPECT_FALSE(t.DBChart1->chart()->legend()->isVisible());
 }
 
-TEST_F(GraficoVendas, ProfitForcesValueAndTheDayAfterTheEndAtMidnightCounts)
+TEST_F(GraficoVendas, ProfitForcesValueAndASaleClosedAtMidnightIsTheNextDays)
 {
     TfrmGraficoVendas t(nullptr, 0);
     EXPECT_EQ(t.rgFiltroTipo->checkedId(), 0);
@@ -86,15 +91,20 @@ TEST_F(GraficoVendas, ProfitForcesValueAndTheDayAfterTheEndAtMidnightCounts)
     EXPECT_TRUE(t.grAnalisar->isEnabled());
     t.rgFiltroTipo->button(0)->setChecked(true);
 
-    // One day: sale 2 at 23:59:59 and sale 6 at 00:00 of the next day.
+    // One day: sale 2 closed at 23:59:59; sale 6, closed at 00:00 of the next day, is that day's.
+    relatorios::exec(QStringLiteral("update encerravenda set enc_002 = '2026-03-31 23:59:59' where enc_001 = 2 and emp_001 = 1"));
     t.dtpDataInicial->setDate(QDate(2026, 3, 31));
     t.dtpDataFinal->setDate(QDate(2026, 3, 31));
     t.btAbrirRegistroClick();
     ASSERT_EQ(t.serie(1)->count(), 2);
-    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("REFRIGERANTE LATA  2"), QStringLiteral("X-BURGER  2")}));
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("REFRIGERANTE LATA  2"), QStringLiteral("X-BURGER  1")}));
     t.rgFiltroTipo->button(1)->setChecked(true);
     t.btAbrirRegistroClick();
-    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("X-BURGER  R$ 119,00"), QStringLiteral("REFRIGERANTE LATA  R$ 10,00")}));
+    EXPECT_EQ(t.legenda(1), (QStringList{QStringLiteral("X-BURGER  R$ 20,00"), QStringLiteral("REFRIGERANTE LATA  R$ 10,00")}));
+    t.dtpDataInicial->setDate(QDate(2026, 4, 1));
+    t.dtpDataFinal->setDate(QDate(2026, 4, 1));
+    t.btAbrirRegistroClick();
+    EXPECT_EQ(t.legenda(1), QStringList{QStringLiteral("X-BURGER  R$ 99,00")});
 
     // Nothing: the message, the empty chart shown.
     t.dtpDataInicial->setDate(QDate(2025, 1, 1));
@@ -123,10 +133,11 @@ TEST_F(GraficoVendas, MonthlyResultWithinThirteenMonths)
     EXPECT_TRUE(dialogos.messages().isEmpty());
     const QPieSeries *s = t.serie(2);
     ASSERT_TRUE(s);
-    // March: closings 50 + 30 and a receivable of 50 equal to a day's closing, less payables 12 + 8.
-    ASSERT_EQ(s->count(), 1);
+    // March: closings 50 + 30 + 100 and a receivable of 50 equal to a day's closing, less payables 12 + 8;
+    // April: sale 6, closed at its first midnight.
+    ASSERT_EQ(s->count(), 2);
     EXPECT_EQ(s->slices()[0]->label(), QStringLiteral("03/2026"));
-    EXPECT_EQ(t.legenda(2), QStringList{QStringLiteral("03/2026  R$ 110,00")});
+    EXPECT_EQ(t.legenda(2), (QStringList{QStringLiteral("03/2026  R$ 210,00"), QStringLiteral("04/2026  R$ 99,00")}));
 
     t.cbMesFinal->setCurrentIndex(2);
     t.btAbrirRegistroClick();
@@ -151,7 +162,7 @@ TEST_F(GraficoVendas, TheChartIsDrawnAndPrinted)
     dialogos.clear();
     t.btAbrirRegistro->click();
     ASSERT_EQ(t.serie(1)->count(), 6);
-    EXPECT_EQ(t.serie(1)->slices()[0]->label(), QStringLiteral("REFRIGERANTE LATA"));
+    EXPECT_EQ(t.serie(1)->slices()[0]->label(), QStringLiteral("PRODUTO 104"));
     QCoreApplication::processEvents();
     QImage imagem = t.DBChart1->grab().toImage();
     ASSERT_FALSE(imagem.isNull());

@@ -27,26 +27,23 @@ int conta(const QString &condicao, const Periodo &p, const core::Params &extra =
 
 } // namespace
 
-TEST(PeriodoRelatorio, WholeDaysReachTheLastSecond)
+TEST(PeriodoRelatorio, FromMidnightOfTheFirstDayToMidnightAfterTheLastLeftOut)
 {
-    const Periodo p = periodoDiasInteiros(QDate(2026, 3, 10), QDate(2026, 3, 12));
+    const Periodo p = periodoRelatorio(QDate(2026, 3, 10), QDate(2026, 3, 12));
     EXPECT_EQ(p.inicio, QDateTime(QDate(2026, 3, 10), QTime(0, 0, 0)));
-    EXPECT_EQ(p.fim, QDateTime(QDate(2026, 3, 12), QTime(23, 59, 59)));
-    EXPECT_EQ(conta(QStringLiteral("m between :ini and :fim"), p), 2);
-}
-
-TEST(PeriodoRelatorio, UpToMidnightOfTheNextDayInclusive)
-{
-    const Periodo p = periodoAteDiaSeguinte(QDate(2026, 3, 10), QDate(2026, 3, 12));
     EXPECT_EQ(p.fim, QDateTime(QDate(2026, 3, 13), QTime(0, 0, 0)));
-    EXPECT_EQ(conta(QStringLiteral("m between :ini and :fim"), p), 3);
-}
-
-TEST(PeriodoRelatorio, DatePartComparison)
-{
-    // The end parameter's time does not matter: the whole day of 12/03 counts, 13/03 does not.
-    const Periodo p{QDateTime(QDate(2026, 3, 10), QTime(15, 0)), QDateTime(QDate(2026, 3, 12), QTime(1, 0))};
-    EXPECT_EQ(conta(condicaoDataEntre(QStringLiteral("m"), QStringLiteral("ini"), QStringLiteral("fim")), p), 2);
+    // 10/03 00:00 and the whole of 12/03 are in; 13/03 at 00:00 belongs to the next period.
+    EXPECT_EQ(conta(condicaoPeriodo(QStringLiteral("m"), QStringLiteral("ini"), QStringLiteral("fim")), p), 2);
+    EXPECT_EQ(condicaoPeriodo(QStringLiteral("v.ven_004"), QStringLiteral("a"), QStringLiteral("b")),
+              QStringLiteral("v.ven_004 >= :a and v.ven_004 < :b"));
+    // A fraction of a second before midnight is still the last day's.
+    EXPECT_EQ(testsupport::db()
+                  .exec(QStringLiteral("select count(*) from (values (timestamp '2026-03-12 23:59:59.5')) t(m) where ") +
+                            condicaoPeriodo(QStringLiteral("m"), QStringLiteral("ini"), QStringLiteral("fim")),
+                        core::Params{{QStringLiteral("ini"), p.inicio}, {QStringLiteral("fim"), p.fim}})
+                  .field(0, 0)
+                  .asInt(),
+              1);
     EXPECT_EQ(textoPeriodo(QDate(2026, 3, 1), QDate(2026, 3, 31)), QStringLiteral("01/03/2026 a 31/03/2026"));
 }
 

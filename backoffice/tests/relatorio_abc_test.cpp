@@ -60,23 +60,23 @@ TEST_F(RelatorioABC, ProductSharesAddUpToAHundredWithinEachCategory)
     t.btPesquisar->click();
     const reports::DataSource *d = t.linhas();
     ASSERT_TRUE(d);
-    // Quantities: R01 2 + 1 (cancelled inside a closed sale) + 2 = 5, the free item left out; S01 3; X01 2 + 1 + 1
-    // (sale 6, at 00:00 of the day after the end) = 4.
+    // Quantities: R01 2 + 2 = 4, the item cancelled inside a closed sale and the free item left out; S01 3;
+    // X01 2 + 1 = 3, sale 6 (at 00:00 of the day after the end) belonging to April.
     ASSERT_EQ(d->rowCount(), 3);
     EXPECT_EQ(d->value(0, QStringLiteral("cod_ref")).toString(), QStringLiteral("R01"));
     EXPECT_EQ(d->value(1, QStringLiteral("cod_ref")).toString(), QStringLiteral("S01"));
     EXPECT_EQ(d->value(2, QStringLiteral("cod_ref")).toString(), QStringLiteral("X01"));
-    EXPECT_DOUBLE_EQ(numero(d, 0, "total_quantidade"), 5);
+    EXPECT_DOUBLE_EQ(numero(d, 0, "total_quantidade"), 4);
     EXPECT_DOUBLE_EQ(numero(d, 1, "total_quantidade"), 3);
-    EXPECT_DOUBLE_EQ(numero(d, 2, "total_quantidade"), 4);
-    EXPECT_DOUBLE_EQ(numero(d, 0, "percent_cat"), 62.5);
-    EXPECT_DOUBLE_EQ(numero(d, 1, "percent_cat"), 37.5);
+    EXPECT_DOUBLE_EQ(numero(d, 2, "total_quantidade"), 3);
+    EXPECT_NEAR(numero(d, 0, "percent_cat"), 400.0 / 7, 0.0001);
+    EXPECT_NEAR(numero(d, 1, "percent_cat"), 300.0 / 7, 0.0001);
     EXPECT_DOUBLE_EQ(numero(d, 2, "percent_cat"), 100);
     EXPECT_NEAR(numero(d, 0, "percent") + numero(d, 1, "percent") + numero(d, 2, "percent"), 100, 0.001);
-    EXPECT_NEAR(numero(d, 1, "percent"), 25, 0.0001);
-    // Cost: X01 (8 + 1) x 4 = 36 of 40 + 20 + 99.
-    EXPECT_DOUBLE_EQ(numero(d, 2, "total_custo"), 36);
-    EXPECT_DOUBLE_EQ(numero(d, 2, "total_lucro"), 159 - 36);
+    EXPECT_NEAR(numero(d, 1, "percent"), 30, 0.0001);
+    // Cost: X01 (8 + 1) x 3 = 27 of 40 + 20.
+    EXPECT_DOUBLE_EQ(numero(d, 2, "total_custo"), 27);
+    EXPECT_DOUBLE_EQ(numero(d, 2, "total_lucro"), 60 - 27);
     EXPECT_EQ(t.grid->rowCount(), 3);
 
     dialogos.clear();
@@ -101,13 +101,13 @@ TEST_F(RelatorioABC, CategorySharesAddUpToAHundred)
     t.btPesquisar->click();
     const reports::DataSource *d = t.linhas();
     ASSERT_EQ(d->rowCount(), 2);
-    // Sale value: BEBIDAS 10 + 5 + 10 + 12 = 37, LANCHES 40 + 20 + 99 = 159.
+    // Sale value: BEBIDAS 10 + 10 + 12 = 32 (the cancelled item left out), LANCHES 40 + 20 = 60.
     EXPECT_EQ(d->value(0, QStringLiteral("descricao")).toString(), QStringLiteral("BEBIDAS"));
     EXPECT_EQ(d->value(0, QStringLiteral("cod_ref")).toString(), QStringLiteral("1"));
-    EXPECT_DOUBLE_EQ(numero(d, 0, "total_valorvenda"), 37);
-    EXPECT_DOUBLE_EQ(numero(d, 1, "total_valorvenda"), 159);
+    EXPECT_DOUBLE_EQ(numero(d, 0, "total_valorvenda"), 32);
+    EXPECT_DOUBLE_EQ(numero(d, 1, "total_valorvenda"), 60);
     EXPECT_NEAR(numero(d, 0, "percent") + numero(d, 1, "percent"), 100, 0.001);
-    EXPECT_NEAR(numero(d, 0, "percent"), 3700.0 / 196, 0.0001);
+    EXPECT_NEAR(numero(d, 0, "percent"), 3200.0 / 92, 0.0001);
 }
 
 TEST_F(RelatorioABC, AMeasureSummingToZeroGivesTheMessageAndNoError)

@@ -74,9 +74,9 @@ TEST_F(RelatorioEstoqueTeste, EachKindGivesItsRowsUnderItsFilters)
     const std::vector<Caso> casos = {
         {0, 4, {}},                                               // every status; R01 once per sector
         {0, 1, [](FiltrosEstoque &f) { f.categoria = 2; }},
-        {1, 3, {}},                                               // up to and including 00:00 of the 11th
+        {1, 2, {}},                                               // up to 00:00 of the 11th, left out
         {1, 1, [](FiltrosEstoque &f) { f.tipoMovimento = 1; }},
-        {1, 2, [](FiltrosEstoque &f) { f.tipoMovimento = 2; }},
+        {1, 1, [](FiltrosEstoque &f) { f.tipoMovimento = 2; }},
         {1, 1, [](FiltrosEstoque &f) { f.fornecedor = 1; }},
         {2, 1, {}},                                               // only movements of sales dated in the period
         {3, 4, {}},
@@ -185,13 +185,13 @@ TEST_F(RelatorioEstoqueTeste, TheScreenPrintsWritesTheSpreadsheetAndChecksTheSup
     EXPECT_FALSE(t.gbTipoMovimento->isEnabled());
     EXPECT_TRUE(t.gbDatas->isEnabled());
 
-    // Kind 1 with "Fim" on the 10th.
+    // Kind 1 with "Fim" on the 10th: the movement at 00:00 of the 11th is the 11th's.
     t.cbRelatorio->setCurrentIndex(1);
     t.dtpDataInicial->setDate(QDate(2026, 3, 1));
     t.dtpDataFinal->setDate(QDate(2026, 3, 10));
     t.btConfirma->click();
     ASSERT_TRUE(t.ultimoRelatorio());
-    EXPECT_EQ(t.ultimoRelatorio()->linhas(), 3);
+    EXPECT_EQ(t.ultimoRelatorio()->linhas(), 2);
     EXPECT_EQ(dialogos.count(), 1); // the preview
 
     // An unknown supplier: the warning, the filter off.

@@ -88,8 +88,8 @@ TEST_F(RelatorioVendas, EveryKindGivesItsRowsTotalTitleAndPeriod)
         {1, 0, 2, "total", "80", "RELATÓRIO DE VENDA DE PRODUTOS 01/03/2026 a 31/03/2026", "80,00", "01/03/2026 a 31/03/2026"},
         {2, 0, 2, "total", "30", "PERÍODO: DE 01/03/2026 ATÉ 31/03/2026", "30,00", "01/03/2026 ATÉ 31/03/2026"},
         {3, 0, 1, "total", "20", "RELATÓRIO PRODUTOS VENDIDOS POR FORNECEDOR", "20,00", "01/03/2026 a 31/03/2026"},
-        {4, 0, 3, "total_acrescimo_venda", "10", "TAXAS E SERVIÇOS", "10,00", "01/03/2026 a 31/03/2026"},
-        {5, 0, 2, "total_acrescimo_venda", "4", "TAXAS DE COUVERT", "4,00", "01/03/2026 a 31/03/2026"},
+        {4, 0, 2, "total_acrescimo_venda", "7", "TAXAS E SERVIÇOS", "7,00", "01/03/2026 a 31/03/2026"}, // sale 1 once
+        {5, 0, 1, "total_acrescimo_venda", "2", "TAXAS DE COUVERT", "2,00", "01/03/2026 a 31/03/2026"},
         {6, 0, 1, "valor", "30", "RELATÓRIO DE CFe EMITIDOS (SAT)", "30,00", "01/03/2026 a 31/03/2026"},
         {8, 0, 1, "valor", "50", "RELATÓRIO DE CFe EMITIDOS (NFCE)", "50,00", "01/03/2026 a 31/03/2026"},
         {9, 0, 1, "valor", "20", "RELATÓRIO DE CFe CANCELADOS (NFCE)", "20,00", "01/03/2026 a 31/03/2026"},
@@ -101,15 +101,15 @@ TEST_F(RelatorioVendas, EveryKindGivesItsRowsTotalTitleAndPeriod)
         {17, 0, 1, "valor", "20", "PAGAMENTOS PARCIAIS", "20,00", "01/03/2026 a 31/03/2026"},
         {18, 0, 1, "valor", "5", "PAGAMENTOS PARCIAIS", "5,00", "01/03/2026 a 31/03/2026"},
         {19, 0, 3, "saldo", "60", "RESUMO FINANCEIRO", "80,00", "01/03/2026 a 31/03/2026"},
-        {20, 0, 5, "venda", "55", "PRODUTOS VENDIDOS COM MARGENS DE LUCROS", "150,00", "01/03/2026 a 31/03/2026"},
+        {20, 0, 4, "venda", "50", "PRODUTOS VENDIDOS COM MARGENS DE LUCROS", "150,00", "01/03/2026 a 31/03/2026"}, // not sale 4
         {21, 0, 2, "valor", "40", "LISTAGEM DE SANGRIA E SUPRIMENTOS", "15,00", "01/03/2026 a 31/03/2026"},
         {22, 0, 1, "valor", "80", "LISTAGEM DE PAGAMENTOS", "80,00", "DATA INICIAL: 01/03/2026"},
         {25, 0, 1, "valor", "40", "RELATÓRIO DE CONTAS A PAGAR", "40,00", "01/03/2026 a 31/03/2026"},
         {26, 0, 1, "valor_total", "300", "RELAÇÃO DE NOTA FISCAL DE COMPRA", "300,00", "01/03/2026 a 31/03/2026"},
         {27, 0, 1, "total", "50", "RELATÓRIO DE VENDAS POR GARÇOM", "2,50", "01/03/2026 a 31/03/2026"},
-        {28, 0, 1, "total", "105", "RELATÓRIO DE VENDAS POR USUÁRIO", "105,00", "01/03/2026 a 31/03/2026"},
+        {28, 0, 1, "total", "80", "RELATÓRIO DE VENDAS POR USUÁRIO", "80,00", "01/03/2026 a 31/03/2026"}, // not sales 3, 4
         {29, 0, 2, "venda", "25", "PRODUTOS COM MARGENS DE LUCROS", "150,00", ""},
-        {30, 0, 2, "sum", "150", "RESUMO FINANCEIRO - 3/2026", "150,00", "3/2026"}, // every company's sales
+        {30, 0, 2, "sum", "80", "RESUMO FINANCEIRO - 3/2026", "80,00", "3/2026"}, // the company's, not the cancelled
         {31, 0, 1, "valor", "3", "GORJETAS DETALHADO", "3,00", "01/03/2026 a 31/03/2026"},
         {32, 0, 2, "saldo", "240", "RESUMO FINANCEIRO", "240,00", "01/03/2026 a 31/03/2026"},
     };
@@ -240,7 +240,7 @@ TEST_F(RelatorioVendas, FiscalListExportWritesAPdfOnlyWithRows)
     EXPECT_EQ(r->dados->value(0, QStringLiteral("id_venda")).toInt(), 1);
 }
 
-TEST_F(RelatorioVendas, WaiterShareHeadsTheColumnAndCountsEachCashSession)
+TEST_F(RelatorioVendas, WaiterShareHeadsTheColumnAndCountsEachSaleOnce)
 {
     core::ConfiguracaoXML cfg;
     cfg.AbreXMLCFG();
@@ -248,18 +248,20 @@ TEST_F(RelatorioVendas, WaiterShareHeadsTheColumnAndCountsEachCashSession)
     const RelatorioPronto *r = roda(4);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->relatorio->title, QStringLiteral("repAcrescimosVendasPorcentagem"));
-    // Sale 1 (charge 5, couvert 2) in both sessions, sale 2 (charge 4) once.
-    EXPECT_EQ(r->linhas(), 3);
-    EXPECT_EQ(soma(r, QStringLiteral("total_acrescimo_venda")), reais("1.25"));
-    EXPECT_EQ(soma(r, QStringLiteral("qtd_venda")), Currency::fromInt(3));
+    // Sale 1 (charge 5, couvert 2) once, though both sessions hold its money, and sale 2 (charge 4), each on
+    // the day of its closing: 12.5% of 3 + 4.
+    EXPECT_EQ(r->linhas(), 2);
+    EXPECT_EQ(soma(r, QStringLiteral("total_acrescimo_venda")), reais("0.875"));
+    EXPECT_EQ(soma(r, QStringLiteral("qtd_venda")), Currency::fromInt(2));
     const QString t = texto(r);
     EXPECT_TRUE(t.contains(QStringLiteral("VL. RECEBER.(12,5%)"))) << t.toStdString();
-    // The couvert kind counts sale 1 once per session too, and "Térmica" keeps its A4 template.
+    EXPECT_TRUE(t.contains(QStringLiteral("10/03/2026")) && t.contains(QStringLiteral("11/03/2026"))) << t.toStdString();
+    // The couvert kind counts sale 1 once too, and "Térmica" keeps its A4 template.
     frm->rgImpressora->button(1)->setChecked(true);
     r = roda(5);
     EXPECT_EQ(r->relatorio->title, QStringLiteral("repAcrescimosVendas"));
     EXPECT_FALSE(r->termico);
-    EXPECT_EQ(soma(r, QStringLiteral("qtd_venda")), Currency::fromInt(2));
+    EXPECT_EQ(soma(r, QStringLiteral("qtd_venda")), Currency::fromInt(1));
 }
 
 TEST_F(RelatorioVendas, ThermalKindsGoToTheCashierQueue)

@@ -70,15 +70,16 @@ TEST_F(RelatoriosAvulsos, ServiceChargeSharesBesideTheFullCharge)
     const CotasTaxa cotas{Currency::fromInt(10), Currency::fromInt(5), Currency()};
     auto r = RelatorioTaxas(testsupport::db(), 2, f, cotas);
     ASSERT_TRUE(r);
-    ASSERT_EQ(r->linhas(), 3);
+    // Sale 1 (charge 3 after its couvert) once, though two sessions hold its money, and sale 2 (charge 4).
+    ASSERT_EQ(r->linhas(), 2);
     Currency cheio, garcom, casa;
     for (int i = 0; i < r->linhas(); ++i) {
         cheio += r->dados->value(i, QStringLiteral("total_acrescimo_venda")).value<Currency>();
         garcom += r->dados->value(i, QStringLiteral("total_acrescimo_venda_gar")).value<Currency>();
         EXPECT_EQ(r->dados->value(i, QStringLiteral("total_acrescimo_venda_rest")).value<Currency>(), Currency());
     }
-    EXPECT_EQ(cheio, Currency::fromInt(10));
-    EXPECT_EQ(garcom, Currency::fromInt(1));
+    EXPECT_EQ(cheio, Currency::fromInt(7));
+    EXPECT_EQ(garcom, Currency::fromString(QStringLiteral("0.7")));
     (void)casa;
     const QString texto = relatorios::textoPdf(r->relatorio->prepare());
     EXPECT_TRUE(texto.contains(QStringLiteral("GARCON(10%)"))) << texto.toStdString();

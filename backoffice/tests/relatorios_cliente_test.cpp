@@ -36,6 +36,7 @@ protected:
             "  (1, 1, 10, 20, 'S', 'AJUSTE', '2026-04-01 00:00', true),"
             "  (1, 1, 10, 30, 'S', 'VENDA 1', '2026-03-10 12:00', false),"
             "  (1, 2, 10, 10, 'E', 'DEPOSITO', '2026-03-20 09:00', true),"
+            "  (1, 1, 10, 15, 'S', 'ULTIMO SEGUNDO', '2026-03-31 23:59:59.5', true),"
             "  (1, 1, 10, 5, 'E', 'TARDE DEMAIS', '2026-04-01 00:00:01', true)"));
     }
     void periodo(QDateEdit *a, QDateEdit *b)
@@ -162,7 +163,7 @@ TEST_F(RelatoriosCliente, DetailedHistoryListsTheItems)
     EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Sem dados para exibir no relatório!")});
 }
 
-TEST_F(RelatoriosCliente, ManualAccountMovementsUpToMidnightAfterTheEnd)
+TEST_F(RelatoriosCliente, ManualAccountMovementsUpToMidnightAfterTheEndLeftOut)
 {
     TfrmRelatorioMovimentoContaCliente t(nullptr);
     periodo(t.dtpDataInicial, t.dtpDataFinal);
@@ -171,7 +172,8 @@ TEST_F(RelatoriosCliente, ManualAccountMovementsUpToMidnightAfterTheEnd)
     const reports::DataSource *d = t.ultimoRelatorio()->dados.get();
     ASSERT_EQ(d->rowCount(), 3);
     EXPECT_EQ(d->value(0, QStringLiteral("tipo")).toString(), QStringLiteral("Crédito"));
-    EXPECT_EQ(d->value(1, QStringLiteral("observacao")).toString(), QStringLiteral("AJUSTE")); // 00:00 of 1 April
+    // The last half second of March is in; 00:00 of 1 April ("AJUSTE") is April's.
+    EXPECT_EQ(d->value(1, QStringLiteral("observacao")).toString(), QStringLiteral("ULTIMO SEGUNDO"));
     EXPECT_EQ(d->value(1, QStringLiteral("tipo")).toString(), QStringLiteral("Débito"));
     EXPECT_EQ(d->value(2, QStringLiteral("id_cliente")).toInt(), 2);
     const QString texto = relatorios::textoPdf(t.ultimoRelatorio()->relatorio->prepared());

@@ -314,7 +314,7 @@ private:
                 info.title = m_r.title;
                 exportPdf(m_r, name->trimmed(), info);
             } else {
-                exportXlsx(*m_o.sheet, name->trimmed());
+                exportXlsx(*m_o.sheet, name->trimmed(), {}, m_o.sheetCaptions);
             }
         });
     }

@@ -76,6 +76,7 @@ struct PreviewOptions {
     QString title;
     PrintJob job;
     const DataSource *sheet = nullptr; // offered as a spreadsheet when set
+    QStringList sheetCaptions;         // the spreadsheet's header row (the field names where missing)
     enum Zoom { WholePage, PageWidth, Percent100 } zoom = PageWidth;
 };
 int showPreview(const PreparedReport &r, const PreviewOptions &options = {});

@@ -978,4 +978,45 @@ QList<QRectF> PreparedReport::rectsOf(int page, const QString &controlName) cons
     return out;
 }
 
+QVector<PlacedText> placedTexts(const PreparedReport &r, int page)
+{
+    QVector<PlacedText> out;
+    if (page < 0 || page >= r.pageCount())
+        return out;
+    const PreparedPage &pg = r.pages[size_t(page)];
+    for (size_t i = 0; i < pg.ops.size(); ++i) {
+        const PaintOp &op = pg.ops[i];
+        if (!op.content || op.content->kind != PaintContent::Kind::Text)
+            continue;
+        const PaintContent &c = *op.content;
+        const double lh = lineHeight(c.font);
+        // As Label::render places the lines.
+        double y = op.rect.top();
+        if (c.lines.size() == 1 && (c.align & Qt::AlignVCenter))
+            y = op.rect.top() + (op.rect.height() - lh) / 2;
+        else if (c.lines.size() == 1 && (c.align & Qt::AlignBottom))
+            y = op.rect.bottom() - lh;
+        for (const QString &linha : c.lines) {
+            const QString t = pageText(linha, page + 1, r.pageCount());
+            const double inteira = textWidth(t, c.font);
+            const QString semFim = QString(t).remove(QRegularExpression(QStringLiteral("\\s+$")));
+            const QString limpa = semFim.trimmed();
+            if (!limpa.isEmpty()) {
+                const double antes = textWidth(semFim.left(semFim.size() - limpa.size()), c.font);
+                const double w = textWidth(limpa, c.font);
+                double x = op.rect.left() + antes;
+                if (c.align & Qt::AlignRight)
+                    x = op.rect.right() - inteira + antes;
+                else if (c.align & Qt::AlignHCenter)
+                    x = op.rect.center().x() - inteira / 2 + antes;
+                const QRectF caixa(qMax(x, op.rect.left()), y, qMin(w, op.rect.width()), lh);
+                out.append({i < size_t(pg.controlNames.size()) ? pg.controlNames[int(i)] : QString(), limpa, caixa,
+                            textWidth(semFim, c.font) > op.rect.width() + 0.5});
+            }
+            y += lh;
+        }
+    }
+    return out;
+}
+
 } // namespace reports

@@ -283,6 +283,16 @@ public:
     QList<QRectF> rectsOf(int page, const QString &controlName) const;
 };
 
+// A line of text as a page paints it: the box its glyphs take (content coordinates, [PAGE#] resolved) and
+// whether it is wider than its control, so that the painting cuts it.
+struct PlacedText {
+    QString control;
+    QString text;
+    QRectF box;
+    bool cut = false;
+};
+QVector<PlacedText> placedTexts(const PreparedReport &r, int page);
+
 class PageBuilder {
 public:
     void add(const QString &controlName, const QRectF &r,

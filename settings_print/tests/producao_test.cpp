@@ -12,6 +12,7 @@
 #include "platform/reports/Report.h"
 #include "testsupport/report_helpers.h"
 #include "testsupport/CapturePrinter.h"
+#include "testsupport/DisposicaoRelatorio.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -443,4 +444,31 @@ TEST_F(Producao, SegundaImpressoraRecebeTicketDeUmItem)
     EXPECT_EQ(esperas.esperas[2].impressoesAntes, 2);
     EXPECT_FALSE(impressoras.DAZuPosPrinter1.Ativo());
     EXPECT_EQ(marcas(500), (QStringList{QStringLiteral("S/N/0"), QStringLiteral("S/N/0")}));
+}
+
+TEST(TicketGrafico, LinhaQueQuebraEmpurraAsDeBaixo)
+{
+    // A 60-character product, its value and a long note wrap on the 72 mm roll: each line below the one before.
+    Ticket t;
+    t.mesa_delivery = QStringLiteral("MESA");
+    t.nome_mesa = QStringLiteral("07");
+    t.nro_venda = QStringLiteral("15");
+    t.garcom = QStringLiteral("PEDRO");
+    ItemTicket it;
+    it.produto = QStringLiteral("PIZZA GRANDE DE CALABRESA COM CEBOLA AZEITONA E QUEIJO EXTRA");
+    it.quantidade = QStringLiteral("1,000");
+    it.valor = QStringLiteral("R$ 45,00");
+    it.observacoes = {QStringLiteral("OBS.: SEM CEBOLA, COM BORDA RECHEADA DE CATUPIRY E MASSA FINA BEM ASSADA")};
+    t.itens << it << it;
+    const auto r = repImpressaoCozinha(t, QStringLiteral("17/12/2026 22:10"));
+    const reports::PreparedReport &p = r->prepare();
+    const QStringList defeitos = testsupport::defeitosDisposicao(p);
+    EXPECT_TRUE(defeitos.isEmpty()) << defeitos.join(QLatin1Char('\n')).toStdString();
+    // The wrapped item takes several lines, and the note starts below the last of them.
+    QMap<QString, QList<QRectF>> caixas;
+    for (const reports::PlacedText &x : reports::placedTexts(p, 0))
+        caixas[x.control] << x.box;
+    ASSERT_GT(caixas.value(QStringLiteral("lbItem1")).size(), 1);
+    EXPECT_GE(caixas.value(QStringLiteral("lbObs1_1")).first().top(), caixas.value(QStringLiteral("lbItem1")).last().bottom() - 0.5);
+    EXPECT_GE(caixas.value(QStringLiteral("lbItem2")).first().top(), caixas.value(QStringLiteral("lbObs1_1")).last().bottom() - 0.5);
 }

@@ -11,6 +11,7 @@
 #include "testsupport/CapturePrinter.h"
 #include "testsupport/RecordingPrintTarget.h"
 #include "testsupport/Dinheiro.h"
+#include "testsupport/DisposicaoRelatorio.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -163,6 +164,79 @@ TEST_F(Conta, ModoRelatorioImprimeOPreparadoNasVias)
     EXPECT_EQ(alvo.jobs.size(), 3);
     EXPECT_TRUE(cancelada.contains(QStringLiteral("*** Mesa/Comanda Cancelada ***")));
     EXPECT_TRUE(cancelada.contains(QStringLiteral("CANCELAMENTO: 17/12/2026 22:10")));
+}
+
+TEST_F(Conta, PendentePagamentoGuardaAGorjetaComoOTotalDaConta)
+{
+    escPos();
+    tables::TfrmControleMesaRelatorios rel;
+    const int venda = exemplo();
+    db().execRaw(QStringLiteral("update venda set gorjeta = 5 where ven_001 = 300"));
+    ASSERT_TRUE(rel.ImprimeVenda(venda, false));
+    // Items 90.00, service 8.00 (the exempt water left out), tip 5.00, an advance of 30.00.
+    const Currency total = M("90.00") + M("8.00") + M("5.00");
+    EXPECT_EQ(rel.qrVendaMesaRep.valor_total_venda, total);
+    ASSERT_EQ(rel.qrVendaPagAntecipado.size(), 2);
+    EXPECT_EQ(rel.qrVendaPagAntecipado[1].desc_formapag, QStringLiteral("PAGAMENTO PENDENTE"));
+    EXPECT_EQ(rel.qrVendaPagAntecipado[1].valor, total - M("30.00"));
+}
+
+TEST_F(Conta, ContaEmColunasSemTextoSobreOutroNemCortado)
+{
+    // An item whose 60-character name wraps in its column, under the headings, with an optional below it.
+    const QString nome = QStringLiteral("PIZZA GRANDE DE CALABRESA COM CEBOLA AZEITONA E QUEIJO EXTRA");
+    ASSERT_EQ(nome.size(), 60);
+    db().exec(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, sit_001, nao_cobra_tx_servico) values "
+                             "(203, 10, :n, 4, false)"),
+              core::Params{{QStringLiteral("n"), nome}});
+    const int venda = exemplo();
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, 300, 4, 203, 1, 1234.56, 1234.56, 4)"));
+    tables::TfrmControleMesaRelatorios rel;
+    rel.AbreDatasets(venda);
+    for (const QString &arquivo : {QStringLiteral("conta_colunas.pdf"), QStringLiteral("cancelada_colunas.pdf")}) {
+        SCOPED_TRACE(arquivo.toStdString());
+        const auto rep = arquivo.startsWith(QLatin1String("conta")) ? rel.RepFechaConta() : rel.REpMesaCancelada();
+        const reports::PreparedReport &p = rep->prepare();
+        const QStringList defeitos = testsupport::defeitosDisposicao(p);
+        EXPECT_TRUE(defeitos.isEmpty()) << defeitos.join(QLatin1Char('\n')).toStdString();
+        const QString pdf = dir.filePath(arquivo);
+        reports::exportPdf(p, pdf);
+        reptest::keep(pdf);
+        const auto palavras = testsupport::palavrasPdf(pdf);
+        const QStringList sobre = testsupport::sobreposicoesPdf(palavras);
+        EXPECT_TRUE(sobre.isEmpty()) << sobre.join(QLatin1Char('\n')).toStdString();
+        // The headings each in its column, one line; the item's figures on the first line of its name, in the
+        // columns of their headings; the name whole across its lines, and the next line below its last one.
+        QMap<QString, QList<QRectF>> caixas;
+        QMap<QString, QStringList> textos;
+        for (const reports::PlacedText &t : reports::placedTexts(p, 0)) {
+            caixas[t.control] << t.box;
+            textos[t.control] << t.text;
+        }
+        EXPECT_EQ(textos.value(QStringLiteral("lbColunas_1")), QStringList{QStringLiteral("Descrição dos produtos")});
+        const auto item = QStringLiteral("lbItem3_");
+        EXPECT_EQ(textos.value(item + QLatin1Char('1')).join(QLatin1Char(' ')), nome);
+        EXPECT_GT(caixas.value(item + QLatin1Char('1')).size(), 1);
+        const QStringList figuras{QStringLiteral("1234,56"), QStringLiteral("1,000"), QStringLiteral("1234,56")};
+        for (int k = 2; k <= 4; ++k) {
+            ASSERT_EQ(caixas.value(item + QString::number(k)).size(), 1) << k;
+            EXPECT_EQ(textos.value(item + QString::number(k)).value(0), figuras[k - 2]);
+            EXPECT_NEAR(caixas.value(item + QString::number(k))[0].top(), caixas.value(item + QLatin1Char('1'))[0].top(), 0.5);
+            const QRectF titulo = caixas.value(QStringLiteral("lbColunas_%1").arg(k)).value(0);
+            const QRectF figura = caixas.value(item + QString::number(k))[0];
+            EXPECT_NEAR(figura.right(), titulo.right(), 0.5) << k; // right-aligned under its heading
+        }
+        double abaixo = 1e9;
+        for (auto it = caixas.begin(); it != caixas.end(); ++it)
+            for (const QRectF &r : it.value())
+                if (r.top() > caixas.value(item + QLatin1Char('1')).last().top() + 0.5)
+                    abaixo = qMin(abaixo, r.top());
+        EXPECT_GE(abaixo, caixas.value(item + QLatin1Char('1')).last().bottom() - 0.5);
+        for (const QString &w : nome.split(QLatin1Char(' ')))
+            EXPECT_TRUE(std::any_of(palavras.begin(), palavras.end(), [&w](const testsupport::PalavraPdf &p) { return p.texto == w; }))
+                << w.toStdString();
+    }
 }
 
 // ---- the pre-closing dialog ----
