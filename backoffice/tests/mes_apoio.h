@@ -196,7 +196,7 @@ inline QList<Venda> vendas()
     v4.pagamentos = {{2, DINHEIRO, R("20"), T("2026-03-14T10:05:00")}};
     v4.cancelamento = T("2026-03-14T11:00:00");
     v4.fiscal = QStringLiteral("NFCE");
-    v4.cancelouFiscal = true;
+    v4.cancelouFiscal = false; // its NFC-e stays: only the sale tells it is no sale
     v << v4;
     // Comanda: an advance in the day session, the rest after midnight in the night session.
     Venda v2{2, 1, 'C', T("2026-03-14T16:00:00"), 1, T("2026-03-15T00:30:00"), R("4.95"), {}, {}};
