@@ -480,7 +480,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
             m.nome = QStringLiteral("RepVendasProdutosNaoFiscal");
             m.titulo = QStringLiteral("[sTituloRep]");
             m.bobina = true;
-            m.colunas = {col("Código", "codigo", 45), col("Descrição", "descricao", 120),
+            m.colunas = {col("Código", "codigo", 70), col("Descrição", "descricao", 95),
                          col("Qtde.", "quantidade", 40, Qtde, true), valor("Total", "total", 66)};
             m.rotuloTotal = QStringLiteral("Total:");
             m.linhasResumo = {QStringLiteral("SubTotal: [SUM(total)|#,##0.00]")};

@@ -100,7 +100,9 @@ TEST_F(RelatoriosAvulsos, HouseSummaryAddsTheOpenSalesToTheLatestBalance)
         "insert into venda (ven_001, emp_001, ven_009, ven_024, sit_001) values (20, 1, 50, 'M', 8), (21, 1, 30, 'M', 8);"
         "insert into caixa (id_caixa, id_empresa, data_abertura, valor_inicial, id_usuario) values (3, 1, '2026-03-20', 0, 10);"
         "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_venda, id_encerravenda, "
-        "  item_encerravenda) values (3, 1, 1, 'E', 60, 'V', 1, 1, 1), (3, 1, 2, 'E', 40, 'S', null, null, null)"));
+        "  item_encerravenda) values (3, 1, 1, 'E', 60, 'V', 1, 1, 1), (3, 1, 2, 'E', 40, 'S', null, null, null),"
+        // A receipt of the cancelled counter sale 4 and its reversal: no sale of the register.
+        "  (3, 1, 3, 'E', 5, 'V', 4, null, null), (3, 1, 4, 'S', 5, 'E', 4, null, null)"));
     TfrmResumodacasa t(nullptr);
     t.FormShow();
     EXPECT_EQ(t.lblTotal->text(), QStringLiteral("R$180,00"));
@@ -108,6 +110,8 @@ TEST_F(RelatoriosAvulsos, HouseSummaryAddsTheOpenSalesToTheLatestBalance)
     EXPECT_EQ(t.campos[QStringLiteral("abertas.total_mesa")]->text(), QStringLiteral("80,00"));
     EXPECT_EQ(t.campos[QStringLiteral("caixa.qtde_vendas_mesa")]->text(), QStringLiteral("1"));
     EXPECT_EQ(t.campos[QStringLiteral("caixa.total_mesa")]->text(), QStringLiteral("60,00"));
+    EXPECT_EQ(t.campos[QStringLiteral("caixa.qtde_vendas_balcao")]->text(), QStringLiteral("0"));
+    EXPECT_EQ(t.campos[QStringLiteral("caixa.total_balcao")]->text(), QStringLiteral("0,00"));
 
     // Without any cash register: empty register values and the open sales alone.
     relatorios::exec(QStringLiteral("delete from caixaitem; delete from caixa"));
