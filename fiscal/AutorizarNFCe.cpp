@@ -14,6 +14,7 @@
 #include "nfe_services/DAZuNFeRecepcao.h"
 #include "nfe_services/DAZuNFeRetConsSit.h"
 #include "nfe_services/DAZuNFeWebServices.h"
+#include "nfe_model/dznNFeW.h"
 #include "platform/TextoUtil.h"
 #include "settings_print/ChavesConfiguracao.h"
 
@@ -62,22 +63,50 @@ void compensaDescontoAcrescimo(Currency &desconto, Currency &acrescimo)
     }
 }
 
-Currency CalcularICMS(const QString &codigo, Currency aliquota, Currency base, Currency reducao)
+namespace {
+
+// rate / 100 x base in cents, rounded once; a positive value under one cent is one cent.
+Currency percentualEmCentavos(Currency aliquota, Currency base, RoundMode modo)
 {
-    static const QStringList calculados = {QStringLiteral("00"), QStringLiteral("20"), QStringLiteral("90"),
-                                           QStringLiteral("0"), QStringLiteral("101")};
-    if (!calculados.contains(codigo))
-        return {};
-    // value = rate / 100 × base × (100 − reduction) / 100, rounded to four decimals.
-    const __int128 fatorBase = codigo == QLatin1String("20") || codigo == QLatin1String("90")
-                                   ? __int128((Currency::fromInt(100) - reducao).raw())
-                                   : __int128(Currency::fromInt(100).raw());
-    const __int128 num = __int128(aliquota.raw()) * base.raw() * fatorBase;
-    const __int128 den = __int128(100) * 10000 * Currency::fromInt(100).raw();
-    Currency valor = Currency::fromRaw(core::divRound(num, den, RoundMode::HalfAwayFromZero));
-    if (valor > Currency() && valor < Currency::fromCents(1))
-        valor = Currency::fromCents(1);
-    return round2(valor);
+    const __int128 num = __int128(aliquota.raw()) * base.raw();
+    const __int128 umCentavo = __int128(100) * Currency::Scale * 100; // 0.01 at this scale
+    if (num > 0 && num < umCentavo)
+        return Currency::fromCents(1);
+    return Currency::fromCents(core::divRound(num, umCentavo, modo));
+}
+
+} // namespace
+
+ICMSItem CalcularICMS(const QString &codigo, Currency aliquota, Currency base, Currency reducao, RoundMode modo)
+{
+    ICMSItem r;
+    const auto tributado = [&](Currency reducaoBase) {
+        r.pRedBC = reducaoBase;
+        r.vBC = reducaoBase.isZero() ? base : percentualEmCentavos(Currency::fromInt(100) - reducaoBase, base, modo);
+        r.pICMS = aliquota;
+        r.vICMS = percentualEmCentavos(aliquota, r.vBC, modo);
+    };
+    if (codigo == QLatin1String("00") || codigo == QLatin1String("0"))
+        tributado(Currency());
+    else if (codigo == QLatin1String("20") || codigo == QLatin1String("90"))
+        tributado(reducao);
+    else if ((codigo == QLatin1String("51") || codigo == QLatin1String("70")) && reducao > Currency())
+        tributado(reducao);
+    else if (codigo == QLatin1String("101")) {
+        r.pCredSN = aliquota;
+        r.vCredICMSSN = percentualEmCentavos(aliquota, base, modo);
+    }
+    return r;
+}
+
+dfe::Decimal valorUnitario(Currency total, Currency quantidade)
+{
+    if (quantidade.isZero())
+        return dfe::Decimal(total);
+    // total / quantity = raw / raw; ten decimals, halves away from zero.
+    const __int128 escala = 10000000000LL;
+    return dfe::Decimal::deRaw(core::divRound(__int128(total.raw()) * escala, quantidade.raw(), RoundMode::HalfAwayFromZero),
+                               10);
 }
 
 void executaForaDaJanela(const std::function<void()> &trabalho)
@@ -177,6 +206,21 @@ Currency AutorizarNFCe::TotalProdutos() const
     return t;
 }
 
+Currency AutorizarNFCe::TotalPagamentos() const
+{
+    Currency t;
+    for (const PagamentoNFCe &p : aPagto)
+        t += p.valor;
+    return t;
+}
+
+QString textoPagamentoInsuficiente(Currency pago, Currency total)
+{
+    return QStringLiteral("Os pagamentos do fechamento (R$ %1) não cobrem o total da NFC-e (R$ %2): a NFC-e não foi "
+                          "emitida. Confira os valores do fechamento e feche a venda novamente.")
+        .arg(pago.toBr(2), total.toBr(2));
+}
+
 namespace {
 
 int inteiroObrigatorio(const QString &texto)
@@ -233,6 +277,7 @@ nfe::TdznFormaPagamento formaDoCodigo(int codigo)
     case 7: return F::fpValeRefeicao;
     case 8: return F::fpValePresente;
     case 9: return F::fpValeCombustivel;
+    case 17: return F::fpPagamentoInstantaneo;
     default: return F::fpOutro;
     }
 }
@@ -258,7 +303,9 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
 
     NotaFiscal &nota = c.NotasFiscais().Add();
     TNFe &n = nota.NFe();
-    const QDateTime agora = dataEmi.isValid() ? dataEmi : core::agora();
+    // The moment of the issue in the state's own zone, whatever the zone of this machine.
+    const int cUF = dfe::UFtoCUF(emit_uf);
+    const QDateTime agora = nfe::MomentoNaUF(dataEmi.isValid() ? dataEmi : core::agora(), cUF);
 
     // Identification.
     TIde &ide = n.Ide;
@@ -279,7 +326,7 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
         ide.tpEmis = dfe::TdznTipoEmissao::teNormal;
     }
     ide.tpAmb = c.iAmbiente == 1 ? dfe::TdznTipoAmbiente::taHomologacao : dfe::TdznTipoAmbiente::taProducao;
-    ide.cUF = dfe::UFtoCUF(emit_uf);
+    ide.cUF = cUF;
     ide.cMunFG = inteiroObrigatorio(emit_cod_municip);
     ide.finNFe = TdznFinalidadeNFe::fnNormal;
     ide.tpImp = dfe::TdznTipoImpressao::tiNFCe;
@@ -351,7 +398,7 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
         pr.uTrib = p.unidade;
         pr.qCom = p.quantidade;
         pr.qTrib = p.quantidade;
-        pr.vUnCom = dfe::Decimal::de(p.unitario.toString(4));
+        pr.vUnCom = valorUnitario(p.total_item, p.quantidade);
         pr.vUnTrib = pr.vUnCom;
         pr.vProd = p.total_item;
         pr.vFrete = Currency();
@@ -377,8 +424,13 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
                             QStringLiteral("CST/CSOSN do Produto não cadastrado [%1].").arg(p.ICMS_CSTCSOSN));
         }
         imp.ICMS.pICMS = p.ICMS_Perc;
+        imp.ICMS.pRedBC = p.ICMS_pRedBC;
         imp.ICMS.vBC = p.ICMS_Valor.isZero() ? Currency() : p.ICMS_vBC;
         imp.ICMS.vICMS = p.ICMS_Valor;
+        // CST 51 without deferral: the operation's ICMS is the item's.
+        imp.ICMS.vICMSOp = p.ICMS_Valor;
+        imp.ICMS.pCredSN = p.ICMS_pCredSN;
+        imp.ICMS.vCredICMSSN = p.ICMS_vCredICMSSN;
         totalBCIcms += imp.ICMS.vBC;
         totalIcms += p.ICMS_Valor;
         imp.ICMSUFDest = TICMSUFDest();
@@ -426,8 +478,7 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
     t.vTotTrib = vLei12741;
     n.Transp.modFrete = TdznModalidadeFrete::mfSemFrete;
 
-    // Payments, with the balancing entry of a shortfall.
-    Currency pago;
+    // Payments as the closing recorded them; what they pay beyond the document is its change.
     for (const PagamentoNFCe &pg : aPagto) {
         TpagCollectionItem &item = n.pag.Add();
         item.tPag = formaDoCodigo(pg.formaPagto);
@@ -436,14 +487,9 @@ nfe::NotaFiscal &AutorizarNFCe::preencher(bool em_contingencia)
             item.tpIntegra = dfe::TtpIntegra::tiPagNaoIntegrado;
         if (item.tPag == TdznFormaPagamento::fpOutro)
             item.xPag = kOutrasFormas;
-        pago += pg.valor;
     }
-    if (pago < totalNota) {
-        TpagCollectionItem &item = n.pag.Add();
-        item.tPag = TdznFormaPagamento::fpOutro;
-        item.xPag = kOutrasFormas;
-        item.vPag = totalNota - pago;
-    }
+    const Currency pago = TotalPagamentos();
+    n.pag.vTroco = pago > totalNota ? pago - totalNota : Currency();
 
     n.InfAdic.infCpl = infAdicCFe;
     n.InfAdic.infAdFisco.clear();

@@ -3,6 +3,7 @@
 // and the additional text) and its sending: filling the document, signing and storing it offline in
 // contingency or sending it synchronously, then the printed copies and the upload of the file.
 #include "core/Currency.h"
+#include "dfe_base/Valor.h"
 #include "fiscal/TNFCe.h"
 
 #include <QDateTime>
@@ -26,9 +27,19 @@ Currency round2Razao(__int128 numerador, __int128 denominador);
 // A sale's discount and surcharge both above zero are netted: only their difference stays, on the larger side
 // (both zero when they are equal).
 void compensaDescontoAcrescimo(Currency &desconto, Currency &acrescimo);
-// ICMS of an item: only for "00", "20", "90", "0" and "101"; "20" and "90" reduce the base by `reducao`
-// percent; a positive value under 0.01 becomes 0.01.
-Currency CalcularICMS(const QString &codigo, Currency aliquota, Currency base, Currency reducao);
+// The ICMS of an item as its tax group carries it. The value is the rate of the base the group carries, in
+// cents (a positive value under one cent is one cent), so that the value is that base times the rate.
+struct ICMSItem {
+    Currency pRedBC, vBC, pICMS, vICMS; // the item's own ICMS: zero where its group has none
+    Currency pCredSN, vCredICMSSN;      // the Simples Nacional credit (CSOSN 101)
+};
+// "00" (and "0") on the whole base; "20" and "90" on the base reduced by `reducao` percent (rounded to cents),
+// "51" and "70" likewise when there is a reduction; CSOSN "101" gives no ICMS of its own, its rate and value
+// are the credit; every other code has no ICMS.
+ICMSItem CalcularICMS(const QString &codigo, Currency aliquota, Currency base, Currency reducao,
+                      core::RoundMode modo = core::RoundMode::HalfEven);
+// qCom x vUnCom = vProd: the unit value of an amount, to ten decimals.
+dfe::Decimal valorUnitario(Currency total, Currency quantidade);
 
 struct ProdutoNFCe {
     QString codigo, EAN, descricao, NCM, CFOP, CEST, unidade;
@@ -36,7 +47,7 @@ struct ProdutoNFCe {
     QString arredTrunc = QStringLiteral("A");
     Currency descto, outros, total_item, vTrib12741;
     QString infAdic, ICMS_Origem, ICMS_CSTCSOSN;
-    Currency ICMS_vBC, ICMS_Perc, ICMS_Valor;
+    Currency ICMS_vBC, ICMS_Perc, ICMS_Valor, ICMS_pRedBC, ICMS_pCredSN, ICMS_vCredICMSSN;
     QString PIS_CST;
     Currency PIS_vBC, PIS_Perc, PIS_Valor, PIS_qBC, PIS_vAliqProd, PISST_vBC, PISST_Perc, PISST_Valor, PISST_qBC,
         PISST_vAliqProd;
@@ -71,6 +82,9 @@ public:
     int codigo;
     QString texto;
 };
+
+// The refusal of a document its payments do not cover.
+QString textoPagamentoInsuficiente(Currency pago, Currency total);
 
 // Runs `trabalho` on a worker thread while the calling thread keeps painting its windows (user input held
 // back); rethrows what the work threw.
@@ -112,6 +126,8 @@ public:
     void addLocalEntrega(const QString &logr, const QString &num, const QString &compl_, const QString &bai,
                          const QString &mun, const QString &uf, const QString &codMun);
     Currency TotalProdutos() const;
+    // The sum of the payments.
+    Currency TotalPagamentos() const;
 
     // Steps around the send that the generator supplies: the key written on the sale before the document
     // leaves; the outcome recorded on the sale once the document exists (before any print).

@@ -36,7 +36,7 @@ select 'P' as "Ambiente", 1 as "NumCaixa",
 const QString kSqlProdutos = SqlItensFiscaisVenda(QStringLiteral(R"(
        m.mat_001 as codigo, i.ite_001 as "nItem", null as "EAN", m.mat_003 as descricao,
        m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP", u.uni_003 as "Unidade",
-       i.ite_002 as "Quant", i.ite_003 as "Unitario", 'A' as "ArrendTrunc",
+       i.ite_002 as "Quant", i.ite_003 as "Unitario", i.ite_005 as "Total", 'A' as "ArrendTrunc",
        coalesce(i.desconto, 0.00) as "Descto", coalesce(i.acrescimo, 0.00) as "Acresc", '' as "InfAdic",
        m.orm_codigo as "ICMS_Origem", m.cst_consumidor as "ICMS_CST", m.cso_codigo as "ICMS_CSOSN",
        m.icms as "ICMS_Perc", m.pis_codigo_saida as "PIS_CST", m.pis as "PIS_Perc", 0 as "PISST_Perc",
@@ -107,18 +107,9 @@ Currency Arredondar(Currency valor, int casas)
 
 Currency GerarCFe::CalcularICMS(const QString &codigo, Currency aliquota, Currency subtotal, Currency reducaoBase)
 {
-    static const QStringList comValor = {QStringLiteral("00"), QStringLiteral("20"), QStringLiteral("90"), QStringLiteral("101")};
-    if (!comValor.contains(codigo))
-        return Currency();
-    Currency base = subtotal;
-    if (codigo == QLatin1String("20") || codigo == QLatin1String("90")) {
-        const __int128 p = __int128(subtotal.raw()) * (100 * Currency::Scale - reducaoBase.raw());
-        base = Currency::fromRaw(platform::divRound(p, 100 * Currency::Scale, core::RoundMode::HalfAwayFromZero));
-    }
-    Currency v = percentual(aliquota, base, 4);
-    if (v > Currency() && v < Currency::fromCents(1))
-        v = Currency::fromCents(1);
-    return Arredondar(v, 2);
+    // The NFC-e's computation, halves away from zero; a CSOSN 101 item carries its credit.
+    const ICMSItem i = fiscal::CalcularICMS(codigo, aliquota, subtotal, reducaoBase, core::RoundMode::HalfAwayFromZero);
+    return codigo == QLatin1String("101") ? i.vCredICMSSN : i.vICMS;
 }
 
 QString chavePendenteSAT(int sessao) { return kPrefixoPendente + QString::number(sessao); }
@@ -191,7 +182,16 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
         const Currency acresc = Arredondar(f("Acresc").asCurrency(), 2);
         const Currency unitario = Arredondar(f("Unitario").asCurrency(), 2);
         const Currency quantidade = f("Quant").asCurrency();
-        const Currency subtotal = produto2(quantidade, unitario) - descto + acresc;
+        // The device makes the product value from the quantity and the unit price of two decimals; what that
+        // leaves of the amount sold goes to the item's discount or surcharge, so that the item is worth it.
+        Currency descto_item = descto, acresc_item = acresc;
+        const Currency total = f("Total").asCurrency();
+        const Currency resto = total - (produto2(quantidade, unitario) - descto + acresc);
+        if (resto > Currency())
+            acresc_item += resto;
+        else
+            descto_item -= resto;
+        const Currency subtotal = total;
         const Currency estadual = percentual(f("ALIQESTADUAL").asCurrency(), subtotal, 2);
         const Currency municipal = percentual(f("ALIQMUNICIPAL").asCurrency(), subtotal, 2);
         const Currency federal = percentual(f("ALIQFEDERAL").asCurrency(), subtotal, 2);
@@ -212,8 +212,8 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
         p.quantidade = quantidade;
         p.unitario = unitario;
         p.arredTrunc = QStringLiteral("A");
-        p.descto = descto;
-        p.outros = acresc;
+        p.descto = descto_item;
+        p.outros = acresc_item;
         p.vTrib12741 = tributos;
         p.ICMS_Origem = f("ICMS_Origem").asString();
         p.ICMS_CSTCSOSN = h.Regime == 3 ? doisDigitos(f("ICMS_CST")) : f("ICMS_CSOSN").asString();

@@ -50,11 +50,12 @@ select 1 as "NumCaixa",
 const QString kSqlProdutos = SqlItensFiscaisVenda(QStringLiteral(R"(
        m.mat_001 as codigo, i.ite_001 as "nItem", m.mat_004 as "EAN", m.mat_003 as descricao,
        m.ncm as "NCM", m.cest as "CEST", m.cfop_consumidor as "CFOP", u.uni_003 as "Unidade",
-       i.ite_002 as "Quant", round(i.ite_005 / nullif(i.ite_002, 0), 3) as "Unitario",
+       i.ite_002 as "Quant", i.ite_005 as "Total",
        m.orm_codigo as "ICMS_Origem", m.cst_consumidor as "ICMS_CST", m.cso_codigo as "ICMS_CSOSN",
        m.icms as "ICMS_Perc", m.pis_codigo_saida as "PIS_CST", m.pis as "PIS_Perc",
        m.cof_codigo_saida as "COFINS_CST", m.cofins as "COFINS_Perc", 0 as "Modalidade",
-       m.redbasecalcicms as "RedBc", m.redbasecalcst as "RedBcSt")"));
+       coalesce(i.redbasecalcicms, m.redbasecalcicms) as "RedBc",
+       coalesce(i.redbasecalcst, m.redbasecalcst) as "RedBcSt")"));
 
 const QString kSqlPagamentos = QStringLiteral(R"(
 select f.sfi_codigo as "formaPagto", p.ite_003 as "Valor", 999 as "admCartao", p.ite_001 as "nPagto"
@@ -173,9 +174,10 @@ void GerarNFCe::montar(AutorizarNFCe &s)
     const __int128 cem = Currency::fromInt(100).raw();
     for (int r = 0; r < prod.rowCount(); ++r) {
         auto f = [&prod, r](const char *nome) { return prod.field(r, QString::fromLatin1(nome)); };
-        const Currency unit = round2(f("Unitario").asCurrency());
+        // The item's value is the amount sold; its unit value follows from it (to ten decimals in the document).
         const Currency quant = f("Quant").asCurrency();
-        const Currency subtotal = round2Razao(__int128(quant.raw()) * unit.raw(), Currency::fromInt(1).raw());
+        const Currency subtotal = f("Total").asCurrency();
+        const Currency unit = quant.isZero() ? subtotal : subtotal.div(quant);
         const Currency itemDesc = totalDescto > Currency()
                                       ? round2Razao(__int128(subtotal.raw()) * totalDescto.raw(), totalVendaItens.raw())
                                       : Currency();
@@ -204,9 +206,14 @@ void GerarNFCe::montar(AutorizarNFCe &s)
         it.descto = itemDesc;
         it.outros = separa ? Currency() : itemAcresc;
         it.vTrib12741 = vTrib;
-        it.ICMS_Perc = round2(f("ICMS_Perc").asCurrency());
-        it.ICMS_vBC = subtotal;
-        it.ICMS_Valor = CalcularICMS(it.ICMS_CSTCSOSN, it.ICMS_Perc, subtotal, round2(f("RedBc").asCurrency()));
+        const ICMSItem icms = CalcularICMS(it.ICMS_CSTCSOSN, round2(f("ICMS_Perc").asCurrency()), subtotal,
+                                           round2(f("RedBc").asCurrency()));
+        it.ICMS_Perc = icms.pICMS;
+        it.ICMS_pRedBC = icms.pRedBC;
+        it.ICMS_vBC = icms.vBC;
+        it.ICMS_Valor = icms.vICMS;
+        it.ICMS_pCredSN = icms.pCredSN;
+        it.ICMS_vCredICMSSN = icms.vCredICMSSN;
         it.PIS_Perc = round2(f("PIS_Perc").asCurrency());
         it.PIS_vBC = subtotal;
         it.PIS_Valor = round2Razao(__int128(it.PIS_Perc.raw()) * subtotal.raw(), cem);
@@ -240,11 +247,13 @@ void GerarNFCe::montar(AutorizarNFCe &s)
                                  [&tx](const char *nome) { return tx.field(0, QString::fromLatin1(nome)); });
             s.addProduto(it);
         }
-    } else {
-        ProdutoNFCe &primeiro = s.aProdutos.front();
-        primeiro.descto += round2(totalDescto - sumDesc);
-        primeiro.outros += round2(totalAcresc - sumAcresc);
     }
+    // What the spread left goes to the first item, so that the items' discounts (and surcharges) add up to the
+    // document's.
+    ProdutoNFCe &primeiro = s.aProdutos.front();
+    primeiro.descto += round2(totalDescto - sumDesc);
+    if (!separa)
+        primeiro.outros += round2(totalAcresc - sumAcresc);
 
     if (separa)
         s.addTotais(totalDescto, Currency(), totLei, totalVendaItens + totalAcresc, totEst, totFed, totMun);
@@ -276,6 +285,13 @@ void GerarNFCe::montar(AutorizarNFCe &s)
                          pag.field(r, QStringLiteral("admCartao")).asInt());
         linhasPagamentos.push_back({pag.field(r, QStringLiteral("nPagto")).asInt(), forma});
     }
+}
+
+void GerarNFCe::exigePagamentos(const AutorizarNFCe &s) const
+{
+    const Currency pago = s.TotalPagamentos();
+    if (pago < s.totalNota)
+        throw FalhaNFCe(FalhaNFCe::AntesDoEnvio, textoPagamentoInsuficiente(pago, s.totalNota));
 }
 
 int GerarNFCe::reservarNumero(int serie)
@@ -463,6 +479,7 @@ bool GerarNFCe::Autorizar(int venda, int empresa, bool em_contingencia)
 
     AutorizarNFCe s;
     montar(s);
+    exigePagamentos(s);
     const QString serieTexto = ch::CODSERIENFCE.ler().trimmed();
     bool ok = false;
     const int serie = serieTexto.toInt(&ok);
@@ -640,7 +657,8 @@ bool GerarNFCe::RecuperarXml(int venda, int empresa, int numero, const QString &
         return false;
     chave = k;
     mensagem.clear();
-    AtualizarSituacaoNFCe(k, QStringLiteral("R"), serie.trimmed(), numero, emitida, false);
+    // Kept as the clock of this machine, as the issue keeps it.
+    AtualizarSituacaoNFCe(k, QStringLiteral("R"), serie.trimmed(), numero, emitida.toLocalTime(), false);
     const QString erroSituacao = mensagem;
     AtualizarDadosVendaNFCe(xml);
     if (mensagem.isEmpty())
@@ -655,6 +673,7 @@ bool GerarNFCe::regerarNFce(int numero, const QString &serieNfce, int venda, int
     chave.clear();
     AutorizarNFCe s;
     montar(s);
+    exigePagamentos(s);
     bool ok = false;
     s.serie_nfce = serieNfce.trimmed().toInt(&ok);
     if (!ok)

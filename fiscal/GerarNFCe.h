@@ -62,6 +62,9 @@ public:
     // The snapshot of the sale (the five queries); throws on a sale that cannot be issued.
     void montar(AutorizarNFCe &s);
 
+    // A document its payments do not cover is refused before a number is drawn or anything is sent.
+    void exigePagamentos(const AutorizarNFCe &s) const;
+
     // Draws the sale's number on the series in one short transaction: the number already drawn for the
     // sale on that series, otherwise the next one of the series' counter. Throws when the series has no row.
     int reservarNumero(int serie);

@@ -6,6 +6,7 @@
 #include "core/uFuncoes.h"
 #include "fiscal_print/TDAZuDFeDANFeReport.h"
 #include "fiscal/AutorizarNFCe.h"
+#include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeEnvEvento.h"
 #include "nfe_services/dznEnvEventoNFe.h"
@@ -194,7 +195,7 @@ bool CancelarNFCe::transmitir(const QString &caminho, const QString &justificati
     c.EventoNFe().Evento().Clear();
     c.EventoNFe().idLote = 1;
     nfe::TInfEvento &ev = c.EventoNFe().Evento().New().InfEvento;
-    ev.dhEvento = core::agora();
+    ev.dhEvento = nfe::MomentoNaUF(core::agora(), chave.left(2).toInt());
     ev.tpEvento = nfe::TdznTpEvento::teCancelamento;
     ev.chNFe = chave;
     ev.SetcOrgao(chave.left(2).toInt());

@@ -366,10 +366,11 @@ void TNotaFiscal::lerPagamento(const QJsonObject &p)
     const QString texto = CampoObrigatorio(p, QStringLiteral("formaPagto"));
     bool ok = false;
     const int forma = texto.toInt(&ok);
-    if (!ok || forma < 1 || forma > 10)
+    // 17: instant payment (PIX), by its own code.
+    if (!ok || ((forma < 1 || forma > 10) && forma != 17))
         throw EDAZuSATErro(QStringLiteral("Forma de Pagamento não cadastrado [%1].").arg(texto));
     sat::dznCFe::TMPCollectionItem &mp = FDAZuSat->CFe().Pagto.New();
-    mp.cMP = codigos[forma - 1];
+    mp.cMP = forma == 17 ? MP::mpPagamentoInstantaneo : codigos[forma - 1];
     mp.vMP = valorObrigatorio(p, QStringLiteral("valor"), QStringLiteral("valor - FormaPagto"));
     mp.cAdmC = inteiro(ObterValorCampo(p, QStringLiteral("admCartao")));
 }

@@ -7,6 +7,7 @@
 #include "dfe_base/dznConversao.h"
 #include "invoices/CalculoNota.h"
 #include "nfe_model/dznNFe.h"
+#include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 
 #include <QRegularExpression>
@@ -314,7 +315,9 @@ void GerarNFe(nfe::TNotasFiscais &notas, const DadosNFeSaida &d, const OpcoesNFe
     i.modelo = 55;
     i.serie = d.serie;
     i.nNF = d.numero;
-    i.dEmi = QDateTime(d.data_emissao, d.data_emissao == o.agora.date() ? o.agora.time() : QTime(0, 0));
+    // Issued today: the moment itself, in the state's zone; another day: that date.
+    i.dEmi = d.data_emissao == o.agora.date() ? nfe::MomentoNaUF(o.agora, dfe::UFtoCUF(d.emit_uf))
+                                              : QDateTime(d.data_emissao, QTime(0, 0));
     i.dSaiEnt = d.data_saida.isValid() ? QDateTime(d.data_saida, QTime(0, 0)) : QDateTime();
     i.hSaiEnt = o.agora;
     i.tpEmis = static_cast<dfe::TdznTipoEmissao>(o.tpEmis);

@@ -4,6 +4,7 @@
 #include "core/Funcao_DB.h"
 #include "fiscal/AutorizarNFCe.h"
 #include "invoices/ConfiguraNFeSaida.h"
+#include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeEnvEvento.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
@@ -313,7 +314,7 @@ ResultadoManifestacao enviaManifestacao(nfe::TDAZuNFe &nfe, const QString &chave
     ev.tpAmb = nfe.Configuracoes().WebServices().Ambiente;
     ev.chNFe = chave;
     ev.CNPJ = cnpj;
-    ev.dhEvento = QDateTime::currentDateTime();
+    ev.dhEvento = nfe::MomentoNaUF(QDateTime::currentDateTime(), 91);
     ev.nSeqEvento = 1;
     ev.detEvento.xJust.clear();
     const QStringList tipos = tiposManifesto();

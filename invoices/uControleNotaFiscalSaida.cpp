@@ -21,6 +21,7 @@
 #include "invoices/EmissaoNFeSaida.h"
 #include "invoices/GeraNotaSaida.h"
 #include "invoices/uDetalheNotaSaida.h"
+#include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeDANFeInterface.h"
@@ -1047,7 +1048,9 @@ void TfrmControleNotaFiscalSaida::enviaEventoDaNota(int linha, const EventoNota 
             lote.Evento().Clear();
             lote.idLote = 1;
             nfe::TInfEvento &ev = lote.Evento().New().InfEvento;
-            ev.dhEvento = QDateTime::currentDateTime();
+            // The moment in the zone of the note's state, whatever the zone of this machine.
+            const int cUF = DAZuNFe1->NotasFiscais().Count() > 0 ? DAZuNFe1->NotasFiscais().Items(0).NFe().Ide.cUF : 0;
+            ev.dhEvento = nfe::MomentoNaUF(QDateTime::currentDateTime(), cUF);
             e.prepara(ev);
             fiscal::executaForaDaJanela([this] { DAZuNFe1->EnviarEvento(1); });
             const nfe::TRetInfEvento &ret = lote.Evento()[0].RetInfEvento;

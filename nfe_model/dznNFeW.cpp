@@ -49,6 +49,11 @@ QTimeZone FusoHorarioUF(int cUF)
     return *it;
 }
 
+QDateTime MomentoNaUF(const QDateTime &momento, int cUF)
+{
+    return momento.isValid() ? momento.toTimeZone(FusoHorarioUF(cUF)) : momento;
+}
+
 namespace {
 // Two or four digits into `p`.
 char16_t *digitos(char16_t *p, int v, int largura)
@@ -100,8 +105,8 @@ QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF)
 {
     if (!dataHora.isValid())
         return QString();
-    // A moment read with its own offset keeps it; the state's offset is for clock times only.
-    const bool proprio = dataHora.timeSpec() == Qt::OffsetFromUTC || dataHora.timeSpec() == Qt::UTC;
+    // A moment with its own zone or offset keeps it; the state's offset is for clock times only.
+    const bool proprio = dataHora.timeSpec() != Qt::LocalTime;
     const int offset = proprio ? dataHora.offsetFromUtc()
                            : QDateTime(dataHora.date(), dataHora.time(), FusoHorarioUF(cUF)).offsetFromUtc();
     const int a = qAbs(offset) / 60;

@@ -15,8 +15,12 @@ using dfe::TdznTipoCampo;
 
 // Time zone of a state by its IBGE code (Brasília time for an unknown code).
 QTimeZone FusoHorarioUF(int cUF);
-// "yyyy-MM-ddTHH:mm:ss-03:00": the wall time given, with the offset of the state's zone at that
-// time; empty for a null date-time.
+// A moment as it stands in the state's zone (a clock time without a zone is this machine's): what the issue
+// moment, the contingency moment and an event's moment are written as, whatever the machine's zone.
+QDateTime MomentoNaUF(const QDateTime &momento, int cUF);
+// "yyyy-MM-ddTHH:mm:ss-03:00": a moment with its own zone or offset as it stands in it (the issue moment is
+// converted into the state's zone, FusoHorarioUF, before it gets here); a clock time without a zone with the
+// offset of the state's zone at that time; empty for a null date-time.
 QString DateTimeWithTimeZone(const QDateTime &dataHora, int cUF);
 // "yyyy-MM-ddTHH:mm:ss", no offset; empty for a null date-time.
 QString DateTimeTodh(const QDateTime &dataHora);

@@ -1,6 +1,7 @@
 #include "nfe_services/DAZuNFe.h"
 
 #include "core/AppContext.h"
+#include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFeAdministrarCSC.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeDANFeInterface.h"
@@ -152,7 +153,7 @@ bool TDAZuNFe::Cancelamento(const QString &AJustificativa, qint64 ALote)
         bool ok = false;
         const int orgao = chave.left(2).toInt(&ok);
         ev.SetcOrgao(ok ? orgao : 0);
-        ev.dhEvento = core::agora();
+        ev.dhEvento = MomentoNaUF(core::agora(), ok ? orgao : 0);
         ev.tpEvento = dfe::TdznTpEvento::teCancelamento;
         ev.chNFe = chave;
         ev.detEvento.nProt = con.Protocolo();

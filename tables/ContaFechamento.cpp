@@ -86,7 +86,9 @@ Currency ContaFechamento::taxaServico(bool cobra, bool isento, Currency valor_ve
 {
     if (!cobra || isento)
         return {};
-    return (valor_venda - isentos - desconto).percent(Currency::fromInt(10), RoundMode::HalfEven);
+    // Rounded to the cent here, once: the sale, the closing rows, the bill, the receipt and the fiscal documents
+    // carry this value.
+    return r2((valor_venda - isentos - desconto).percent(Currency::fromInt(10), RoundMode::HalfEven));
 }
 
 bool insereParcela(QList<LinhaPagamento> &linhas, core::DialogService &dialogos, const LinhaPagamento &nova)

@@ -38,8 +38,9 @@ struct ContaFechamento {
     void aplicaDescontoPercentual(core::Currency percentual);
     void aplicaDescontoValor(core::Currency valor);
 
-    // The service charge: 10 % of the items that pay it, less the discount; 0 when the kind does not charge
-    // it or the exemption box is ticked. `isentos` is the total of the items whose product pays none.
+    // The service charge: 10 % of the items that pay it, less the discount, rounded to the cent (halves to
+    // even); 0 when the kind does not charge it or the exemption box is ticked. `isentos` is the total of the
+    // items whose product pays none. Every screen and print that shows the charge takes it from here.
     static core::Currency taxaServico(bool cobra, bool isento, core::Currency valor_venda, core::Currency isentos,
                                       core::Currency desconto);
 };

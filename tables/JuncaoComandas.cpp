@@ -4,6 +4,7 @@
 #include "core/uFuncoes.h"
 #include "platform/DAZuPosPrinter.h"
 #include "settings_print/ImpressaoCupom.h"
+#include "tables/ContaFechamento.h"
 
 namespace tables {
 
@@ -59,8 +60,7 @@ TotaisJuncao totaisJuncao(const QList<ItemJuncao> &ativos, bool taxa_adicional)
         t.produtos += i.valor_total;
         t.descontos += i.desconto;
     }
-    if (taxa_adicional)
-        t.servicos = t.produtos.percent(Currency::fromInt(10));
+    t.servicos = ContaFechamento::taxaServico(taxa_adicional, false, t.produtos, Currency(), Currency());
     t.total = t.produtos + t.servicos;
     return t;
 }

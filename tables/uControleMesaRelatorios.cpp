@@ -9,6 +9,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "settings_print/RelatorioBobina.h"
+#include "tables/ContaFechamento.h"
 
 #include <QHash>
 
@@ -205,7 +206,7 @@ Currency TfrmControleMesaRelatorios::TaxaServico(int id_venda, const QString &ti
                                     P(id_venda))
                               .field(0, 0)
                               .asCurrency();
-    return base.percent(Currency::fromInt(10));
+    return ContaFechamento::taxaServico(true, false, base, Currency(), Currency());
 }
 
 QString TfrmControleMesaRelatorios::mensagemTaxa() const

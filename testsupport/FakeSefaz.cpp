@@ -267,6 +267,7 @@ void FakeSefaz::reset()
     m_cenario = Cenario();
     m_autorizadas.clear();
     m_ordemAutorizadas.clear();
+    m_rejeicoes.clear();
     m_documentos.clear();
     m_lotes.clear();
     m_inutilizadas.clear();
@@ -474,6 +475,11 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
             outra = a.chave;
         }
     QByteArray motivo = m_cenario.xMotivoProtocolo.toUtf8();
+    const auto regra = m_rejeicoes.constFind(chave);
+    if (regra != m_rejeicoes.cend() && outra.isEmpty()) {
+        cStat = regra->cStat;
+        motivo = regra->motivo.toUtf8();
+    }
     if (motivo.isEmpty())
         motivo = motivoPadrao(cStat) + (outra.isEmpty() ? QByteArray() : " [chNFe:" + outra.toLatin1() + "]");
     QString chaveProt = chave;
@@ -545,9 +551,15 @@ FakeHttpResponse FakeSefaz::autorizacao(const FakeHttpRequest &req)
         if (!verificarAssinatura(doc, QStringLiteral("infNFe")))
             ok = false;
         docs.append({chave, QString::fromLatin1(valorTag(nfe, "DigestValue"))});
+        // The authority's rules beyond the schema: a document that breaks one is refused with its first.
+        const QList<Rejeicao> regras = regrasNFe(doc, QDateTime::currentDateTimeUtc());
         {
             QMutexLocker lock(&m_mutex);
             m_documentos.insert(chave, doc.mid(doc.indexOf("<NFe")));
+            if (regras.isEmpty())
+                m_rejeicoes.remove(chave);
+            else
+                m_rejeicoes.insert(chave, regras.first());
         }
     }
     if (!ok)

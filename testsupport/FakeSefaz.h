@@ -18,10 +18,13 @@
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
 // key's check digit, the voiding Id and the homologation environment. A document whose issuer, model,
 // series and number were already authorised under another key is refused with 539, the reason naming that key
-// ("[chNFe:<key>]"). A failed check is recorded
+// ("[chNFe:<key>]"); a document that breaks one of the authority's rules beyond the schema (RegrasNFe.h: the
+// items' ICMS and values, the totals, the payments, the issue moment) is refused with the first one, its reason
+// naming the values. A failed check is recorded
 // in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
+#include "testsupport/RegrasNFe.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -182,6 +185,7 @@ private:
     Cenario m_cenario;
     QHash<QString, Autorizada> m_autorizadas;
     QHash<QString, QByteArray> m_documentos; // the signed NFe element of each key sent
+    QHash<QString, Rejeicao> m_rejeicoes; // the first rule each key sent breaks
     QStringList m_ordemAutorizadas;
     QHash<QString, Lote> m_lotes;
     QStringList m_inutilizadas;

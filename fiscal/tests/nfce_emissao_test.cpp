@@ -393,6 +393,7 @@ TEST_F(Emissao, RecusasAntesDeSortearOuEnviar)
     for (const auto &c : casos) {
         VendaFechada::Venda v;
         v.itens = {{c.produto, C("1"), C("10.00")}};
+        v.pagamentos = {{empresa->formaDinheiro(), C("10.00")}};
         const ResultadoFiscal r = emissor.AutorizarNFCe(testsupport::db(), empresa->grava(v), empresa->empresa(), false);
         EXPECT_EQ(r.situacao, ResultadoFiscal::FalhaComunicacao);
         EXPECT_EQ(r.mensagem, c.texto);

@@ -55,23 +55,54 @@ protected:
 
 TEST(NFCeArredondamento, IcmsDoItem)
 {
+    // The base the group carries (reduced, in cents), the value as that base times the rate; the Simples
+    // Nacional credit of CSOSN 101 apart from the item's own ICMS.
     const struct {
-        const char *codigo, *aliquota, *base, *reducao, *esperado;
+        const char *codigo, *aliquota, *base, *reducao;
+        const char *pRedBC, *vBC, *pICMS, *vICMS, *pCredSN, *vCredICMSSN;
     } casos[] = {
-        {"20", "18", "100.00", "33.33", "12.00"},   // 18 % of the reduced 66.67
-        {"90", "10", "50.00", "50", "2.50"},
-        {"00", "18", "100.00", "33.33", "18.00"},    // no reduction outside 20 and 90
-        {"40", "18", "100.00", "0", "0.00"},
-        {"101", "0.4", "1.00", "0", "0.01"},        // 0.004 becomes 0.01
-        {"102", "18", "100.00", "0", "0.00"},
-        {"0", "12", "10.00", "0", "1.20"},
+        {"20", "18", "100.00", "33.33", "33.33", "66.67", "18", "12.00", "0", "0"}, // 66.67 x 18 % = 12.0006
+        {"20", "18", "23.70", "33.33", "33.33", "15.80", "18", "2.84", "0", "0"},   // 15.80079; 2.844
+        {"90", "10", "50.00", "50", "50", "25.00", "10", "2.50", "0", "0"},
+        {"70", "12", "10.00", "10", "10", "9.00", "12", "1.08", "0", "0"},
+        {"51", "12", "10.00", "10", "10", "9.00", "12", "1.08", "0", "0"},
+        {"70", "12", "10.00", "0", "0", "0", "0", "0", "0", "0"},                   // no reduction: none of its own
+        {"00", "18", "100.00", "33.33", "0", "100.00", "18", "18.00", "0", "0"},    // no reduction outside its codes
+        {"40", "18", "100.00", "0", "0", "0", "0", "0", "0", "0"},
+        {"101", "2.56", "29.70", "0", "0", "0", "0", "0", "2.56", "0.76"},          // 0.76032
+        {"101", "0.4", "1.00", "0", "0", "0", "0", "0", "0.4", "0.01"},             // 0.004 becomes 0.01
+        {"102", "18", "100.00", "0", "0", "0", "0", "0", "0", "0"},
+        {"0", "12", "10.00", "0", "0", "10.00", "12", "1.20", "0", "0"},
+        {"00", "5", "0.50", "0", "0", "0.50", "5", "0.02", "0", "0"},               // 0.025: the even cent
     };
-    for (const auto &c : casos)
-        EXPECT_EQ(fiscal::CalcularICMS(QString::fromLatin1(c.codigo), C(c.aliquota), C(c.base), C(c.reducao)),
-                  C(c.esperado))
-            << c.codigo << " " << c.aliquota;
+    for (const auto &c : casos) {
+        const fiscal::ICMSItem r =
+            fiscal::CalcularICMS(QString::fromLatin1(c.codigo), C(c.aliquota), C(c.base), C(c.reducao));
+        SCOPED_TRACE(std::string(c.codigo) + " " + c.aliquota + " " + c.base);
+        EXPECT_EQ(r.pRedBC, C(c.pRedBC));
+        EXPECT_EQ(r.vBC, C(c.vBC));
+        EXPECT_EQ(r.pICMS, C(c.pICMS));
+        EXPECT_EQ(r.vICMS, C(c.vICMS));
+        EXPECT_EQ(r.pCredSN, C(c.pCredSN));
+        EXPECT_EQ(r.vCredICMSSN, C(c.vCredICMSSN));
+    }
+    // The CF-e rounds halves away from zero.
+    EXPECT_EQ(fiscal::CalcularICMS(QStringLiteral("00"), C("5"), C("0.50"), Currency(), core::RoundMode::HalfAwayFromZero).vICMS,
+              C("0.03"));
     EXPECT_EQ(fiscal::round2(C("0.125")), C("0.12"));
     EXPECT_EQ(fiscal::round2(C("0.135")), C("0.14"));
+}
+
+TEST(NFCeArredondamento, ValorUnitarioDeDezCasas)
+{
+    // qCom x vUnCom gives back the amount sold within a cent.
+    const struct {
+        const char *total, *quantidade, *unitario;
+    } casos[] = {{"100.00", "12", "8.3333333333"}, {"31.00", "3", "10.3333333333"}, {"8.99", "3", "2.9966666667"},
+                 {"17.21", "0.375", "45.8933333333"}, {"40.00", "1", "40"}, {"5.00", "0", "5"}};
+    for (const auto &c : casos)
+        EXPECT_EQ(fiscal::valorUnitario(C(c.total), C(c.quantidade)), dfe::Decimal::de(QString::fromLatin1(c.unitario)))
+            << c.total << " / " << c.quantidade;
 }
 
 TEST_F(Snapshot, DescontoEAcrescimoCompensadosERateados)
@@ -86,8 +117,9 @@ TEST_F(Snapshot, DescontoEAcrescimoCompensadosERateados)
         {"3.00", "10.00", false, "0.00", "7.00", "0.00", "0.00", "0.00", "2.34", "37.00", 3},
         {"5.00", "5.00", false, "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "30.00", 3},
         {"10.00", "0.00", false, "10.00", "0.00", "3.34", "3.33", "3.33", "0.00", "20.00", 3},
-        // separate service charge: no remainder, the surcharge becomes an item of its own
-        {"10.00", "0.00", true, "10.00", "0.00", "3.33", "3.33", "3.33", "0.00", "20.00", 3},
+        // separate service charge: the surcharge becomes an item of its own; the items' discounts still add up to
+        // the document's
+        {"10.00", "0.00", true, "10.00", "0.00", "3.34", "3.33", "3.33", "0.00", "20.00", 3},
         {"0.00", "5.00", true, "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "35.00", 4},
     };
     for (const auto &c : casos) {
@@ -179,7 +211,8 @@ TEST_F(Snapshot, ImpostosDoItemEAproximados)
     const fiscal::ProdutoNFCe &x = s.aProdutos[0];
     EXPECT_EQ(x.unitario, C("50.00"));
     EXPECT_EQ(x.ICMS_CSTCSOSN, QStringLiteral("20"));
-    EXPECT_EQ(x.ICMS_vBC, C("100.00"));
+    EXPECT_EQ(x.ICMS_pRedBC, C("33.33"));
+    EXPECT_EQ(x.ICMS_vBC, C("66.67")); // the reduced base, which the value is 18 % of
     EXPECT_EQ(x.ICMS_Valor, C("12.00"));
     EXPECT_EQ(x.PIS_Valor, C("1.65"));
     EXPECT_EQ(x.COFINS_Valor, C("7.60"));
@@ -261,18 +294,17 @@ TEST_F(Snapshot, TextoDasParcelasComVirgulaEPagamentos)
     EXPECT_EQ(s.aPagto[2].formaPagto, 10);
     EXPECT_EQ(s.aPagto[0].admCartao, 999);
 
-    // In the document: the card not integrated, code 10 as "others", and the balancing entry of 20.00.
+    // In the document: the card not integrated, code 10 as "others" with its description, and nothing nobody
+    // paid (issuing such a sale is refused before anything is sent).
     nfe::NotaFiscal &nota = s.preencher(false);
     const auto &pag = nota.NFe().pag;
-    ASSERT_EQ(pag.Count(), 4);
+    ASSERT_EQ(pag.Count(), 3);
     EXPECT_EQ(pag[0].tPag, nfe::TdznFormaPagamento::fpDinheiro);
     EXPECT_EQ(pag[1].tPag, nfe::TdznFormaPagamento::fpCartaoCredito);
     EXPECT_EQ(pag[1].tpIntegra, dfe::TtpIntegra::tiPagNaoIntegrado);
     EXPECT_EQ(pag[2].tPag, nfe::TdznFormaPagamento::fpOutro);
     EXPECT_EQ(pag[2].xPag, QStringLiteral("Outras formas de Pagamento"));
-    EXPECT_EQ(pag[3].tPag, nfe::TdznFormaPagamento::fpOutro);
-    EXPECT_EQ(pag[3].xPag, QStringLiteral("Outras formas de Pagamento"));
-    EXPECT_EQ(pag[3].vPag, C("20.00"));
+    EXPECT_EQ(pag[2].vPag, C("0.00"));
     EXPECT_EQ(nota.NFe().Det[0].Prod.cEAN, QStringLiteral("SEM GTIN"));
 }
 
