@@ -799,7 +799,14 @@ FakeHttpResponse FakeSefaz::evento(const FakeHttpRequest &req)
     if (c.cStatLoteEvento == 128) {
         QList<QByteArray> itens;
         for (const QByteArray &ev : eventos) {
-            const bool registrado = c.cStatEvento == 135 || c.cStatEvento == 136 || c.cStatEvento == 155;
+            // An event dated after its receipt is refused (578).
+            const QDateTime dhEvento = QDateTime::fromString(QString::fromLatin1(valorTag(ev, "dhEvento")), Qt::ISODate);
+            const bool futuro = dhEvento.isValid() && dhEvento > QDateTime::currentDateTimeUtc().addSecs(5 * 60);
+            const int cStat = futuro ? 578 : c.cStatEvento;
+            const QByteArray motivo = futuro ? "Rejeicao: A data do evento nao pode ser maior que a data do processamento [dhEvento " +
+                                                   valorTag(ev, "dhEvento") + ", recebimento " + agoraBrasilia() + "]"
+                                             : motivoEvento(cStat);
+            const bool registrado = cStat == 135 || cStat == 136 || cStat == 155;
             QByteArray nProt;
             const QByteArray chave = valorTag(ev, "chNFe"), tipo = valorTag(ev, "tpEvento"),
                              seq = valorTag(ev, "nSeqEvento");
@@ -811,8 +818,8 @@ FakeHttpResponse FakeSefaz::evento(const FakeHttpRequest &req)
             if (registrado)
                 item += " Id=\"ID" + nProt + "\"";
             item += "><tpAmb>2</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>" + valorTag(ev, "cOrgao") +
-                    "</cOrgao><cStat>" + QByteArray::number(c.cStatEvento) + "</cStat><xMotivo>" +
-                    motivoEvento(c.cStatEvento) + "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo +
+                    "</cOrgao><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" + motivo +
+                    "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo +
                     "</tpEvento><xEvento>" + valorTag(ev, "descEvento") + "</xEvento><nSeqEvento>" + seq +
                     "</nSeqEvento><dhRegEvento>" + agoraBrasilia() + "</dhRegEvento>";
             if (registrado)

@@ -20,7 +20,7 @@
 // series and number were already authorised under another key is refused with 539, the reason naming that key
 // ("[chNFe:<key>]"); a document that breaks one of the authority's rules beyond the schema (RegrasNFe.h: the
 // items' ICMS and values, the totals, the payments, the issue moment) is refused with the first one, its reason
-// naming the values. A failed check is recorded
+// naming the values; an event dated after its receipt is refused with 578. A failed check is recorded
 // in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"

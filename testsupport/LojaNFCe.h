@@ -26,9 +26,9 @@ namespace testsupport {
 class LojaNFCe {
 public:
     // The terminal's series is `serie` (an earlier one of that number replaced), its next number `sequencial`;
-    // the company is `empresa`.
+    // the company is `empresa`, made with `dados`.
     LojaNFCe(core::Connection &c, FakeSefaz &sefaz, platform::TDAZuPosPrinter *impressora, int serie, int sequencial,
-             int empresa)
+             int empresa, const DadosEmpresa &dados = {})
         : m_c(c), m_sefaz(sefaz), m_serie(serie)
     {
         namespace ch = settings_print::chaves;
@@ -42,7 +42,7 @@ public:
                               "values ((select coalesce(max(id), 0) + 1 from series), :s, :q)"),
                core::Params{{QStringLiteral("s"), serie}, {QStringLiteral("q"), sequencial}});
         ch::CODSERIENFCE.gravar(QString::number(serie));
-        m_empresa = std::make_unique<VendaFechada>(c, empresa);
+        m_empresa = std::make_unique<VendaFechada>(c, empresa, dados);
     }
     ~LojaNFCe()
     {
@@ -110,9 +110,9 @@ protected:
     }
     void TearDown() override { loja.reset(); }
 
-    void abreLoja(core::Connection &c, int serie, int sequencial, int idEmpresa)
+    void abreLoja(core::Connection &c, int serie, int sequencial, int idEmpresa, const DadosEmpresa &dados = {})
     {
-        loja = std::make_unique<LojaNFCe>(c, *sefaz, &impressora, serie, sequencial, idEmpresa);
+        loja = std::make_unique<LojaNFCe>(c, *sefaz, &impressora, serie, sequencial, idEmpresa, dados);
         empresa = &loja->empresa();
     }
 

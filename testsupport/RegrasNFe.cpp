@@ -161,7 +161,7 @@ QList<Rejeicao> regrasNFe(const LeituraNFe &d, const QDateTime &recebimento)
             const char *campo = it.grupoICMS == QLatin1String("ICMS51") ? "vICMSOp" : "vICMS";
             const __int128 informado = v(it.icms, campo);
             if (abs128(calculado - informado) > kCentavo)
-                rejeita(528, QStringLiteral("Rejeicao: Valor do ICMS difere do produto BC e Aliquota [nItem:%1: %2 x %3%% = %4, "
+                rejeita(528, QStringLiteral("Rejeicao: Valor do ICMS difere do produto BC e Aliquota [nItem:%1: %2 x %3% = %4, "
                                             "%5 %6]")
                                  .arg(i + 1)
                                  .arg(it.icms.value(QStringLiteral("vBC")), it.icms.value(QStringLiteral("pICMS")), texto(calculado),

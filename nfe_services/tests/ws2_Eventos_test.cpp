@@ -3,6 +3,7 @@
 // hand-overs. The processed event files are checked with xmllint and xmlsec1.
 #include "nfe_services/tests/ws2_Apoio.h"
 
+#include "nfe_model/dznNFeW.h"
 #include "nfe_services/DAZuNFeConsulta.h"
 #include "nfe_services/DAZuNFeDANFeInterface.h"
 #include "nfe_services/DAZuNFeEnvEvento.h"
@@ -35,7 +36,7 @@ protected:
         TInfEvento &e = lote.Evento().New().InfEvento;
         e.chNFe = chave;
         e.CNPJ = QStringLiteral("11222333000181");
-        e.dhEvento = QDateTime::currentDateTime();
+        e.dhEvento = nfe::MomentoNaUF(QDateTime::currentDateTime(), 35);
         e.tpEvento = teCCe;
         e.nSeqEvento = seq;
         e.detEvento.xCorrecao = texto;
@@ -336,7 +337,7 @@ TEST_F(ws2_Eventos, cancelamento_sem_protocolo_usa_o_da_nota_ou_consulta_uma_vez
         comp.EventoNFe().Evento().Clear();
         TInfEvento &e = comp.EventoNFe().Evento().New().InfEvento;
         e.chNFe = chave;
-        e.dhEvento = QDateTime::currentDateTime();
+        e.dhEvento = nfe::MomentoNaUF(QDateTime::currentDateTime(), 35);
         e.tpEvento = teCancelamento;
         e.detEvento.xJust = QStringLiteral("Cancelamento por erro de digitacao");
         return comp.EnviarEvento(9);
