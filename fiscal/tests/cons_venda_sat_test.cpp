@@ -3,6 +3,7 @@
 // documents, printing and e-mail by kind, the queries, recovery and re-issue, the certificate warnings and the
 // pending-NFC-e panel's presets.
 #include "ApoioNFCeEmitida.h"
+#include "ApoioSAT.h"
 #include "core/DmPrincipal.h"
 #include "core/RegistroTelas.h"
 #include "core/uConfirmacaoSenha.h"
@@ -828,16 +829,9 @@ TEST_F(Console, CancelamentoNaImpressoraFiscalSoDoUltimoCupom)
 
 TEST_F(Console, CancelamentoDoSATPeloEquipamento)
 {
-    namespace ch = settings_print::chaves;
     testsupport::FakeSat fake{QStringLiteral(FAKESAT_PATH)};
     fake.reset();
-    ch::EDCAMINHODLLSAT.gravar(QStringLiteral(FAKESAT_PATH));
-    ch::EDSATCODATIVACAO.gravar(QStringLiteral("12345678"));
-    ch::EDASSSWH.gravar(QStringLiteral("SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"));
-    ch::EDSWHCNPJ.gravar(QStringLiteral("16716114000172"));
-    ch::EDSATVERSAOLAYOUT.gravar(QStringLiteral("0.07"));
-    fiscal::constSAT() = {};
-    fiscal::untConstSAT::Inicializar();
+    apoio_sat::apontaSATParaFake();
     const int id = venda();
     {
         fiscal::GerarCFe g(testsupport::db());

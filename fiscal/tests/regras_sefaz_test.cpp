@@ -4,6 +4,7 @@
 // whatever the machine's zone; the CF-e of the same sale holds the same totals. The expected values are worked out
 // here from each case, in whole cents and hundredths of a percent.
 #include "ApoioNFCeEmitida.h"
+#include "ApoioSAT.h"
 #include "core/ServicosMenu.h"
 #include "counter/uPDVFechamento.h"
 #include "fiscal/EmissorNFCe.h"
@@ -255,13 +256,7 @@ protected:
     // The fake SAT device, its extract on the test's cash-desk printer.
     void preparaSat()
     {
-        ch::EDCAMINHODLLSAT.gravar(QStringLiteral(FAKESAT_PATH));
-        ch::EDSATCODATIVACAO.gravar(QStringLiteral("12345678"));
-        ch::EDASSSWH.gravar(QStringLiteral("SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"));
-        ch::EDSWHCNPJ.gravar(QStringLiteral("16716114000172"));
-        ch::EDSATVERSAOLAYOUT.gravar(QStringLiteral("0.07"));
-        fiscal::constSAT() = {};
-        fiscal::untConstSAT::Inicializar();
+        apoio_sat::apontaSATParaFake();
         fiscal::ambienteSAT() = {};
         fiscal::ambienteSAT().impressoraCaixa = [this] { return &impressora; };
         fiscal::ambienteSAT().configuraImpressora = [](const QString &) { return true; };
@@ -564,13 +559,11 @@ TEST_F(RegrasSefaz, OCFeDasMesmasVendasTemOsMesmosTotais)
 {
     emissor.rota = core::rota::SAT;
     for (const Caso &c : casos()) {
-        if (c.simples || c.contingencia)
-            continue; // the device here answers as the normal regime; no contingency on the SAT
         SCOPED_TRACE(c.nome);
         const int venda = abreVenda(c);
         const tables::ResultadoFechamento r = fecha(c, venda, core::rota::SAT);
         ASSERT_EQ(r.desfecho, tables::DesfechoFechamento::Fechado) << dialogos.messages().join(QLatin1Char('\n')).toStdString();
-        const core::Result v = linhaVenda(venda, empresa->empresa());
+        const core::Result v = linhaVenda(venda, empresaDo(c).empresa());
         EXPECT_EQ(centavos(v.field(0, 0).asString()), esperado(c).total);
         confereCFe(c, arquivoCFe(v.field(0, 1).asString()));
     }

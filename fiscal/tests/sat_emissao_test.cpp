@@ -1,6 +1,7 @@
 // Issuing and cancelling the SAT CF-e of closed sales against the fake SAT device library (mini-SAT
 // mode): the request the generator writes, what the device received, the files, the columns written
 // back before the extract is printed, refusals, the shared queue and the lost answer.
+#include "ApoioSAT.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/EmissorFiscal.h"
@@ -133,14 +134,8 @@ protected:
         QLocale::setDefault(QLocale::c());
         core::RecProj() = {};
         core::setRelogio({});
-        ch::EDCAMINHODLLSAT.gravar(QStringLiteral(FAKESAT_PATH));
-        ch::EDSATCODATIVACAO.gravar(QString::fromLatin1(kAtivacao));
-        ch::EDASSSWH.gravar(QStringLiteral("SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"));
-        ch::EDSWHCNPJ.gravar(QStringLiteral("16716114000172"));
-        ch::EDSATVERSAOLAYOUT.gravar(QStringLiteral("0.07"));
+        apoio_sat::apontaSATParaFake();
         ch::CXMODOIMPCAIXA.gravar(1);
-        fiscal::constSAT() = {};
-        fiscal::untConstSAT::Inicializar();
         fiscal::ambienteSAT() = {};
         fiscal::ambienteSAT().impressoraCaixa = [this] { return &impressora; };
         fiscal::ambienteSAT().configuraImpressora = [this](const QString &) { return impressoraConfigura; };

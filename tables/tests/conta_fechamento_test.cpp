@@ -1,5 +1,6 @@
 // The closing screen's sums: calculated fields, paid/remaining/change, the discount both ways, payment lines.
 #include "tables/ContaFechamento.h"
+#include "tables/JuncaoComandas.h"
 
 #include "testsupport/ScriptedDialogs.h"
 
@@ -86,6 +87,20 @@ TEST(conta_fechamento, ServiceCharge)
     EXPECT_EQ(ContaFechamento::taxaServico(true, false, C("100"), C("20"), C("10")), C("7"));
     EXPECT_EQ(ContaFechamento::taxaServico(true, true, C("100"), C("0"), C("0")), Currency());
     EXPECT_EQ(ContaFechamento::taxaServico(false, false, C("100"), C("0"), C("0")), Currency());
+    // Rounded to the cent once, halves to the even cent: the total the screen shows is the charge's sum.
+    EXPECT_EQ(ContaFechamento::taxaServico(true, false, C("85.55"), C("0"), C("0")), C("8.56"));
+    EXPECT_EQ(ContaFechamento::taxaServico(true, false, C("85.65"), C("0"), C("0")), C("8.56"));
+    EXPECT_EQ(ContaFechamento::taxaServico(true, false, C("85.57"), C("0"), C("0")), C("8.56"));
+    ContaFechamento c;
+    c.valor_venda = C("85.55");
+    c.valor_tx = ContaFechamento::taxaServico(true, false, c.valor_venda, C("0"), C("0"));
+    EXPECT_EQ(c.valor_total_venda(), C("94.11"));
+    // The join of comandas shows the same charge.
+    tables::ItemJuncao i;
+    i.valor_total = C("85.55");
+    const tables::TotaisJuncao t = tables::totaisJuncao({i}, true);
+    EXPECT_EQ(t.servicos, C("8.56"));
+    EXPECT_EQ(t.total, C("94.11"));
 }
 
 TEST(conta_fechamento, PaymentLinesMerge)
