@@ -308,6 +308,25 @@ TEST_F(Snapshot, TextoDasParcelasComVirgulaEPagamentos)
     EXPECT_EQ(nota.NFe().Det[0].Prod.cEAN, QStringLiteral("SEM GTIN"));
 }
 
+TEST_F(Snapshot, PagamentoAlemDoTotalETroco)
+{
+    // Paid beyond the document: the entries as paid and the rest as the change, which the authority requires.
+    VendaFechada f(testsupport::db(), proximaEmpresa());
+    const int p = f.produto({});
+    VendaFechada::Venda v;
+    v.itens = {{p, C("1"), C("100.00")}};
+    v.pagamentos = {{f.formaDinheiro(), C("120.00")}, {f.forma(17, QStringLiteral("PIX")), C("5.00")}};
+    fiscal::AutorizarNFCe s;
+    montar(f.grava(v), f.empresa(), s);
+    nfe::NotaFiscal &nota = s.preencher(false);
+    const auto &pag = nota.NFe().pag;
+    ASSERT_EQ(pag.Count(), 2);
+    EXPECT_EQ(pag[0].vPag, C("120.00"));
+    EXPECT_EQ(pag[1].tPag, nfe::TdznFormaPagamento::fpPagamentoInstantaneo);
+    EXPECT_TRUE(pag[1].xPag.isEmpty());
+    EXPECT_EQ(pag.vTroco, C("25.00"));
+}
+
 // ---------------------------------------------------------------- settings
 
 TEST(NFCeConfiguracao, ChavesDoTerminal)

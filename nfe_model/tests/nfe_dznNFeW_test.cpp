@@ -224,6 +224,14 @@ TEST_F(NFeW, DataHoraComFusoDoEstado)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(DateTimeWithTimeZone(c.dt, c.cUF), QString::fromLatin1(c.esperado)) << c.esperado;
+    // A moment in a zone keeps its offset; MomentoNaUF converts a moment into the state's zone.
+    EXPECT_EQ(DateTimeWithTimeZone(QDateTime(QDate(2026, 12, 10), QTime(9, 0), QTimeZone("America/Manaus")), 35),
+              QStringLiteral("2026-12-10T09:00:00-04:00"));
+    const QDateTime utc(QDate(2026, 12, 10), QTime(13, 0), Qt::UTC);
+    EXPECT_EQ(DateTimeWithTimeZone(MomentoNaUF(utc, 35), 35), QStringLiteral("2026-12-10T10:00:00-03:00"));
+    EXPECT_EQ(DateTimeWithTimeZone(MomentoNaUF(utc, 13), 13), QStringLiteral("2026-12-10T09:00:00-04:00"));
+    EXPECT_EQ(DateTimeWithTimeZone(MomentoNaUF(utc.toLocalTime(), 12), 12), QStringLiteral("2026-12-10T08:00:00-05:00"));
+    EXPECT_FALSE(MomentoNaUF(QDateTime(), 35).isValid());
     EXPECT_EQ(DateTimeTodh(QDateTime(QDate(999, 12, 31), QTime(0, 0, 1))), QStringLiteral("0999-12-31T00:00:01"));
     EXPECT_EQ(DateTimeTodh(QDateTime()), QString());
 }
