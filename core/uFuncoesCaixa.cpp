@@ -239,12 +239,24 @@ bool VerificaContasReceber(Connection &c, const Sessao &s, int iVenda)
     return r.field(0, 0).asInt() > 0;
 }
 
+QString sqlValorRecebidoPagamento(const QString &pagamento)
+{
+    return QStringLiteral("(%1.ite_003 + coalesce(%1.troco_dinheiro, 0))").arg(pagamento);
+}
+
+QString sqlLiquidoCartao(const QString &pagamento, const QString &forma)
+{
+    return QStringLiteral("cast(%1 - %1 * coalesce(%2.taxa_cartao, 0) / 100 as numeric(15,2))")
+        .arg(sqlValorRecebidoPagamento(pagamento), forma);
+}
+
 void Atualiza_Saldo_Conta(Connection &c, const Sessao &s, int idvenda)
 {
     c.transaction([&] {
         // Closing and payment form are matched within the sale's company.
         const Result r = c.exec(
-            QStringLiteral("select cast(i.ite_003-((i.ite_003*coalesce(f.taxa_cartao,0))/100) as numeric(15,2)) as valor, "
+            QStringLiteral("select ") + sqlLiquidoCartao(QStringLiteral("i"), QStringLiteral("f")) +
+            QStringLiteral(" as valor, "
                            " f.id_contacorrente from encerravendaitem i "
                            " inner join encerravenda e on e.enc_001 = i.enc_001 and e.emp_001 = i.emp_001 "
                            " inner join formapgto f on f.for_001 = i.id_formapgto and f.emp_001 = i.emp_001 "

@@ -88,7 +88,15 @@ bool VerificaSaldoFiado(Connection &c, Currency &saldo, Currency &limite, int id
 // True when the sale has at least one receivable, whatever its status.
 bool VerificaContasReceber(Connection &c, const Sessao &s, int iVenda);
 
-// Takes the sale's unsettled card payments (less the card fee) back from their bank accounts.
+// What a closing's payment row brought in, as an SQL expression over its encerravendaitem alias `pagamento`:
+// the part of the sale it paid (ite_003) plus the change it gave (troco_dinheiro). For a card this is what the
+// acquirer pays, the change having left the drawer in cash.
+QString sqlValorRecebidoPagamento(const QString &pagamento);
+// What the bank account receives for a card payment row, as an SQL expression: what the row brought in less
+// the fee percent of its payment form (formapgto alias `forma`, no fee when null), rounded to the cent.
+QString sqlLiquidoCartao(const QString &pagamento, const QString &forma);
+
+// Takes the sale's card payments already credited to their bank accounts (less the card fee) back from them.
 void Atualiza_Saldo_Conta(Connection &c, const Sessao &s, int idvenda);
 
 } // namespace core

@@ -11,6 +11,7 @@
 #include "core/TravaFechamento.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoes.h"
+#include "core/uFuncoesCaixa.h"
 #include "core/uMenu.h"
 #include "counter/ConfirmacaoPDV.h"
 #include "counter/ParcelasFiado.h"
@@ -836,8 +837,8 @@ void TfrmPDVFechamento::ReimpressaoCupom()
 {
     cdsParcelasPagamentos.clear();
     const Result r = conexao().exec(
-        QStringLiteral(" select evi.id_formapgto, f.for_002 as desc_fpag,  (evi.ite_003+ coalesce(evi.troco_dinheiro, 0.0))  as valor,  "
-                       "coalesce(evi.troco_dinheiro, 0.0) as troco_dinheiro   from encerravendaitem evi   join encerravenda e on  "
+        QStringLiteral(" select evi.id_formapgto, f.for_002 as desc_fpag, ") + sqlValorRecebidoPagamento(QStringLiteral("evi")) +
+            QStringLiteral(" as valor, coalesce(evi.troco_dinheiro, 0.0) as troco_dinheiro   from encerravendaitem evi   join encerravenda e on  "
                        "e.enc_001=evi.enc_001 and e.emp_001=evi.emp_001  join venda v on v.ven_001=e.ven_001 and e.emp_001=v.emp_001  "
                        "join formapgto f on f.for_001=evi.id_formapgto and f.emp_001 = evi.emp_001  where v.ven_001=:venda and v.emp_001=:emp "
                        "order by evi.enc_001, evi.ite_001"),

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/uFuncoesCaixa.h"
 #include "fiscal/AutorizarNFCe.h"
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "fiscal/TNotaFiscal.h"
@@ -45,7 +46,7 @@ const QString kSqlProdutos = SqlItensFiscaisVenda(QStringLiteral(R"(
 
 // The payments of the closing being issued; the amount tendered, change included.
 const QString kSqlPagamentos = QStringLiteral(R"(
-select f.sfi_codigo as "formaPagto", p.ite_003 + coalesce(p.troco_dinheiro, 0.00) as "Valor", 999 as "admCartao",
+select f.sfi_codigo as "formaPagto", )") + core::sqlValorRecebidoPagamento(QStringLiteral("p")) + QStringLiteral(R"( as "Valor", 999 as "admCartao",
        p.ite_001 as "nPagto"
   from encerravenda ev
   join encerravendaitem p on p.enc_001 = ev.enc_001 and p.emp_001 = ev.emp_001

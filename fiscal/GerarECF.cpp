@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
+#include "core/uFuncoesCaixa.h"
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "platform/BibliotecaDispositivo.h"
 #include "platform/Excecao.h"
@@ -52,7 +53,7 @@ const QString kSqlProdutos = QStringLiteral(R"(
 // The payments of the closing being issued, those without card transactions first.
 const QString kSqlPagamentos = QStringLiteral(R"(
 select case when f.b_tef then 1 else 0 end as "ORDEM_TEF",
-       p.ite_003 + coalesce(p.troco_dinheiro, 0.00) as "Valor", p.ite_001 as "nPagto", f.codigo_ecf,
+       )") + core::sqlValorRecebidoPagamento(QStringLiteral("p")) + QStringLiteral(R"( as "Valor", p.ite_001 as "nPagto", f.codigo_ecf,
        f.for_002 as descricao_forma, f.b_tef
   from encerravenda ev
   join encerravendaitem p on p.enc_001 = ev.enc_001 and p.emp_001 = ev.emp_001

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/Projeto.h"
+#include "core/uFuncoesCaixa.h"
 #include "core/uPadrao.h"
 #include "registers/Financeiro.h"
 
@@ -30,8 +31,11 @@ QVariant moeda(Currency v)
     return QVariant::fromValue(v);
 }
 
-// Net value of a card payment: amount less the fee, to the cent.
-const char *kLiquidoCartao = "cast(i.ite_003 - i.ite_003 * coalesce(f.taxa_cartao, 0) / 100 as numeric(15,2))";
+// What the account receives for a card payment: what the card brought in (its change too) less the fee.
+QString liquidoCartao()
+{
+    return sqlLiquidoCartao(QStringLiteral("i"), QStringLiteral("f"));
+}
 // The day the card money is available.
 const char *kDisponivelCartao = "(cast(i.ite_002 as date) + coalesce(f.prazo_cartao, 0))";
 
@@ -181,7 +185,7 @@ Currency CompensaCartoes(Connection &c, int emp, int cc, const QDate &hoje)
                                    "and f.for_001 = i.id_formapgto and f.emp_001 = i.emp_001 "
                                    "and i.emp_001 = :emp and f.id_contacorrente = :cc and e.sit_001 = 1 "
                                    "and i.compensado = 1 and %1 <= :hoje returning %2")
-                        .arg(QLatin1String(kDisponivelCartao), QLatin1String(kLiquidoCartao)));
+                        .arg(QLatin1String(kDisponivelCartao), liquidoCartao()));
 }
 
 Result ListaLancamentos(Connection &c, int emp, int cc, const QDate &inicial, const QDate &final_)
@@ -198,7 +202,7 @@ Result ListaLancamentos(Connection &c, int emp, int cc, const QDate &inicial, co
                                  "when 'O' then 'CARTÃO OUTRA BANDEIRA' else '' end, i.compensado, 'V' "
                                  "%3 and %1 between :inicial and :final "
                                  "order by 3, 8, 1")
-                      .arg(QLatin1String(kDisponivelCartao), QLatin1String(kLiquidoCartao), cartoesDaConta()),
+                      .arg(QLatin1String(kDisponivelCartao), liquidoCartao(), cartoesDaConta()),
                   Params{{QStringLiteral("emp"), emp}, {QStringLiteral("cc"), cc}, {QStringLiteral("inicial"), inicial},
                          {QStringLiteral("final"), final_}});
 }
@@ -214,7 +218,7 @@ Currency PrevisaoSaldo(Connection &c, int emp, int cc, const QDate &inicial, con
                        "where id_empresa = :emp and id_contacorrente = :cc and id_situacao = 4 and compensado = 1 "
                        "and data_emissao between :inicial and :final), "
                        "(select coalesce(sum(%1), 0) %2 and i.compensado = 1 and %3 between :inicial and :final)")
-            .arg(QLatin1String(kLiquidoCartao), cartoesDaConta(), QLatin1String(kDisponivelCartao)),
+            .arg(liquidoCartao(), cartoesDaConta(), QLatin1String(kDisponivelCartao)),
         p);
     return r.field(0, 0).asCurrency() + r.field(0, 1).asCurrency() + r.field(0, 2).asCurrency();
 }

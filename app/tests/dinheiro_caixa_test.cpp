@@ -2,7 +2,7 @@
 // change given from a card on the table, touch counter and checkout closings leaves the drawer as cash, and a
 // deleted advance payment is not expected at the register's closing. Each figure is read where the program
 // shows it: the drawer's balance (fn_saldo_caixa), the expected amounts of the closing (MovimentosForma and
-// its amount boxes) and the session list of the status screen.
+// its amount boxes), the session list of the status screen and the acquirer's bank account.
 #include "backoffice/CaixaSessao.h"
 #include "core/Database.h"
 #include "core/ServicosMenu.h"
@@ -10,6 +10,7 @@
 #include "core/uFuncoes.h"
 #include "core/uFuncoesVenda.h"
 #include "counter/uPDVFechamento.h"
+#include "registers/uLancamentocontas.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/PagamentoAntecipado.h"
 #include "tables/uControleMesaFechamento.h"
@@ -39,6 +40,9 @@ namespace {
 
 constexpr int EMP = 1, OPERADOR = 10, VENDA = 50;
 constexpr int DINHEIRO = 1, CREDITO = 2;
+
+// The roads a sale closes by: the table closing screen, the same screen for the touch counter, the checkout.
+enum class Caminho { Mesa, BalcaoTouch, Checkout };
 
 class dinheiro_caixa : public ::testing::Test {
 protected:
@@ -93,6 +97,34 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
 
     QString linhas(const QString &sql) const { return apoio::linhas(sql); }
 
+    // The open sale of kind `tipo` worth `total`, closed by `caminho` with one card line of `cartao` that gives
+    // the change (no fiscal document).
+    void fechaComCartao(Caminho caminho, const char *tipo, Currency total, Currency cartao)
+    {
+        chaves::CKBALCAOMODOTOUCH.gravar(true);
+        chaves::CKEMITEFISCALBALCAO.gravar(false);
+        venda(QString::fromLatin1(tipo), total);
+        emissor.esqueceEscolhas();
+        emissor.escolhe(core::rota::IMP);
+        if (caminho == Caminho::Checkout) {
+            counter::TfrmPDVFechamento f(nullptr, VENDA);
+            f.cbFormaPgto[0]->setCurrentIndex(f.cbFormaPgto[0]->findData(CREDITO));
+            f.edValorPagamento[0]->setText(cartao.toBr(2));
+            f.edValorPagamentoExit(1);
+            ASSERT_EQ(f.cdsVenda.valor_troco, cartao - total);
+            f.btConfirma->click();
+            EXPECT_EQ(f.Tag, 1);
+        } else {
+            tables::TfrmControleMesaFechamento t(nullptr, VENDA, caminho == Caminho::BalcaoTouch);
+            t.edValorPagamento->setText(cartao.toBr(2));
+            t.acCreditoMaster->trigger();
+            t.btConfirma->click();
+            EXPECT_EQ(t.Tag, 1);
+        }
+        EXPECT_TRUE(apoio::mensagens(dialogos).isEmpty()) << qPrintable(apoio::mensagens(dialogos).join(QLatin1Char('|')));
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(VENDA)), QStringLiteral("1"));
+    }
+
     Currency saldo() const
     {
         return db().exec(QStringLiteral("select fn_saldo_caixa(:c, 1)"), core::Params{{QStringLiteral("c"), caixa}}).field(0, 0).asCurrency();
@@ -137,7 +169,6 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
 {
     const Currency total = M("42.90"), cartao = M("50.00");
     const Currency troco = cartao - total;
-    enum class Caminho { Mesa, BalcaoTouch, Checkout };
     const struct {
         const char *nome;
         Caminho caminho;
@@ -152,28 +183,8 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         SCOPED_TRACE(k.nome);
         TearDown();
         SetUp();
-        chaves::CKBALCAOMODOTOUCH.gravar(true);
-        chaves::CKEMITEFISCALBALCAO.gravar(false);
-        venda(QString::fromLatin1(k.tipo), total);
-        emissor.esqueceEscolhas();
-        emissor.escolhe(core::rota::IMP);
-        if (k.caminho == Caminho::Checkout) {
-            counter::TfrmPDVFechamento f(nullptr, VENDA);
-            f.cbFormaPgto[0]->setCurrentIndex(f.cbFormaPgto[0]->findData(CREDITO));
-            f.edValorPagamento[0]->setText(cartao.toBr(2));
-            f.edValorPagamentoExit(1);
-            ASSERT_EQ(f.cdsVenda.valor_troco, troco);
-            f.btConfirma->click();
-            EXPECT_EQ(f.Tag, 1);
-        } else {
-            tables::TfrmControleMesaFechamento t(nullptr, VENDA, k.caminho == Caminho::BalcaoTouch);
-            t.edValorPagamento->setText(cartao.toBr(2));
-            t.acCreditoMaster->trigger();
-            t.btConfirma->click();
-            EXPECT_EQ(t.Tag, 1);
-        }
-        EXPECT_TRUE(apoio::mensagens(dialogos).isEmpty()) << qPrintable(apoio::mensagens(dialogos).join(QLatin1Char('|')));
-        EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(VENDA)), QStringLiteral("1"));
+        fechaComCartao(k.caminho, k.tipo, total, cartao);
+        ASSERT_FALSE(HasFatalFailure());
         // What the card paid of the sale and the change it gave, as the fiscal documents and the reprint read them.
         EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro, id_formapgto from encerravendaitem")),
                   QStringLiteral("%1|%2|%3").arg(total.toString(2), troco.toString(2)).arg(CREDITO));
@@ -240,4 +251,79 @@ TEST_F(dinheiro_caixa, ADeletedAdvancePaymentIsNotExpectedAtTheClosing)
     EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura + mantido);
     EXPECT_EQ(backoffice::SomaPorCodigo(backoffice::MovimentosForma(db(), caixa, EMP, true)).dinheiro, abertura + mantido);
     EXPECT_EQ(resumo().total_pagamento_dinheiro, abertura + mantido);
+}
+
+// The same sale with the card credited to the acquirer's bank account, on each road: the account lists,
+// forecasts and receives on the availability date what the card brought in (50,00) less the form's fee, while
+// the session's card total stays 50,00 and the drawer keeps the sale's total; the cancelled sale takes the
+// credit back.
+TEST_F(dinheiro_caixa, ChangeFromACardReachesTheAcquirersAccountWhole)
+{
+    constexpr int CONTA = 1, PRAZO = 30;
+    constexpr int64_t centavosCartao = 5000, taxaCentesimos = 250; // 50,00 at a fee of 2,50%
+    const Currency total = M("42.90"), cartao = Currency::fromCents(centavosCartao), saldoConta = M("1000.00");
+    const Currency troco = cartao - total;
+    // 50,00 less 2,50% of it: 1,25 off, 48,75 to the account.
+    const Currency liquido = Currency::fromCents(centavosCartao - centavosCartao * taxaCentesimos / 10000);
+    const struct {
+        const char *nome;
+        Caminho caminho;
+        const char *tipo;
+    } caminhos[] = {
+        {"table closing", Caminho::Mesa, "M"},
+        {"touch counter", Caminho::BalcaoTouch, "B"},
+        {"checkout", Caminho::Checkout, "P"},
+    };
+    const auto saldoDaConta = [&] {
+        return db().exec(QStringLiteral("select saldo from contacorrente where id_empresa = :e and id_contacorrente = :c"),
+                         core::Params{{QStringLiteral("e"), EMP}, {QStringLiteral("c"), CONTA}})
+            .field(0, 0)
+            .asCurrency();
+    };
+    for (const auto &k : caminhos) {
+        SCOPED_TRACE(k.nome);
+        TearDown();
+        SetUp();
+        db().exec(QStringLiteral("insert into contacorrente (id_contacorrente, id_empresa, agencia, conta, banco, saldo) "
+                                 "values (:c, :e, '0001', '123', 'ADQUIRENTE', :saldo) "
+                                 "on conflict (id_contacorrente, id_empresa) do update set saldo = excluded.saldo"),
+                  core::Params{{QStringLiteral("c"), CONTA}, {QStringLiteral("e"), EMP},
+                               {QStringLiteral("saldo"), QVariant::fromValue(saldoConta)}});
+        db().exec(QStringLiteral("update formapgto set utiliza_controle_cartao = true, taxa_cartao = :taxa, prazo_cartao = :prazo, "
+                                 "id_contacorrente = :c where emp_001 = :e and for_001 = :f"),
+                  core::Params{{QStringLiteral("taxa"), QVariant::fromValue(Currency::fromCents(taxaCentesimos))},
+                               {QStringLiteral("prazo"), PRAZO},
+                               {QStringLiteral("c"), CONTA},
+                               {QStringLiteral("e"), EMP},
+                               {QStringLiteral("f"), CREDITO}});
+        fechaComCartao(k.caminho, k.tipo, total, cartao);
+        ASSERT_FALSE(HasFatalFailure());
+        const QDate hoje = db().exec(QStringLiteral("select current_date")).field(0, 0).asDate();
+        const QDate disponivel = hoje.addDays(PRAZO);
+
+        // The session counts the card at 50,00 and the drawer keeps the sale's total.
+        EXPECT_EQ(esperado(QStringLiteral("CREDITO MASTER")), cartao);
+        EXPECT_EQ(backoffice::SomaPorCodigo(backoffice::MovimentosForma(db(), caixa, EMP, true)).cartao, cartao);
+        EXPECT_EQ(resumo().total_pagamento_credito, cartao);
+        EXPECT_EQ(saldo(), abertura + cartao - troco);
+
+        // The account lists and forecasts the card at its net value on its availability date.
+        const core::Result l = registers::ListaLancamentos(db(), EMP, CONTA, hoje, disponivel);
+        ASSERT_EQ(l.rowCount(), 1);
+        EXPECT_EQ(l.field(0, QStringLiteral("identificador")).asString(), QStringLiteral("V"));
+        EXPECT_EQ(l.field(0, QStringLiteral("data_emissao")).asDate(), disponivel);
+        EXPECT_EQ(l.field(0, QStringLiteral("valor")).asCurrency(), liquido);
+        EXPECT_EQ(registers::PrevisaoSaldo(db(), EMP, CONTA, hoje, disponivel), saldoConta + liquido);
+
+        // Nothing reaches the balance before that day; on it, the net value does.
+        EXPECT_EQ(registers::CompensaCartoes(db(), EMP, CONTA, disponivel.addDays(-1)), Currency());
+        EXPECT_EQ(saldoDaConta(), saldoConta);
+        EXPECT_EQ(registers::CompensaCartoes(db(), EMP, CONTA, disponivel), liquido);
+        EXPECT_EQ(saldoDaConta(), saldoConta + liquido);
+
+        // The cancelled sale takes back from the account what it was credited.
+        dialogos.clear();
+        ASSERT_TRUE(core::CancelaVenda(db(), core::sessaoAtual(), {VENDA, OPERADOR, QStringLiteral("DESISTIU"), true, true, false}));
+        EXPECT_EQ(saldoDaConta(), saldoConta);
+    }
 }

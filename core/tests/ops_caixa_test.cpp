@@ -236,16 +236,18 @@ TEST_F(OpsTest, CardAmountsTakenBackFromTheBankWithinTheCompany)
 {
     db().execRaw(QStringLiteral(R"(
 insert into encerravenda (enc_001, emp_001, ven_001) values (10, 901, 60), (11, 901, 61);
-insert into encerravendaitem (enc_001, emp_001, ite_001, ite_003, id_formapgto, compensado) values
-  (10, 901, 1, 100.00, 2, 0),   -- card, not settled: 97.50 back
-  (10, 901, 2, 40.00, 2, 1),    -- card already settled
-  (10, 901, 3, 33.33, 2, 0),    -- 33.33 - 0.833 = 32.4967 -> 32.50
-  (10, 901, 4, 20.00, 1, 0),    -- cash
-  (11, 901, 1, 70.00, 2, 0);    -- card of another sale
+insert into encerravendaitem (enc_001, emp_001, ite_001, ite_003, id_formapgto, compensado, troco_dinheiro) values
+  (10, 901, 1, 100.00, 2, 0, 0),   -- card credited to the account: 97.50 back
+  (10, 901, 2, 40.00, 2, 1, 0),    -- card still pending, never credited
+  (10, 901, 3, 33.33, 2, 0, 0),    -- 33.33 - 0.833 = 32.4967 -> 32.50
+  (10, 901, 4, 20.00, 1, 0, 0),    -- cash
+  (10, 901, 5, 42.90, 2, 0, 7.10), -- card of 50.00 that gave 7.10 change: 50.00 - 1.25 = 48.75
+  (11, 901, 1, 70.00, 2, 0, 0);    -- card of another sale
 insert into empresas (emp_001, emp_002) values (902, 'OUTRA');
 insert into encerravenda (enc_001, emp_001, ven_001) values (11, 902, 60);
 )"));
     Atualiza_Saldo_Conta(db(), s, 60);
-    EXPECT_EQ(texto(QStringLiteral("select saldo from contacorrente where id_contacorrente=1 and id_empresa=%1").arg(EMP)), "870.00");
+    // 1000.00 - 97.50 - 32.50 - 48.75
+    EXPECT_EQ(texto(QStringLiteral("select saldo from contacorrente where id_contacorrente=1 and id_empresa=%1").arg(EMP)), "821.25");
     db().execRaw(QStringLiteral("delete from encerravenda where emp_001 = 902; delete from empresas where emp_001 = 902"));
 }
