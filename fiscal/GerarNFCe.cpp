@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
+#include "core/uFuncoesCaixa.h"
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "fiscal/OperacoesNFCe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
@@ -57,8 +58,11 @@ const QString kSqlProdutos = SqlItensFiscaisVenda(QStringLiteral(R"(
        coalesce(i.redbasecalcicms, m.redbasecalcicms) as "RedBc",
        coalesce(i.redbasecalcst, m.redbasecalcst) as "RedBcSt")"));
 
+// What each payment brought (the part of the sale it paid plus the change it gave), as the CF-e and the card
+// acquirer's account take it; the change is the document's vTroco.
 const QString kSqlPagamentos = QStringLiteral(R"(
-select f.sfi_codigo as "formaPagto", p.ite_003 as "Valor", 999 as "admCartao", p.ite_001 as "nPagto"
+select f.sfi_codigo as "formaPagto", )") + core::sqlValorRecebidoPagamento(QStringLiteral("p")) + QStringLiteral(R"( as "Valor",
+       999 as "admCartao", p.ite_001 as "nPagto"
   from encerravendaitem p
   join formapgto f on f.emp_001 = p.emp_001 and f.for_001 = p.id_formapgto
  where p.enc_001 = :ENC and p.emp_001 = :EMPRESA

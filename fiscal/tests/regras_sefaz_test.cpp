@@ -433,27 +433,24 @@ protected:
         EXPECT_EQ(somaOutro, e.acrescimo);
         EXPECT_EQ(centavos(d.icmsTot.value(QStringLiteral("vNF"))), e.total);
 
-        // The payments as the closing recorded them (the change off the cash line), paying the total exactly;
-        // PIX by its own code, nothing nobody paid.
+        // The payments as they were handed over (the card that gave the change at its whole amount), the change
+        // the document's vTroco, so that they pay the total exactly; PIX by its own code, nothing nobody paid.
         ASSERT_EQ(d.pagamentos.size(), int(c.pagamentos.size()));
         qint64 pago = 0;
-        bool trocoDado = false;
         for (int k = 0; k < d.pagamentos.size(); ++k) {
             const LeituraNFe::Pagamento &pg = d.pagamentos[k];
             const PagamentoCaso &pc = c.pagamentos[size_t(k)];
             const char *tPag = pc.forma == DINHEIRO ? "01" : pc.forma == DEBITO ? "04" : pc.forma == CREDITO ? "03" : "17";
             EXPECT_EQ(pg.tPag, QString::fromLatin1(tPag));
             EXPECT_EQ(pg.cartao, pc.forma == DEBITO || pc.forma == CREDITO);
-            qint64 valor = centavos(pc.valor);
-            if (pc.forma == DINHEIRO && e.troco > 0 && !trocoDado) {
-                valor -= e.troco;
-                trocoDado = true;
-            }
-            EXPECT_EQ(centavos(pg.vPag), valor);
+            EXPECT_EQ(centavos(pg.vPag), centavos(pc.valor));
             pago += centavos(pg.vPag);
         }
-        EXPECT_EQ(pago, e.total);
-        EXPECT_TRUE(d.vTroco.isEmpty());
+        if (e.troco > 0)
+            EXPECT_EQ(centavos(d.vTroco), e.troco);
+        else
+            EXPECT_TRUE(d.vTroco.isEmpty());
+        EXPECT_EQ(pago - e.troco, e.total);
 
         // The issue moment: the real one, in the state's zone (Sao Paulo, -03:00).
         const QString dhEmi = d.ide.value(QStringLiteral("dhEmi"));
