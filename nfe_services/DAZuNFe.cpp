@@ -443,6 +443,11 @@ bool TDAZuNFe::CstatCancelada(int AValue)
     return AValue == 101 || AValue == 135 || AValue == 151 || AValue == 155;
 }
 
+bool TDAZuNFe::CstatDenegada(int AValue)
+{
+    return AValue == 110 || AValue == 301 || AValue == 302 || AValue == 303;
+}
+
 bool TDAZuNFe::EhAutorizacao(TdznVersaoDF AVersao, TdznModeloDF AModelo, int AUFCodigo)
 {
     if (AModelo == TdznModeloDF::moNFCe && AVersao == TdznVersaoDF::ve310)

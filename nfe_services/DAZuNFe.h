@@ -110,6 +110,8 @@ public:
     static bool CstatConfirmada(int AValue);
     static bool CstatProcessado(int AValue);
     static bool CstatCancelada(int AValue);
+    // A denial of use (110, 301, 302, 303): the number is spent and the document, with its protocol, is kept.
+    static bool CstatDenegada(int AValue);
     // Whether the authorisation layouts serve instead of the reception layouts.
     static bool EhAutorizacao(TdznVersaoDF AVersao, TdznModeloDF AModelo, int AUFCodigo);
     static TSchemaNFe IdentificaSchema(const QString &AXML);

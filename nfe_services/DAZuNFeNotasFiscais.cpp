@@ -162,6 +162,11 @@ bool NotaFiscal::Cancelada() const
     return TDAZuNFe::CstatCancelada(cStat());
 }
 
+bool NotaFiscal::Denegada() const
+{
+    return TDAZuNFe::CstatDenegada(cStat());
+}
+
 QString NotaFiscal::gerar()
 {
     TConfiguracoesNFe &cfg = configuracoes();

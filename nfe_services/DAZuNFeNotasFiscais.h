@@ -61,6 +61,7 @@ public:
     bool Confirmada() const;
     bool Processada() const;
     bool Cancelada() const;
+    bool Denegada() const;
 
     // Writes the document and makes the result XMLOriginal; a signed or authorised document keeps
     // its text and gets it back unchanged.

@@ -252,7 +252,9 @@ bool TNFeRecepcao::TratarResposta()
     FxMotivo = !r.protNFe.xMotivo.isEmpty() ? r.protNFe.xMotivo : r.xMotivo;
     FPMsg = FxMotivo;
 
-    if (r.cStat != 104 || !TDAZuNFe::CstatProcessado(r.protNFe.cStat))
+    // Authorised, or denied: a denial is no authorisation, but its document is kept under its protocol.
+    const bool processado = TDAZuNFe::CstatProcessado(r.protNFe.cStat);
+    if (r.cStat != 104 || (!processado && !TDAZuNFe::CstatDenegada(r.protNFe.cStat)))
         return false;
 
     FProtocolo = r.protNFe.nProt;
@@ -281,7 +283,7 @@ bool TNFeRecepcao::TratarResposta()
     if (!nfeProc.isEmpty())
         nota.SetXMLOriginal(nfeProc);
     GravarNotaAutorizada(nota);
-    return true;
+    return processado;
 }
 
 QString TNFeRecepcao::GerarPrefixoArquivo()
@@ -504,7 +506,7 @@ bool TNFeRetRecepcao::TratarRespostaFinal()
         p.cMsg = prot.cMsg;
         p.xMsg = prot.xMsg;
         p.XML_prot = prot.XMLprotDFe;
-        if (TDAZuNFe::CstatProcessado(prot.cStat)) {
+        if (TDAZuNFe::CstatProcessado(prot.cStat) || TDAZuNFe::CstatDenegada(prot.cStat)) {
             p.Versao = FPVersaoServico;
             const QString nfeProc = MontarProcNFe(nota.XMLAssinado(), prot.XMLprotDFe, FPVersaoServico);
             if (!nfeProc.isEmpty())

@@ -1,5 +1,6 @@
 #include "nfe_services/DAZuNFeRetConsSit.h"
 
+#include "nfe_services/DAZuNFe.h"
 #include "nfe_services/dznServicosComum.h"
 
 namespace nfe {
@@ -31,7 +32,9 @@ bool TRetConsSitNFe::LerXml()
         dhRecbto = DataHora(r, QStringLiteral("dhRecbto"));
         chNfe = Texto(r, QStringLiteral("chNFe"));
 
-        if (cStat == 100 || cStat == 101 || cStat == 104 || cStat == 150 || cStat == 151 || cStat == 155) {
+        // A denied document (110, 301, 302, 303) is answered with the protocol of its denial.
+        if (cStat == 100 || cStat == 101 || cStat == 104 || cStat == 150 || cStat == 151 || cStat == 155 ||
+            TDAZuNFe::CstatDenegada(cStat)) {
             if (TDAZuXmlNode *prot = Filho(r, QStringLiteral("protNFe"))) {
                 XMLprotNFe = QString::fromUtf8(prot->OuterXml());
                 if (TDAZuXmlNode *inf = Filho(prot, QStringLiteral("infProt"))) {

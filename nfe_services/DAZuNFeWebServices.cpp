@@ -85,7 +85,8 @@ QString TNFeWebService::MontarProcNFe(const QString &xmlNFe, const QString &xmlP
 void TNFeWebService::GravarNotaAutorizada(NotaFiscal &nota)
 {
     const TArquivosConfNFe &arq = FPConfiguracoesNFe->Arquivos();
-    if (!arq.Salvar || (arq.SalvarApenasNFeProcessadas && !nota.Processada()))
+    // A denied document is processed too: the authority keeps it under its protocol, and so does the issuer.
+    if (!arq.Salvar || (arq.SalvarApenasNFeProcessadas && !nota.Processada() && !nota.Denegada()))
         return;
     QString gravado;
     if (!nota.NomeArq().isEmpty() && QFile::exists(nota.NomeArq())) {

@@ -90,7 +90,9 @@ QByteArray motivoPadrao(int cStat)
     case 101: return "Cancelamento de NF-e homologado";
     case 110: return "Uso Denegado";
     case 217: return "Rejeicao: NF-e nao consta na base de dados da SEFAZ";
-    case 302: return "Rejeicao: Irregularidade fiscal do destinatario";
+    case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
+    case 302: return "Uso Denegado: Irregularidade fiscal do destinatario";
+    case 303: return "Uso Denegado: Destinatario nao habilitado a operar na UF";
     case 539: return "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso";
     case 563: return "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao";
     default: return "Rejeicao: Duplicidade de NF-e";
@@ -268,6 +270,7 @@ void FakeSefaz::reset()
     m_autorizadas.clear();
     m_ordemAutorizadas.clear();
     m_rejeicoes.clear();
+    m_denegadas.clear();
     m_documentos.clear();
     m_lotes.clear();
     m_inutilizadas.clear();
@@ -308,6 +311,12 @@ QList<FakeSefaz::Autorizada> FakeSefaz::autorizadas() const
     for (const QString &k : m_ordemAutorizadas)
         out << m_autorizadas.value(k);
     return out;
+}
+
+QList<FakeSefaz::Autorizada> FakeSefaz::denegadas() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_denegadas.values();
 }
 
 QStringList FakeSefaz::inutilizadas() const
@@ -469,11 +478,12 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
     int cStat = m_cenario.cStatProtocolo;
     // Issuer, model, series and number already authorised under another key: refused as a duplicate.
     QString outra;
-    for (const Autorizada &a : std::as_const(m_autorizadas))
-        if (a.chave != chave && a.chave.mid(6, 28) == chave.mid(6, 28)) {
-            cStat = 539;
-            outra = a.chave;
-        }
+    for (const QHash<QString, Autorizada> *guardadas : {&m_autorizadas, &m_denegadas})
+        for (const Autorizada &a : *guardadas)
+            if (a.chave != chave && a.chave.mid(6, 28) == chave.mid(6, 28)) {
+                cStat = 539;
+                outra = a.chave;
+            }
     QByteArray motivo = m_cenario.xMotivoProtocolo.toUtf8();
     const auto regra = m_rejeicoes.constFind(chave);
     if (regra != m_rejeicoes.cend() && outra.isEmpty()) {
@@ -504,10 +514,15 @@ QByteArray FakeSefaz::protocolo(const QString &chave, const QString &digVal, boo
         return p;
     };
     const bool autorizado = cStat == 100 || cStat == 150;
+    // A denial spends the number: it comes with a protocol, and the key is kept as denied.
+    const bool denegado = cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
     const bool registrar = guardar && (autorizado || (m_cenario.rejeitadaJaAutorizada && outra.isEmpty()));
-    const QByteArray nProt = registrar ? QByteArray("13526") + QByteArray::number(++m_sequencia).rightJustified(10, '0')
-                                       : QByteArray();
-    const QByteArray p = montar(cStat, motivo, autorizado ? nProt : QByteArray());
+    const QByteArray nProt = registrar || (guardar && denegado)
+                                 ? QByteArray("13526") + QByteArray::number(++m_sequencia).rightJustified(10, '0')
+                                 : QByteArray();
+    const QByteArray p = montar(cStat, motivo, autorizado || denegado ? nProt : QByteArray());
+    if (guardar && denegado)
+        m_denegadas.insert(chaveProt, Autorizada{chaveProt, QString::fromLatin1(nProt), digest, p});
     if (registrar) {
         const QByteArray guardado = autorizado ? p : montar(100, motivoPadrao(100), nProt);
         m_autorizadas.insert(chaveProt, Autorizada{chaveProt, QString::fromLatin1(nProt), digest, guardado});
@@ -640,11 +655,18 @@ FakeHttpResponse FakeSefaz::consultaProtocolo(const FakeHttpRequest &req)
         return soap(500, falhaSoap());
     }
     QByteArray prot;
+    int cStat = 217;
     {
         QMutexLocker lock(&m_mutex);
         prot = m_autorizadas.value(chave).protNFe;
+        if (!prot.isEmpty()) {
+            cStat = 100;
+        } else if (m_denegadas.contains(chave)) {
+            // A denied key answers its denial, with the protocol of the denial.
+            prot = m_denegadas.value(chave).protNFe;
+            cStat = valorTag(prot, "cStat").toInt();
+        }
     }
-    int cStat = prot.isEmpty() ? 217 : 100;
     {
         QMutexLocker lock(&m_mutex);
         for (const EventoRegistrado &e : std::as_const(m_eventos))

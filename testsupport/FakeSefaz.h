@@ -17,11 +17,12 @@
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
 // key's check digit, the voiding Id and the homologation environment. A document whose issuer, model,
-// series and number were already authorised under another key is refused with 539, the reason naming that key
-// ("[chNFe:<key>]"); a document that breaks one of the authority's rules beyond the schema (RegrasNFe.h: the
-// items' ICMS and values, the totals, the payments, the issue moment) is refused with the first one, its reason
-// naming the values; an event dated after its receipt is refused with 578. A failed check is recorded
-// in problemas() and answered with HTTP 500.
+// series and number were already authorised or denied under another key is refused with 539, the reason naming
+// that key ("[chNFe:<key>]"); a document that breaks one of the authority's rules beyond the schema (RegrasNFe.h:
+// the items' ICMS and values, the totals, the payments, the issue moment) is refused with the first one, its reason
+// naming the values; an event dated after its receipt is refused with 578. A denial (110, 301, 302, 303) comes with
+// a protocol, and the protocol query of a denied key answers the denial with it. A failed check is recorded in
+// problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
 #include "testsupport/RegrasNFe.h"
@@ -48,7 +49,7 @@ public:
     // How the default handlers answer; reset() restores these values.
     struct Cenario {
         int rodadas105 = 0;            // asynchronous batch: polls answered 105 before the 104
-        int cStatProtocolo = 100;      // status inside each protocol (100, 150 or a rejection)
+        int cStatProtocolo = 100;      // status inside each protocol (100, 150, a denial 110, 301, 302, 303 or a rejection)
         QString xMotivoProtocolo;      // empty: the usual text of the status
         bool protocoloDeOutraChave = false; // the protocol names a key that was not sent
         int cStatLote = 0;             // non-zero: the whole batch is refused with this status
@@ -120,8 +121,10 @@ public:
     void liberarRespostas();
     int respostasRetidas() const;
     void setCenario(const Cenario &cenario);
-    // Keys authorised so far, in order, and the Ids of the voided ranges.
+    // Keys authorised so far, in order, the keys denied (each with the protocol of its denial), and the Ids of the
+    // voided ranges.
     QList<Autorizada> autorizadas() const;
+    QList<Autorizada> denegadas() const;
     QStringList inutilizadas() const;
     // Events registered, in order.
     QList<EventoRegistrado> eventos() const;
@@ -184,6 +187,7 @@ private:
     };
     Cenario m_cenario;
     QHash<QString, Autorizada> m_autorizadas;
+    QHash<QString, Autorizada> m_denegadas;
     QHash<QString, QByteArray> m_documentos; // the signed NFe element of each key sent
     QHash<QString, Rejeicao> m_rejeicoes; // the first rule each key sent breaks
     QStringList m_ordemAutorizadas;

@@ -548,6 +548,49 @@ TEST_F(ws_Servicos, recusas_da_autorizacao_sincrona_nao_gravam_nada)
     }
 }
 
+// A denial of use is no authorisation: the send fails with the authority's reason, but the document keeps the
+// denial's protocol and is saved with it, as the number is spent; synchronous and through the receipt alike.
+TEST_F(ws_Servicos, denegacao_guarda_o_protocolo_e_o_documento_e_falha_o_envio)
+{
+    c.Configuracoes().Geral().SetModeloDF(TdznModeloDF::moNFe);
+    const struct {
+        int cStat;
+        bool sincrono;
+        const char *motivo;
+    } casos[] = {{110, true, "Uso Denegado"},
+                 {301, true, "Uso Denegado: Irregularidade fiscal do emitente"},
+                 {302, false, "Uso Denegado: Irregularidade fiscal do destinatario"},
+                 {303, true, "Uso Denegado: Destinatario nao habilitado a operar na UF"}};
+    int numero = 70;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.cStat);
+        sefaz->reset();
+        c.NotasFiscais().Clear();
+        NotaFiscal &n = adicionar(55, ++numero);
+        FakeSefaz::Cenario cen;
+        cen.cStatProtocolo = caso.cStat;
+        sefaz->setCenario(cen);
+        const QString msg = mensagemDe([&] { c.Enviar(QStringLiteral("1"), false, caso.sincrono); });
+        const QList<FakeSefaz::Autorizada> denegadas = sefaz->denegadas();
+        ASSERT_EQ(denegadas.size(), 1);
+        EXPECT_TRUE(sefaz->autorizadas().isEmpty());
+        EXPECT_TRUE(msg.contains(QLatin1String(caso.motivo))) << msg.toStdString();
+        EXPECT_FALSE(n.Confirmada());
+        EXPECT_TRUE(n.Denegada());
+        EXPECT_EQ(n.NFe().procNFe.cStat, caso.cStat);
+        EXPECT_EQ(n.NFe().procNFe.chNFe, n.NumID());
+        EXPECT_EQ(n.NFe().procNFe.nProt, denegadas[0].nProt);
+        EXPECT_FALSE(n.NFe().procNFe.nProt.isEmpty());
+        const QString arquivo = n.CalcularNomeArquivoCompleto();
+        const QByteArray gravado = lerArquivo(arquivo);
+        EXPECT_TRUE(gravado.contains("<nfeProc")) << arquivo.toStdString();
+        const QByteArray status = "<cStat>" + QByteArray::number(caso.cStat) + "</cStat>";
+        EXPECT_TRUE(gravado.contains(status));
+        QByteArray saida;
+        EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    }
+}
+
 TEST_F(ws_Servicos, lote_de_nfce_com_duas_notas_e_recusado_antes_de_enviar)
 {
     adicionar(65, 1);
