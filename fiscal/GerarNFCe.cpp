@@ -7,6 +7,7 @@
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "fiscal/OperacoesNFCe.h"
 #include "nfe_services/DAZuNFeConsulta.h"
+#include "nfe_services/DAZuNFeInutilizacao.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
 #include "nfe_services/DAZuNFeWebServices.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -627,7 +628,34 @@ bool GerarNFCe::Inutilizar(const QString &justificativa, int ano, int modelo, in
         core::Result e = m_c.exec(QStringLiteral("select emp_004 from empresas where emp_001 = :EMPRESA"),
                                   core::Params{{QStringLiteral("EMPRESA"), core::RecProj().iEmp}});
         const QString cnpj = e.isEmpty() ? QString() : e.field(0, 0).asString();
-        op.Inutilizar(cnpj, justificativa, ano, modelo, serie, numero_inicial, numero_final);
+        const nfe::TNFeInutilizacao &resposta = op.FDAZuNFe.WebServices().Inutilizacao();
+        // The range voided at the authority, once: a second answer for it (563) is the same range.
+        auto guarda = [&] {
+            const QDateTime momento = resposta.dhRecbto().isValid() ? resposta.dhRecbto().toLocalTime() : QDateTime();
+            const QString protocolo = resposta.Protocolo();
+            m_c.exec(QStringLiteral("insert into nfe_inutilizacao (id_empresa, modelo, serie, numero_inicial, "
+                                    "numero_final, ano, justificativa, protocolo, data_inutilizacao) values (:emp, "
+                                    ":modelo, :serie, :inicial, :final, :ano, :just, :prot, "
+                                    "coalesce(cast(:momento as timestamp), localtimestamp)) on conflict (id_empresa, "
+                                    "modelo, serie, numero_inicial, numero_final) do nothing"),
+                     core::Params{{QStringLiteral("emp"), core::RecProj().iEmp},
+                                  {QStringLiteral("modelo"), modelo},
+                                  {QStringLiteral("serie"), serie},
+                                  {QStringLiteral("inicial"), numero_inicial},
+                                  {QStringLiteral("final"), numero_final},
+                                  {QStringLiteral("ano"), ano},
+                                  {QStringLiteral("just"), justificativa.trimmed().left(255)},
+                                  {QStringLiteral("prot"), protocolo.isEmpty() ? QVariant() : QVariant(protocolo)},
+                                  {QStringLiteral("momento"), momento.isValid() ? QVariant(momento) : QVariant()}});
+        };
+        try {
+            op.Inutilizar(cnpj, justificativa, ano, modelo, serie, numero_inicial, numero_final);
+        } catch (...) {
+            if (resposta.cStat() == 563)
+                guarda();
+            throw;
+        }
+        guarda();
         return true;
     } catch (const core::DbError &e) {
         codigoRet = -1;

@@ -47,7 +47,8 @@ public:
     // Prints the sale's document again (the contingency file while unsent), or saves it as a PDF at caminho_pdf.
     // codigoRet 1 when done, -1 otherwise.
     bool Imprimir(int id_venda, int id_empresa, bool imprimir_pdf, const QString &caminho_pdf);
-    // Voids a number range under the session company's CNPJ; nothing is written.
+    // Voids a number range under the session company's CNPJ. A range the authority voids (or had voided already,
+    // 563) is kept in nfe_inutilizacao with its protocol and the moment of the voiding, where the SPED file reads it.
     bool Inutilizar(const QString &justificativa, int ano, int modelo, int serie, int numero_inicial, int numero_final);
     // Rebuilds the lost authorised document of the sale (number, series, the known key's numeric code, the
     // stored issue moment). The sale is written only when the authority holds that very key authorised;

@@ -708,6 +708,25 @@ bool registraCancelamento(Connection &c, const Sessao &s, int id_nota_saida, con
     return true;
 }
 
+bool registraDenegacao(Connection &c, int id_empresa, int id_nota_saida, const QString &chave, const QString &protocolo,
+                       const QString &motivo)
+{
+    const Result n = c.exec(
+        QStringLiteral("update nota_saida set id_situacao = :denegada, chave_autorizacao = :chave, "
+                       "protocolo_denegacao = :protocolo, motivo_denegacao = :motivo, data_denegacao = localtimestamp, "
+                       "data_emissao = current_date, data_saida = current_date "
+                       "where id_nota_saida = :id and id_empresa = :emp and id_situacao = :digitando "
+                       "returning id_nota_saida"),
+        Params{{QStringLiteral("denegada"), int(kNotaDenegada)},
+               {QStringLiteral("chave"), chave},
+               {QStringLiteral("protocolo"), protocolo},
+               {QStringLiteral("motivo"), motivo.left(255)},
+               {QStringLiteral("id"), id_nota_saida},
+               {QStringLiteral("emp"), id_empresa},
+               {QStringLiteral("digitando"), int(kNotaEmDigitacao)}});
+    return !n.isEmpty();
+}
+
 void registraCartaCorrecao(Connection &c, int id_empresa, int id_nota_saida, int sequencia, const QString &texto)
 {
     c.exec(QStringLiteral("update nota_saida set carta_correcao_sequencial = :seq, carta_correcao = :texto "

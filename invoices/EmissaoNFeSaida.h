@@ -26,6 +26,10 @@ namespace invoices {
 using core::Currency;
 using core::Quantity;
 
+// The statuses of an outgoing invoice (nota_saida.id_situacao). Only one being typed is edited, deleted and sent;
+// a denied one has spent its number at the authority, like an authorised one.
+enum SituacaoNotaSaida : int { kNotaEmDigitacao = 0, kNotaCancelada = 2, kNotaAutorizada = 11, kNotaDenegada = 12 };
+
 // A build stopped by the invoice's data; what() is the message for the user.
 class ErroGeracaoNFe : public std::runtime_error {
 public:
@@ -137,6 +141,13 @@ void LancarEstoque(core::Connection &c, const core::Sessao &s, int id_nota_saida
 // authorisation reversed. False when the invoice was not authorised (nothing written).
 bool registraCancelamento(core::Connection &c, const core::Sessao &s, int id_nota_saida,
                           const QString &chave_cancelamento, int id_usuario);
+
+// A denial of use (110, 301, 302, 303) of an invoice being typed: status 12, the document's key, the denial's
+// protocol and the authority's reason ("<status> - <text>"), the server's time of the denial and its date as emission
+// and exit date. No stock moves and no quote closes. False when the invoice was no longer being typed (nothing
+// written).
+bool registraDenegacao(core::Connection &c, int id_empresa, int id_nota_saida, const QString &chave,
+                       const QString &protocolo, const QString &motivo);
 
 // A registered correction letter: its sequence and text.
 void registraCartaCorrecao(core::Connection &c, int id_empresa, int id_nota_saida, int sequencia, const QString &texto);

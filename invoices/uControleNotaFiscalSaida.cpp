@@ -65,7 +65,7 @@ namespace {
 const QString kListaNotas = QStringLiteral(
     "select n.numero, n.serie, n.data_emissao, c.cli_002 as nome_cliente, n.cfop, n.valor_total, n.valor_desconto, "
     "n.valor_base_icms, n.valor_icms, case n.id_situacao when 0 then 'EM DIGITAÇÃO' when 11 then 'AUTORIZADA' "
-    "when 2 then 'CANCELADA' else '' end as status, "
+    "when 2 then 'CANCELADA' when 12 then 'DENEGADA' else '' end as status, "
     "n.id_nota_saida, n.id_cliente, n.finalidade, n.id_situacao, n.data_saida, n.data_cancelamento, "
     "n.valor_produtos, n.valor_despesas, n.valor_frete, n.valor_seguro, n.valor_base_icms_sub, n.valor_icms_sub, "
     "n.valor_ipi, n.valor_pis, n.valor_cofins, n.valor_icms_retido, n.chave_autorizacao, n.chave_cancelamento, "
@@ -73,6 +73,7 @@ const QString kListaNotas = QStringLiteral(
     "coalesce(n.carta_correcao_sequencial, 0) as carta_correcao_sequencial, n.id_transportador, "
     "n.transp_numero_volumes, n.transp_quantidade_volumes, n.transp_especie, n.transp_marca, n.transp_peso_liquido, "
     "n.transp_peso_bruto, n.transp_modalidade, n.transp_placa_numero, n.transp_placa_uf, n.transp_rntc, n.id_orcamento, "
+    "n.protocolo_denegacao, n.motivo_denegacao, "
     "c.cli_004 as cpfcnpj_cliente, c.cli_005 as ie, c.cep_004 as logradouro_cliente, c.cli_008 as numero_end_cliente, "
     "c.cli_009 as complemento_end_cliente, c.cep_003 as bairro_cliente, c.cidade_desc as municipio_cliente, "
     "replace(ci.cid_003, '.', '') as codmunicip_ibge_cliente, c.uf as estado_cliente, c.tipo_pessoa, c.situacao_ie, "
@@ -129,6 +130,15 @@ QString textoErro(const std::exception &e)
 }
 
 void avisoAtencao(const QString &texto) { aviso(texto, QStringLiteral("Atenção")); }
+
+// The start of every refusal of a denied invoice, with the authority's reason.
+QString textoDenegada(const QString &motivo)
+{
+    return QStringLiteral("O uso desta nota foi denegado pela SEFAZ (%1).").arg(motivo);
+}
+
+const QString kDupliqueANota =
+    QStringLiteral("Para emitir a operação, duplique a nota: a cópia recebe um novo número.");
 
 } // namespace
 
@@ -202,7 +212,8 @@ void TfrmControleNotaFiscalSaida::montaTela()
     cbFiltroSituacao = new QComboBox(filtros);
     cbFiltroSituacao->setObjectName(QStringLiteral("cbFiltroSituacao"));
     cbFiltroSituacao->addItems(
-        {QStringLiteral("Todas"), QStringLiteral("Em digitação"), QStringLiteral("Autorizada"), QStringLiteral("Cancelada")});
+        {QStringLiteral("Todas"), QStringLiteral("Em digitação"), QStringLiteral("Autorizada"), QStringLiteral("Cancelada"),
+         QStringLiteral("Denegada")});
     edCFOP = new QLineEdit(filtros);
     edCFOP->setObjectName(QStringLiteral("edCFOP"));
     btBuscaCFOP = new QToolButton(filtros);
@@ -358,8 +369,8 @@ void TfrmControleNotaFiscalSaida::btPesquisarClick()
         {{QStringLiteral("data_ini"), dtpDataInicial->date()}, {QStringLiteral("data_fim"), dtpDataFinal->date().addDays(1)}});
     if (cod_cliente != 0)
         f.e(QStringLiteral("n.id_cliente = :cliente"), {{QStringLiteral("cliente"), cod_cliente}});
-    static const int situacoes[] = {-1, 0, 11, 2};
-    const int situacao = situacoes[qBound(0, cbFiltroSituacao->currentIndex(), 3)];
+    static const int situacoes[] = {-1, kNotaEmDigitacao, kNotaAutorizada, kNotaCancelada, kNotaDenegada};
+    const int situacao = situacoes[qBound(0, cbFiltroSituacao->currentIndex(), 4)];
     if (situacao >= 0)
         f.e(QStringLiteral("n.id_situacao = :situacao"), {{QStringLiteral("situacao"), situacao}});
     const QString cfop = edCFOP->text().trimmed();
@@ -562,7 +573,10 @@ void TfrmControleNotaFiscalSaida::DuplicarNotaSelecionada1Click()
             {QStringLiteral("chave_cancelamento"), QStringLiteral("null")},
             {QStringLiteral("data_cancelamento"), QStringLiteral("null")},
             {QStringLiteral("carta_correcao"), QStringLiteral("null")},
-            {QStringLiteral("carta_correcao_sequencial"), QStringLiteral("null")}};
+            {QStringLiteral("carta_correcao_sequencial"), QStringLiteral("null")},
+            {QStringLiteral("protocolo_denegacao"), QStringLiteral("null")},
+            {QStringLiteral("motivo_denegacao"), QStringLiteral("null")},
+            {QStringLiteral("data_denegacao"), QStringLiteral("null")}};
         const int novo =
             c.exec(copiaLinhas(c, QStringLiteral("nota_saida"), {QStringLiteral("id_nota_saida")}, troca,
                                QStringLiteral("id_nota_saida = :id and id_empresa = :emp returning id_nota_saida")),
@@ -648,6 +662,12 @@ void TfrmControleNotaFiscalSaida::btImprimirClick()
     exigeConfiguracao();
     const int linha = exigeSelecao();
     const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
+    if (situacao == kNotaDenegada) {
+        informacao(textoDenegada(qrNotaSaida->field(linha, QStringLiteral("motivo_denegacao")).asString()) +
+                   QStringLiteral(" Uma nota denegada não tem DANFE."));
+        btPesquisarClick();
+        return;
+    }
     if (situacao != 11 && situacao != 2) {
         informacao(QStringLiteral("Não é possível imprimir esta nota pois a mesma não foi enviada à SEFAZ!"));
         btPesquisarClick();
@@ -853,15 +873,29 @@ void TfrmControleNotaFiscalSaida::btEnviarNFEClick()
               QLatin1Char('\r'));
         return;
     }
-    if (qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt() != 0)
-        informacao(QStringLiteral("Esta nota já foi enviada à SEFAZ, não será possível refazer o envio!"));
-    else if (!enviaNota(linha))
+    const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
+    if (situacao == kNotaDenegada) {
+        // Its number is spent at the authority: there is no send under it, and no DANFE to print.
+        informacao(textoDenegada(qrNotaSaida->field(linha, QStringLiteral("motivo_denegacao")).asString()) +
+                   QStringLiteral(" Não será possível refazer o envio com este número!\r\n") + kDupliqueANota);
         return;
+    }
+    if (situacao != 0) {
+        informacao(QStringLiteral("Esta nota já foi enviada à SEFAZ, não será possível refazer o envio!"));
+    } else {
+        const ResultadoEnvio r = enviaNota(linha);
+        if (r == ResultadoEnvio::Parou)
+            return;
+        if (r == ResultadoEnvio::Denegada) {
+            selecionaNota(id);
+            return;
+        }
+    }
     selecionaNota(id);
     btImprimirClick();
 }
 
-bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
+TfrmControleNotaFiscalSaida::ResultadoEnvio TfrmControleNotaFiscalSaida::enviaNota(int linha)
 {
     const int id = qrNotaSaida->field(linha, QStringLiteral("id_nota_saida")).asInt();
     const Params chave{{QStringLiteral("id"), id}, {QStringLiteral("emp"), RecProj().iEmp}};
@@ -871,13 +905,14 @@ bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
             .field(0, 0)
             .asInt() == 0) {
         informacao(QStringLiteral("Esta nota não possui itens!"));
-        return false;
+        return ResultadoEnvio::Parou;
     }
     Ampulheta ampulheta;
     nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
     nfe::TNFeRecepcao &envio = DAZuNFe1->WebServices().Enviar();
     envio.Clear();
     QString chaveAutorizada, erroPosterior;
+    bool denegada = false;
     try {
         const QDateTime agora = QDateTime::currentDateTime();
         conexao().exec(QStringLiteral("update nota_saida set data_emissao = :hoje where id_nota_saida = :id and "
@@ -907,8 +942,14 @@ bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
             notas.Items(0).NFe().procNFe.chNFe == notas.Items(0).NumID()) {
             chaveAutorizada = notas.Items(0).NumID();
             erroPosterior = textoErro(e);
+        } else if (notas.Count() > 0 && notas.Items(0).Denegada() &&
+                   notas.Items(0).NFe().procNFe.chNFe == notas.Items(0).NumID() &&
+                   !notas.Items(0).NFe().procNFe.nProt.isEmpty()) {
+            const nfe::TProcNFe &p = notas.Items(0).NFe().procNFe;
+            registraDenegacaoDaNota(id, p.chNFe, p.nProt, p.cStat, p.xMotivo);
+            denegada = true;
         } else if (cStat == 204 || cStat == 539) {
-            trataDuplicidade(id, cStat, envio.xMotivo());
+            denegada = trataDuplicidade(id, cStat, envio.xMotivo());
         } else {
             aviso(QStringLiteral("Erro ao gerar NFe! Detalhes do erro:\r\n") + textoErro(e));
         }
@@ -919,10 +960,30 @@ bool TfrmControleNotaFiscalSaida::enviaNota(int linha)
         if (!erroPosterior.isEmpty())
             aviso(QStringLiteral("Nota autorizada, mas houve um erro depois da autorização:\r\n") + erroPosterior);
     }
-    return true;
+    return denegada ? ResultadoEnvio::Denegada : ResultadoEnvio::Enviada;
 }
 
-void TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const QString &motivo)
+void TfrmControleNotaFiscalSaida::registraDenegacaoDaNota(int id_nota, const QString &chave, const QString &protocolo,
+                                                          int cStat, const QString &xMotivo)
+{
+    const QString motivo = QString::number(cStat) + QStringLiteral(" - ") + xMotivo;
+    if (!registraDenegacao(conexao(), RecProj().iEmp, id_nota, chave, protocolo, motivo)) {
+        aviso(QStringLiteral("Uso da NF-e denegado pela SEFAZ (") + motivo + QStringLiteral("), chave ") + chave +
+              QStringLiteral(", protocolo ") + protocolo +
+              QStringLiteral(", mas a nota já não estava em digitação e não foi alterada."));
+        return;
+    }
+    const Result n = conexao().exec(QStringLiteral("select numero from nota_saida where id_nota_saida = :id and "
+                                                   "id_empresa = :emp"),
+                                    Params{{QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), RecProj().iEmp}});
+    aviso(QStringLiteral("Uso da NF-e denegado pela SEFAZ!\r\n") + motivo + QStringLiteral("\r\nProtocolo: ") + protocolo +
+          QStringLiteral("\r\n\r\nA nota foi registrada como DENEGADA: o número ") +
+          (n.isEmpty() ? QString() : n.field(0, 0).asString()) +
+          QStringLiteral(" não pode mais ser usado, e a nota não poderá ser alterada nem enviada novamente.\r\n") +
+          kDupliqueANota);
+}
+
+bool TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const QString &motivo)
 {
     nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
     // 204: the document sent is the one the authority holds, when its digest agrees; 539: another document
@@ -931,7 +992,7 @@ void TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const
     const QString erro = QStringLiteral("Erro ao gerar NFe! Detalhes do erro:\r\n") + motivo;
     if (chave.isEmpty()) {
         aviso(erro);
-        return;
+        return false;
     }
     if (cStat == 539)
         notas.Clear();
@@ -951,18 +1012,29 @@ void TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const
     const nfe::TProcNFe &prot = consulta.protNFe();
     const bool autorizada = (consulta.cStat() == 100 || consulta.cStat() == 150) &&
                             (prot.cStat == 100 || prot.cStat == 150) && prot.chNFe == chave && !prot.nProt.isEmpty();
+    // The authority holds the number under a denial: the invoice is denied under that key.
+    if (nfe::TDAZuNFe::CstatDenegada(consulta.cStat()) && prot.cStat == consulta.cStat() && prot.chNFe == chave &&
+        !prot.nProt.isEmpty()) {
+        const QString nProt = prot.nProt, xMotivo = prot.xMotivo;
+        const int denegacao = prot.cStat;
+        notas.Clear();
+        consulta.Clear();
+        registraDenegacaoDaNota(id_nota, chave, nProt, denegacao, xMotivo);
+        return true;
+    }
     if (!autorizada) {
         const QString resposta = consulta.cStat() != 0
                                      ? QString::number(consulta.cStat()) + QStringLiteral(" - ") + consulta.XMotivo()
                                      : falha;
         consulta.Clear();
         aviso(erro + QStringLiteral("\r\nConsulta da chave ") + chave + QStringLiteral(": ") + resposta);
-        return;
+        return false;
     }
     // The local document took the protocol only when the query ran through (its digest agreed).
     registraAutorizacao(id_nota, chave, cStat == 204 && respondida);
     notas.Clear();
     consulta.Clear();
+    return false;
 }
 
 void TfrmControleNotaFiscalSaida::registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal)
@@ -1004,7 +1076,10 @@ bool TfrmControleNotaFiscalSaida::exigeAutorizada(int linha, const QString &naoE
     const int situacao = qrNotaSaida->field(linha, QStringLiteral("id_situacao")).asInt();
     if (situacao == 11)
         return true;
-    informacao(situacao == 2 ? QStringLiteral("Esta nota já foi cancelada!") : naoEnviada);
+    if (situacao == kNotaDenegada)
+        informacao(textoDenegada(qrNotaSaida->field(linha, QStringLiteral("motivo_denegacao")).asString()));
+    else
+        informacao(situacao == 2 ? QStringLiteral("Esta nota já foi cancelada!") : naoEnviada);
     btPesquisarClick();
     return false;
 }

@@ -103,10 +103,16 @@ private:
     void statusMudou();
     // The refusal of the fiscal actions after a failed set-up.
     void exigeConfiguracao() const;
-    // The send of a typed invoice (steps up to the authorisation); false when it stopped before the build.
-    bool enviaNota(int linha);
-    // After a rejection 204 or 539: the protocol query decides whether the invoice is recorded as authorised.
-    void trataDuplicidade(int id_nota, int cStat, const QString &motivo);
+    // What the send of a typed invoice came to: stopped before the build, sent (authorised or not), or denied.
+    enum class ResultadoEnvio { Parou, Enviada, Denegada };
+    // The send of a typed invoice (steps up to the authorisation or the denial).
+    ResultadoEnvio enviaNota(int linha);
+    // After a rejection 204 or 539: the protocol query decides whether the invoice is recorded as authorised, or
+    // as denied (true) when the authority holds the number under a denial.
+    bool trataDuplicidade(int id_nota, int cStat, const QString &motivo);
+    // Records the denial of use of the invoice and tells the user what it means.
+    void registraDenegacaoDaNota(int id_nota, const QString &chave, const QString &protocolo, int cStat,
+                                 const QString &xMotivo);
     // Records the authorisation; fetches the authority's document when the local one does not carry it.
     void registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal);
     // Loads the authorised XML of the row into the document set; throws with the user's message.

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "invoices/ApoioTelas.h"
+#include "invoices/EmissaoNFeSaida.h"
 #include "core/Projeto.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uPadrao.h"
@@ -289,8 +290,8 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     if (id_nota_saida == 0) {
         qrNotaSaida.append();
     } else if (!qrNotaSaida.isEmpty()) {
-        const int sit = qrNotaSaida.asInt(QStringLiteral("id_situacao"));
-        if (sit != 2 && sit != 11)
+        // Only an invoice being typed is edited: an authorised, cancelled or denied one has spent its number.
+        if (qrNotaSaida.asInt(QStringLiteral("id_situacao")) == kNotaEmDigitacao)
             qrNotaSaida.edit();
         VerificaDadosCliente();
         transportadorAlterado();

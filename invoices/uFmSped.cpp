@@ -6,6 +6,7 @@
 #include "core/DmPrincipal.h"
 #include "core/Funcoes_XE.h"
 #include "fiscal/AutorizarNFCe.h"
+#include "invoices/EmissaoNFeSaida.h"
 #include "core/Projeto.h"
 #include "core/uFuncoes.h"
 #include "core/uPadrao.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -170,7 +172,7 @@ platform::RegistroC100 documento55(const Result &r, int i, int operacao, int emi
     return d;
 }
 
-// A cancelled document in the short form: the key fields and nothing else.
+// A cancelled (02) or denied (04) document in the short form: the key fields and nothing else.
 platform::RegistroC100 documentoCancelado(const platform::RegistroC100 &d, int situacao)
 {
     platform::RegistroC100 so;
@@ -191,13 +193,14 @@ const char *const kInsumoDoItem =
     "left join composicao k on m.mat_001 is null and k.id_composicao = i.id_composicao and k.id_empresa = i.id_empresa";
 
 // The outgoing invoices of the period in the statuses given. The file declares those authorised (11, the regular
-// form) and cancelled (2, the short form); one still being typed, refused at its send or abandoned is no document.
+// form), cancelled (2) and denied (12), these two in the short form; one still being typed, refused at its send or
+// abandoned is no document.
 QString notasSaidaDoMes(const char *situacoes)
 {
     return QStringLiteral("n.id_empresa = :emp and n.data_saida >= :ini and n.data_saida < :depois and n.id_situacao in (%1)")
         .arg(QLatin1String(situacoes));
 }
-const char *const kDeclaradas = "11, 2";
+const char *const kDeclaradas = "11, 2, 12";
 // The ones written in the regular form, whose customers and products block 0 declares.
 const char *const kRegulares = "11";
 // An ingredient's item code, apart from the products' codes (both are numbered from 1).
@@ -622,7 +625,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         w.RegistroC100New(d);
     }
 
-    // Outgoing invoices (model 55, own issue); a cancelled one is its C100 alone.
+    // Outgoing invoices (model 55, own issue); a cancelled (02) or denied (04) one is its C100 alone.
     const Result saidas = c.exec(
         QStringLiteral("select n.id_nota_saida, %1, n.id_situacao from nota_saida n where %2 "
                        "order by n.data_saida, n.id_nota_saida")
@@ -631,10 +634,10 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         periodo);
     for (int i = 0; i < saidas.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + saidas.field(i, 1).asString());
-        const bool cancelada = saidas.field(i, 15).asInt() == 2;
+        const int situacao = saidas.field(i, 15).asInt();
         platform::RegistroC100 d = documento55(saidas, i, 1, 0);
-        if (cancelada) {
-            d = documentoCancelado(d, 2);
+        if (situacao == kNotaCancelada || situacao == kNotaDenegada) {
+            d = documentoCancelado(d, situacao == kNotaCancelada ? 2 : 4);
         } else {
             const Result itens = c.exec(
                 QStringLiteral("select i.item, i.id_material::text, m.mat_003, u.uni_003, %1 from nota_saida_item i "
@@ -646,6 +649,29 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
             linhasDocumento(d, itens, /*entrada*/ false, /*comItens*/ true);
         }
         w.RegistroC100New(d);
+    }
+    // The numbers of the NF-e series voided in the period: one C100 of situation 05 each, without a key.
+    const Result inutilizadas = c.exec(
+        QStringLiteral("select serie, numero_inicial, numero_final from nfe_inutilizacao where id_empresa = :emp and "
+                       "modelo = 55 and data_inutilizacao >= :ini and data_inutilizacao < :depois "
+                       "order by serie, numero_inicial, numero_final"),
+        periodo);
+    QSet<QPair<int, int>> numerosInutilizados;
+    for (int i = 0; i < inutilizadas.rowCount(); ++i) {
+        const int serieInutilizada = inutilizadas.field(i, 0).asInt();
+        for (int numero = inutilizadas.field(i, 1).asInt(); numero <= inutilizadas.field(i, 2).asInt(); ++numero) {
+            if (numerosInutilizados.contains({serieInutilizada, numero}))
+                continue;
+            numerosInutilizados.insert({serieInutilizada, numero});
+            platform::RegistroC100 d;
+            d.IND_OPER = 1;
+            d.IND_EMIT = 0;
+            d.COD_MOD = QStringLiteral("55");
+            d.COD_SIT = 5;
+            d.SER = QString::number(serieInutilizada);
+            d.NUM_DOC = QString::number(numero);
+            w.RegistroC100New(d);
+        }
     }
     w.WriteBloco_C();
     RetiraMensagem();

@@ -164,6 +164,14 @@ QStringList confere(const Arquivo &a)
             for (int k = 9; k < doc.size(); ++k)
                 if (!doc.value(k).isEmpty())
                     e << QString("documento cancelado %1 com o campo %2").arg(num).arg(k + 1);
+            if (num.isEmpty() || doc.value(4).isEmpty())
+                e << "documento cancelado sem modelo ou número";
+            // A voided number has no key; a cancelled or denied document of own issue names its key.
+            const QString chave = doc.value(8);
+            if (sit == "05" && !chave.isEmpty())
+                e << "numeração inutilizada com chave " + num;
+            if (sit != "05" && doc.value(2) == "0" && chave.isEmpty())
+                e << QString("documento de situação %1 sem a chave: %2").arg(sit, num);
         } else {
             QSet<QString> chaves;
             qint64 base = 0, icms = 0, operacao = 0;
@@ -232,6 +240,18 @@ QStringList confere(const Arquivo &a)
             if (!unidadesDeclaradas.contains(l.value(2)))
                 e << "UNID do inventário não declarada " + l.value(2);
         }
+    }
+    // A document of own issue once: by model, series and number (a series with or without its leading zeros).
+    QSet<QString> proprios;
+    for (const auto &l : a.registros("C100")) {
+        if (l.value(2) != "0")
+            continue;
+        bool ok = false;
+        const int serie = l.value(6).toInt(&ok);
+        const QString k = l.value(4) + '/' + (ok ? QString::number(serie) : l.value(6)) + '/' + l.value(7);
+        if (proprios.contains(k))
+            e << "documento próprio repetido " + k;
+        proprios << k;
     }
     // Inventory: one line per item, owner and participant; H005 their sum.
     QSet<QString> chavesInventario;

@@ -1,8 +1,9 @@
 #pragma once
 // The SPED EFD ICMS/IPI file read back and checked against the published layout: fields per record, block and
 // file counts, declared and referenced participants, items and units, whole CNPJ and CPF, one C190 per key,
-// document totals equal to their C190 and C170, cancelled documents in their short form, one inventory line
-// per item, no control characters.
+// document totals equal to their C190 and C170, cancelled, denied and voided documents in their short form (the key
+// of a cancelled or denied one of own issue, none for a voided number), each document of own issue once, one
+// inventory line per item, no control characters.
 #include <QByteArray>
 #include <QList>
 #include <QMap>

@@ -112,4 +112,57 @@ TEST_F(Inutilizacao, FaixaChegaComOCnpjEFalhaMantemAberto)
         EXPECT_EQ(FakeSefaz::valorTag(corpo, c.tag), QByteArray(c.valor)) << c.tag;
 }
 
+// A range the authority voids is kept once with its protocol and the day of the voiding; one it refuses is not; one it
+// had voided already (563, the first answer lost) is kept without a protocol.
+TEST_F(Inutilizacao, FaixaInutilizadaFicaGuardadaUmaVez)
+{
+    const int emp = empresa->empresa();
+    const auto faixas = [emp] {
+        const core::Result r = testsupport::db().exec(
+            QStringLiteral("select modelo, serie, numero_inicial, numero_final, coalesce(protocolo, ''), "
+                           "data_inutilizacao::date = current_date from nfe_inutilizacao where id_empresa = :e "
+                           "order by id_inutilizacao"),
+            core::Params{{QStringLiteral("e"), emp}});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << QStringLiteral("%1/%2/%3-%4/%5/%6")
+                       .arg(r.field(i, 0).asInt())
+                       .arg(r.field(i, 1).asInt())
+                       .arg(r.field(i, 2).asInt())
+                       .arg(r.field(i, 3).asInt())
+                       .arg(r.field(i, 4).asString().isEmpty() ? QStringLiteral("sem protocolo")
+                                                               : QStringLiteral("protocolo"))
+                       .arg(r.field(i, 5).asBool() ? QStringLiteral("hoje") : QStringLiteral("outro dia"));
+        return out;
+    };
+    const auto confirma = [this](const QStringList &valores) {
+        fiscal::TfrmInutilizacaoNFCe f(nullptr, QStringLiteral("NFCE"));
+        f.show();
+        preenche(f, valores);
+        dialogos.clear();
+        f.btConfirmar->click();
+        return dialogos.messages();
+    };
+    const QString ano = QString::number(core::agora().date().year());
+    const QString just = QStringLiteral("Numeracao pulada pelo sistema");
+    FakeSefaz::Cenario recusa;
+    recusa.cStatInutilizacao = 241;
+    sefaz->setCenario(recusa);
+    EXPECT_EQ(confirma({ano, QStringLiteral("4"), QStringLiteral("20"), QStringLiteral("22"), just}).size(), 1);
+    EXPECT_EQ(faixas(), QStringList());
+
+    sefaz->setCenario(FakeSefaz::Cenario());
+    for (int vez = 0; vez < 2; ++vez)
+        EXPECT_EQ(confirma({ano, QStringLiteral("4"), QStringLiteral("20"), QStringLiteral("22"), just}),
+                  QStringList{QStringLiteral("Inutilização efetuada com sucesso!")});
+    FakeSefaz::Cenario jaInutilizada;
+    jaInutilizada.cStatInutilizacao = 563;
+    sefaz->setCenario(jaInutilizada);
+    const QStringList msgs = confirma({ano, QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("30"), just});
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("Erro ao inutilizar!"))) << msgs[0].toStdString();
+    EXPECT_EQ(faixas(), (QStringList{QStringLiteral("65/4/20-22/protocolo/hoje"),
+                                     QStringLiteral("65/4/30-30/sem protocolo/hoje")}));
+}
+
 } // namespace

@@ -14,6 +14,8 @@
 #include "invoices/ConfiguraNFeSaida.h"
 #include "invoices/uControleNotaFiscalSaida.h"
 #include "invoices/uDetalheNotaSaida.h"
+#include "invoices/uDetalheNotaSaidaItem.h"
+#include "fiscal/uInutilizacaoNFCe.h"
 #include "invoices/uFmSped.h"
 #include "nfe_services/DAZuNFe.h"
 #include "nfe_services/DAZuNFeNotasFiscais.h"
@@ -839,6 +841,69 @@ protected:
         invoices::GeraSpedFiscal(db(), p);
         return testsupport::sped::le(p.pasta + QLatin1Char('/') + p.arquivo);
     }
+    // The fields at the positions given of each C100 of model 55 of a SPED file, in order.
+    static QList<QStringList> documentos55(const testsupport::sped::Arquivo &a, std::initializer_list<int> campos)
+    {
+        QList<QStringList> out;
+        for (const QStringList &c100 : a.registros(QStringLiteral("C100"))) {
+            if (c100.value(4) != QLatin1String("55"))
+                continue;
+            QStringList l;
+            for (int c : campos)
+                l << c100.value(c);
+            out << l;
+        }
+        return out;
+    }
+    // The C100 of an outgoing invoice in a SPED file, by its number (empty when the file has none).
+    static QStringList c100DaNota(const testsupport::sped::Arquivo &a, int id)
+    {
+        const QString numero =
+            db().exec(QStringLiteral("select numero::text from nota_saida where id_nota_saida = :id"), Params{{"id", id}})
+                .field(0, 0)
+                .asString();
+        return testsupport::sped::documentos(a).value(numero).c100;
+    }
+    // The codes (the field after REG) of the records of one kind of a SPED file, in order.
+    static QStringList codigos(const testsupport::sped::Arquivo &a, const QString &registro)
+    {
+        QStringList out;
+        for (const QStringList &r : a.registros(registro))
+            out << r.value(1);
+        return out;
+    }
+    // A value typed in a plain edit, as leaving it reads it.
+    static void digita(QLineEdit *e, const QString &t)
+    {
+        e->setText(t);
+        emit e->editingFinished();
+    }
+    // An item typed on the invoice editor: the product, then the values of the case, saved.
+    void adicionaItem(TfrmDetalheNotaSaida &nota, int material, std::function<void(TfrmDetalheNotaSaidaItem &)> valores)
+    {
+        dialogos.answerDialog([material, valores](QDialog *d) {
+            auto *item = static_cast<TfrmDetalheNotaSaidaItem *>(d);
+            item->edIdMaterial->setText(QString::number(material));
+            emit item->edIdMaterial->editingFinished();
+            valores(*item);
+            item->btSalvar->click();
+            return int(QDialog::Accepted);
+        });
+        nota.btAdicionarItem->click();
+    }
+    // The voiding dialog of the outgoing invoice list ("NFE") or of the coupon console ("NFCE") on a range of its
+    // series, confirmed; its messages.
+    QStringList inutiliza(int inicial, int final, const QString &tipo = QStringLiteral("NFE"))
+    {
+        fiscal::TfrmInutilizacaoNFCe f(nullptr, tipo);
+        f.show();
+        f.edNroInicial->setText(QString::number(inicial));
+        f.edNroFinal->setText(QString::number(final));
+        f.edJustificativa->setText(QStringLiteral("Numeracao pulada pelo sistema"));
+        dialogos.clear();
+        f.btConfirmar->click();
+        return dialogos.messages();
+    }
     static int pedidos(const char *servico)
     {
         int n = 0;
@@ -1397,10 +1462,6 @@ TEST_F(EmissaoNotaSaida, TypedInvoiceWithWeighedLinesIpiAndStAddsUpInItsDocument
         "  (20, 1, 'QUEIJO MINAS', 'QJ20', 12.35, 2, 1, '04069010', 0, 0, 102, 7, 7, 18, '5102', 4), "
         "  (21, 1, 'FORNO ELETRICO', 'FE21', 100, 1, 1, '85166000', 0, 0, 102, 7, 7, 18, '5102', 4), "
         "  (22, 1, 'REFRIGERANTE 2L', 'RF22', 50, 1, 1, '22021000', 0, 10, 102, 7, 7, 18, '5102', 4)"));
-    const auto digita = [](QLineEdit *e, const QString &t) {
-        e->setText(t);
-        emit e->editingFinished();
-    };
     // The case, in cents: a weighed line is 2,500 kg x 12,35 = 30,875, to the cent with a tie to the even cent.
     const qint64 milesimos = 2500 * 1235;
     const qint64 pesada = milesimos / 1000 + (milesimos % 1000 > 500 || (milesimos % 1000 == 500 && (milesimos / 1000) % 2));
@@ -1419,15 +1480,7 @@ TEST_F(EmissaoNotaSaida, TypedInvoiceWithWeighedLinesIpiAndStAddsUpInItsDocument
     digita(nota.edCfop, QStringLiteral("5102"));
     // Each item typed on the item editor: the product, then the values of the case.
     const auto adiciona = [&](int material, std::function<void(TfrmDetalheNotaSaidaItem &)> valores) {
-        dialogos.answerDialog([material, valores](QDialog *d) {
-            auto *item = static_cast<TfrmDetalheNotaSaidaItem *>(d);
-            item->edIdMaterial->setText(QString::number(material));
-            emit item->edIdMaterial->editingFinished();
-            valores(*item);
-            item->btSalvar->click();
-            return int(QDialog::Accepted);
-        });
-        nota.btAdicionarItem->click();
+        adicionaItem(nota, material, valores);
     };
     dialogos.answer(core::MsgResult::Yes); // the note is saved before its first item
     for (int i = 0; i < 2; ++i)
@@ -1502,15 +1555,11 @@ TEST_F(EmissaoNotaSaida, TypedInvoiceWithWeighedLinesIpiAndStAddsUpInItsDocument
     // The month's file: the invoice's total is the sum of its analytic groups, with the ST and the IPI.
     const testsupport::sped::Arquivo a = spedDoMes();
     EXPECT_EQ(testsupport::sped::confere(a), QStringList());
-    const QString numero =
-        db().exec(QStringLiteral("select numero::text from nota_saida where id_nota_saida = :id"), Params{{"id", id}})
-            .field(0, 0)
-            .asString();
-    const testsupport::sped::Documento d = testsupport::sped::documentos(a).value(numero);
-    ASSERT_FALSE(d.c100.isEmpty());
-    EXPECT_EQ(d.c100.value(11), reais(totalNota).toBr(2, false)); // VL_DOC
-    EXPECT_EQ(d.c100.value(23), reais(st).toBr(2, false));        // VL_ICMS_ST
-    EXPECT_EQ(d.c100.value(24), reais(ipi).toBr(2, false));       // VL_IPI
+    const QStringList c100 = c100DaNota(a, id);
+    ASSERT_FALSE(c100.isEmpty());
+    EXPECT_EQ(c100.value(11), reais(totalNota).toBr(2, false)); // VL_DOC
+    EXPECT_EQ(c100.value(23), reais(st).toBr(2, false));        // VL_ICMS_ST
+    EXPECT_EQ(c100.value(24), reais(ipi).toBr(2, false));       // VL_IPI
 }
 
 // A month of four invoices: one authorised, one authorised and then cancelled, one still being typed and one the
@@ -1557,18 +1606,210 @@ TEST_F(EmissaoNotaSaida, TheMonthsSpedDeclaresOnlyTheInvoicesIssued)
 
     const testsupport::sped::Arquivo a = spedDoMes();
     EXPECT_EQ(testsupport::sped::confere(a), QStringList());
-    // Model 55: number, situation and participant of each C100.
-    QList<QStringList> documentos;
-    for (const QStringList &c100 : a.registros(QStringLiteral("C100")))
-        if (c100.value(4) == QLatin1String("55"))
-            documentos << QStringList{c100.value(7), c100.value(5), c100.value(3), c100.value(8)};
-    EXPECT_EQ(documentos, (QList<QStringList>{{"1300", "00", "1", nota_(autorizada).field(0, 1).asString()},
-                                              {"1301", "02", "", nota_(cancelada).field(0, 1).asString()}}));
-    QStringList participantes, itens;
-    for (const QStringList &r : a.registros(QStringLiteral("0150")))
-        participantes << r.value(1);
-    for (const QStringList &r : a.registros(QStringLiteral("0200")))
-        itens << r.value(1);
-    EXPECT_EQ(participantes, QStringList{QStringLiteral("1")});
-    EXPECT_EQ(itens, (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+    // Model 55: number, situation, participant and key of each C100.
+    EXPECT_EQ(documentos55(a, {7, 5, 3, 8}),
+              (QList<QStringList>{{"1300", "00", "1", nota_(autorizada).field(0, 1).asString()},
+                                  {"1301", "02", "", nota_(cancelada).field(0, 1).asString()}}));
+    EXPECT_EQ(codigos(a, QStringLiteral("0150")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(codigos(a, QStringLiteral("0200")), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+}
+
+// An invoice the authority denies (302): recorded as denied with the denial's key, protocol and reason, its document
+// kept, no stock moved and no quote closed; it is neither edited, deleted, sent again, printed nor cancelled, a copy
+// of it is a fresh draft under a new number, and the month's SPED file declares it in the short form (situation 04,
+// its key) with neither its customer nor its product in block 0.
+TEST_F(EmissaoNotaSaida, DeniedInvoiceIsRecordedLockedAndDeclaredInTheShortForm)
+{
+    db().execRaw(QStringLiteral(
+        "insert into clientes (cli_001, emp_001, cli_002, cli_004, cep_004, cli_008, cep_002, cep_003, cidade_desc, uf, "
+        "  cid_001, situacao_ie, sit_001) values "
+        "  (3, 1, 'CARLA', '98765432100', 'RUA C', '30', '01310-100', 'BELA VISTA', 'SAO PAULO', 'SP', 99001, 'N', 4); "
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, id_setor, ncm, orm_codigo, sit_001) values "
+        "  (12, 1, 'BANCO', 'BANCO12', 1, 1, '94017100', 0, 4)"));
+    auto f = abre();
+    const int autorizada = autorizadaPorEnvio(*f, 1400);
+    const int orc = orcamento();
+    const int id = notaTipica(1401, 0, orc);
+    db().exec(QStringLiteral("update nota_saida set id_cliente = 3 where id_nota_saida = :id"), Params{{"id", id}});
+    db().exec(QStringLiteral("update nota_saida_item set id_material = 12 where id_nota_saida = :id"), Params{{"id", id}});
+
+    FakeSefaz::Cenario denegacao;
+    denegacao.cStatProtocolo = 302;
+    sefaz->setCenario(denegacao);
+    const QStringList msgs = envia(*f, id);
+    sefaz->setCenario(FakeSefaz::Cenario());
+    ASSERT_EQ(sefaz->problemas(), QStringList());
+    const QString motivo = QStringLiteral("302 - Uso Denegado: Irregularidade fiscal do destinatario");
+    ASSERT_EQ(msgs.size(), 1) << msgs.join('|').toStdString(); // the denial told, no DANFE asked for
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("Uso da NF-e denegado pela SEFAZ!\r\n") + motivo)) << msgs[0].toStdString();
+    EXPECT_TRUE(msgs[0].contains(QStringLiteral("o número 1401 não pode mais ser usado"))) << msgs[0].toStdString();
+    const QList<FakeSefaz::Autorizada> denegadas = sefaz->denegadas();
+    ASSERT_EQ(denegadas.size(), 1);
+    const core::Result n = db().exec(QStringLiteral("select id_situacao, chave_autorizacao, protocolo_denegacao, "
+                                                    "motivo_denegacao, data_denegacao::date, data_emissao, data_saida "
+                                                    "from nota_saida where id_nota_saida = :id"),
+                                     Params{{"id", id}});
+    EXPECT_EQ(n.field(0, 0).asInt(), 12);
+    const QString chave = n.field(0, 1).asString();
+    EXPECT_EQ(chave, denegadas[0].chave);
+    EXPECT_EQ(n.field(0, 2).asString(), denegadas[0].nProt);
+    EXPECT_EQ(n.field(0, 3).asString(), motivo);
+    for (int c = 4; c <= 6; ++c)
+        EXPECT_EQ(n.field(0, c).asDate(), QDate::currentDate()) << c;
+    EXPECT_EQ(movimentos(id), QStringList());
+    EXPECT_EQ(db().exec(QStringLiteral("select id_situacao from orcamento where id_orcamento = :o"), Params{{"o", orc}})
+                  .field(0, 0)
+                  .asInt(),
+              0);
+    // The denied document is kept with the denial's protocol.
+    QByteArray saida;
+    EXPECT_EQ(xmllint(xmlNota(chave), QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    QFile xml(xmlNota(chave));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(xml.readAll());
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("nProt")), denegadas[0].nProt);
+    EXPECT_EQ(nfe_test::elemento(nfe_test::elemento(texto, QStringLiteral("infProt")), QStringLiteral("cStat")),
+              QStringLiteral("302"));
+
+    // The list names it and filters it.
+    int linha = seleciona(*f, id);
+    ASSERT_GE(linha, 0);
+    EXPECT_EQ(f->qrNotaSaida->field(linha, QStringLiteral("status")).asString(), QStringLiteral("DENEGADA"));
+    f->cbFiltroSituacao->setCurrentIndex(f->cbFiltroSituacao->findText(QStringLiteral("Denegada")));
+    f->btPesquisarClick();
+    ASSERT_EQ(f->qrNotaSaida->rowCount(), 1);
+    EXPECT_EQ(f->qrNotaSaida->field(0, QStringLiteral("id_nota_saida")).asInt(), id);
+    f->cbFiltroSituacao->setCurrentIndex(0);
+
+    // Its number is spent: no second send, no DANFE, no cancellation, no deletion, no editing.
+    const int envios = pedidos("NFeAutorizacao4");
+    const QString negada = QStringLiteral("O uso desta nota foi denegado pela SEFAZ (") + motivo + QStringLiteral(").");
+    EXPECT_EQ(envia(*f, id),
+              QStringList{negada + QStringLiteral(" Não será possível refazer o envio com este número!\r\nPara emitir a "
+                                                  "operação, duplique a nota: a cópia recebe um novo número.")});
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), envios);
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    f->btImprimir->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{negada + QStringLiteral(" Uma nota denegada não tem DANFE.")});
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    f->btCancelarNF->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{negada});
+    EXPECT_TRUE(sefaz->eventos().isEmpty());
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    f->btExcluir->click();
+    EXPECT_EQ(dialogos.messages(),
+              QStringList{QStringLiteral("Esta nota já foi enviada à SEFAZ, não será possível sua exclusão!")});
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 12);
+    {
+        TfrmDetalheNotaSaida editor(nullptr, 7, id);
+        EXPECT_FALSE(editor.btSalvar->isEnabled());
+        EXPECT_FALSE(editor.btAdicionarItem->isEnabled());
+        EXPECT_FALSE(editor.btRemoverItem->isEnabled());
+    }
+
+    // A copy is a draft under a new number, with nothing of the denial.
+    ASSERT_GE(seleciona(*f, id), 0);
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::Yes);
+    f->DuplicarNotaSelecionada1->trigger();
+    const core::Result copia = db().execRaw(QStringLiteral(
+        "select id_situacao, numero, chave_autorizacao, protocolo_denegacao, motivo_denegacao, data_denegacao "
+        "from nota_saida where id_nota_saida = (select max(id_nota_saida) from nota_saida)"));
+    EXPECT_EQ(copia.field(0, 0).asInt(), 0);
+    EXPECT_EQ(copia.field(0, 1).asInt(), 42);
+    for (int c = 2; c <= 5; ++c)
+        EXPECT_TRUE(copia.field(0, c).isNull()) << c;
+
+    // The month: the authorised invoice in the regular form, the denied one in the short form with its key; the
+    // copy still being typed is no document.
+    const testsupport::sped::Arquivo a = spedDoMes();
+    EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+    // Number, situation, participant, key and total of each C100 of model 55.
+    EXPECT_EQ(documentos55(a, {7, 5, 3, 8, 11}),
+              (QList<QStringList>{{"1400", "00", "1", nota_(autorizada).field(0, 1).asString(), "90,00"},
+                                  {"1401", "04", "", chave, ""}}));
+    EXPECT_EQ(codigos(a, QStringLiteral("0150")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(codigos(a, QStringLiteral("0200")), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+}
+
+// The answer of a denied send lost on its way: the send again carries another key and is refused as a duplicate of
+// the denied one (539); the protocol query answers the denial, and the invoice is recorded denied under that key.
+TEST_F(EmissaoNotaSaida, ADenialWhoseAnswerWasLostIsRecordedFromTheProtocolQuery)
+{
+    auto f = abre();
+    FakeSefaz::Cenario perdida;
+    perdida.perderRespostaAutorizacao = true;
+    perdida.cStatProtocolo = 110;
+    sefaz->setCenario(perdida);
+    const int id = notaTipica(1600);
+    QStringList msgs = envia(*f, id);
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_TRUE(msgs[0].startsWith(kErroGerar)) << msgs[0].toStdString();
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 0);
+    ASSERT_EQ(sefaz->denegadas().size(), 1);
+    const FakeSefaz::Autorizada denegada = sefaz->denegadas()[0];
+
+    sefaz->setCenario(FakeSefaz::Cenario());
+    msgs = envia(*f, id);
+    ASSERT_EQ(msgs.size(), 1) << msgs.join('|').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("Uso da NF-e denegado pela SEFAZ!\r\n110 - Uso Denegado"))) << msgs[0].toStdString();
+    const core::Result n = db().exec(QStringLiteral("select id_situacao, chave_autorizacao, protocolo_denegacao "
+                                                    "from nota_saida where id_nota_saida = :id"),
+                                     Params{{"id", id}});
+    EXPECT_EQ(n.field(0, 0).asInt(), 12);
+    EXPECT_EQ(n.field(0, 1).asString(), denegada.chave);
+    EXPECT_EQ(n.field(0, 2).asString(), denegada.nProt);
+    EXPECT_TRUE(sefaz->autorizadas().isEmpty());
+    EXPECT_EQ(movimentos(id), QStringList());
+}
+
+// A range of the NF-e series voided from the outgoing invoice list is kept, and the month's SPED file declares each
+// of its numbers in the short form (situation 05, no key); a range the authority refuses is kept nowhere, and a
+// range of the NFC-e series is no NF-e number.
+TEST_F(EmissaoNotaSaida, VoidedNumbersOfTheSeriesAreDeclaredOneByOne)
+{
+    auto f = abre();
+    const int autorizada = autorizadaPorEnvio(*f, 1500);
+    db().execRaw(QStringLiteral("update empresas set serie_nfce = 3 where emp_001 = 1"));
+    chaves::CBNFCEVERSAODF.gravar(3); // the voiding goes through the terminal's NFC-e component, at layout 4.00
+    EXPECT_EQ(inutiliza(1501, 1503), QStringList{QStringLiteral("Inutilização efetuada com sucesso!")});
+    ASSERT_EQ(sefaz->problemas(), QStringList());
+    ASSERT_EQ(sefaz->inutilizadas().size(), 1);
+    EXPECT_EQ(inutiliza(1501, 1501, QStringLiteral("NFCE")), QStringList{QStringLiteral("Inutilização efetuada com sucesso!")});
+    FakeSefaz::Cenario recusa;
+    recusa.cStatInutilizacao = 241;
+    sefaz->setCenario(recusa);
+    const QStringList recusada = inutiliza(1510, 1511);
+    ASSERT_EQ(recusada.size(), 1);
+    EXPECT_TRUE(recusada[0].startsWith(QStringLiteral("Erro ao inutilizar!"))) << recusada[0].toStdString();
+    sefaz->setCenario(FakeSefaz::Cenario());
+    const core::Result faixas = db().execRaw(QStringLiteral(
+        "select modelo, serie, numero_inicial, numero_final, ano, protocolo, data_inutilizacao::date from nfe_inutilizacao "
+        "where id_empresa = 1 order by id_inutilizacao"));
+    ASSERT_EQ(faixas.rowCount(), 2);
+    const struct {
+        int modelo, serie, inicial, final;
+    } esperadas[] = {{55, 1, 1501, 1503}, {65, 3, 1501, 1501}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(faixas.field(i, 0).asInt(), esperadas[i].modelo) << i;
+        EXPECT_EQ(faixas.field(i, 1).asInt(), esperadas[i].serie) << i;
+        EXPECT_EQ(faixas.field(i, 2).asInt(), esperadas[i].inicial) << i;
+        EXPECT_EQ(faixas.field(i, 3).asInt(), esperadas[i].final) << i;
+        EXPECT_EQ(faixas.field(i, 4).asInt(), QDate::currentDate().year()) << i;
+        EXPECT_FALSE(faixas.field(i, 5).asString().isEmpty()) << i;
+        EXPECT_EQ(faixas.field(i, 6).asDate(), QDate::currentDate()) << i;
+    }
+
+    const testsupport::sped::Arquivo a = spedDoMes();
+    EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+    // Operation, issuer, series, number, situation and key of each C100 of model 55.
+    const QString chave = nota_(autorizada).field(0, 1).asString();
+    EXPECT_EQ(documentos55(a, {1, 2, 6, 7, 5, 8}), (QList<QStringList>{{"1", "0", "1", "1500", "00", chave},
+                                                                        {"1", "0", "1", "1501", "05", ""},
+                                                                        {"1", "0", "1", "1502", "05", ""},
+                                                                        {"1", "0", "1", "1503", "05", ""}}));
+    EXPECT_EQ(codigos(a, QStringLiteral("0150")), QStringList{QStringLiteral("1")});
 }
