@@ -40,6 +40,11 @@ bool codigoComIcmsProprio(const QString &codigo)
     return codigos.contains(codigo);
 }
 
+bool icmsProprioNaNFe(const QString &codigo)
+{
+    return codigo != QLatin1String("101") && codigoComIcmsProprio(codigo);
+}
+
 namespace {
 
 // The codes whose ICMS base the reduction applies to.
@@ -66,6 +71,11 @@ Currency CalcularICMS(const QString &ps_CST, Currency pr_Aliq, Currency pr_Valor
             valor = Currency::fromCents(1);
     }
     return centavos(valor);
+}
+
+Currency creditoSimplesNacional(Currency aliquota, Currency valor)
+{
+    return CalcularICMS(QStringLiteral("101"), aliquota, valor, Currency());
 }
 
 void CalcularPIS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency &pr_BaseCalc,
@@ -136,6 +146,10 @@ void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais)
             it.valor_base_icms = Currency();
             it.valor_icms = Currency();
         }
+    }
+    if (!icmsProprioNaNFe(codigo)) {
+        it.valor_base_icms = Currency();
+        it.valor_icms = Currency();
     }
     it.valor_desconto_perc = percentualDesconto(it);
     if (!valoresManuais)

@@ -20,6 +20,12 @@ inline Currency centavos(Currency v) { return v.round2(core::RoundMode::HalfEven
 
 // Whether an item of this tax code bears an ICMS of its own: CST 00, 10, 20, 51, 70 and 90, and CSOSN 101.
 bool codigoComIcmsProprio(const QString &codigo);
+// Whether the NF-e group of an outgoing item of this code carries the item's own ICMS (vBC, vICMS): the CSTs above.
+// Any other code (40, 41, 60, the CSOSNs) has no ICMS base or value in the item nor in the invoice's totals;
+// CSOSN 101 carries the Simples Nacional credit instead (creditoSimplesNacional).
+bool icmsProprioNaNFe(const QString &codigo);
+// The ICMS credit of a CSOSN 101 item (vCredICMSSN): its rate (pCredSN) of its value, as CalcularICMS rounds.
+Currency creditoSimplesNacional(Currency aliquota, Currency valor);
 // ICMS of a value: 0 unless the code bears an ICMS of its own; codes "20", "70" and "90" reduce the base by
 // pr_RedBc percent (the reduced base, four decimals, goes to baseReduzida when given). A positive value
 // below one cent becomes one cent; the result is rounded to cents.
@@ -64,7 +70,8 @@ Currency percentualDesconto(const ItemNota &it);
 
 // The outgoing calculation step: reduction forced to 90 for "20" (else 0), ICMS/PIS/COFINS while
 // efetuar_calculos holds, the ICMS base (reduced for "20"/"70"/"90", else the total) unless valoresManuais,
-// CFOP 1917/2917 without ICMS, the discount % and the total (kept as typed with valoresManuais).
+// CFOP 1917/2917 without ICMS, the discount % and the total (kept as typed with valoresManuais). A code whose NF-e
+// group carries no ICMS of the item (icmsProprioNaNFe) leaves its ICMS base and value at 0 whatever was typed.
 void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais);
 // The incoming calculation step: the typed reduction is used for "20" and "90" and kept; the bases follow
 // the total only while flag_calcula_bases holds.

@@ -458,6 +458,11 @@ void GerarNFe(nfe::TNotasFiscais &notas, const DadosNFeSaida &d, const OpcoesNFe
         // A deferral-free CST 51: the operation's ICMS is the item's.
         if (codigo == QLatin1String("51"))
             imp.ICMS.vICMSOp = x.valor_icms;
+        // CSOSN 101: the item's rate is the Simples Nacional credit rate, on its value.
+        if (d.regime == 1 && codigo == QLatin1String("101")) {
+            imp.ICMS.pCredSN = x.icms_aliq;
+            imp.ICMS.vCredICMSSN = creditoSimplesNacional(x.icms_aliq, x.valor_total);
+        }
 
         // The IPI typed on the item: taxed by value, with the general legal code.
         if (!x.valor_base_ipi.isZero() || !x.ipi_aliq.isZero() || !x.valor_ipi.isZero()) {

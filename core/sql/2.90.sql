@@ -1,6 +1,7 @@
 -- Outgoing NF-e the authority denied (status 12, "DENEGADA"): the protocol, the authority's reason and the moment
 -- of the denial; the number is spent, so the invoice is neither edited nor sent again. Number ranges voided at the
--- authority (model 55 or 65, series, first and last number), kept for the SPED file (safe to run again).
+-- authority (model 55 or 65, series, first and last number), kept for the SPED file. Drafts whose items carried an
+-- ICMS their NF-e group has not (safe to run again).
 ALTER TABLE nota_saida ADD COLUMN IF NOT EXISTS protocolo_denegacao varchar(20);
 ALTER TABLE nota_saida ADD COLUMN IF NOT EXISTS motivo_denegacao varchar(255);
 ALTER TABLE nota_saida ADD COLUMN IF NOT EXISTS data_denegacao timestamp;
@@ -19,6 +20,20 @@ CREATE TABLE IF NOT EXISTS nfe_inutilizacao (
     CONSTRAINT pk_nfe_inutilizacao PRIMARY KEY (id_inutilizacao),
     CONSTRAINT uk_nfe_inutilizacao_faixa UNIQUE (id_empresa, modelo, serie, numero_inicial, numero_final)
 );
+
+-- Invoices still being typed: an item whose code carries no ICMS of its own in its NF-e group (CST 30, 40, 41, 50,
+-- 60 ...; every CSOSN, 101 whose rate is the Simples Nacional credit included) had its total as ICMS base, or its
+-- credit as ICMS; both go to 0, and the invoice's ICMS totals are the sums of its items again.
+UPDATE nota_saida_item i SET valor_base_icms = 0, valor_icms = 0
+  FROM nota_saida n JOIN empresas e ON e.emp_001 = n.id_empresa
+ WHERE n.id_nota_saida = i.id_nota_saida AND n.id_empresa = i.id_empresa AND n.id_situacao = 0
+   AND (coalesce(e.crt_codigo, 0) <> 3 OR i.cst NOT IN (0, 10, 20, 51, 70, 90))
+   AND (i.valor_base_icms <> 0 OR i.valor_icms <> 0);
+UPDATE nota_saida n SET valor_base_icms = s.base, valor_icms = s.icms
+  FROM (SELECT id_nota_saida, id_empresa, sum(valor_base_icms) AS base, sum(valor_icms) AS icms
+          FROM nota_saida_item GROUP BY id_nota_saida, id_empresa) s
+ WHERE s.id_nota_saida = n.id_nota_saida AND s.id_empresa = n.id_empresa AND n.id_situacao = 0
+   AND (n.valor_base_icms IS DISTINCT FROM s.base OR n.valor_icms IS DISTINCT FROM s.icms);
 
 CREATE OR REPLACE FUNCTION fn_situacoes(p_codigo integer) RETURNS varchar AS $$
     SELECT CAST(CASE p_codigo

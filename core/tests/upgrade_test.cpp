@@ -844,6 +844,47 @@ TEST(UpgradeReferenceData, ShopsOwnCitiesAndCfopsStayAndGetNoSecondRow)
     EXPECT_EQ(contar(*c, QStringLiteral("select count(*) from cfop")), 588);
 }
 
+// Invoices still being typed whose items carried an ICMS their NF-e group has not (a CST 40 item with its total as
+// base, a CSOSN 101 item with its credit as ICMS): the items and the header's ICMS totals are mended; an authorised
+// invoice keeps what it was issued with. The denied status has its text.
+TEST(UpgradeMigrations, DraftItemsWithoutAnIcmsOfTheirOwnLoseTheirBase)
+{
+    auto c = novoBanco(QStringLiteral("upg_icms_rascunho"));
+    Mensagens m;
+    ASSERT_TRUE(atualizar(*c, m, QStringLiteral("2.81")).ok);
+    const char *dados = R"(
+        insert into empresas (emp_001, emp_002, crt_codigo) values (2, 'SIMPLES', 1);
+        update empresas set crt_codigo = 3 where emp_001 = 1;
+        insert into clientes (cli_001, emp_001, cli_002) values (1, 1, 'ANA'), (1, 2, 'BIA');
+        insert into materiais (mat_001, emp_001, mat_003) values (1, 1, 'A'), (2, 1, 'B'), (1, 2, 'C');
+        insert into nota_saida (id_nota_saida, id_empresa, id_cliente, cfop, id_situacao, valor_base_icms, valor_icms) values
+            (1, 1, 1, '5102', 0, 80, 9), (2, 1, 1, '5102', 11, 80, 9), (3, 2, 1, '5102', 0, 100, 1.25);
+        insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, csosn, valor_base_icms, valor_icms) values
+            (1, 1, 1, 1, 0, 102, 50, 9), (1, 1, 2, 2, 40, 102, 30, 0),
+            (2, 1, 1, 1, 0, 102, 50, 9), (2, 1, 2, 2, 40, 102, 30, 0),
+            (3, 2, 1, 1, 0, 101, 100, 1.25);
+    )";
+    for (const QString &cmd : TFmScriptsSql::separarComandos(QString::fromUtf8(dados)))
+        c->execRaw(cmd);
+    ASSERT_TRUE(atualizar(*c, m).ok);
+    EXPECT_TRUE(m.erros.isEmpty()) << qPrintable(m.erros.join(QLatin1Char('\n')));
+    core::Result r = c->execRaw(QStringLiteral("select id_nota_saida, item, valor_base_icms::text, valor_icms::text "
+                                               "from nota_saida_item order by id_nota_saida, item"));
+    QStringList itens;
+    for (int i = 0; i < r.rowCount(); ++i)
+        itens << QStringLiteral("%1.%2 %3 %4").arg(r.field(i, 0).asString(), r.field(i, 1).asString(),
+                                                 r.field(i, 2).asString(), r.field(i, 3).asString());
+    EXPECT_EQ(itens, (QStringList{"1.1 50.00 9.00", "1.2 0.00 0.00", "2.1 50.00 9.00", "2.2 30.00 0.00", "3.1 0.00 0.00"}));
+    r = c->execRaw(QStringLiteral("select id_nota_saida, valor_base_icms::text, valor_icms::text from nota_saida "
+                                  "order by id_nota_saida"));
+    QStringList notas;
+    for (int i = 0; i < r.rowCount(); ++i)
+        notas << QStringLiteral("%1 %2 %3")
+                     .arg(r.field(i, 0).asString(), r.field(i, 1).asString(), r.field(i, 2).asString());
+    EXPECT_EQ(notas, (QStringList{"1 50.00 9.00", "2 80.00 9.00", "3 0.00 0.00"}));
+    EXPECT_EQ(c->execRaw(QStringLiteral("select fn_situacoes(12)")).field(0, 0).asString(), QStringLiteral("DENEGADA"));
+}
+
 TEST(UpgradeFunctions, CashBalanceLeavesOutCreditAccountForms)
 {
     auto c = novoBanco(QStringLiteral("upg_saldo_fiado"));

@@ -67,16 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoItem{"cst20", 3, 20, 0, "5102", "0", "10", "1.80", "1.65", "7.60", "90"},
                       CasoItem{"cst20_typed_50", 3, 20, 0, "5102", "50", "10", "1.80", "1.65", "7.60", "90"},
                       CasoItem{"cst00", 3, 0, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
-                      CasoItem{"cst40", 3, 40, 0, "5102", "0", "100", "0", "1.65", "7.60", "0"},
+                      // A code whose NF-e group carries no ICMS of the item: no base either, so the header's
+                      // vBC is the sum of the groups' vBC.
+                      CasoItem{"cst40", 3, 40, 0, "5102", "0", "0", "0", "1.65", "7.60", "0"},
+                      CasoItem{"cst41", 3, 41, 0, "5102", "0", "0", "0", "1.65", "7.60", "0"},
                       CasoItem{"cst90_full_base", 3, 90, 0, "5102", "30", "100", "18", "1.65", "7.60", "0"},
                       // Codes with an ICMS of their own beside the ST or the deferral: 18 % of the whole base.
                       CasoItem{"cst10", 3, 10, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
                       CasoItem{"cst51", 3, 51, 0, "5102", "0", "100", "18", "1.65", "7.60", "0"},
                       CasoItem{"cst70_typed_30", 3, 70, 0, "5102", "30", "100", "18", "1.65", "7.60", "0"},
-                      CasoItem{"cst60", 3, 60, 0, "5102", "0", "100", "0", "1.65", "7.60", "0"},
-                      CasoItem{"csosn101", 1, 20, 101, "5102", "0", "100", "18", "1.65", "7.60", "0"},
-                      CasoItem{"csosn102", 1, 0, 102, "5102", "0", "100", "0", "1.65", "7.60", "0"},
-                      CasoItem{"csosn500_empty_crt", 0, 0, 500, "5102", "0", "100", "0", "1.65", "7.60", "0"},
+                      CasoItem{"cst60", 3, 60, 0, "5102", "0", "0", "0", "1.65", "7.60", "0"},
+                      // CSOSN 101: the rate is the Simples Nacional credit's, in the NF-e's pCredSN and
+                      // vCredICMSSN; the item bears no ICMS.
+                      CasoItem{"csosn101", 1, 20, 101, "5102", "0", "0", "0", "1.65", "7.60", "0"},
+                      CasoItem{"csosn102", 1, 0, 102, "5102", "0", "0", "0", "1.65", "7.60", "0"},
+                      CasoItem{"csosn500_empty_crt", 0, 0, 500, "5102", "0", "0", "0", "1.65", "7.60", "0"},
                       CasoItem{"cfop1917", 3, 0, 0, "1917", "0", "0", "0", "1.65", "7.60", "0"},
                       CasoItem{"cfop2917", 3, 0, 0, "2917", "0", "0", "0", "1.65", "7.60", "0"}),
     [](const auto &i) { return std::string(i.param.nome); });

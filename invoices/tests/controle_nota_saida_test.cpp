@@ -1813,3 +1813,126 @@ TEST_F(EmissaoNotaSaida, VoidedNumbersOfTheSeriesAreDeclaredOneByOne)
                                                                         {"1", "0", "1", "1503", "05", ""}}));
     EXPECT_EQ(codigos(a, QStringLiteral("0150")), QStringList{QStringLiteral("1")});
 }
+
+// Items whose code carries no ICMS of their own (CST 40, 41, 60 of the normal regime; CSOSN 101 and 102 of the
+// Simples Nacional) typed on the editor: no ICMS base or value in the item nor in the header, so the NF-e's ICMSTot
+// holds rules 531 and 532; a CSOSN 101 item carries its rate as the credit rate and the credit on its value. The
+// editor, the document and the month's SPED file show the same totals.
+TEST_F(EmissaoNotaSaida, ItemsWithoutAnIcmsOfTheirOwnAddNothingToTheIcmsTotals)
+{
+    struct Linha {
+        int material;
+        const char *nome;
+        int cst, csosn;
+        const char *aliquota;
+        qint64 precoCentavos;
+        int quantidade;
+    };
+    const struct Caso {
+        const char *nome;
+        int regime;
+        QList<Linha> linhas;
+    } casos[] = {
+        {"regime normal", 3,
+         {{30, "ARROZ", 0, 102, "18", 5000, 1},
+          {31, "FEIJAO", 40, 102, "18", 3000, 1},
+          {32, "OLEO", 41, 102, "18", 2000, 1},
+          {33, "CERVEJA", 60, 102, "18", 625, 2}}},
+        {"simples nacional", 1, {{34, "MACARRAO", 0, 101, "1.25", 3333, 3}, {35, "SAL", 0, 102, "18", 1000, 1}}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        db().exec(QStringLiteral("update empresas set crt_codigo = :r where emp_001 = 1"), Params{{"r", caso.regime}});
+        // The case by its own arithmetic, in cents: the ICMS of the items that bear one (CST 00 at 18 %), the credit
+        // of a CSOSN 101 item (its rate on its value, to the cent).
+        qint64 base = 0, icms = 0, produtos = 0;
+        QMap<int, qint64> creditos;
+        for (const Linha &l : caso.linhas) {
+            db().exec(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, uni_001, "
+                                     "id_setor, ncm, orm_codigo, cst_consumidor, cso_codigo, pis_codigo_saida, "
+                                     "cof_codigo_saida, icms, cfop_consumidor, sit_001) values (:m, 1, :nome, :cod, "
+                                     ":preco, 1, 1, '19023000', 0, :cst, :csosn, 7, 7, :aliq, '5102', 4) "
+                                     "on conflict do nothing"),
+                      Params{{"m", l.material},
+                             {"nome", QString::fromLatin1(l.nome)},
+                             {"cod", QStringLiteral("P%1").arg(l.material)},
+                             {"preco", QVariant::fromValue(core::Currency::fromCents(l.precoCentavos))},
+                             {"cst", l.cst},
+                             {"csosn", l.csosn},
+                             {"aliq", QString::fromLatin1(l.aliquota)}});
+            const qint64 valor = l.precoCentavos * l.quantidade;
+            produtos += valor;
+            if (caso.regime == 3 && l.cst == 0) {
+                base += valor;
+                icms += valor * 18 / 100;
+            }
+            if (caso.regime == 1 && l.csosn == 101) {
+                const qint64 centesimos = QString::fromLatin1(l.aliquota).remove(QLatin1Char('.')).toLongLong(); // 1.25 -> 125
+                creditos[l.material] = (valor * centesimos + 5000) / 10000;
+            }
+        }
+        const auto reais = [](qint64 centavos) { return core::Currency::fromCents(centavos); };
+
+        TfrmDetalheNotaSaida nota(nullptr, 7, 0);
+        nota.show();
+        digita(nota.edCodCliente, QStringLiteral("1"));
+        digita(nota.edCfop, QStringLiteral("5102"));
+        dialogos.answer(core::MsgResult::Yes); // the note is saved before its first item
+        for (const Linha &l : caso.linhas)
+            adicionaItem(nota, l.material, [q = l.quantidade](TfrmDetalheNotaSaidaItem &item) {
+                item.edQuantidade->setValue(q);
+                emit item.edQuantidade->editingFinished();
+            });
+        ASSERT_EQ(nota.qrItens->rowCount(), caso.linhas.size()) << dialogos.texts().join('|').toStdString();
+        EXPECT_EQ(nota.edBaseIcms->text(), reais(base).toBr(2));
+        EXPECT_EQ(nota.edValorIcms->text(), reais(icms).toBr(2));
+        EXPECT_EQ(nota.edValorTotal->text(), reais(produtos).toBr(2));
+        dialogos.clear();
+        nota.btSalvar->click();
+        ASSERT_EQ(dialogos.messages(), QStringList());
+        const int id = db().execRaw(QStringLiteral("select max(id_nota_saida) from nota_saida")).field(0, 0).asInt();
+        const core::Result itens = db().exec(QStringLiteral("select sum(valor_base_icms), sum(valor_icms) from "
+                                                            "nota_saida_item where id_nota_saida = :id"),
+                                             Params{{"id", id}});
+        EXPECT_EQ(itens.field(0, 0).asCurrency(), reais(base));
+        EXPECT_EQ(itens.field(0, 1).asCurrency(), reais(icms));
+
+        auto f = abre();
+        ASSERT_EQ(envia(*f, id), QStringList());
+        ASSERT_EQ(sefaz->problemas(), QStringList());
+        const QString chave = nota_(id).field(0, 1).asString();
+        QFile xml(xmlNota(chave));
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const ValoresNFe v = valoresNFe(QString::fromUtf8(xml.readAll()));
+        ASSERT_EQ(v.itens.size(), caso.linhas.size());
+        EXPECT_EQ(regrasTotais(v), QStringList());
+        EXPECT_EQ(v.total.value("vBC"), reais(base).toString(2));
+        EXPECT_EQ(v.total.value("vICMS"), reais(icms).toString(2));
+        EXPECT_EQ(v.total.value("vNF"), reais(produtos).toString(2));
+        for (int k = 0; k < caso.linhas.size(); ++k) {
+            const Linha &l = caso.linhas[k];
+            SCOPED_TRACE(l.nome);
+            const bool proprio = caso.regime == 3 && l.cst == 0;
+            EXPECT_EQ(v.itens[k].contains("ICMS/vBC"), proprio);
+            EXPECT_EQ(v.itens[k].contains("ICMS/vICMS"), proprio);
+            if (creditos.contains(l.material)) {
+                EXPECT_EQ(v.itens[k].value("ICMS/CSOSN"), QStringLiteral("101"));
+                EXPECT_EQ(v.itens[k].value("ICMS/pCredSN"), QStringLiteral("1.2500"));
+                EXPECT_EQ(v.itens[k].value("ICMS/vCredICMSSN"), reais(creditos.value(l.material)).toString(2));
+            } else {
+                EXPECT_FALSE(v.itens[k].contains("ICMS/vCredICMSSN"));
+            }
+        }
+
+        // The editor shows the document's totals; the month's file declares them.
+        TfrmDetalheNotaSaida reaberta(nullptr, 7, id);
+        EXPECT_EQ(reaberta.edBaseIcms->text(), reais(base).toBr(2));
+        EXPECT_EQ(reaberta.edValorIcms->text(), reais(icms).toBr(2));
+        const testsupport::sped::Arquivo a = spedDoMes();
+        EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+        const QStringList c100 = c100DaNota(a, id);
+        ASSERT_FALSE(c100.isEmpty());
+        EXPECT_EQ(c100.value(20), reais(base).toBr(2, false)); // VL_BC_ICMS
+        EXPECT_EQ(c100.value(21), reais(icms).toBr(2, false)); // VL_ICMS
+    }
+}
