@@ -58,7 +58,7 @@ const char *const kTabelasDosScripts = R"(
 `orcamento_item` (2.47), key id_orcamento, item: id_orcamento integer not null, item integer not null, id_empresa integer not null, id_material integer not null, quantidade numeric(15,3) not null default 1.0, valor_unitario numeric(15,3) not null default 0.0, valor_total numeric(15,3) not null default 0.0, valor_desconto numeric(15,2) not null default 0.0, valor_acrescimo numeric(15,2) not null default 0.0.
 `nfe_manifestacao` (2.52), key codigo: data_emissao date, situacao varchar(20), valor numeric(15,2), emitente_razao_social varchar(100), status varchar(40), emitente_cnpj varchar(20), codigo integer not null, chave varchar(100), nsu varchar(40), manifestacao varchar(60), emitente_ie varchar(20), codigo_empresa varchar(6) not null, data_entrada date.
 `composicao_fornecedor` (2.54): id_composicao integer not null, id_empresa integer not null, id_fornecedor integer not null, codigo_fornecedor varchar(50) not null.
-`nfe_inutilizacao` (2.90), key id_inutilizacao: id_inutilizacao serial not null, id_empresa integer not null, modelo integer not null, serie integer not null, numero_inicial integer not null, numero_final integer not null, ano integer not null, justificativa varchar(255), protocolo varchar(20), data_inutilizacao timestamp not null default localtimestamp.
+`nfe_inutilizacao` (2.82), key id_inutilizacao: id_inutilizacao serial not null, id_empresa integer not null, modelo integer not null, serie integer not null, numero_inicial integer not null, numero_final integer not null, ano integer not null, justificativa varchar(255), protocolo varchar(20), data_inutilizacao timestamp not null default localtimestamp.
 `sat_monitor` (2.58), key id: id serial not null, comando varchar(200), executado varchar(1), variavel varchar(8000), terminal varchar(50), datahora timestamp not null default now, sessao varchar(6), resposta varchar(8000), fulldata varchar(8000), codvenda integer.
 `pagamento_ifood` (2.64): id_ifood varchar(100), name varchar(100), code varchar(100), valor numeric(10,4), prepaid boolean not null default false, issuer varchar(100), valorpago numeric(10,4), troco numeric(10,4), tipo_pagto varchar(20).
 `pedidos_ifood` (2.64): id_ifood varchar(300), cliente varchar(300), rua varchar(100), numero varchar(30), cep varchar(10), cidade varchar(100), referencia varchar(300), valor_produtos numeric(10,4), delivere numeric(10,4), total_pedido numeric(10,4), telefone varchar(100), status integer not null default 0, id varchar(100), data timestamp, datadia date, dataentrega timestamp, observations varchar(200), orderid integer, customerdocumentnumber varchar(20), data_agendada date, hora_agendada time, indor_mesa varchar(30), info_extra varchar(200), valor_rec numeric(10,4), valor_troco numeric(10,4), tip_delivery character(1), tip_entrega character(1), valor_desc numeric(10,4), localizador integer, tipo_ped varchar(30).
@@ -275,7 +275,7 @@ TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
     const auto &pags = TFmScriptsSql::paginas();
     ASSERT_EQ(pags.size(), 61);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.90"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.82"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -728,7 +728,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.90"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))

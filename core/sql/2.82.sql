@@ -55,4 +55,4 @@ CREATE OR REPLACE FUNCTION fn_situacoes(p_codigo integer) RETURNS varchar AS $$
     END AS varchar(100));
 $$ LANGUAGE sql IMMUTABLE;
 
-insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.90.0.0', '2026-12-19', localtimestamp);
+insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.82.0.0', '2026-12-19', localtimestamp);
