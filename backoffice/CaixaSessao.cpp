@@ -81,6 +81,12 @@ QString vendasDaSessao(const QString &caixa, const QString &empresa)
         .arg(caixa, empresa);
 }
 
+QString vendasFechadasNaSessao(const QString &caixa, const QString &empresa)
+{
+    return QStringLiteral("select ev.ven_001 from encerravenda ev where ev.id_caixa = %1 and ev.emp_001 = %2 and ev.sit_001 = 1")
+        .arg(caixa, empresa);
+}
+
 Params parametrosSessao(int id_caixa, int emp)
 {
     return {{QStringLiteral("id_caixa"), id_caixa}, {QStringLiteral("emp"), emp}};
@@ -93,7 +99,7 @@ QString sqlListaCaixas()
         return QStringLiteral("coalesce(sum%1 filter (where v.ven_024 = '%2'), 0)").arg(valorComSinal(), QLatin1String(tipo));
     };
     auto contaTipo = [](const char *tipo) {
-        return QStringLiteral("count(distinct ci.id_venda) filter (where v.ven_024 = '%1')").arg(QLatin1String(tipo));
+        return QStringLiteral("count(distinct ev.ven_001) filter (where v.ven_024 = '%1')").arg(QLatin1String(tipo));
     };
     auto movimento = [](const char *tipo, const char *classe) {
         return QStringLiteral("coalesce(sum(ci.valor) filter (where ci.tipo_movimento = '%1' and ci.classificacao = '%2'), 0)")
@@ -112,7 +118,7 @@ QString sqlListaCaixas()
                        "coalesce(c.valor_informado_outros, 0) as valor_informado_outros, c.terminal, c.id_situacao, "
                        "coalesce(c.valor_informado_dinheiro, 0) + coalesce(c.valor_informado_cartao, 0) + "
                        "coalesce(c.valor_informado_cheque, 0) + coalesce(c.valor_informado_outros, 0) as total_informado, "
-                       "t.*, s.*, s.total_desconto_item + s.total_desconto_venda as total_descontos, m.*, "
+                       "t.*, q.*, s.*, s.total_desconto_item + s.total_desconto_venda as total_descontos, m.*, "
                        "p.total_pagamento_dinheiro + c.valor_inicial as total_pagamento_dinheiro, p.total_pagamento_cheque, "
                        "p.total_pagamento_credito, p.total_pagamento_debito, p.total_pagamento_outra, p.total_pagamento_fiado, "
                        "fn_saldo_caixa(c.id_caixa, c.id_empresa) as saldo, uo.usu_002 as nome_usuario, "
@@ -124,14 +130,18 @@ QString sqlListaCaixas()
                        "cross join lateral (select ") +
         porTipo("M") + QStringLiteral(" as total_mesa, ") + porTipo("D") + QStringLiteral(" as total_delivery, ") + porTipo("B") +
         QStringLiteral(" as total_balcao, ") + porTipo("C") + QStringLiteral(" as total_comanda, ") + porTipo("P") +
-        // The sales counted are those whose receipts make the totals (a closing of status 1): a cancelled sale
-        // or an open one's advance is no sale of the session, and the average ticket divides like by like.
-        QStringLiteral(" as total_pdv, ") +
-        contaTipo("M") + QStringLiteral(" as qtde_vendas_mesa, ") + contaTipo("D") + QStringLiteral(" as qtde_vendas_delivery, ") +
-        contaTipo("B") + QStringLiteral(" as qtde_vendas_balcao, ") + contaTipo("C") + QStringLiteral(" as qtde_vendas_comanda, ") +
-        contaTipo("P") + QStringLiteral(" as qtde_vendas_pdv from caixaitem ci ") + juncaoRecebimentoEncerrado() +
+        // The totals are the money the session received for sales whose closing stands (status 1), an advance
+        // payment in the session that received it.
+        QStringLiteral(" as total_pdv from caixaitem ci ") + juncaoRecebimentoEncerrado() +
         QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa where ") + sessao +
         QStringLiteral("and ") + condicaoRecebimentoVenda() + QStringLiteral(" and v.sit_001 <> 2) t "
+                       // Each such sale counted once, in the session its closing was made in.
+                       "cross join lateral (select ") +
+        contaTipo("M") + QStringLiteral(" as qtde_vendas_mesa, ") + contaTipo("D") + QStringLiteral(" as qtde_vendas_delivery, ") +
+        contaTipo("B") + QStringLiteral(" as qtde_vendas_balcao, ") + contaTipo("C") + QStringLiteral(" as qtde_vendas_comanda, ") +
+        contaTipo("P") +
+        QStringLiteral(" as qtde_vendas_pdv from encerravenda ev join venda v on v.ven_001 = ev.ven_001 and v.emp_001 = ev.emp_001 "
+                       "where ev.id_caixa = c.id_caixa and ev.emp_001 = c.id_empresa and ev.sit_001 = 1 and v.sit_001 <> 2) q "
                        "cross join lateral (select "
                        "coalesce(sum((select sum(coalesce(vi.desconto, 0)) from vendaitem vi where vi.ven_001 = v.ven_001 "
                        "and vi.emp_001 = v.emp_001)), 0) as total_desconto_item, "
@@ -141,7 +151,7 @@ QString sqlListaCaixas()
                        "as acrescimo_venda, "
                        "coalesce(sum(coalesce(v.valor_couvert_f, 0) + coalesce(v.valor_couvert_m, 0)), 0) as valor_couvert "
                        "from venda v where v.emp_001 = c.id_empresa and v.sit_001 = 1 and v.ven_001 in (") +
-        vendasDaSessao(QStringLiteral("c.id_caixa"), QStringLiteral("c.id_empresa")) +
+        vendasFechadasNaSessao(QStringLiteral("c.id_caixa"), QStringLiteral("c.id_empresa")) +
         QStringLiteral(")) s "
                        "cross join lateral (select ") +
         movimento("E", "S") + QStringLiteral(" as total_suprimento, ") + movimento("S", "R") + QStringLiteral(" as total_retirada, ") +
@@ -188,7 +198,7 @@ QString sqlProdutosVendidos()
                           "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
                           "left join categoria cat on cat.cat_001 = m.cat_001 and cat.emp_001 = m.emp_001 "
                           "where v.emp_001 = :emp and v.sit_001 = 1 and vi.sit_001 not in (0, 1, 2, 3) and v.ven_001 in (") +
-           vendasDaSessao() +
+           vendasFechadasNaSessao() +
            QStringLiteral(") group by m.mat_001, m.emp_001, m.mat_004, m.mat_003, cat.cat_002 "
                           "order by 3, 4 desc, 2");
 }

@@ -27,6 +27,9 @@ QString sqlTipoVenda(const QString &coluna);
 
 // The sales of a session: those with at least one entry in it, each once (for "in (...)").
 QString vendasDaSessao(const QString &caixa = QStringLiteral(":id_caixa"), const QString &empresa = QStringLiteral(":emp"));
+// The sales closed in a session: those whose standing closing (status 1) was made in it, each once. A sale
+// whose money several sessions received counts, as a sale, only there.
+QString vendasFechadasNaSessao(const QString &caixa = QStringLiteral(":id_caixa"), const QString &empresa = QStringLiteral(":emp"));
 // The session list of a company (parameters :data1, :data2, :id_empresa), ordered by opening moment.
 QString sqlListaCaixas();
 // The payment-form totalizer: sale receipts of sales not cancelled, by form, movement letter and sale kind.

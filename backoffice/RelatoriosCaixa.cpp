@@ -26,7 +26,7 @@ ColunaRelatorio quantidade(const char *titulo, const char *campo, double largura
 // The closed sales of the session (alias v).
 QString vendasFechadas()
 {
-    return QStringLiteral("v.emp_001 = :emp and v.sit_001 = 1 and v.ven_001 in (") + vendasDaSessao() + QStringLiteral(") ");
+    return QStringLiteral("v.emp_001 = :emp and v.sit_001 = 1 and v.ven_001 in (") + vendasFechadasNaSessao() + QStringLiteral(") ");
 }
 
 // Service charge and delivery fee of a sale (alias v): its surcharge less both couverts.

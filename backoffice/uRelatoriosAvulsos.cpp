@@ -235,11 +235,14 @@ void TfrmResumodacasa::FormShow()
 {
     Connection &c = conexao();
     const Params emp{{QStringLiteral("emp"), RecProj().iEmp}};
+    // The money the register received for sales whose closing stands, and those sales counted once, in the
+    // register their closing was made in.
     QString recebidas;
     for (const auto &[letra, nome] : {std::pair{"M", "mesa"}, {"D", "delivery"}, {"B", "balcao"}, {"C", "comanda"}, {"P", "pdv"}})
         recebidas += QStringLiteral(
-                         "count(distinct case when v.ven_024 = '%1' and ei.enc_001 is not null then ci.id_venda end) "
-                         "as qtde_vendas_%2, "
+                         "(select count(distinct ev.ven_001) from encerravenda ev join venda vf on vf.ven_001 = ev.ven_001 "
+                         "and vf.emp_001 = ev.emp_001 where ev.id_caixa = ultimo.id and ev.emp_001 = :emp and ev.sit_001 = 1 "
+                         "and vf.sit_001 <> 2 and vf.ven_024 = '%1') as qtde_vendas_%2, "
                          "coalesce(sum(case when v.ven_024 = '%1' and ei.enc_001 is not null then %3 end), 0) as total_%2, ")
                          .arg(QLatin1String(letra), QLatin1String(nome), valorComSinal());
     const Result cx = c.exec(

@@ -147,6 +147,28 @@ int formaDoTroco(Connection &c, const DadosFechamento &d, const LinhaPagamento &
     return r.isEmpty() ? 0 : r.field(0, 0).asInt();
 }
 
+// Ties an advance line to the cash entry of one advance payment of the sale in that form, in whatever session
+// it was received: an active payment's entry first (the one of the line's amount, the oldest), else an entry
+// of that form no payment row accounts for; never the entry of a deleted payment, nor its reversal.
+void ligaAntecipado(Connection &c, int emp, int id_venda, int enc, int item, const LinhaPagamento &l)
+{
+    c.exec(QStringLiteral("update caixaitem set id_encerravenda = :enc, item_encerravenda = :item "
+                          "where (id_caixa, id_empresa, item) = (select ci.id_caixa, ci.id_empresa, ci.item from caixaitem ci "
+                          "left join venda_pag_antecipado p on p.id_empresa = ci.id_empresa and p.id_venda = ci.id_venda "
+                          "and p.id_caixa = ci.id_caixa and p.id_caixaitem = ci.item "
+                          "where ci.id_empresa = :emp and ci.id_venda = :venda and ci.antecipado and ci.tipo_movimento = 'E' "
+                          "and ci.id_formapgto = :forma and ci.id_encerravenda is null and ci.item_encerravenda is null "
+                          "and coalesce(p.id_situacao, 4) = 4 "
+                          "order by p.id_venda_pag_antecipado is null, ci.valor <> :valor, p.id_venda_pag_antecipado, ci.data, "
+                          "ci.id_caixa, ci.item limit 1)"),
+           Params{{QStringLiteral("enc"), enc},
+                  {QStringLiteral("item"), item},
+                  {QStringLiteral("emp"), emp},
+                  {QStringLiteral("venda"), id_venda},
+                  {QStringLiteral("forma"), l.id_formapgto},
+                  {QStringLiteral("valor"), moeda(l.valor)}});
+}
+
 } // namespace
 
 ResultadoFiscal EmiteNFCe(EmissorFiscal &e, Connection &c, DialogService &d, const DadosFechamento &f, bool &sem_documento)
@@ -217,10 +239,11 @@ int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, in
         // the inserted row's.
         const int novo = NovoId(c, QStringLiteral("encerravenda"), QStringLiteral("enc_001"), emp, QStringLiteral("emp_001"));
         enc = c.exec(QStringLiteral("insert into encerravenda (enc_001, emp_001, ven_001, cli_001, enc_002, enc_003, for_001, sit_001, "
-                                    "enc_006, enc_007, ven_cpfconsum, aguarda_liberacao, valor_fiado, id_conta_fiado) "
+                                    "enc_006, enc_007, ven_cpfconsum, aguarda_liberacao, valor_fiado, id_conta_fiado, id_caixa) "
                                     "values (:enc, :emp, :venda, 0, "
-                                    "localtimestamp, :valor, :forma, 1, :acresc, :desc, :cpf, :lib, :fiado, :conta) returning enc_001"),
+                                    "localtimestamp, :valor, :forma, 1, :acresc, :desc, :cpf, :lib, :fiado, :conta, :caixa) returning enc_001"),
                      Params{{QStringLiteral("enc"), novo},
+                            {QStringLiteral("caixa"), idOuNulo(d.id_caixa)},
                             {QStringLiteral("emp"), emp},
                             {QStringLiteral("venda"), d.id_venda},
                             {QStringLiteral("valor"), moeda(d.valor)},
@@ -254,15 +277,7 @@ int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, in
                           {QStringLiteral("forma"), l.id_formapgto},
                           {QStringLiteral("troco"), moeda(levaTroco ? d.troco : Currency())}});
             if (l.antecipado) {
-                c.exec(QStringLiteral(" update caixaitem set id_encerravenda = :id_encerravenda, item_encerravenda = :item  where id_caixa = :id_caixa "
-                                      "and id_empresa = :id_empresa  and id_formapgto = :id_forma and id_venda = :id_venda   and id_encerravenda is null "
-                                      "and item_encerravenda is null and antecipado"),
-                       Params{{QStringLiteral("id_encerravenda"), enc},
-                              {QStringLiteral("item"), item},
-                              {QStringLiteral("id_caixa"), d.id_caixa},
-                              {QStringLiteral("id_empresa"), emp},
-                              {QStringLiteral("id_forma"), l.id_formapgto},
-                              {QStringLiteral("id_venda"), d.id_venda}});
+                ligaAntecipado(c, emp, d.id_venda, enc, item, l);
             } else {
                 CaixaItem ci;
                 ci.id_caixa = d.id_caixa;

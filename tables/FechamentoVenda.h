@@ -67,8 +67,9 @@ core::Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta = n
 core::ResultadoFiscal EmiteNFCe(core::EmissorFiscal &e, core::Connection &c, core::DialogService &d, const DadosFechamento &f,
                                 bool &sem_documento);
 
-// The closing rows (sale row, encerravenda, encerravendaitem, cash entries and advance links,
-// receivables carrying the closing's id, the MONITOR queue row) in one transaction; the closing's id. With
+// The closing rows (sale row, encerravenda with the cash session it is made in, encerravendaitem, cash entries,
+// each advance line tied to its payment's entry in whatever session received it, receivables carrying the
+// closing's id, the MONITOR queue row) in one transaction; the closing's id. With
 // `cupom_no_fechamento` the receipt number is drawn in it too (into *numero_cupom). The change line's
 // closing row holds what it paid of the sale and the change; its cash entry nets the change when it is a
 // cash line typed at the closing. Change given from any other line (a card, a cheque, an advance payment)

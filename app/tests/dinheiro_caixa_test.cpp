@@ -4,6 +4,9 @@
 // shows it: the drawer's balance (fn_saldo_caixa), the expected amounts of the closing (MovimentosForma and
 // its amount boxes), the session list of the status screen and the acquirer's bank account.
 #include "backoffice/CaixaSessao.h"
+#include "backoffice/RelatorioVendas.h"
+#include "backoffice/uRelatorioVendas.h"
+#include "backoffice/uRelatoriosAvulsos.h"
 #include "core/Database.h"
 #include "core/ServicosMenu.h"
 #include "core/SessaoOperacao.h"
@@ -14,8 +17,12 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/PagamentoAntecipado.h"
 #include "tables/uControleMesaFechamento.h"
+#include "platform/reports/Format.h"
+#include "platform/reports/Output.h"
+#include "testsupport/report_helpers.h"
 #include "testsupport/Dinheiro.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
+#include "testsupport/ImprimeQt.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
@@ -24,6 +31,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -125,21 +133,24 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
         EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(VENDA)), QStringLiteral("1"));
     }
 
-    Currency saldo() const
+    Currency saldo() const { return saldo(caixa); }
+    Currency saldo(int id_caixa) const
     {
-        return db().exec(QStringLiteral("select fn_saldo_caixa(:c, 1)"), core::Params{{QStringLiteral("c"), caixa}}).field(0, 0).asCurrency();
+        return db().exec(QStringLiteral("select fn_saldo_caixa(:c, 1)"), core::Params{{QStringLiteral("c"), id_caixa}}).field(0, 0).asCurrency();
     }
     // The expected amount of a form at the closing.
-    Currency esperado(const QString &forma) const
+    Currency esperado(const QString &forma) const { return esperado(forma, caixa); }
+    Currency esperado(const QString &forma, int id_caixa) const
     {
         Currency v;
-        for (const backoffice::LinhaFormaCaixa &l : backoffice::MovimentosForma(db(), caixa, EMP, true))
+        for (const backoffice::LinhaFormaCaixa &l : backoffice::MovimentosForma(db(), id_caixa, EMP, true))
             if (l.desc_forma == forma)
                 v += l.total_forma;
         return v;
     }
     // The session's row of the status screen's list.
-    backoffice::ResumoCaixa resumo() const
+    backoffice::ResumoCaixa resumo() const { return resumo(caixa); }
+    backoffice::ResumoCaixa resumo(int id_caixa) const
     {
         const QDate hoje = QDate::currentDate();
         const core::Result r = db().exec(backoffice::sqlListaCaixas(),
@@ -147,7 +158,7 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
                                                       {QStringLiteral("data2"), QDateTime(hoje.addDays(2), QTime(0, 0))},
                                                       {QStringLiteral("id_empresa"), EMP}});
         for (int i = 0; i < r.rowCount(); ++i)
-            if (backoffice::resumoDaLinha(r, i).id_caixa == caixa)
+            if (backoffice::resumoDaLinha(r, i).id_caixa == id_caixa)
                 return backoffice::resumoDaLinha(r, i);
         ADD_FAILURE() << "session not listed";
         return {};
@@ -326,4 +337,148 @@ TEST_F(dinheiro_caixa, ChangeFromACardReachesTheAcquirersAccountWhole)
         ASSERT_TRUE(core::CancelaVenda(db(), core::sessaoAtual(), {VENDA, OPERADOR, QStringLiteral("DESISTIU"), true, true, false}));
         EXPECT_EQ(saldoDaConta(), saldoConta);
     }
+}
+
+// A comanda of 94,11 with an advance of 20,00 in cash received in a session that was then closed, and one of
+// 15,00 received and deleted in the next session, where the comanda is closed with 74,11 by card: each
+// session's reports count the money it received (the 20,00 in the first, the 74,11 in the second), the sale
+// once, in the session of its closing, and the deleted advance nowhere. A closing the fiscal authority refuses
+// unties the advance again.
+TEST_F(dinheiro_caixa, AnAdvanceFromAnEarlierSessionCountsInTheSessionThatReceivedIt)
+{
+    const Currency total = M("94.11"), antecipado = M("20.00"), excluido = M("15.00");
+    const Currency cartao = total - antecipado;
+    const Currency aberturaB = M("50.00");
+    venda(QStringLiteral("C"), total);
+    db().execRaw(QStringLiteral("update venda set ven_026 = 9 where ven_001 = %1").arg(VENDA));
+    const core::Sessao s = core::sessaoAtual();
+    auto antecipa = [&](int id_caixa, Currency valor) {
+        tables::NovoAntecipado n;
+        n.id_venda = VENDA;
+        n.id_caixa = id_caixa;
+        n.id_formapgto = DINHEIRO;
+        n.valor = valor;
+        n.rotulo = QStringLiteral("COMANDA 9");
+        n.id_usuario = OPERADOR;
+        return tables::gravaPagamentoAntecipado(db(), s, n);
+    };
+
+    // Session A receives the advance and is closed; it opened yesterday.
+    const int sessaoA = caixa;
+    db().execRaw(QStringLiteral("update caixa set data_abertura = data_abertura - interval '1 day' where id_caixa = %1").arg(sessaoA));
+    antecipa(sessaoA, antecipado);
+    backoffice::ValoresInformados declarados;
+    declarados.dinheiro = abertura + antecipado;
+    ASSERT_TRUE(backoffice::FechaCaixa(db(), EMP, sessaoA, declarados, 0, OPERADOR));
+    const Currency saldoA = abertura + antecipado;
+    ASSERT_EQ(saldo(sessaoA), saldoA);
+
+    // Session B receives and deletes another advance, then closes the comanda.
+    backoffice::AberturaCaixa b;
+    b.emp = EMP;
+    b.id_usuario = OPERADOR;
+    b.valor_inicial = aberturaB;
+    b.terminal = core::NomeDoTerminal();
+    const int sessaoB = backoffice::AbreCaixa(db(), b);
+    core::RecProj().iIDCaixa = sessaoB;
+    const int id = antecipa(sessaoB, excluido);
+    ASSERT_TRUE(tables::excluiPagamentoAntecipado(db(), s, sessaoB, id, OPERADOR, QStringLiteral("COMANDA 9")));
+    ASSERT_EQ(saldo(sessaoB), aberturaB);
+
+    auto fecha = [&](const QString &rota) {
+        tables::TfrmControleMesaFechamento t(nullptr, VENDA, false);
+        t.edValorPagamento->setText(cartao.toBr(2));
+        t.acCreditoMaster->trigger();
+        emissor.esqueceEscolhas();
+        emissor.escolhe(rota);
+        t.btConfirma->click();
+        return t.Tag;
+    };
+    const QString vinculos = QStringLiteral("select count(*) from caixaitem where id_encerravenda is not null");
+
+    // The authority refuses the NFC-e: nothing of the closing stays and the advance is untied again.
+    emissor.joga(core::ResultadoFiscal::recusado(999, QStringLiteral("Rejeição")));
+    EXPECT_NE(fecha(core::rota::NFCE), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from encerravenda")), QStringLiteral("0"));
+    EXPECT_EQ(linhas(vinculos), QStringLiteral("0"));
+    EXPECT_EQ(resumo(sessaoA).total_comanda, Currency());
+    EXPECT_EQ(resumo(sessaoB).total_comanda, Currency());
+
+    dialogos.clear();
+    ASSERT_EQ(fecha(core::rota::IMP), 1);
+    EXPECT_TRUE(apoio::mensagens(dialogos).isEmpty()) << qPrintable(apoio::mensagens(dialogos).join(QLatin1Char('|')));
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001, ven_009 from venda where ven_001 = %1").arg(VENDA)),
+              QStringLiteral("1|%1").arg(total.toString(2)));
+    // The kept advance and the card are tied to the closing, made in session B; the deleted one and its reversal
+    // are not.
+    EXPECT_EQ(linhas(QStringLiteral("select ci.id_caixa, ci.valor, ci.item_encerravenda from caixaitem ci "
+                                    "join encerravenda e on e.enc_001 = ci.id_encerravenda and e.emp_001 = ci.id_empresa "
+                                    "order by ci.id_caixa, ci.item")),
+              QStringLiteral("%1|%2|1;%3|%4|2").arg(sessaoA).arg(antecipado.toString(2)).arg(sessaoB).arg(cartao.toString(2)));
+    EXPECT_EQ(linhas(QStringLiteral("select id_caixa from encerravenda")), QString::number(sessaoB));
+
+    // The drawers hold what they held.
+    EXPECT_EQ(saldo(sessaoA), saldoA);
+    EXPECT_EQ(saldo(sessaoB), aberturaB + cartao);
+    EXPECT_EQ(esperado(QStringLiteral("DINHEIRO"), sessaoA), abertura + antecipado);
+    EXPECT_EQ(esperado(QStringLiteral("DINHEIRO"), sessaoB), aberturaB);
+    EXPECT_EQ(esperado(QStringLiteral("CREDITO MASTER"), sessaoB), cartao);
+
+    // Each session's sales: its own money, the sale counted once in B with its products.
+    const struct {
+        int id;
+        Currency recebido;
+        int vendas;
+        Currency produtos;
+    } sessoes[] = {{sessaoA, antecipado, 0, Currency()}, {sessaoB, cartao, 1, total}};
+    for (const auto &k : sessoes) {
+        SCOPED_TRACE(k.id);
+        const backoffice::ResumoCaixa r = resumo(k.id);
+        EXPECT_EQ(r.total_comanda, k.recebido);
+        EXPECT_EQ(r.qtde_vendas_comanda, k.vendas);
+        EXPECT_EQ(r.total_mesa + r.total_balcao + r.total_delivery + r.total_pdv, Currency());
+        EXPECT_EQ(r.saldo, saldo(k.id));
+        Currency totalizador;
+        for (const backoffice::LinhaTotalizador &l : backoffice::TotalizadorFormaPag(db(), k.id, EMP))
+            totalizador += l.total_forma;
+        EXPECT_EQ(totalizador, k.recebido);
+        const backoffice::DadosDetalhado d = backoffice::CarregaDetalhado(db(), r);
+        Currency produtos;
+        for (const backoffice::ProdutoVendido &p : d.produtos)
+            produtos += p.valor;
+        EXPECT_EQ(produtos, k.produtos);
+        const QString texto = backoffice::TextoDetalhadoCaixa(d);
+        const Currency media = k.vendas > 0 ? k.recebido.divInt(k.vendas).round2() : Currency();
+        EXPECT_TRUE(texto.contains(QStringLiteral("COMANDA      ") + core::AcertaTexto(QString::number(k.vendas), QStringLiteral("D"), 7) +
+                                   core::AcertaTexto(media.toBr(2, false), QStringLiteral("D"), 9) +
+                                   core::AcertaTexto(k.recebido.toBr(2, false), QStringLiteral("D"), 13)))
+            << texto.toStdString();
+    }
+
+    // The house summary of the latest session, B.
+    backoffice::TfrmResumodacasa casa(nullptr);
+    casa.FormShow();
+    EXPECT_EQ(casa.campos[QStringLiteral("caixa.qtde_vendas_comanda")]->text(), QStringLiteral("1"));
+    EXPECT_EQ(casa.campos[QStringLiteral("caixa.total_comanda")]->text(), cartao.toBr(2));
+
+    // The daily financial summary: each session's receipts on its own day, the forms adding up to them.
+    backoffice::TfrmRelatorioVendas rel(nullptr, 32);
+    rel.show();
+    rel.dtpDataInicial->setDate(QDate::currentDate().addDays(-1));
+    rel.dtpDataFinal->setDate(QDate::currentDate());
+    rel.cbRelatorio->setCurrentIndex(32);
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    rel.btImprimir->click();
+    const backoffice::RelatorioPronto *p = rel.ultimoRelatorio();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->linhas(), 2);
+    auto moeda = [p](int linha) { return Currency::fromRaw(reports::toRaw4(p->dados->value(linha, QStringLiteral("total_vendas"))).value_or(0)); };
+    EXPECT_EQ(moeda(0), antecipado);
+    EXPECT_EQ(moeda(1), cartao);
+    QTemporaryDir dir;
+    const QString pdf = dir.path() + QStringLiteral("/rel.pdf");
+    reports::exportPdf(p->relatorio->prepared(), pdf);
+    const QString folha = reptest::pdfText(pdf);
+    EXPECT_TRUE(folha.contains(QStringLiteral("DINHEIRO: ") + antecipado.toBr())) << folha.toStdString();
+    EXPECT_TRUE(folha.contains(QStringLiteral("CREDITO MASTER: ") + cartao.toBr())) << folha.toStdString();
 }

@@ -156,7 +156,7 @@ struct Venda {
     Currency acrescimo() const { return servico + couvert(); }
     Currency total() const { return itensAtivos() + acrescimo(); }
     bool fechou() const { return fechamento.isValid(); }
-    // The session of the closing: the one that holds the last receipt.
+    // The session the closing was made in: the one that holds the last receipt.
     int caixaFechamento() const
     {
         int caixa = 0;
@@ -168,8 +168,9 @@ struct Venda {
             }
         return caixa;
     }
-    // A receipt tied to the closing: the closing links its own entries and the advances of its session.
-    bool vinculado(const Pagamento &p) const { return fechou() && (!p.antecipado || p.caixa == caixaFechamento()); }
+    // A receipt tied to the closing: the closing links its own entries and every advance, whatever session
+    // received it.
+    bool vinculado(const Pagamento &) const { return fechou(); }
     // The closing of the sale still stands (a cancelled sale's closing is cancelled with it).
     bool fechamentoValido() const { return fechou() && sit == 1; }
     QDateTime criacao() const { return abertura; }
@@ -357,6 +358,7 @@ inline void semeia()
         int caixa, emp;
         QDateTime momento;
         QStringList valores; // tipo_movimento, valor, id_formapgto, id_venda, item_encerravenda, id_encerravenda, classificacao, antecipado
+        QString antecipado;  // an advance payment's row, less the number of its entry
     };
     QList<Entrada> entradas;
     for (const Sessao &s : sessoes()) {
@@ -365,10 +367,10 @@ inline void semeia()
                       "data_fechamento, hora_fechamento",
                       {n(s.id), n(s.emp), sq(s.abertura), sqHora(s.abertura), sq(s.inicial), n(MARIA), n(s.fechamento.isValid() ? 1 : 4),
                        sq("CAIXA1"), sq(s.fechamento), sqHora(s.fechamento)});
-        entradas << Entrada{s.id, s.emp, s.abertura, {ch('E'), sq(s.inicial), nulo(), nulo(), nulo(), nulo(), nulo(), sq(false)}};
+        entradas << Entrada{s.id, s.emp, s.abertura, {ch('E'), sq(s.inicial), nulo(), nulo(), nulo(), nulo(), nulo(), sq(false)}, QString()};
     }
     for (const MovimentoCaixa &m : movimentosCaixa())
-        entradas << Entrada{m.caixa, m.emp, m.momento, {ch(m.tipo), sq(m.valor), n(m.forma), nulo(), nulo(), nulo(), ch(m.classe), sq(false)}};
+        entradas << Entrada{m.caixa, m.emp, m.momento, {ch(m.tipo), sq(m.valor), n(m.forma), nulo(), nulo(), nulo(), ch(m.classe), sq(false)}, QString()};
     int cupom = 100;
     for (const Venda &v : vendas()) {
         const Currency total = v.total();
@@ -397,9 +399,9 @@ inline void semeia()
             for (const Pagamento &p : v.pagamentos)
                 if (p.forma == CREDIARIO)
                     fiado += p.valor;
-            sql += insere("encerravenda", "enc_001, emp_001, ven_001, enc_002, enc_003, for_001, sit_001, valor_fiado",
+            sql += insere("encerravenda", "enc_001, emp_001, ven_001, enc_002, enc_003, for_001, sit_001, valor_fiado, id_caixa",
                           {n(v.id), n(v.emp), n(v.id), sq(v.fechamento), sq(total), n(v.pagamentos.first().forma), n(v.sit == 2 ? 2 : 1),
-                           sq(fiado)});
+                           sq(fiado), n(v.caixaFechamento())});
         }
         for (int i = 0; i < v.pagamentos.size(); ++i) {
             const Pagamento &p = v.pagamentos[i];
@@ -409,14 +411,14 @@ inline void semeia()
             const bool liga = v.vinculado(p);
             entradas << Entrada{p.caixa, v.emp, p.momento,
                                 {ch('E'), sq(p.valor), n(p.forma), n(v.id), liga ? n(i + 1) : nulo(), liga ? n(v.id) : nulo(), ch('V'),
-                                 sq(p.antecipado)}};
-            if (p.antecipado)
-                sql += insere("venda_pag_antecipado", "id_venda, id_empresa, id_formapgto, valor, id_caixa, id_usuario, data_hora, id_situacao",
-                              {n(v.id), n(v.emp), n(p.forma), sq(p.valor), n(p.caixa), n(MARIA), sq(p.momento), n(4)});
+                                 sq(p.antecipado)},
+                                p.antecipado ? QStringList{n(v.id), n(v.emp), n(p.forma), sq(p.valor), n(p.caixa), n(MARIA), sq(p.momento), n(4)}
+                                                   .join(QStringLiteral(", "))
+                                             : QString()};
             // A cancelled sale's receipts are reversed when it is cancelled.
             if (v.sit == 2 && v.fechou())
                 entradas << Entrada{p.caixa, v.emp, v.cancelamento,
-                                    {ch('S'), sq(p.valor), n(p.forma), n(v.id), n(i + 1), n(v.id), ch('E'), sq(false)}};
+                                    {ch('S'), sq(p.valor), n(p.forma), n(v.id), n(i + 1), n(v.id), ch('E'), sq(false)}, QString()};
         }
     }
     // The credit-account sale's receivable, paid in cash on the evening of the 31st (the entry above).
@@ -438,11 +440,18 @@ inline void semeia()
         return a.momento < b.momento;
     });
     QMap<QPair<int, int>, int> numero;
-    for (const Entrada &e : entradas)
+    for (const Entrada &e : entradas) {
+        const int item = ++numero[{e.emp, e.caixa}];
         sql += insere("caixaitem",
                       "id_caixa, id_empresa, item, data, tipo_movimento, valor, id_formapgto, id_venda, item_encerravenda, "
                       "id_encerravenda, classificacao, antecipado",
-                      QStringList{n(e.caixa), n(e.emp), n(++numero[{e.emp, e.caixa}]), sq(e.momento)} + e.valores);
+                      QStringList{n(e.caixa), n(e.emp), n(item), sq(e.momento)} + e.valores);
+        // The advance payment's row points at the very entry written for it.
+        if (!e.antecipado.isEmpty())
+            sql += insere("venda_pag_antecipado",
+                          "id_venda, id_empresa, id_formapgto, valor, id_caixa, id_usuario, data_hora, id_situacao, id_caixaitem",
+                          {e.antecipado, n(item)});
+    }
     db.execRaw(sql);
     core::limpaRegistroTelas();
     backoffice::registraTelas();

@@ -21,7 +21,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtCharts/QPieSlice>
 
@@ -410,7 +409,10 @@ TEST_F(MesRelatorios, DailyFinancialSummaryPutsAReceiptOnTheDayOfItsSession)
         EXPECT_TRUE(pdf.contains(it.key() + QStringLiteral(": ") + it.value().toBr())) << it.key().toStdString() << pdf.toStdString();
 }
 
-TEST_F(MesRelatorios, SessionListCountsTheSalesOfItsReceiptsAndLeavesCancelledOnesOut)
+// Each session's totals by kind are the money it received for sales whose closing stands (the comanda's advance
+// in the day session, its card after midnight in the night session); each such sale, with its service charge,
+// couvert and products, counts once, in the session its closing was made in; cancelled sales nowhere.
+TEST_F(MesRelatorios, SessionListTakesTheMoneyEachSessionReceivedAndEachSaleOnceInTheSessionOfItsClosing)
 {
     TfrmCaixaStatus s(nullptr, false);
     s.dtpDataInicial->setDate(QDate(2026, 3, 1));
@@ -423,24 +425,42 @@ TEST_F(MesRelatorios, SessionListCountsTheSalesOfItsReceiptsAndLeavesCancelledOn
     ASSERT_EQ(s.qrCaixa().rowCount(), esperadas.size()); // the session opened at 00:00 of April is April's
     const char *tipos = "MDBCP";
     const char *nomes[] = {"mesa", "delivery", "balcao", "comanda", "pdv"};
+    bool repartida = false; // a sale whose money two sessions received
     for (int id : esperadas) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(s.posicionaCaixa(id));
+        Currency servico, couvert, produtos;
         for (int k = 0; k < 5; ++k) {
             Currency total;
-            QSet<int> contadas;
-            for (const Venda &v : daEmpresa(1))
-                if (v.tipo == tipos[k] && v.fechamentoValido())
-                    for (const Pagamento &p : v.pagamentos)
-                        if (p.caixa == id && v.vinculado(p)) {
-                            total += p.valor;
-                            contadas << v.id;
-                        }
+            int contadas = 0;
+            for (const Venda &v : daEmpresa(1)) {
+                if (v.tipo != tipos[k] || !v.fechamentoValido())
+                    continue;
+                for (const Pagamento &p : v.pagamentos)
+                    if (p.caixa == id && v.vinculado(p)) {
+                        total += p.valor;
+                        repartida |= p.caixa != v.caixaFechamento();
+                    }
+                if (v.caixaFechamento() == id) {
+                    ++contadas;
+                    servico += v.servico;
+                    couvert += v.couvert();
+                    produtos += v.itensAtivos();
+                }
+            }
             const QString n = QLatin1String(nomes[k]);
             EXPECT_EQ(s.qrCaixa().field(s.linhaSelecionada(), QStringLiteral("total_") + n).asCurrency(), total) << nomes[k];
-            EXPECT_EQ(s.qrCaixa().field(s.linhaSelecionada(), QStringLiteral("qtde_vendas_") + n).asInt(), contadas.size()) << nomes[k];
+            EXPECT_EQ(s.qrCaixa().field(s.linhaSelecionada(), QStringLiteral("qtde_vendas_") + n).asInt(), contadas) << nomes[k];
         }
+        const ResumoCaixa r = s.resumoSelecionado();
+        EXPECT_EQ(r.acrescimo_venda, servico);
+        EXPECT_EQ(r.valor_couvert, couvert);
+        Currency vendidos;
+        for (const ProdutoVendido &p : CarregaDetalhado(apoio::db(), r).produtos)
+            vendidos += p.valor;
+        EXPECT_EQ(vendidos, produtos);
     }
+    EXPECT_TRUE(repartida);
 }
 
 TEST_F(MesRelatorios, DetailedReceiptBalanceIsTheDrawersAsTheStatusScreenShowsIt)

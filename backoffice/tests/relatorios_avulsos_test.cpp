@@ -99,6 +99,8 @@ TEST_F(RelatoriosAvulsos, HouseSummaryAddsTheOpenSalesToTheLatestBalance)
         "update venda set sit_001 = 1 where sit_001 = 8;"
         "insert into venda (ven_001, emp_001, ven_009, ven_024, sit_001) values (20, 1, 50, 'M', 8), (21, 1, 30, 'M', 8);"
         "insert into caixa (id_caixa, id_empresa, data_abertura, valor_inicial, id_usuario) values (3, 1, '2026-03-20', 0, 10);"
+        // Sale 1 closed in register 3.
+        "update encerravenda set id_caixa = 3 where enc_001 = 1 and emp_001 = 1;"
         "insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, classificacao, id_venda, id_encerravenda, "
         "  item_encerravenda) values (3, 1, 1, 'E', 60, 'V', 1, 1, 1), (3, 1, 2, 'E', 40, 'S', null, null, null),"
         // A receipt of the cancelled counter sale 4 and its reversal: no sale of the register.

@@ -273,9 +273,9 @@ TEST(UpgradeSplitter, KeepsQuotedTextAndBodiesWhole)
 TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
 {
     const auto &pags = TFmScriptsSql::paginas();
-    ASSERT_EQ(pags.size(), 61);
+    ASSERT_EQ(pags.size(), 62);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.82"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.92"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -728,7 +728,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.92"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
@@ -912,6 +912,42 @@ TEST(UpgradeFunctions, CashBalanceLeavesOutCreditAccountForms)
     // a form of another company with the same id does not change the balance
     c->execRaw(QStringLiteral("update formapgto set b_fiado = true where emp_001 = 2"));
     EXPECT_EQ(c->execRaw(QStringLiteral("select fn_saldo_caixa(1, 1)::text")).field(0, 0).asString(), QStringLiteral("196.80"));
+}
+
+// The closings made before the closing row kept its session take the session of the entries they wrote
+// themselves, else of their latest linked entry, else of the sale's latest receipt; each company its own.
+TEST(UpgradeMigrations, ClosingsMadeBeforeTakeTheSessionTheyWereMadeIn)
+{
+    auto c = novoBanco(QStringLiteral("upg_enc_caixa"));
+    Mensagens m;
+    ASSERT_TRUE(atualizar(*c, m).ok);
+    const char *dados = R"(
+        insert into encerravenda (enc_001, emp_001, ven_001, sit_001, id_caixa) values
+            (1, 1, 1, 1, null), (2, 1, 2, 1, null), (3, 1, 3, 1, null), (4, 1, 4, 1, null), (5, 1, 5, 1, 9), (1, 2, 1, 1, null);
+        insert into caixaitem (id_caixa, id_empresa, item, tipo_movimento, valor, data, id_venda, id_encerravenda, item_encerravenda,
+                               classificacao, antecipado) values
+            (1, 1, 1, 'E', 20, '2026-03-01 10:00', 1, 1, 1, 'V', true),
+            (2, 1, 1, 'E', 30, '2026-03-01 09:00', 1, 1, 2, 'V', false),
+            (1, 1, 2, 'E', 10, '2026-03-01 11:00', 2, 2, 1, 'V', true),
+            (3, 1, 1, 'E', 10, '2026-03-01 12:00', 2, 2, 2, 'V', true),
+            (2, 1, 2, 'E', 15, '2026-03-02 08:00', 2, null, null, 'V', true),
+            (4, 1, 1, 'E', 40, '2026-03-01 12:00', 3, null, null, 'V', true),
+            (1, 1, 3, 'E', 40, '2026-03-01 09:00', 3, null, null, 'V', true),
+            (4, 1, 2, 'S', 40, '2026-03-03 12:00', 3, null, null, 'E', true),
+            (5, 1, 1, 'E', 5, '2026-03-01 12:00', 5, 5, 1, 'V', false),
+            (7, 2, 1, 'E', 70, '2026-03-01 12:00', 1, 1, 1, 'V', false);
+    )";
+    for (const QString &cmd : TFmScriptsSql::separarComandos(QString::fromUtf8(dados)))
+        c->execRaw(cmd);
+    for (const auto &p : TFmScriptsSql::paginas())
+        if (p.versao == QLatin1String("2.92"))
+            for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
+                c->execRaw(cmd);
+    const core::Result r = c->execRaw(QStringLiteral(
+        "select string_agg(emp_001 || ':' || enc_001 || '=' || coalesce(id_caixa::text, '-'), ' ' order by emp_001, enc_001) from encerravenda"));
+    // 1: its own entry (session 2) over an advance; 2: its latest advance (3), not the unlinked later one;
+    // 3: nothing linked, the sale's latest receipt (4); 4: no entry at all; 5: already known.
+    EXPECT_EQ(r.field(0, 0).asString(), QStringLiteral("1:1=2 1:2=3 1:3=4 1:4=- 1:5=9 2:1=7"));
 }
 
 TEST(UpgradeAdmin, InitialAdminHasEveryPermissionAndIsMadeOnce)
