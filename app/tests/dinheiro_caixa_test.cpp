@@ -185,10 +185,11 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         Caminho caminho;
         const char *tipo;
         Currency backoffice::ResumoCaixa::*vendas;
+        int backoffice::ResumoCaixa::*quantidade;
     } caminhos[] = {
-        {"table closing", Caminho::Mesa, "M", &backoffice::ResumoCaixa::total_mesa},
-        {"touch counter", Caminho::BalcaoTouch, "B", &backoffice::ResumoCaixa::total_balcao},
-        {"checkout", Caminho::Checkout, "P", &backoffice::ResumoCaixa::total_pdv},
+        {"table closing", Caminho::Mesa, "M", &backoffice::ResumoCaixa::total_mesa, &backoffice::ResumoCaixa::qtde_vendas_mesa},
+        {"touch counter", Caminho::BalcaoTouch, "B", &backoffice::ResumoCaixa::total_balcao, &backoffice::ResumoCaixa::qtde_vendas_balcao},
+        {"checkout", Caminho::Checkout, "P", &backoffice::ResumoCaixa::total_pdv, &backoffice::ResumoCaixa::qtde_vendas_pdv},
     };
     for (const auto &k : caminhos) {
         SCOPED_TRACE(k.nome);
@@ -212,6 +213,7 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         EXPECT_EQ(r.total_pagamento_dinheiro, abertura - troco);
         EXPECT_EQ(r.total_pagamento_credito, cartao);
         EXPECT_EQ(r.*k.vendas, total);
+        EXPECT_EQ(r.*k.quantidade, 1); // the closing was made in this session
         EXPECT_EQ(r.saldo, abertura + cartao - troco);
         // The closing printout's totalizer adds up to the sale.
         Currency totalizador;
@@ -231,6 +233,7 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         EXPECT_EQ(c.total_pagamento_credito, Currency());
         EXPECT_EQ(c.total_outros_creditos, Currency());
         EXPECT_EQ(c.*k.vendas, Currency());
+        EXPECT_EQ(c.*k.quantidade, 0);
     }
 }
 

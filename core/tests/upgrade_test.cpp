@@ -275,7 +275,7 @@ TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
     const auto &pags = TFmScriptsSql::paginas();
     ASSERT_EQ(pags.size(), 62);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.92"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.83"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -728,7 +728,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.92"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.83"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
@@ -940,7 +940,7 @@ TEST(UpgradeMigrations, ClosingsMadeBeforeTakeTheSessionTheyWereMadeIn)
     for (const QString &cmd : TFmScriptsSql::separarComandos(QString::fromUtf8(dados)))
         c->execRaw(cmd);
     for (const auto &p : TFmScriptsSql::paginas())
-        if (p.versao == QLatin1String("2.92"))
+        if (p.versao == QLatin1String("2.83"))
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
                 c->execRaw(cmd);
     const core::Result r = c->execRaw(QStringLiteral(

@@ -228,8 +228,9 @@ TEST_F(ConfirmacaoDelivery, FullClosingWritesTheClosingRowsAndClosesTheSale)
     const auto r = confirma(p);
     ASSERT_TRUE(r.confirmado);
     EXPECT_EQ(r.fechamento.desfecho, DesfechoFechamento::Fechado);
-    EXPECT_EQ(linhas(QStringLiteral("select enc_003, enc_006, enc_007, for_001, ven_cpfconsum from encerravenda")),
-              QStringLiteral("60.00|10.00|0.00|1|52998224725"));
+    // The closing row keeps the cash session it was made in.
+    EXPECT_EQ(linhas(QStringLiteral("select enc_003, enc_006, enc_007, for_001, ven_cpfconsum, id_caixa from encerravenda")),
+              QStringLiteral("60.00|10.00|0.00|1|52998224725|5"));
     EXPECT_EQ(linhas(QStringLiteral("select ite_001, ite_003, troco_dinheiro from encerravendaitem order by ite_001")),
               QStringLiteral("1|40.00|10.00;2|20.00|0.00"));
     EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, classificacao, id_caixa from caixaitem order by item")),

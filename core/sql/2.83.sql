@@ -1,4 +1,4 @@
--- 2.92: a closing row keeps the cash session it was made in, so that a sale counts once, in that session,
+-- 2.83: a closing row keeps the cash session it was made in, so that a sale counts once, in that session,
 -- whatever sessions received its advance payments.
 ALTER TABLE encerravenda ADD COLUMN IF NOT EXISTS id_caixa integer;
 
@@ -20,4 +20,4 @@ UPDATE encerravenda ev SET id_caixa = s.id_caixa
 
 CREATE INDEX IF NOT EXISTS ix_encerravenda_caixa ON encerravenda (id_caixa, emp_001);
 
-insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.92.0.0', '2026-12-19', localtimestamp);
+insert into log_versao (versao, data_lancamento, data_atualizacao) values ('2.83.0.0', '2026-12-19', localtimestamp);
