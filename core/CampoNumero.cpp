@@ -102,6 +102,12 @@ std::optional<Currency> leNumero(const QString &texto, const FormatoNumero &form
             return recusa(QStringLiteral("\"%1\" não aceita valor negativo.").arg(campo));
         bruto = -bruto;
     }
+    if (formato.maximo && Currency::fromRaw(bruto) > *formato.maximo) {
+        QString maximo = textoNumero(*formato.maximo, casas);
+        if (formato.maximo->raw() % 10000 == 0 && casas > 0)
+            maximo.chop(casas + 1); // "999", not "999,000"
+        return recusa(QStringLiteral("\"%1\" aceita no máximo %2.").arg(campo, maximo));
+    }
     return Currency::fromRaw(bruto);
 }
 

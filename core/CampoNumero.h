@@ -19,17 +19,19 @@ struct FormatoNumero {
     int casas = 2;       // decimals taken and shown (at most 4)
     bool sinal = false;  // a minus is taken
     bool vazio = false;  // an empty text reads as zero (else it is refused)
+    std::optional<Currency> maximo; // a larger value is refused (never cut down to it)
 
-    static FormatoNumero moeda(int casas = 2) { return {casas, false, false}; }
-    static FormatoNumero quantidade(int casas = 3) { return {casas, false, false}; }
-    static FormatoNumero percentual(int casas = 2) { return {casas, false, false}; }
+    static FormatoNumero moeda(int casas = 2) { return {casas, false, false, {}}; }
+    static FormatoNumero quantidade(int casas = 3) { return {casas, false, false, {}}; }
+    static FormatoNumero percentual(int casas = 2) { return {casas, false, false, {}}; }
     FormatoNumero comSinal() const { FormatoNumero f = *this; f.sinal = true; return f; }
     FormatoNumero aceitaVazio() const { FormatoNumero f = *this; f.vazio = true; return f; }
+    FormatoNumero comMaximo(Currency m) const { FormatoNumero f = *this; f.maximo = m; return f; }
 };
 
 // Reads a number in the locale's form: digits, one comma before the decimals, dots only between groups of
 // three ("1.234,56"); "R$" before or "%" after are ignored. Returns the value (four decimals) or nothing,
-// with the reason in `motivo` (a sentence that names `campo`).
+// with the reason in `motivo` (a sentence that names `campo`); a value above the format's maximum is refused.
 std::optional<Currency> leNumero(const QString &texto, const FormatoNumero &formato, const QString &campo,
                                  QString *motivo = nullptr);
 
@@ -70,6 +72,7 @@ public:
     void setCasas(int casas) { m_formato.casas = casas; }
     void setSinal(bool sinal) { m_formato.sinal = sinal; }
     void setAceitaVazio(bool vazio) { m_formato.vazio = vazio; }
+    void setMaximo(Currency maximo) { m_formato.maximo = maximo; }
 
     // The value typed, or nothing when the text does not read (with the reason in `motivo`).
     std::optional<Currency> valorLido(QString *motivo = nullptr) const;

@@ -182,6 +182,7 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             conecta(edDescontoValor, &QLineEdit::editingFinished, this, [this] { edDescontoValorExit(); });
         } else {
             edQuantidade = numero("edQuantidade", QStringLiteral("Quantidade"), TipoNumero::Quantidade, 2);
+            edQuantidade->setMaximo(Currency::fromInt(999));
             edQuantidade->setMinimumWidth(edQuantidade->fontMetrics().horizontalAdvance(QStringLiteral("999,00")) + 16);
             linhaDe({lbDescontoItem, lbValorUnit, new QLabel(QStringLiteral("Quantidade"), aba), edQuantidade});
             conecta(edQuantidade, &QLineEdit::editingFinished, this, [this] { edQuantidadeExit(); });
@@ -434,8 +435,6 @@ void TfrmControleMesaItensAcoes::edQuantidadeExit()
     ItemAcao &r = cdsVendaItem[m_atual];
     const QString texto = edQuantidade->text().trimmed();
     Quantity q = texto.isEmpty() ? r.qtdevenda_old : edQuantidade->quantidade();
-    if (q > Quantity::fromInt(999))
-        q = Quantity::fromInt(999);
     if (q != r.qtdevenda_old && r.item_fracionado > 0) {
         r.qtdevenda = r.qtdevenda_old;
         mostraLinha();

@@ -46,18 +46,6 @@ struct AoSair {
 template <typename F>
 AoSair(F) -> AoSair<F>;
 
-// A typed decimal: a trailing separator still being typed counts as the number before it.
-template <typename T>
-std::optional<T> numeroDigitado(QString t)
-{
-    t = t.trimmed();
-    if (t.endsWith(QLatin1Char(',')) || t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    if (t.isEmpty())
-        return std::nullopt;
-    return T::parse(t);
-}
-
 QTableWidgetItem *celula(const QString &t)
 {
     auto *i = new QTableWidgetItem(t);
@@ -195,10 +183,17 @@ void TfrmControlemesalancamento::criaTela()
     rotulo(QStringLiteral("Produto [F2]"), 0);
     edCodProduto = edit("edCodProduto", 0);
     btBuscaProduto = busca("btBuscaProduto", 1);
-    rotulo(QStringLiteral("Qtde."), 2);
-    edQuantidade = edit("edQuantidade", 2);
-    rotulo(QStringLiteral("Valor"), 3);
-    edValor = edit("edValor", 3);
+    auto numero = [&](const char *nome, const QString &legenda, TipoNumero tipo, Currency maximo, int col) {
+        rotulo(legenda, col);
+        auto *e = new CampoNumero(pnPrincipal, legenda, tipo);
+        e->setObjectName(QLatin1String(nome));
+        e->setMaximo(maximo);
+        e->installEventFilter(this);
+        linha->addWidget(e, 1, col);
+        return e;
+    };
+    edQuantidade = numero("edQuantidade", QStringLiteral("Qtde."), TipoNumero::Quantidade, Currency::fromInt(999), 2);
+    edValor = numero("edValor", QStringLiteral("Valor"), TipoNumero::Moeda, Currency::fromCents(9999999), 3);
     rotulo(QStringLiteral("Garçom F4"), 4);
     edCodGarcom = edit("edCodGarcom", 4);
     btBuscaGarcom = busca("btBuscaGarcom", 5);
@@ -826,35 +821,30 @@ void TfrmControlemesalancamento::edQuantidadeChange()
         t.remove(QLatin1Char('+')).remove(QLatin1Char('-'));
         edQuantidade->setText(t);
     }
-    std::optional<Quantity> q;
-    if (!t.trimmed().isEmpty()) {
-        q = numeroDigitado<Quantity>(t);
-        if (!q || *q > Quantity::fromInt(999)) {
-            edQuantidade->setText(QStringLiteral("999"));
-            q = Quantity::fromInt(999);
-        }
-    }
     if (!qrBuscaItem)
         return;
-    qrBuscaItem->quantidade = q.value_or(Quantity());
+    // A text that does not read (a letter, a quantity above the maximum) stays as typed and changes nothing:
+    // the insert refuses it.
+    const std::optional<Currency> lido = leNumero(t, edQuantidade->formato().aceitaVazio(), edQuantidade->campo());
+    if (!lido) {
+        lbTotalLinha->clear();
+        return;
+    }
+    qrBuscaItem->quantidade = toQuantity(*lido);
     aplicaRegra70();
     lbTotalLinha->setText(valorTotalLinha().toBr(2));
 }
 
 void TfrmControlemesalancamento::edValorChange()
 {
-    const QString t = edValor->text();
-    std::optional<Currency> v;
-    if (!t.trimmed().isEmpty()) {
-        v = numeroDigitado<Currency>(t);
-        if (!v || *v > Currency::fromInt(99999)) {
-            edValor->setText(QStringLiteral("99999,99"));
-            v = Currency::fromString(QStringLiteral("99999.99"));
-        }
-    }
     if (!qrBuscaItem)
         return;
-    qrBuscaItem->valor_unit = v.value_or(Currency());
+    const std::optional<Currency> v = leNumero(edValor->text(), edValor->formato().aceitaVazio(), edValor->campo());
+    if (!v) {
+        lbTotalLinha->clear();
+        return;
+    }
+    qrBuscaItem->valor_unit = *v;
     lbTotalLinha->setText(valorTotalLinha().toBr(2));
 }
 
@@ -975,12 +965,18 @@ void TfrmControlemesalancamento::btInserirClick()
             campo->setFocus();
         throw Abort();
     };
-    const std::optional<Quantity> q = numeroDigitado<Quantity>(edQuantidade->text());
-    if (!q || *q < Quantity::fromRaw(1) || *q > Quantity::fromInt(999999))
+    // A letter or a number above the field's maximum is refused naming the field; nothing is inserted.
+    if (edQuantidade->text().trimmed().isEmpty())
         recusa(QStringLiteral("Quantidade inválida!"), edQuantidade);
-    qrBuscaItem->quantidade = *q;
+    const Quantity q = edQuantidade->quantidade();
+    if (q < Quantity::fromRaw(1))
+        recusa(QStringLiteral("Quantidade inválida!"), edQuantidade);
+    qrBuscaItem->quantidade = q;
+    if (edValor->text().trimmed().isEmpty())
+        recusa(QStringLiteral("Valor unitário inválido!"), edValor);
+    edValor->valor();
     const Currency unit = qrBuscaItem->valor_unit;
-    if (edValor->text().trimmed().isEmpty() || unit <= Currency() || unit > Currency::fromInt(99999999))
+    if (unit <= Currency())
         recusa(QStringLiteral("Valor unitário inválido!"), edValor);
     const int garcom = leGarcomCampo();
     if (garcom < 1 && garcomObrigatorio())
@@ -992,7 +988,7 @@ void TfrmControlemesalancamento::btInserirClick()
     n.id_venda = idVenda();
     n.tipo_venda = tipo_venda;
     n.id_material = qrBuscaItem->id_material;
-    n.quantidade = *q;
+    n.quantidade = q;
     n.valor_unit = unit;
     n.valor_total = valorTotalLinha();
     n.observacao = edObservacaoItem->text();
@@ -1000,11 +996,11 @@ void TfrmControlemesalancamento::btInserirClick()
     n.impressora = qMax(0, cbImpressora->currentIndex());
     n.tamanho = qrBuscaItem->tamanho_padrao;
     n.b_venda_tamanho = qrBuscaItem->b_venda_tamanho;
-    n.b_70pc_valor_unit = aplicaSetentaPorCento(setentaPorCento(), qrBuscaItem->b_exige_70pc_valor_unit, *q);
+    n.b_70pc_valor_unit = aplicaSetentaPorCento(setentaPorCento(), qrBuscaItem->b_exige_70pc_valor_unit, q);
     if (insereItemMesa(conexao(), sessaoAtual(), n, bAgruparItensIguais).nro_item == 0)
         vendaFechada();
     if (TfrmMenu *menu = frmMenu())
-        menu->AvisaEsoqueMinimo(n.id_material, tipo_venda, q->toDouble());
+        menu->AvisaEsoqueMinimo(n.id_material, tipo_venda, q.toDouble());
 
     AtualizaVenda(true);
     FechaLinha();

@@ -2,6 +2,7 @@
 // TfrmControlemesalancamento ("Lançamento de produtos"): the items of one open table or comanda sale, the product
 // line that enters a new item (code, scale label or search; quantity, price, waiter, printer and note), the
 // totals, the cancelled items, and the actions on the sale and its items.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 #include "platform/DAZuBAL.h"
 #include "tables/LancamentoItem.h"
@@ -89,8 +90,10 @@ public:
     Currency valorTotalLinha() const;
 
     QLabel *lblNomeMesa = nullptr, *lblNumeroMesa = nullptr, *lblTipo = nullptr;
-    QLineEdit *edCodProduto = nullptr, *edQuantidade = nullptr, *edValor = nullptr, *edCodGarcom = nullptr,
-              *edObservacaoItem = nullptr;
+    QLineEdit *edCodProduto = nullptr, *edCodGarcom = nullptr, *edObservacaoItem = nullptr;
+    // "Qtde." (three decimals, at most 999) and "Valor" (two decimals, at most 99.999,99): a text that does not
+    // read or passes the maximum is refused at the insert, never replaced.
+    core::CampoNumero *edQuantidade = nullptr, *edValor = nullptr;
     QLabel *lbDescricaoProduto = nullptr, *lbTotalLinha = nullptr, *lbNomeGarcom = nullptr;
     QToolButton *btBuscaProduto = nullptr, *btBuscaGarcom = nullptr;
     QComboBox *cbImpressora = nullptr;

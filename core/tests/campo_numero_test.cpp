@@ -57,6 +57,12 @@ TEST(campo_numero, ReadsTheLocalesFormAndRefusesTheRest)
         {"1,0001", qtde, nullptr, "no máximo 3 casas decimais"},
         {"3,5", FormatoNumero::moeda(0), nullptr, "não aceita casas decimais"},
         {"9999999999999", moeda, nullptr, "grande demais"},
+        // A field's maximum refuses what is above it (never cut down to it).
+        {"999", qtde.comMaximo(Currency::fromInt(999)), "999.0000", nullptr},
+        {"999,001", qtde.comMaximo(Currency::fromInt(999)), nullptr, "\"Campo\" aceita no máximo 999."},
+        {"1.000", qtde.comMaximo(Currency::fromInt(999)), nullptr, "aceita no máximo 999."},
+        {"99.999,99", moeda.comMaximo(Currency::fromCents(9999999)), "99999.9900", nullptr},
+        {"100000", moeda.comMaximo(Currency::fromCents(9999999)), nullptr, "aceita no máximo 99.999,99."},
     };
     for (const Caso &c : casos) {
         QString motivo;

@@ -420,3 +420,22 @@ TEST_F(ItensAcoes, DescontoEQuantidadeQueNaoSeLeemSaoRecusadosENadaSeGrava)
         EXPECT_EQ(linhas(QStringLiteral("select desconto, ite_002, ite_005 from vendaitem")), antes);
     }
 }
+
+// A quantity above the field's maximum is refused naming the field, never cut down to 999 and stored.
+TEST_F(ItensAcoes, QuantidadeAcimaDoMaximoERecusadaENadaSeGrava)
+{
+    item(1, "2", "20.00");
+    TfrmControleMesaItensAcoes f(nullptr, 400, OPERADOR, TfrmControleMesaItensAcoes::Quantidade, false, false);
+    f.edQuantidade->setText(QStringLiteral("1000"));
+    dialogos.clear();
+    f.btConfirma->click();
+    EXPECT_EQ(f.Tag, 0);
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("\"Quantidade\" aceita no máximo 999.")});
+    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("1000"));
+    EXPECT_EQ(linhas(QStringLiteral("select ite_002, ite_005 from vendaitem")), QStringLiteral("2.000|40.00"));
+    f.edQuantidade->setText(QStringLiteral("999"));
+    dialogos.clear();
+    f.btConfirma->click();
+    EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(linhas(QStringLiteral("select ite_002, ite_005 from vendaitem")), QStringLiteral("999.000|19980.00"));
+}

@@ -240,13 +240,8 @@ TEST_F(Lancamento, DigitacaoLimitaQuantidadeEValor)
     digita(f, QStringLiteral("500"));
     EXPECT_TRUE(f.edValor->isEnabled());
     f.edQuantidade->setFocus();
-    quantidade(f, QStringLiteral("1000"));
-    EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("999"));
     quantidade(f, QStringLiteral("2-"));
     EXPECT_EQ(f.edQuantidade->text(), QStringLiteral("2"));
-    f.edValor->setText(QStringLiteral("100000"));
-    f.edValorChange();
-    EXPECT_EQ(f.edValor->text(), QStringLiteral("99999,99"));
     f.edValor->setText(QStringLiteral("6,5"));
     f.edValorChange();
     EXPECT_EQ(f.valorTotalLinha(), c("13.00"));
@@ -255,6 +250,52 @@ TEST_F(Lancamento, DigitacaoLimitaQuantidadeEValor)
     TfrmControlemesalancamento g(nullptr, 1, QStringLiteral("M"));
     digita(g, QStringLiteral("500"));
     EXPECT_FALSE(g.edValor->isEnabled());
+}
+
+// A letter or a number above the field's maximum never becomes a quantity or a price: the text stays as typed,
+// the insert refuses it naming "Qtde." or "Valor", and nothing is stored.
+TEST_F(Lancamento, TextoQueNaoSeLeOuPassaDoMaximoERecusadoENadaSeInsere)
+{
+    chaves::CKHABILITARALTERARVALORUNITARIO.gravar(true);
+    db().execRaw(QStringLiteral("update usuarios set b_alteracao_precou_venda = true where usu_001 = 1"));
+    TfrmControlemesalancamento f(nullptr, 1, QStringLiteral("M"));
+    struct {
+        const char *qtd, *valor, *mensagem;
+    } casos[] = {
+        {"a", "5,00", "\"a\" não é um valor válido para \"Qtde.\""},
+        {"x", "5,00", "\"x\" não é um valor válido para \"Qtde.\""},
+        {"abc", "5,00", "\"abc\" não é um valor válido para \"Qtde.\""},
+        {"1000", "5,00", "\"Qtde.\" aceita no máximo 999."},
+        {"999,5", "5,00", "\"Qtde.\" aceita no máximo 999."},
+        {"2", "a", "\"a\" não é um valor válido para \"Valor\""},
+        {"2", "100000", "\"Valor\" aceita no máximo 99.999,99."},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(std::string(k.qtd) + " x " + k.valor);
+        digita(f, QStringLiteral("500"));
+        quantidade(f, QLatin1String(k.qtd));
+        f.edValor->setText(QLatin1String(k.valor));
+        f.edValorChange();
+        EXPECT_EQ(f.edQuantidade->text(), QLatin1String(k.qtd)); // never replaced by 999
+        EXPECT_EQ(f.edValor->text(), QLatin1String(k.valor));    // nor by 99999,99
+        dialogos.clear();
+        f.btInserir->click();
+        ASSERT_EQ(mensagens(dialogos).size(), 1);
+        EXPECT_TRUE(mensagens(dialogos)[0].startsWith(QString::fromUtf8(k.mensagem))) << mensagens(dialogos)[0].toStdString();
+        EXPECT_TRUE(f.linhaAberta());
+        EXPECT_EQ(itens(), QString());
+    }
+    // The maximums themselves are taken.
+    for (const auto &[qtd, valor] : {std::pair{"999", "1,00"}, std::pair{"1", "99.999,99"}}) {
+        digita(f, QStringLiteral("500"));
+        quantidade(f, QLatin1String(qtd));
+        f.edValor->setText(QLatin1String(valor));
+        f.edValorChange();
+        dialogos.clear();
+        f.btInserir->click();
+        EXPECT_TRUE(mensagens(dialogos).isEmpty()) << mensagens(dialogos).join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(itens(), QStringLiteral("1|101|999.000|1.0000|999.00|0|f|2;2|101|1.000|99999.9900|99999.99|0|f|2"));
 }
 
 TEST_F(Lancamento, ChecagensDaInsercaoNaOrdem)
@@ -289,15 +330,15 @@ TEST_F(Lancamento, ChecagensDaInsercaoNaOrdem)
     }
     EXPECT_EQ(itens(), QString());
 
-    // 999999 passes the check (the field itself stops at 999 while typing).
+    // The field's maximum, 999, passes the check.
     dialogos.clear();
-    f.edQuantidade->setText(QStringLiteral("999999"));
+    f.edQuantidade->setText(QStringLiteral("999"));
     f.edValor->setText(QStringLiteral("5,00"));
     f.qrBuscaItem->valor_unit = c("5.00");
     f.edCodGarcom->setText(QStringLiteral("2"));
     f.btInserir->click();
     EXPECT_TRUE(mensagens(dialogos).isEmpty());
-    EXPECT_EQ(itens(), QStringLiteral("1|101|999999.000|5.0000|4999995.00|0|f|2"));
+    EXPECT_EQ(itens(), QStringLiteral("1|101|999.000|5.0000|4995.00|0|f|2"));
 
     // The table setting does not reach comandas; without stock and its setting the sale is refused.
     insereVenda(401, QStringLiteral("C"), 5, 8);
