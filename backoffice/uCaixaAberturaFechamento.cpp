@@ -71,6 +71,7 @@ TfrmCaixaDigitaValor::TfrmCaixaDigitaValor(QWidget *owner, const QString &descri
     lbForma = new QLabel(descricao_forma, pnPrincipal);
     lbValorAcumulado = new QLabel(QStringLiteral("Valor Acumulado: R$ 0,00"), pnPrincipal);
     edValor = new CampoNumero(pnPrincipal, descricao_forma.trimmed().isEmpty() ? QStringLiteral("Valor") : descricao_forma.trimmed());
+    edValor->setAceitaVazio(true);
     edValor->setText(QStringLiteral("0,00"));
     edValor->setObjectName(QStringLiteral("edValor"));
     raiz->addWidget(lbForma);
@@ -95,7 +96,12 @@ void TfrmCaixaDigitaValor::edValorEnter()
     btConfirma->setFocus();
 }
 
-void TfrmCaixaDigitaValor::btConfirmaClick() { done(1); }
+void TfrmCaixaDigitaValor::btConfirmaClick()
+{
+    // An amount typed and not yet entered counts as if Enter had been pressed.
+    valor_acumulado += edValor->valor();
+    done(1);
+}
 
 void TfrmCaixaDigitaValor::btCancelarClick() { done(0); }
 

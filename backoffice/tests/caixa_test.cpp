@@ -468,7 +468,7 @@ TEST_F(Caixa, ConfirmingTheClosingOfASessionClosedElsewhereIsRefused)
     EXPECT_EQ(core::RecProj().iIDCaixa, 0);
 }
 
-TEST_F(Caixa, TheAmountDialogAddsOnlyWhatIsEnteredAndTheGridFeedsTheBoxes)
+TEST_F(Caixa, TheAmountDialogKeepsWhatIsEnteredOrConfirmedAndTheGridFeedsTheBoxes)
 {
     db().execRaw(QStringLiteral("update empresas set b_buscar_valores_fechamento_caixa = false where emp_001 = 1"));
     auto f = tela(QStringLiteral("F"));
@@ -499,10 +499,35 @@ TEST_F(Caixa, TheAmountDialogAddsOnlyWhatIsEnteredAndTheGridFeedsTheBoxes)
     EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency::fromInt(70));
     EXPECT_EQ(f->edValorCheque->text(), QStringLiteral("70,00"));
     EXPECT_EQ(f->dbgrd1->item(cheque, 1)->text(), QStringLiteral("R$ 70,00"));
+    // An amount typed and confirmed with "Confirma" is kept as with Enter, never dropped.
     digita({QStringLiteral("5")}, false);
     f->editaTotal(cheque);
-    EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency());
-    EXPECT_EQ(f->edValorCheque->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency::fromInt(5));
+    EXPECT_EQ(f->edValorCheque->text(), QStringLiteral("5,00"));
+    dialogos.answerDialog([](QDialog *d) {
+        auto *v = static_cast<TfrmCaixaDigitaValor *>(d);
+        v->edValor->setText(QStringLiteral("50"));
+        QTest::keyClick(v->edValor, Qt::Key_Return);
+        v->edValor->setText(QStringLiteral("20,5"));
+        v->btConfirma->click();
+        return v->result();
+    });
+    f->editaTotal(cheque);
+    EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency::fromCents(7050));
+    // A text that does not read is refused naming the form, and the dialog stays open.
+    dialogos.answerDialog([this](QDialog *d) {
+        auto *v = static_cast<TfrmCaixaDigitaValor *>(d);
+        v->edValor->setText(QStringLiteral("abc"));
+        dialogos.clear();
+        v->btConfirma->click();
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_EQ(dialogos.messages().size(), 1);
+        EXPECT_TRUE(dialogos.messages().value(0).contains(QStringLiteral("\"CHEQUE\""))) << dialogos.messages().value(0).toStdString();
+        v->btCancelar->click();
+        return v->result();
+    });
+    f->editaTotal(cheque);
+    EXPECT_EQ(f->cdsMovimentosForma[cheque].total_forma, Currency::fromCents(7050));
     // The dialog's label follows the entries.
     TfrmCaixaDigitaValor v(nullptr, QStringLiteral("DINHEIRO"));
     v.edValor->setText(QStringLiteral("12,5"));
