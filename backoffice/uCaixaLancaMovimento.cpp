@@ -92,9 +92,15 @@ TfrmCaixaLancaMovimento::TfrmCaixaLancaMovimento(QWidget *owner, const QString &
     const Result formas = conexao().exec(QStringLiteral("select for_001, for_002, sfi_codigo from formapgto where emp_001 = :emp "
                                                         "and sit_001 = 4 order by for_002"),
                                          Params{{QStringLiteral("emp"), RecProj().iEmp}});
-    for (int i = 0; i < formas.rowCount(); ++i)
-        if (!retirada || formas.field(i, 2).asInt() == 1)
-            cbFormapgto->addItem(formas.field(i, 1).asString(), formas.field(i, 0).asInt());
+    int primeiraDinheiro = -1; // the first cash form (fiscal code 1) of the list
+    for (int i = 0; i < formas.rowCount(); ++i) {
+        const bool dinheiro = formas.field(i, 2).asInt() == 1;
+        if (retirada && !dinheiro)
+            continue;
+        if (dinheiro && primeiraDinheiro < 0)
+            primeiraDinheiro = cbFormapgto->count();
+        cbFormapgto->addItem(formas.field(i, 1).asString(), formas.field(i, 0).asInt());
+    }
     if (retirada) {
         setWindowTitle(QStringLiteral("MOVIMENTO DE CAIXA - RETIRADA"));
         rgTipoMovimento->button(0)->setChecked(true);
@@ -104,7 +110,8 @@ TfrmCaixaLancaMovimento::TfrmCaixaLancaMovimento(QWidget *owner, const QString &
         setWindowTitle(QStringLiteral("MOVIMENTO DE CAIXA - SUPRIMENTO"));
         rgTipoMovimento->button(1)->setChecked(true);
         cbCategoria->addItems({QStringLiteral("Suprimento"), QStringLiteral("Outro crédito")});
-        cbFormapgto->setCurrentIndex(cbFormapgto->findData(2));
+        // Money put into the drawer: the cash form, whatever its id.
+        cbFormapgto->setCurrentIndex(primeiraDinheiro >= 0 ? primeiraDinheiro : (cbFormapgto->count() > 0 ? 0 : -1));
     }
     lbTipoMovimentoCaixa->setText(windowTitle());
     cbCategoria->setCurrentIndex(0);

@@ -400,8 +400,8 @@ void TfrmControleDeliveryFechamento::CalculaValorPago(bool do_desconto)
     lbTaxa->setText(rotulo(cdsVenda.valor_tx));
     lbTotal->setText(rotulo(cdsVenda.valor_total_venda()));
     lbTotalPago->setText(rotulo(cdsVenda.total_pago));
-    lbRestante->setText(cdsVenda.valor_restante.toBr(3));
-    lbTroco->setText(cdsVenda.valor_troco.toBr(3));
+    lbRestante->setText(rotulo(cdsVenda.valor_restante));
+    lbTroco->setText(rotulo(cdsVenda.valor_troco));
     edDesconto->setText(rotulo(cdsVenda.desconto));
     edDescontoPercent->setText(cdsVenda.desconto_percent.toBr(2));
     mostraPagamentos();

@@ -138,7 +138,7 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     const auto rotulo = [&](const QString &t, int l, int c) { g->addWidget(new QLabel(t, tsDados), l, c); };
     edCodigo = caixa(tsDados, "edCodigo", 0);
     edCodigo->setReadOnly(true);
-    edDataCadastro = novaDataEdit(tsDados, true);
+    edDataCadastro = novaDataEdit(tsDados); // the day of the registration: a date, never just "00:00:00"
     edDataCadastro->setObjectName(QStringLiteral("edDataCadastro"));
     edDataCadastro->setReadOnly(true);
     lbStatus = new QLabel(tsDados);

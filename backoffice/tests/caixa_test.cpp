@@ -133,6 +133,8 @@ TEST_F(Caixa, OpeningWritesTheSessionAndItsFirstEntryAndMakesItCurrent)
     EXPECT_TRUE(f->dbgrd1->isHidden());
     EXPECT_TRUE(f->btEntradaMovimento->isHidden());
     EXPECT_EQ(f->edUsuario->text(), QStringLiteral("MARIA"));
+    for (QLineEdit *ed : {f->edValorDinheiro, f->edValorCartao, f->edValorCheque, f->edValorOutros})
+        EXPECT_EQ(ed->text(), QStringLiteral("0,00")); // the locale's form, never "0.00"
     f->edValorDinheiro->setText(QStringLiteral("150,00"));
     f->edObservacao->setText(QStringLiteral("TROCO INICIAL"));
     f->cbPeriodo->setCurrentIndex(2);
@@ -229,14 +231,14 @@ TEST_F(Caixa, TwoConnectionsOpeningSessionsOfOneCompanyAtOnceGetDifferentIds)
 TEST_F(Caixa, SupplyAndWithdrawalMoveTheExpectedCashAndRecordTheConfirmingUser)
 {
     EXPECT_EQ(esperadoDinheiro(), Currency::fromInt(203));
-    // Supply: every active form, the form with id 2 preselected.
+    // Supply: every active form, the cash form preselected (not the card form that happens to have id 2).
     confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
     TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("MOVIMENTO DE CAIXA - SUPRIMENTO"));
     EXPECT_EQ(s.cbFormapgto->count(), 5);
-    EXPECT_EQ(s.cbFormapgto->currentData().toInt(), 2);
+    EXPECT_EQ(s.cbFormapgto->currentText(), QStringLiteral("DINHEIRO"));
     EXPECT_EQ(s.cbCategoria->currentText(), QStringLiteral("Suprimento"));
-    s.cbFormapgto->setCurrentIndex(s.cbFormapgto->findData(1));
+    EXPECT_EQ(s.edValor->text(), QStringLiteral("0,00"));
     s.edValor->setText(QStringLiteral("100"));
     s.edObservacao->setText(QStringLiteral("TROCO EXTRA"));
     confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
@@ -771,11 +773,10 @@ TEST_F(Caixa, AmountsThatDoNotReadAreRefusedNamingTheFieldAndNothingIsStored)
 TEST_F(Caixa, ASupplyOrWithdrawalWithoutAPaymentFormIsRefusedAndTheClosingShowsNoDifference)
 {
     const Currency esperado = esperadoDinheiro();
-    // A company without the form with id 2: nothing preselected for a supply.
-    db().execRaw(QStringLiteral("update formapgto set sit_001 = 3 where for_001 = 2"));
+    // A supply with no form chosen.
     confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
     TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
-    EXPECT_EQ(s.cbFormapgto->currentIndex(), -1);
+    s.cbFormapgto->setCurrentIndex(-1);
     s.edValor->setText(QStringLiteral("50,00"));
     dialogos.clear();
     s.btConfirma->click();

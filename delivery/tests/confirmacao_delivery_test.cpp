@@ -341,6 +341,7 @@ TEST_F(ConfirmacaoDelivery, FormEntersPaymentsByItsButtonsAndMenus)
     ASSERT_EQ(f.cdsParcelasPagamentos.linhas().size(), 1);
     EXPECT_TRUE(f.cdsParcelasPagamentos.linhas()[0].antecipado);
     EXPECT_EQ(f.cdsVenda.valor_restante, M("40"));
+    EXPECT_EQ(f.lbRestante->text(), QStringLiteral("40,00")); // money with two decimals, not "40,000"
     EXPECT_EQ(f.btDinheiro->property("Tag").toInt(), DINHEIRO);
     EXPECT_EQ(f.btFiado->property("Tag").toInt(), FIADO);
     EXPECT_TRUE(f.itensCredito[delivery::Visa]->isEnabled());
@@ -354,7 +355,7 @@ TEST_F(ConfirmacaoDelivery, FormEntersPaymentsByItsButtonsAndMenus)
     ASSERT_EQ(f.cdsParcelasPagamentos.linhas().size(), 1);
     EXPECT_EQ(f.cdsParcelasPagamentos.linhas()[0].valor, M("30"));
 
-    // Paying more than what remains: nothing left, change to 3 decimals, the buttons disabled.
+    // Paying more than what remains: nothing left, the change shown as money (two decimals), the buttons disabled.
     f.edValorPagamento->setText(QStringLiteral("40,5"));
     f.itensCredito[delivery::Visa]->trigger();
     ASSERT_EQ(f.cdsParcelasPagamentos.linhas().size(), 2);
@@ -362,7 +363,8 @@ TEST_F(ConfirmacaoDelivery, FormEntersPaymentsByItsButtonsAndMenus)
     EXPECT_EQ(f.cdsParcelasPagamentos.linhas()[1].id_formapgto, VISA);
     EXPECT_EQ(f.cdsVenda.valor_restante, Currency());
     EXPECT_EQ(f.cdsVenda.valor_troco, M("10.5"));
-    EXPECT_EQ(f.lbTroco->text(), QStringLiteral("10,500"));
+    EXPECT_EQ(f.lbTroco->text(), QStringLiteral("10,50"));
+    EXPECT_EQ(f.lbRestante->text(), QStringLiteral("0,00"));
     for (QPushButton *b : {f.btDinheiro, f.btDebito, f.BtCredito, f.btCheque, f.btOutros, f.btFiado})
         EXPECT_FALSE(b->isEnabled());
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QDateTimeEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,7 +103,13 @@ TEST_F(cliente, FormScenarios)
              apoio::insereEmpresa(2, QStringLiteral("Filial"));
              insereCliente(90, 2, QStringLiteral("OUTRA EMPRESA"));
          },
-         0, {}, {}, salvaNome("JOAO"), 42, {},
+         0, {}, {},
+         [salvaNome](TfrmDetalheCliente &f) {
+             // "DATA CADASTRO" shows the day, as a date (not "00:00:00").
+             EXPECT_EQ(f.edDataCadastro->text(), core::agora().date().toString(QStringLiteral("dd/MM/yyyy")));
+             salvaNome("JOAO")(f);
+         },
+         42, {},
          "select cli_001 || '/' || sit_001 || '/' || (dat_001_1::date = current_date) || '/' || tipo_pessoa || situacao_ie "
          "|| sexo || '/' || b_limite_fiado || '/' || id_situacao_spc || '/' || cli_003 || '/' || usu_001_1 "
          "from clientes where cli_002 = 'JOAO'",
