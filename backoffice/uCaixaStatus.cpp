@@ -77,7 +77,12 @@ struct BotaoRelatorio {
 QString ImpressoraCaixa()
 {
     const QString impressora = settings_print::chaves::CAMIMPCAIXA.ler();
-    if (impressora.trimmed().isEmpty())
+    // In ESC/POS mode the cash printouts go to the receipt printer "CAIXA" (the printer the bills use): its
+    // layout file is the printer then, whatever the report printer's name.
+    const bool escPos = settings_print::chaves::CXMODOIMPCAIXA.ler() == settings_print::mdEscPos;
+    const bool definida = !impressora.trimmed().isEmpty()
+                          || (escPos && !settings_print::LocalizaLayoutImpressora(QStringLiteral("CAIXA")).isEmpty());
+    if (!definida)
         aviso(QStringLiteral("O caminho da impressora do caixa não está definido!"));
     return impressora;
 }

@@ -684,7 +684,7 @@ TEST_F(Relatorios, PrintoutsAsReportsGoToTheCashQueue)
     ASSERT_EQ(alvo.jobs.size(), 1);
     EXPECT_EQ(alvo.jobs[0].job.printerName, QStringLiteral("fila-caixa"));
     QString t = textoPdf(alvo.ultimo);
-    for (const char *esperado : {"RELATÓRIO DE SUPRIMENTO DE CAIXA", "15/03/2025", "100,5", "CARTAO CREDITO", "TROCO EXTRA", "ASSINATURA"})
+    for (const char *esperado : {"RELATÓRIO DE SUPRIMENTO DE CAIXA", "15/03/2025", "100,5", "DINHEIRO", "TROCO EXTRA", "ASSINATURA"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     // The closing, with its totalizer.
     imprime();

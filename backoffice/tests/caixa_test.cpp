@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -808,6 +809,47 @@ TEST_F(Caixa, ASupplyOrWithdrawalWithoutAPaymentFormIsRefusedAndTheClosingShowsN
     ok.btConfirma->click();
     EXPECT_EQ(ok.result(), 1);
     EXPECT_EQ(esperadoDinheiro(), esperado + Currency::fromInt(50));
+}
+
+// "O caminho da impressora do caixa não está definido!" only when the cash printouts have no printer: in ESC/POS
+// mode the receipt printer "CAIXA" that prints the bills is that printer, whatever the report printer's name.
+TEST_F(Caixa, TheCashPrinterPathMessageOnlyWhenThePrinterIsReallyNotSet)
+{
+    const QString semCaminho = QStringLiteral("O caminho da impressora do caixa não está definido!");
+    const QString layout = settings_print::CaminhoLayoutImpressora(QStringLiteral("CAIXA"));
+    const struct {
+        const char *caso;
+        int modo;
+        const char *caminho;
+        bool comLayout;
+        bool avisa;
+    } casos[] = {
+        {"ESC/POS with the receipt printer set up", settings_print::mdEscPos, "", true, false},
+        {"ESC/POS without the receipt printer", settings_print::mdEscPos, "", false, true},
+        {"graphic with the report printer", settings_print::mdGrafico, "fila-caixa", false, false},
+        {"graphic without the report printer", settings_print::mdGrafico, "", true, true},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.caso);
+        settings_print::chaves::CXMODOIMPCAIXA.gravar(k.modo);
+        settings_print::chaves::CAMIMPCAIXA.gravar(QLatin1String(k.caminho));
+        QFile::remove(layout);
+        if (k.comLayout)
+            settings_print::GravarLayoutImpressora(layout, settings_print::LayoutImpressora::PadraoConfiguracao());
+        const QStringList esperado = k.avisa ? QStringList{semCaminho} : QStringList{};
+        // The supply, the status screen and the closing each check it when they open.
+        dialogos.clear();
+        confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
+        TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
+        EXPECT_EQ(dialogos.messages(), esperado);
+        dialogos.clear();
+        TfrmCaixaStatus st(nullptr, false);
+        EXPECT_EQ(dialogos.messages(), esperado);
+        dialogos.clear();
+        auto f = tela(QStringLiteral("F"));
+        EXPECT_EQ(dialogos.messages(), esperado);
+    }
+    QFile::remove(layout);
 }
 
 // In graphic mode with no cashier printer, the supply receipt's print names the setting that chooses it.
