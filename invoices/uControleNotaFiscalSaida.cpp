@@ -96,6 +96,11 @@ const QString kConfiguracaoIncorreta = QStringLiteral(
     "As configurações da NFE não estão corretas, confira a parametrização nas configurações do sistema antes de "
     "continuar!");
 
+const QString kSemCertificado = QStringLiteral(
+    "O certificado digital da empresa não está configurado neste computador, e sem ele a NF-e não pode ser assinada "
+    "nem enviada.\r\nEscolha o arquivo do certificado e informe a sua senha em \"CONFIGURAÇÃO PRINCIPAL\" > "
+    "\"NF-e/NFC-e\", aba \"Certificado\" (\"Arquivo do certificado\" e \"Senha\"), e envie a nota de novo.");
+
 const int kFinalidades[] = {99, 0, 3, 7, 8, 9};
 
 StatusNFe statusTela(nfe::TStatusDAZuNFe s)
@@ -905,6 +910,13 @@ TfrmControleNotaFiscalSaida::ResultadoEnvio TfrmControleNotaFiscalSaida::enviaNo
             .field(0, 0)
             .asInt() == 0) {
         informacao(QStringLiteral("Esta nota não possui itens!"));
+        return ResultadoEnvio::Parou;
+    }
+    // Without a certificate nothing can be signed: say where to set it up, and stop before the build.
+    const auto &certificado = DAZuNFe1->Configuracoes().Certificados();
+    if (certificado.ArquivoPFX().trimmed().isEmpty() && certificado.NumeroSerie().trimmed().isEmpty()
+        && certificado.DadosPFX().isEmpty() && certificado.URLPFX().trimmed().isEmpty()) {
+        aviso(kSemCertificado);
         return ResultadoEnvio::Parou;
     }
     Ampulheta ampulheta;

@@ -1091,6 +1091,25 @@ TEST_F(EmissaoNotaSaida, BuildErrorsAndRejectionsRecordNothing)
     EXPECT_EQ(envia(*f, vazia), QStringList{QStringLiteral("Esta nota não possui itens!")});
 }
 
+// Without a certificate the send says that it is not set up and where to set it, once: no component error, no
+// second message from the print, nothing sent or recorded.
+TEST_F(EmissaoNotaSaida, WithoutACertificateTheSendSaysWhereToSetItUp)
+{
+    chaves::EDNFCECAMINHOCERTIFICADO.gravar(QString());
+    chaves::EDNFCENUMSERIECERTIFICADO.gravar(QString());
+    auto f = abre();
+    ASSERT_TRUE(f->b_config_nfe_ok) << dialogos.messages().join('|').toStdString();
+    const int id = notaTipica(810);
+    const QStringList msgs = envia(*f, id);
+    ASSERT_EQ(msgs.size(), 1) << msgs.join('|').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("O certificado digital da empresa não está configurado neste computador")))
+        << msgs[0].toStdString();
+    EXPECT_TRUE(msgs[0].contains(QStringLiteral("\"CONFIGURAÇÃO PRINCIPAL\" > \"NF-e/NFC-e\", aba \"Certificado\"")));
+    EXPECT_FALSE(msgs[0].contains(QStringLiteral("DadosPFX")));
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), 0);
+    EXPECT_EQ(nota_(id).field(0, 0).asInt(), 0);
+}
+
 TEST_F(EmissaoNotaSaida, DuplicateAnswersAreRecordedOnlyWhenTheQueryConfirmsTheKey)
 {
     auto f = abre();
