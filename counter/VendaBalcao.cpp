@@ -1,5 +1,6 @@
 #include "counter/VendaBalcao.h"
 
+#include "core/CampoNumero.h"
 #include "core/Database.h"
 #include "core/Funcao_DB.h"
 #include "core/uFuncoesVenda.h"
@@ -384,24 +385,36 @@ CodigoRecusado::CodigoRecusado(const QString &m) : std::runtime_error(m.toStdStr
 
 namespace {
 
-QString textoInformacoesInvalidas() { return QStringLiteral("Informações inválidas!"); }
-
 // quantity*code: the quantity before the first asterisk (decimal comma), the code after it.
 CodigoLido leAsterisco(const QString &t)
 {
     const int k = t.indexOf(QLatin1Char('*'));
     CodigoLido l;
-    const auto q = Quantity::parse(t.left(k).trimmed());
-    if (!q || t.left(k).trimmed().contains(QLatin1Char('.')))
-        throw CodigoRecusado(textoInformacoesInvalidas());
-    // Read to four decimals too: a quantity below 0,001 is refused later, not rounded up into range.
-    const auto exata = Currency::parse(t.left(k).trimmed());
-    l.quantidade = exata && *exata > Currency() && *exata < Currency::fromRaw(10) ? Quantity() : *q;
+    l.quantidade = quantidadeDoCodigo(t.left(k));
     l.codigo = t.mid(k + 1).trimmed();
     return l;
 }
 
 } // namespace
+
+Quantity quantidadeDoCodigo(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    const QString campo = QStringLiteral("Quantidade");
+    // A point before the "*" is a decimal point typed by mistake, not thousands: refused, never 1.500 for "1.5".
+    if (t.contains(QLatin1Char('.')))
+        throw CodigoRecusado(QStringLiteral("\"%1\" não é um valor válido para \"%2\". Digite a quantidade antes do \"*\" só "
+                                            "com números, com vírgula antes das casas decimais (ex.: 0,5*101).")
+                                 .arg(t, campo));
+    QString motivo;
+    if (const auto q = core::leNumero(t, core::FormatoNumero::quantidade(), campo, &motivo))
+        return toQuantity(*q);
+    // Below 0,001 it is refused later as a quantity out of range, not rounded up into it.
+    const auto exata = core::leNumero(t, core::FormatoNumero::quantidade(4), campo);
+    if (exata && *exata > Currency() && *exata < Currency::fromRaw(10))
+        return Quantity();
+    throw CodigoRecusado(motivo);
+}
 
 bool quantidadeValida(const QString &texto, Quantity &q)
 {

@@ -187,6 +187,9 @@ public:
 
 // A typed quantity: exact, refused below 0.001 or above 999999 ("Quantidade inválida!").
 bool quantidadeValida(const QString &texto, core::Quantity &q);
+// The quantity typed before the "*" of a code ("2*101", "0,5*101"): a text that does not read throws CodigoRecusado
+// with a message that names "Quantidade"; a quantity below 0,001 reads as 0 (refused later as out of range).
+core::Quantity quantidadeDoCodigo(const QString &texto);
 // Only digits, commas and asterisks: a code, else a name.
 bool ehCodigo(const QString &texto);
 

@@ -55,10 +55,7 @@ CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLarg
         l.codigo = t;
         return l;
     }
-    const auto q = Quantity::parse(t.left(k).trimmed());
-    if (!q)
-        throw CodigoRecusado(QStringLiteral("Informações inválidas!"));
-    l.quantidade = *q;
+    l.quantidade = quantidadeDoCodigo(t.left(k));
     l.codigo = t.mid(k + 1).trimmed();
     return l;
 }

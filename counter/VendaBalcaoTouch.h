@@ -17,7 +17,7 @@ namespace counter {
 
 // A code typed or scanned on the touch counter (ValidaInsercaoProduto): a scale label of the width rule
 // (code and weight, inserted at once), else quantity*code, else the whole text with quantity 1. A quantity
-// that does not read as a number throws CodigoRecusado("Informações inválidas!"). The label's quantity for the
+// that does not read as a number throws CodigoRecusado naming "Quantidade" (quantidadeDoCodigo). The label's quantity for the
 // product found is quantidadeEtiquetaPDV's.
 CodigoLido leCodigoTouch(const QString &texto, const platform::RegraEtiquetaLargura &regra);
 

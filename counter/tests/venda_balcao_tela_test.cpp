@@ -504,6 +504,17 @@ TEST_F(tela_balcao, CheckoutNumberLabelsAndInactiveProducts)
     EXPECT_EQ(mensagens(dialogos), (QStringList{QStringLiteral("Não foi possível fazer a venda desse produto, pois se encontra inativo!"),
                                                 QStringLiteral("Produto não encontrado!")}));
     EXPECT_EQ(dialogos.shown().first().icon, MsgIcon::Warning);
+    // A wrong quantity before the "*" is refused naming the quantity; nothing is inserted.
+    const QString antes = itens(v);
+    for (const char *codigo : {"x*789", "1,2,3*789", "1.5*789"}) {
+        dialogos.clear();
+        digita(g, QLatin1String(codigo));
+        ASSERT_EQ(mensagens(dialogos).size(), 1) << codigo;
+        EXPECT_TRUE(mensagens(dialogos)[0].contains(QStringLiteral("não é um valor válido para \"Quantidade\"")))
+            << mensagens(dialogos)[0].toStdString();
+        EXPECT_TRUE(g.edCodProduto->text().isEmpty());
+    }
+    EXPECT_EQ(itens(v), antes);
     // A letter opens the search with it.
     QString procurado;
     dialogos.answerDialog([&](QDialog *d) {

@@ -226,7 +226,23 @@ TEST_F(venda_balcao, CounterCodesQuantityTimesCodeAndLabels)
     EXPECT_EQ(l.quantidade, Q("3"));
     EXPECT_FALSE(l.direto);
     EXPECT_EQ(leCodigoBalcao(db(), EMP, QStringLiteral("2,5*789"), {}).quantidade, Q("2.5"));
-    EXPECT_THROW(leCodigoBalcao(db(), EMP, QStringLiteral("x*789"), {}), CodigoRecusado);
+    // A quantity that does not read is refused naming the quantity (not "Informações inválidas!").
+    const struct {
+        const char *codigo, *mensagem;
+    } recusados[] = {
+        {"x*789", "\"x\" não é um valor válido para \"Quantidade\""},
+        {"1,2,3*789", "\"1,2,3\" não é um valor válido para \"Quantidade\""},
+        {"1.5*789", "\"1.5\" não é um valor válido para \"Quantidade\""},
+        {"1,0005*789", "\"Quantidade\" aceita no máximo 3 casas decimais."},
+    };
+    for (const auto &r : recusados) {
+        try {
+            leCodigoBalcao(db(), EMP, QString::fromLatin1(r.codigo), {});
+            ADD_FAILURE() << r.codigo << " read";
+        } catch (const CodigoRecusado &e) {
+            EXPECT_TRUE(e.mensagem.startsWith(QString::fromUtf8(r.mensagem))) << r.codigo << ": " << e.mensagem.toStdString();
+        }
+    }
     EXPECT_EQ(leCodigoBalcao(db(), EMP, QStringLiteral("0,0005*789"), {}).quantidade, Quantity());
     // Default mask: "2" + code 1234 + "0" + total 000012,50 + check digit (computed with an independent EAN-13).
     l = leCodigoBalcao(db(), EMP, QStringLiteral("2123400012508"), {});

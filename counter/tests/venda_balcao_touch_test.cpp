@@ -222,7 +222,9 @@ TEST_F(tela_touch, CodesLabelsAndRefusals)
               QStringLiteral("500|3.000"));
     struct Caso {
         const char *codigo, *mensagem;
-    } casos[] = {{"A*789", "Informações inválidas!"}, {"999", "Produto não encontrado!"}};
+    } casos[] = {{"A*789", "\"A\" não é um valor válido para \"Quantidade\". Digite só números, com vírgula antes das casas "
+                           "decimais (ex.: 1.234,567)."},
+                 {"999", "Produto não encontrado!"}};
     for (const Caso &c : casos) {
         dialogos.clear();
         digita(f, QString::fromLatin1(c.codigo));
