@@ -11,6 +11,7 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -77,18 +78,25 @@ TfrmContasReceberFiadoPagamento::TfrmContasReceberFiadoPagamento(QWidget *owner,
 
     auto *dados = new QGroupBox(QStringLiteral("Dados do pagamento"), pnPrincipal);
     auto *gd = new QGridLayout(dados);
-    gd->addWidget(new QLabel(QStringLiteral("Caixa"), dados), 0, 0);
-    edValorPagamentoCaixa = new core::CampoNumero(dados, QStringLiteral("Valor do pagamento"));
+    // "Caixa" is the choice (always on); the amount has its own caption, the one its messages name.
+    auto *ckCaixa = new QCheckBox(QStringLiteral("Caixa"), dados);
+    ckCaixa->setObjectName(QStringLiteral("ckCaixa"));
+    ckCaixa->setChecked(true);
+    ckCaixa->setEnabled(false);
+    gd->addWidget(ckCaixa, 0, 0);
+    const QString legendaValor = QStringLiteral("Valor do pagamento");
+    gd->addWidget(new QLabel(legendaValor, dados), 0, 1);
+    edValorPagamentoCaixa = new core::CampoNumero(dados, legendaValor);
     edValorPagamentoCaixa->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edValorPagamentoCaixa->setObjectName(QStringLiteral("edValorPagamentoCaixa"));
     edValorPagamentoCaixa->installEventFilter(this);
-    gd->addWidget(edValorPagamentoCaixa, 0, 1);
+    gd->addWidget(edValorPagamentoCaixa, 0, 2);
     cbFormaPagamento = new QComboBox(dados);
     cbFormaPagamento->setObjectName(QStringLiteral("cbFormaPagamento"));
-    gd->addWidget(cbFormaPagamento, 0, 2);
+    gd->addWidget(cbFormaPagamento, 0, 3);
     meObservacao = new QLineEdit(dados);
     meObservacao->setObjectName(QStringLiteral("meObservacao"));
-    gd->addWidget(meObservacao, 1, 0, 1, 3);
+    gd->addWidget(meObservacao, 1, 0, 1, 4);
     lay->addWidget(dados);
 
     const core::Result formas = core::conexao().exec(

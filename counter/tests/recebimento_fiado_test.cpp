@@ -777,6 +777,8 @@ TEST_F(inclusao, LookupsBindTheCodesAndClearUnknownOnes)
 TEST_F(desk, AnAmountThatDoesNotReadIsRefusedAndNothingIsRecorded)
 {
     TfrmContasReceberFiadoPagamento p(nullptr, SUPERVISOR, {504});
+    // The message names the field by the caption the screen shows beside it.
+    EXPECT_EQ(core::nomeDoCampo(p.edValorPagamentoCaixa), p.edValorPagamentoCaixa->campo());
     const Currency pago = p.cdsCReceberFiado[0].valor_pago;
     const QString celula = p.grContas->item(0, TfrmContasReceberFiadoPagamento::cPagamento)->text();
     const QString antes = linhas(QStringLiteral("select id_situacao || '/' || coalesce(valor_pago, 0) from creceber where id_creceber = 504"));
