@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextEdit>
 
 namespace core {
 
@@ -54,6 +55,24 @@ QMessageBox::StandardButton toStd(MsgResult r)
     return QMessageBox::Ok;
 }
 
+// The technical text (the server's, often in English) goes under the box's "Detalhes" button, hidden until
+// pressed; the face of the box shows only the program's sentence.
+void mostraDetalhes(QMessageBox &box, const QString &detalhes)
+{
+    box.setDetailedText(detalhes);
+    QTextEdit *texto = box.findChild<QTextEdit *>();
+    for (QAbstractButton *b : box.buttons()) {
+        if (box.buttonRole(b) != QMessageBox::ActionRole)
+            continue;
+        const auto nomeia = [b, texto] {
+            b->setText(texto && texto->isVisible() ? QStringLiteral("Ocultar detalhes") : QStringLiteral("Detalhes"));
+        };
+        // Qt names the button when the box is shown and whenever it is pressed: named again right after.
+        QTimer::singleShot(0, b, nomeia);
+        QObject::connect(b, &QAbstractButton::clicked, b, [b, nomeia] { QTimer::singleShot(0, b, nomeia); });
+    }
+}
+
 class QtDialogService : public DialogService {
 public:
     MsgResult message(const MessageRequest &req, QWidget *parent) override
@@ -62,7 +81,7 @@ public:
         box.setWindowTitle(req.title);
         box.setText(req.text);
         if (!req.details.isEmpty())
-            box.setInformativeText(QStringLiteral("Detalhes:\n") + req.details);
+            mostraDetalhes(box, req.details);
         switch (req.icon) {
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
         case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;

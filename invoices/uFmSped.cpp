@@ -803,7 +803,7 @@ void TFMsped::gerarClick()
         throw;
     }
     RetiraMensagem();
-    dialogs().message({QStringLiteral("Arquivo EFD Gerado com sucesso!!"), QStringLiteral("Vantora"), MsgIcon::Warning,
+    dialogs().message({QStringLiteral("Arquivo EFD Gerado com sucesso!!"), QStringLiteral("Vantora"), MsgIcon::Information,
                        MsgButtons::Ok, MsgResult::Ok},
                       this);
 }

@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -252,6 +255,45 @@ TEST(dialogs_funcoes, DatabaseErrorsAreToldInPortugueseWithTheTechnicalTextAsDet
             EXPECT_TRUE(dialogos.shown()[0].details.contains(caso.erro.sqlState()));
         }
     }
+}
+
+// The program's own box: the sentence on its face, the server's English text under a "Detalhes" button, hidden
+// until pressed (the connection-lost box keeps libpq's text there).
+TEST(dialogs_funcoes, TheTechnicalTextWaitsUnderDetalhes)
+{
+    const QString libpq = QStringLiteral("server closed the connection unexpectedly\n"
+                                         "This probably means the server terminated abnormally");
+    QString face, informativo, oculto, botao, depois;
+    bool visivelAntes = true;
+    std::function<void()> olha = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(10, olha);
+            return;
+        }
+        QCoreApplication::processEvents(); // what the box does once shown
+        face = box->text();
+        informativo = box->informativeText();
+        oculto = box->detailedText();
+        auto *texto = box->findChild<QTextEdit *>();
+        visivelAntes = texto && texto->isVisible();
+        for (QAbstractButton *b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::ActionRole) {
+                botao = b->text();
+                b->click();
+                QCoreApplication::processEvents();
+                depois = b->text();
+            }
+        box->accept();
+    };
+    QTimer::singleShot(20, olha);
+    guarded([&] { throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida."), QStringLiteral("08006"), libpq); });
+    EXPECT_EQ(face, kTextoConexaoPerdida);
+    EXPECT_TRUE(informativo.isEmpty()) << informativo.toStdString(); // no English on the face of the box
+    EXPECT_EQ(oculto, libpq);
+    EXPECT_FALSE(visivelAntes);
+    EXPECT_EQ(botao, QStringLiteral("Detalhes"));
+    EXPECT_EQ(depois, QStringLiteral("Ocultar detalhes"));
 }
 
 // Qt's own buttons (the standard ones of its dialogs) speak Portuguese once the translations are installed.

@@ -545,6 +545,7 @@ TEST_F(Sped, TheScreenProposesThePreviousMonthAndWritesTheFile)
     ASSERT_FALSE(dialogos.shown().isEmpty());
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("Arquivo EFD Gerado com sucesso!!"));
     EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Vantora"));
+    EXPECT_EQ(dialogos.shown().last().icon, core::MsgIcon::Information); // a success, not a warning
     const Arquivo a = le(dir.filePath("saida/sped/SpedFiscal.TXT"));
     EXPECT_EQ(confere(a), QStringList());
     EXPECT_EQ(a.registros("H010").size(), 4);
