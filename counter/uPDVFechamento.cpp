@@ -28,6 +28,9 @@
 #include "tables/uControleMesaRelatorios.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -335,8 +338,12 @@ void TfrmPDVFechamento::mostraValores()
 
 void TfrmPDVFechamento::focaSePuder(QWidget *w)
 {
-    if (w && isVisible() && w->isEnabled() && w->isVisible())
-        w->setFocus();
+    // Once the key or focus change that got here has ended: a move made inside it (an amount's Enter) would
+    // otherwise be undone by the move that follows it.
+    QTimer::singleShot(0, this, [this, alvo = QPointer<QWidget>(w)] {
+        if (alvo && isVisible() && alvo->isEnabled() && alvo->isVisible())
+            alvo->setFocus();
+    });
 }
 
 void TfrmPDVFechamento::insereParcela(int id_formapgto, const QString &desc_formapgto, Currency valor, const QString &nro_autorizacao,
@@ -404,8 +411,14 @@ bool TfrmPDVFechamento::eventFilter(QObject *obj, QEvent *ev)
         for (int i = 0; i < 3; ++i) {
             if (obj == edValorPagamento[i])
                 guarded([this, i] { edValorPagamentoEnter(i + 1); });
-            if (obj == cbFormaPgto[i] && cbFormaPgto[i]->currentData().toInt() == 0 && isVisible())
-                cbFormaPgto[i]->showPopup();
+            if (obj == cbFormaPgto[i] && cbFormaPgto[i]->currentData().toInt() == 0 && isVisible()) {
+                // Opened after the focus has settled, on the row that still has it: a list opened in the middle of
+                // a focus change kept the keyboard and the mouse until Escape.
+                QTimer::singleShot(0, this, [this, cb = QPointer<QComboBox>(cbFormaPgto[i])] {
+                    if (cb && cb->hasFocus() && cb->currentData().toInt() == 0 && isVisible() && !QApplication::activePopupWidget())
+                        cb->showPopup();
+                });
+            }
         }
     return TfrmModelo::eventFilter(obj, ev);
 }

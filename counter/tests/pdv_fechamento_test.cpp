@@ -27,6 +27,7 @@
 #include "testsupport/report_helpers.h"
 #include "testsupport/Dinheiro.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <thread>
 
@@ -893,4 +895,49 @@ TEST_F(pdv, TheTotalKeepsItsCommaWhileTheFiscalMenuIsOpen)
     EXPECT_EQ(durante, antes);
     EXPECT_EQ(f.Tag, 1);
     EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro from encerravendaitem")), QStringLiteral("1234.50|65.50"));
+}
+
+// By keyboard: an amount below the total and Enter open the second row's payment list by itself; a form chosen
+// there by keyboard closes it, and the screen goes on taking the keyboard and the mouse (no list left holding them).
+TEST_F(pdv, TheSecondPaymentListOpensByItselfAndTheScreenStillTakesTheKeyboard)
+{
+    // The events a key leaves behind (focus moves and lists opened once it has ended).
+    const auto assenta = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    TfrmPDVFechamento f(nullptr, VENDA);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.edValorPagamento[0]->setFocus();
+    f.edValorPagamento[0]->selectAll();
+    QTest::keyClicks(f.edValorPagamento[0], QStringLiteral("30,00"));
+    QTest::keyClick(f.edValorPagamento[0], Qt::Key_Return);
+    assenta();
+    EXPECT_EQ(f.lbTotalPagar->text(), QStringLiteral("12,30"));
+    // The list of row 2 opened by itself, on the focused row.
+    EXPECT_EQ(f.focusWidget(), f.cbFormaPgto[1]);
+    QWidget *lista = QApplication::activePopupWidget();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_TRUE(f.cbFormaPgto[1]->view()->isVisible());
+    const int cartao = f.cbFormaPgto[1]->findData(2);
+    ASSERT_GT(cartao, 0);
+    f.cbFormaPgto[1]->view()->setCurrentIndex(f.cbFormaPgto[1]->model()->index(cartao, 0));
+    QTest::keyClick(f.cbFormaPgto[1]->view(), Qt::Key_Return);
+    assenta();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(f.cbFormaPgto[1]->currentData().toInt(), 2);
+    // Enter goes on to the row's amount, which takes what is typed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    assenta();
+    EXPECT_EQ(QApplication::focusWidget(), f.edValorPagamento[1]);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    f.edValorPagamento[1]->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12,30"));
+    EXPECT_EQ(f.edValorPagamento[1]->text(), QStringLiteral("12,30"));
+    // And the mouse: a click on "Confirma" reaches it.
+    emissor.esqueceEscolhas();
+    emissor.escolhe(rota::IMP);
+    QTest::mouseClick(f.btConfirma, Qt::LeftButton);
+    EXPECT_EQ(f.Tag, 1) << mensagens(dialogos).join(QLatin1Char('|')).toStdString();
 }
