@@ -53,11 +53,28 @@ TfrmConfirmacaoSenha::TfrmConfirmacaoSenha(const QString &coluna, QWidget *owner
     raiz->addLayout(botoes);
     conecta(btConfirma, this, &TfrmConfirmacaoSenha::btConfirmaClick);
     conecta(btCancelar, this, &TfrmConfirmacaoSenha::btCancelarClick);
-    teclas->antes = [this](QWidget *, QKeyEvent *ev) {
-        if (ev->key() != Qt::Key_Escape)
+    teclas->antes = [this](QWidget *alvo, QKeyEvent *ev) {
+        if (ev->key() == Qt::Key_Escape) {
+            btCancelarClick();
+            return true;
+        }
+        const bool enter = ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter;
+        if (!enter)
             return false;
-        btCancelarClick();
-        return true;
+        // Enter on "Usuário" goes on to "Senha"; Enter on "Senha" confirms (nothing while a field is empty).
+        if (alvo == edUsuario) {
+            if (!edUsuario->text().trimmed().isEmpty())
+                edSenha->setFocus();
+            return true;
+        }
+        if (alvo == edSenha) {
+            if (edUsuario->text().trimmed().isEmpty())
+                edUsuario->setFocus();
+            else if (!edSenha->text().isEmpty())
+                guarded([this] { btConfirmaClick(); });
+            return true;
+        }
+        return false;
     };
 
     const Result r = conexao().exec(QStringLiteral("select usu_003 from usuarios where sit_001 = 4 order by usu_003"));
@@ -78,6 +95,8 @@ void TfrmConfirmacaoSenha::showEvent(QShowEvent *ev)
     QWidget::setTabOrder(edUsuario, edSenha);
     QWidget::setTabOrder(edSenha, btConfirma);
     QWidget::setTabOrder(btConfirma, btCancelar);
+    // Every time it opens: "Usuário" empty with the focus, or the logged user with the focus on an empty "Senha".
+    edSenha->clear();
     if (m_soLogado) {
         edUsuario->setText(RecProj().sLoginUsuario);
         edSenha->setFocus();
@@ -85,6 +104,9 @@ void TfrmConfirmacaoSenha::showEvent(QShowEvent *ev)
         edUsuario->clear();
         edUsuario->setFocus();
     }
+    // The window takes the keyboard at once (no window manager may give it the focus).
+    activateWindow();
+    raise();
 }
 
 void TfrmConfirmacaoSenha::btConfirmaClick()
@@ -105,7 +127,9 @@ void TfrmConfirmacaoSenha::btConfirmaClick()
             linha = i;
     if (linha < 0) {
         informacao(QStringLiteral("Usuário ou senha inválidos!"));
+        edSenha->clear();
         edUsuario->setFocus();
+        edUsuario->selectAll();
         return;
     }
     if (!r.field(linha, 3).asBool()) {

@@ -52,8 +52,9 @@ TEST_F(perm, SupervisorConfirmsAndItsIdIsReturned)
     EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Identifique-se para continuar"));
 }
 
-// From the keyboard alone: the login (completed in the field), Enter, the password, Enter lands on "Confirma",
-// Enter confirms. No completion list drops over "Senha" and the password never reaches "Usuário".
+// From the keyboard alone: the login (completed in the field), Enter, the password, Enter confirms. A wrong
+// password empties "Senha" and goes back to "Usuário". No completion list drops over "Senha" and the password
+// never reaches "Usuário".
 TEST_F(perm, SupervisorConfirmsFromTheKeyboardAlone)
 {
     bool visto = false;
@@ -74,10 +75,20 @@ TEST_F(perm, SupervisorConfirmsFromTheKeyboardAlone)
         EXPECT_EQ(f->edUsuario->text().toUpper(), QStringLiteral("SUPER"));
         EXPECT_EQ(f->edSenha->text(), QStringLiteral("sup"));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        tecla(Qt::Key_Return);
-        EXPECT_EQ(f->focusWidget(), f->btConfirma);
+        digita(QStringLiteral("x"));
+        tecla(Qt::Key_Return); // wrong: refused, "Senha" emptied, back on "Usuário"
         EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->confirmado);
+        EXPECT_TRUE(f->edSenha->text().isEmpty());
+        EXPECT_EQ(f->focusWidget(), f->edUsuario);
         tecla(Qt::Key_Return);
+        EXPECT_EQ(f->focusWidget(), f->edSenha);
+        tecla(Qt::Key_Return); // nothing with "Senha" empty
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->focusWidget(), f->edSenha);
+        digita(QStringLiteral("sup"));
+        tecla(Qt::Key_Return); // Enter on "Senha" confirms
+        EXPECT_TRUE(f->confirmado);
         visto = true;
         return f->result();
     });
@@ -85,7 +96,7 @@ TEST_F(perm, SupervisorConfirmsFromTheKeyboardAlone)
     EXPECT_TRUE(ConfirmacaoSenha(QStringLiteral("b_acesso_nfe"), id));
     EXPECT_TRUE(visto);
     EXPECT_EQ(id, 20);
-    EXPECT_EQ(dialogos.count(), 1); // no message on the way
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Usuário ou senha inválidos!")});
 }
 
 TEST_F(perm, RefusedConfirmationsKeepTheDialogOpenAndReturnFalse)
@@ -116,6 +127,7 @@ TEST_F(perm, SimpleConfirmationAcceptsOnlyTheLoggedUser)
         auto *f = static_cast<TfrmConfirmacaoSenha *>(d);
         EXPECT_EQ(f->edUsuario->text(), QStringLiteral("OPERADOR")); // pre-filled
         EXPECT_EQ(f->focusWidget(), f->edSenha);
+        EXPECT_TRUE(f->edSenha->text().isEmpty());
         f->edUsuario->setText(QStringLiteral("SUPER"));
         f->edSenha->setText(QStringLiteral("sup"));
         f->btConfirma->click();
