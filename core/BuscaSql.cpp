@@ -21,7 +21,7 @@ TipoBusca tipoBusca(unsigned t)
 }
 
 std::optional<QString> CondicaoBusca(const QString &coluna, unsigned tipoColuna, const QString &texto,
-                                     const QString &prefixo, Params &params)
+                                     const QString &prefixo, Params &params, bool semAcento)
 {
     static const QRegularExpression nome(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
     if (!nome.match(coluna).hasMatch())
@@ -41,6 +41,8 @@ std::optional<QString> CondicaoBusca(const QString &coluna, unsigned tipoColuna,
     }
     case TipoBusca::Texto:
         params.append({QStringLiteral("busca"), QVariant(prefixo + escapeLike(texto) + QLatin1Char('%'))});
+        if (semAcento)
+            return QStringLiteral(" and upper(unaccent(%1::text)) like upper(unaccent(:busca)) ").arg(coluna);
         return QStringLiteral(" and upper(%1) like upper(:busca) ").arg(coluna);
     case TipoBusca::Outro:
         params.append({QStringLiteral("busca"), QVariant(texto)});

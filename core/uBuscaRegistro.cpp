@@ -166,7 +166,7 @@ void TfrmBuscaRegistro::btPesquisarClick()
     const QString nome = r.columnName(idx);
     Params params;
     const QString prefixo = ckTermoParcialBusca->isChecked() ? QStringLiteral("%") : QString();
-    const auto condicao = CondicaoBusca(nome, r.columnType(idx), edBusca->text(), prefixo, params);
+    const auto condicao = CondicaoBusca(nome, r.columnType(idx), edBusca->text(), prefixo, params, semAcento);
     if (!condicao) {
         edBusca->setFocus();
         edBusca->selectAll();
@@ -272,7 +272,8 @@ std::optional<QString> BuscaCidade(QWidget *owner)
                             QStringLiteral(" SELECT CID.CID_001, CID.CID_002, EST.EST_003, PAI.PAI_002  FROM CIDADES CID  "
                                            "LEFT OUTER JOIN ESTADOS EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN "
                                            "PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
-                            {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 1, 0);
+                            {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 0, 0);
+    busca.semAcento = true; // on the city's name, "SAO PAULO" finds "SÃO PAULO"
     dialogs().exec(&busca);
     if (busca.Tag != 1)
         return std::nullopt;

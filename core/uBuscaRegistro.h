@@ -30,6 +30,7 @@ public:
 
     int Tag = 0;
     QVariant valor_retorno;
+    bool semAcento = false; // a text search ignores accents (names of places)
 
     QLineEdit *edBusca = nullptr;
     QComboBox *cbCampoFiltro = nullptr;

@@ -140,7 +140,8 @@ void TfrmModeloConsultaTabelaUnica::btPesquisarClick()
     const int idx = m_camposCombo[pos];
     const Result &r = qrConsulta->result();
     Params params;
-    const auto condicao = CondicaoBusca(r.columnName(idx), r.columnType(idx), edBusca->text(), QStringLiteral("%"), params);
+    const auto condicao =
+        CondicaoBusca(r.columnName(idx), r.columnType(idx), edBusca->text(), QStringLiteral("%"), params, m_semAcento);
     if (!condicao) {
         edBusca->setFocus();
         edBusca->selectAll();

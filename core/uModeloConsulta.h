@@ -48,6 +48,8 @@ public:
     void Reabre();
     // Names of the shown fields (filled when the query opens).
     QStringList camposVisiveis() const { return m_nomesVisiveis; }
+    // Text searches that ignore accents (names of places: "SAO PAULO" finds "SÃO PAULO").
+    void setSemAcento(bool semAcento) { m_semAcento = semAcento; }
 
 protected:
     void showEvent(QShowEvent *ev) override;
@@ -62,6 +64,7 @@ private:
     QVector<int> m_camposCombo; // field index of each combo entry
     Params m_params;
     int m_linhaBusca = 0;
+    bool m_semAcento = false;
 };
 
 } // namespace core

@@ -98,6 +98,7 @@ TfrmConsCidade::TfrmConsCidade(QWidget *owner, const ListaTabelaUnica &l)
                                     l.filtroWhere)
 {
     setWindowTitle(QStringLiteral("Cidades"));
+    setSemAcento(true);
     conecta(btNovo, this, &TfrmConsCidade::btNovoClick);
     conecta(btAbrirRegistro, this, &TfrmConsCidade::btAbrirRegistroClick);
 }

@@ -280,6 +280,7 @@ void TfrmDetalheFornecedor::btBuscaCidadeClick()
                                        "left join estados e on e.est_001 = ci.est_001 left join paises p on "
                                        "p.pai_001 = e.pai_001"),
                         {0, 1, 2}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 0, 3);
+    b.semAcento = true;
     dialogs().exec(&b);
     if (b.Tag != 1)
         return;

@@ -2,6 +2,8 @@
 // delete refusals, the state of a new city and the lists opened as the ribbon opens them.
 #include "clientes_apoio.h"
 #include "core/Funcao_DB.h"
+#include "core/uBuscaRegistro.h"
+#include "core/ResultModel.h"
 #include "registers/Telas.h"
 #include "registers/uBairro.h"
 #include "registers/uCidade.h"
@@ -280,5 +282,47 @@ TEST_F(cadastros, ListsOpenFromTheRibbonWithTheirSearchFields)
     });
     lista->btNovo->click();
     EXPECT_EQ(lista->qrConsulta->rowCount(), 3);
+    limpaRegistroTelas();
+}
+
+// City lookups start on the city's name and ignore accents and case: "sao paulo" finds "SÃO PAULO".
+TEST_F(cadastros, CityLookupsStartOnTheNameAndIgnoreAccentsAndCase)
+{
+    insereCidade(50, QStringLiteral("SÃO PAULO"), 25);
+    insereCidade(51, QStringLiteral("SANTOS"), 25);
+    insereCidade(52, QStringLiteral("PALMAS"), 17);
+    QString campo;
+    int achadas = -1;
+    QString nome;
+    dialogos.answerDialog([&](QDialog *d) {
+        auto *busca = static_cast<TfrmBuscaRegistro *>(d);
+        campo = busca->cbCampoFiltro->currentText();
+        busca->edBusca->setText(QStringLiteral("sao paulo"));
+        busca->btPesquisarClick();
+        achadas = busca->qrBusca->rowCount();
+        if (achadas > 0)
+            nome = busca->qrBusca->result().field(0, 1).asString();
+        busca->btConfirmaClick();
+        return busca->result();
+    });
+    const auto escolhida = BuscaCidade(nullptr);
+    EXPECT_EQ(campo, QStringLiteral("Cidade"));
+    EXPECT_EQ(achadas, 1);
+    EXPECT_EQ(nome, QStringLiteral("SÃO PAULO"));
+    EXPECT_EQ(escolhida.value_or(QString()), QStringLiteral("50"));
+
+    // The cities list searches the same way.
+    limpaRegistroTelas();
+    registers::registraTelas();
+    std::unique_ptr<QDialog> d(criaTela(QStringLiteral("TfrmConsCidade"), argumentosDoMenu(QStringLiteral("TfrmConsCidade"))));
+    auto *lista = qobject_cast<TfrmModeloConsultaTabelaUnica *>(d.get());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->cbCampoFiltro->currentText(), QStringLiteral("Cidade"));
+    lista->edBusca->setText(QStringLiteral("São"));
+    lista->btPesquisarClick();
+    EXPECT_EQ(lista->qrConsulta->rowCount(), 1);
+    lista->edBusca->setText(QStringLiteral("sa")); // "SÃO PAULO" and "SANTOS"
+    lista->btPesquisarClick();
+    EXPECT_EQ(lista->qrConsulta->rowCount(), 2);
     limpaRegistroTelas();
 }
