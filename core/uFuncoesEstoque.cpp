@@ -124,7 +124,7 @@ void movimentarItem(Connection &c, const Contexto &ctx, const MovimentoProduto &
             sql += QStringLiteral(" mat_008 = :valor_venda, ");
             p.append({QStringLiteral("valor_venda"), QVariant::fromValue(m.valor_venda)});
         }
-        if (m.valor_custo > Currency()) {
+        if (m.valor_custo > Currency() && m.atualiza_custo) {
             sql += QStringLiteral(" mat_012=:valor_custo, ");
             p.append({QStringLiteral("valor_custo"), QVariant::fromValue(m.valor_custo)});
         }

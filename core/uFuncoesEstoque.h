@@ -32,6 +32,7 @@ struct MovimentoProduto {
     Currency valor_venda;             // unit sale price, 0 for none
     QDateTime data_movimento;         // invalid or DataMovimentoAgora(): the terminal's clock now
     bool atualiza_preco_venda = false;
+    bool atualiza_custo = true;       // a cost above 0 becomes the product's cost (false: only recorded)
     bool combo = false;               // move the combo's members instead of the product
     int id_setor_movimento = 0;       // sector whose balance moves
     int id_setor_destino = 0;         // recorded only

@@ -725,6 +725,14 @@ void TfrmVendaBase::insereItem(bool limpaObservacao)
         vaiPara(podeReceber(volta) ? volta : Etapa::Codigo);
         return;
     }
+    // The checkout sells without stock under the same setting as the tables ("Vender sem Estoque").
+    if (pdv() && qrBuscaItem->estoque <= Quantity() && !chaves::CKVENDERSEMESTOQUE.ler()) {
+        aviso(QStringLiteral("Produto sem estoque!"));
+        fechaBusca();
+        edCodProduto->clear();
+        vaiPara(Etapa::Codigo);
+        return;
+    }
     ItemVenda i = itemDoProduto(*qrBuscaItem, qrVenda->ven_001, q, unit,
                                 edObservacaoItem ? edObservacaoItem->text().left(200) : QString());
     i.valor_total = flag_etiqueta_balanca && !pdv() && !sValorTotalBalanca.isEmpty() ? Currency::fromString(sValorTotalBalanca)

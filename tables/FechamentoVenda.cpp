@@ -373,7 +373,8 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
                                 Params{{QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
         if (e.isEmpty())
             throw std::runtime_error("Fechamento da venda não encontrado.");
-        const Result itens = c.exec(QStringLiteral("select i.ite_001, i.mat_001, i.ite_002, m.id_setor, coalesce(m.utiliza_combo, false) from vendaitem i "
+        const Result itens = c.exec(QStringLiteral("select i.ite_001, i.mat_001, i.ite_002, m.id_setor, coalesce(m.utiliza_combo, false), "
+                                                   "coalesce(i.ite_003, 0), coalesce(m.mat_012, 0) from vendaitem i "
                                                    "left join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 "
                                                    "where i.emp_001 = :emp and i.ven_001 = :venda and i.sit_001 = 4 order by i.ite_001"),
                                     pv);
@@ -390,6 +391,12 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
             m.data_movimento = DataMovimentoAgora();
             m.id_setor_movimento = itens.field(i, 3).asInt();
             m.combo = itens.field(i, 4).asBool();
+            // The exit records what the unit was sold for and what it cost (a combo moves its members without them).
+            if (!m.combo) {
+                m.valor_venda = itens.field(i, 5).asCurrency();
+                m.valor_custo = itens.field(i, 6).asCurrency();
+                m.atualiza_custo = false;
+            }
             InserirMovimentoProduto(c, s, m);
         }
         c.exec(QStringLiteral("update vendaitem set ite_012 = 'S' where emp_001 = :emp and ven_001 = :venda"), pv);

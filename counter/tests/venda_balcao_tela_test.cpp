@@ -71,6 +71,7 @@ update usuarios set b_acesso_venda_balcao = true, b_acesso_venda_pdv = true, b_c
 )"));
         RecProj().sUsuario = QStringLiteral("Ana");
         chaves::PRE_FECHAMENTOPDVCKIMPCUPOM.gravar(true);
+        chaves::CKVENDERSEMESTOQUE.gravar(true); // the products have no stock
         chaves::CXMODOIMPCAIXA.gravar(int(settings_print::mdEscPos));
         settings_print::setImpressorasPOS(&impressoras);
         captura.observa(impressoras.DAZuPosPrinter1);
@@ -399,6 +400,49 @@ TEST_F(tela_balcao, FinishClosesMarksProductionAndStartsANewSale)
     digita(g, QString());
     EXPECT_EQ(linhas(QStringLiteral("select v.sit_001, i.ite_011 from venda v join vendaitem i on i.ven_001 = v.ven_001 where v.ven_001 = %1").arg(w)),
               QStringLiteral("1|N"));
+}
+
+// The checkout's sale keeps its total in venda.total_venda (less the company's reduction, as the tables' sales),
+// and its stock exits record what each unit was sold for and what it cost, as every closing's.
+TEST_F(tela_balcao, CheckoutSaleStoresItsTotalAndItsStockExitsTheirValues)
+{
+    db().execRaw(QStringLiteral("update materiais set mat_012 = 1.50, id_setor = 1 where mat_001 = 500 and emp_001 = 10; "
+                                "update materiais set mat_012 = 3.20, id_setor = 1 where mat_001 = 790 and emp_001 = 10; "
+                                "update empresas set perc_red = 10 where emp_001 = 10"));
+    TfrmPDV f(nullptr);
+    digita(f, QStringLiteral("3*789")); // 3 x 4,00
+    digita(f, QStringLiteral("2*X1"));  // 2 x 7,00
+    ASSERT_TRUE(f.vendaAberta());
+    const int v = f.qrVenda->ven_001;
+    // 12,00 + 14,00 = 26,00; less 10% = 23,40.
+    EXPECT_EQ(linhas(QStringLiteral("select ven_009, total_venda from venda where ven_001 = %1").arg(v)), QStringLiteral("26.00|23.40"));
+    pagaEConfirma();
+    f.acFecharVenda->trigger();
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001, total_venda from venda where ven_001 = %1").arg(v)), QStringLiteral("1|23.40"));
+    EXPECT_EQ(linhas(QStringLiteral("select id_material, tipo_movimento, quantidade, valor_venda, valor_custo from movimentoestoque "
+                                    "where id_venda = %1 order by id_vendaitem").arg(v)),
+              QStringLiteral("500|S|3.000|4.0000|1.5000;790|S|2.000|7.0000|3.2000"));
+    // The products' costs stay as they were.
+    EXPECT_EQ(linhas(QStringLiteral("select mat_012 from materiais where mat_001 in (500, 790) and emp_001 = 10 order by mat_001")),
+              QStringLiteral("1.5000;3.2000"));
+}
+
+// Without "Vender sem Estoque" the checkout refuses a product without stock, as the tables do; with stock it sells.
+TEST_F(tela_balcao, CheckoutSellsWithoutStockOnlyUnderTheTablesSetting)
+{
+    chaves::CKVENDERSEMESTOQUE.gravar(false);
+    db().execRaw(QStringLiteral("insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values (790, 1, 10, 5)"));
+    TfrmPDV f(nullptr);
+    dialogos.clear();
+    digita(f, QStringLiteral("789"));
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Produto sem estoque!")});
+    EXPECT_TRUE(f.edCodProduto->text().isEmpty());
+    digita(f, QStringLiteral("X1"));
+    ASSERT_TRUE(f.vendaAberta());
+    EXPECT_EQ(itens(f.qrVenda->ven_001), QStringLiteral("1|790|1.000|7.0000|7.00|4"));
+    chaves::CKVENDERSEMESTOQUE.gravar(true);
+    digita(f, QStringLiteral("789"));
+    EXPECT_EQ(itens(f.qrVenda->ven_001), QStringLiteral("1|790|1.000|7.0000|7.00|4;2|500|1.000|4.0000|4.00|4"));
 }
 
 TEST_F(tela_balcao, ReopeningSettlesAnInterruptedClosingBeforeResuming)
