@@ -246,8 +246,8 @@ QString ClienteLumerio::endereco(const QString &caminho) const
     const QUrl url(base);
     if (base.isEmpty() || !url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
         || url.host().isEmpty())
-        throw ErroLumerio(QStringLiteral("Endereço da API do aplicativo de delivery não configurado ou inválido "
-                                         "(é preciso um endereço https)."));
+        throw ErroSemRespostaLumerio(QStringLiteral("Endereço da API do aplicativo de delivery não configurado ou inválido "
+                                                    "(é preciso um endereço https)."));
     return juntaEnderecoLumerio(base, caminho);
 }
 
@@ -279,7 +279,7 @@ HttpResponse ClienteLumerio::envia(const QByteArray &metodo, const QString &cami
     req.timeoutMs = m_cfg.timeoutMs;
     const HttpResponse r = enviaForaDaJanela(req);
     if (!r.completed())
-        throw ErroLumerio(r.errorText());
+        throw ErroSemRespostaLumerio(r.errorText());
     return r;
 }
 

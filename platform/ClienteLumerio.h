@@ -30,6 +30,13 @@ public:
     QString mensagem() const { return QString::fromStdString(what()); }
 };
 
+// Nothing reached the app: its address is not set, or its server did not answer (no route, refused, time-out,
+// TLS refused).
+class ErroSemRespostaLumerio : public ErroLumerio {
+public:
+    using ErroLumerio::ErroLumerio;
+};
+
 // The base address and the path joined with exactly one "/".
 QString juntaEnderecoLumerio(const QString &base, const QString &caminho);
 // The API's base address from the server address kept in the main program's settings: "api/" is joined to it,

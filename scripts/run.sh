@@ -4,8 +4,17 @@
 # authentication, a port of its own), the database VANTORADB and CONF/SERVER.XML, asking once for the
 # ADMIN password (or taking VANTORA_ADMIN_PASSWORD). Later runs start the cluster when it is down; a
 # cluster without CONF/SERVER.XML (an interrupted first run) gets the file again. scripts/stop.sh stops it.
+# "scripts/run.sh sincrolar" starts the delivery-app synchroniser the same way, on the same application folder
+# (so on the same database), once a first "scripts/run.sh" has created it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+which_program=vantora
+case "${1:-}" in
+  "") ;;
+  sincrolar) which_program=sincrolar ;;
+  *) echo "run.sh: uso: scripts/run.sh [sincrolar]" >&2; exit 2 ;;
+esac
 
 PGBIN=/usr/lib/postgresql/15/bin
 export VANTORA_HOME=${VANTORA_HOME:-$root/var}
@@ -17,8 +26,10 @@ as_pg() {
   if [ "$(id -u)" -ne 0 ]; then "$@"; else runuser -u postgres -- "$@"; fi
 }
 
+# The port of a new cluster: VANTORA_PG_PORT when set (the script's own tests), else the first free one.
 free_port() {
   local p
+  if [ -n "${VANTORA_PG_PORT:-}" ]; then echo "$VANTORA_PG_PORT"; return; fi
   for p in 55433 55434 55435 55436 55437 55438 55439; do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
   done
@@ -78,6 +89,12 @@ write_server_xml() {
   mv -f "$server_xml.tmp" "$server_xml"
 }
 
+# sincrolar reads the installation's database: a first run of the main program creates and upgrades it.
+if [ "$which_program" = sincrolar ] && { [ ! -d "$pgdata" ] || [ ! -f "$server_xml" ]; }; then
+  echo "run.sh: o banco de $home ainda não existe: rode scripts/run.sh uma vez (cria o banco e CONF/SERVER.XML) e depois scripts/run.sh sincrolar" >&2
+  exit 1
+fi
+
 # What this run must do is settled (and the password asked) before the set-up and the build.
 need_server_xml=0; new_cluster=0
 if [ ! -d "$pgdata" ] && [ ! -f "$server_xml" ]; then
@@ -95,14 +112,18 @@ elif [ -d "$pgdata" ] && [ ! -f "$server_xml" ]; then
   echo "run.sh: $server_xml is missing; writing it again for the cluster in $pgdata (port $port)"
 fi
 
-# VANTORA_PROGRAM runs another program in place of build-run/bin/vantora (the script's own tests); then
-# nothing is set up or built. Only the two programs are built, optimised, in build-run/ (the tests, fakes and
-# benchmarks are built by scripts/build.sh and scripts/test.sh in build/).
-program=${VANTORA_PROGRAM:-}
+# VANTORA_PROGRAM (VANTORA_SINCROLAR_PROGRAM for "sincrolar") runs another program in place of
+# build-run/bin/vantora (the script's own tests); then nothing is set up or built. Only the two programs are built,
+# optimised, in build-run/ (the tests, fakes and benchmarks are built by scripts/build.sh and scripts/test.sh in build/).
+if [ "$which_program" = sincrolar ]; then
+  program=${VANTORA_SINCROLAR_PROGRAM:-}
+else
+  program=${VANTORA_PROGRAM:-}
+fi
 if [ -z "$program" ]; then
   "$root/scripts/setup-deps.sh"
   BUILD_DIR=$root/build-run BUILD_TYPE=RelWithDebInfo VANTORA_TARGETS="--target vantora sincrolar" "$root/scripts/build.sh"
-  program=$root/build-run/bin/vantora
+  program=$root/build-run/bin/$which_program
 fi
 
 if [ "$new_cluster" -eq 1 ]; then

@@ -3,10 +3,12 @@
 #include "core/Dialogs.h"
 #include "core/uPadrao.h"
 #include "sincrolar/AceitaPedido.h"
+#include "sincrolar/ConfigIntegracao.h"
 #include "sincrolar/EnvioCardapio.h"
 #include "sincrolar/uFmDetalhePedido.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -99,7 +101,7 @@ TFmPrincipal::TFmPrincipal(TDMPrincipal &dm, platform::AvisosPrograma &avisos, Q
     form->addRow(QStringLiteral("Token"), edtToken);
     BitBtn1 = new QPushButton(QStringLiteral("Login"), config);
     BitBtn2 = new QPushButton(QStringLiteral("Enviar Categorias e Produtos para o APP"), config);
-    BitBtn3 = new QPushButton(QStringLiteral("BitBtn3"), config);
+    BitBtn3 = new QPushButton(QStringLiteral("Conectar ao banco de dados"), config);
     BitBtn3->setToolTip(QStringLiteral("Conecta ao banco de dados e lê a empresa de novo"));
     form->addRow(BitBtn1);
     form->addRow(BitBtn2);
@@ -114,7 +116,7 @@ TFmPrincipal::TFmPrincipal(TDMPrincipal &dm, platform::AvisosPrograma &avisos, Q
     TimePedidos->setInterval(15000);
     FmDetalhePedido = new TFmDetalhePedido(m_dm.api, this);
 
-    core::conecta(BitBtn1, this, &TFmPrincipal::BitBtn1Click);
+    core::conecta(BitBtn1, this, &TFmPrincipal::LoginClick);
     core::conecta(BitBtn2, this, &TFmPrincipal::BitBtn2Click);
     core::conecta(BitBtn3, this, &TFmPrincipal::BitBtn3Click);
     core::conecta(TimePedidos, &QTimer::timeout, this, [this] { TimePedidosTimer(); });
@@ -207,18 +209,39 @@ void TFmPrincipal::Abrir()
 
 void TFmPrincipal::BitBtn1Click()
 {
-    ocupa([this] {
+    entra(false);
+}
+
+void TFmPrincipal::LoginClick()
+{
+    entra(true);
+}
+
+void TFmPrincipal::entra(bool avisaSemResposta)
+{
+    QString semResposta;
+    ocupa([&] {
         try {
             m_dm.login();
             TimePedidos->start();
             mostraEstado(true);
+        } catch (const platform::ErroSemRespostaLumerio &e) {
+            TimePedidos->stop();
+            mostraEstado(false);
+            semResposta = e.mensagem();
         } catch (const std::exception &) {
-            // A failed login is shown only by the state label.
+            // A refused login is shown only by the state label.
             TimePedidos->stop();
             mostraEstado(false);
         }
         mostraEmpresa();
     });
+    if (avisaSemResposta && !semResposta.isEmpty())
+        core::erroDetalhado(QStringLiteral("O servidor do aplicativo de delivery não responde: o login não foi feito.\r\n"
+                                           "Confira o endereço do aplicativo (BASE_URL, seção [API]) em %1 e a conexão com a "
+                                           "internet, e tente o login de novo.")
+                                .arg(QDir::toNativeSeparators(CaminhoIntegracaoINI())),
+                            semResposta);
 }
 
 void TFmPrincipal::BitBtn2Click()

@@ -32,8 +32,10 @@ public:
     // Today's date for the poll (the system clock by default).
     std::function<QDate()> hoje = [] { return QDate::currentDate(); };
 
-    // The login of BitBtn1 and of every showing: a failure only turns the integration off.
+    // The login of every showing: a failure only turns the integration off.
     void BitBtn1Click();
+    // The "Login" button: the same, and when the app's server does not answer (or has no address) it says so.
+    void LoginClick();
     void BitBtn2Click();
     void BitBtn3Click();
     // The timer's tick: the poll, then the ring and the notice while new orders wait.
@@ -68,6 +70,7 @@ private:
     void preencheLista(QWidget *grade, const QList<platform::PedidoLumerio> &pedidos, bool novos);
     // Runs a piece of work unless another is running (the client serves events while it waits).
     bool ocupa(const std::function<void()> &trabalho);
+    void entra(bool avisaSemResposta);
 
     TDMPrincipal &m_dm;
     platform::AvisosPrograma &m_avisos;

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -32,6 +34,10 @@ protected:
                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther
                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
         home = pasta.path() + QStringLiteral("/var");
+        // A port of its own, so that a run of another test at the same time never takes the same one.
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+        portaLivre = livre.serverPort();
         programa = pasta.path() + QStringLiteral("/vantora-falso");
         QFile f(programa);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -53,6 +59,7 @@ protected:
             env.insert(QStringLiteral("VANTORA_ADMIN_PASSWORD"), senha);
         env.insert(QStringLiteral("VANTORA_HOME"), home);
         env.insert(QStringLiteral("VANTORA_PROGRAM"), programa);
+        env.insert(QStringLiteral("VANTORA_PG_PORT"), QString::number(portaLivre));
         QProcess p;
         p.setProcessEnvironment(env);
         p.setStandardInputFile(QProcess::nullDevice()); // no terminal
@@ -78,6 +85,7 @@ protected:
 
     QTemporaryDir pasta;
     QString home, programa;
+    quint16 portaLivre = 0;
     const QString senha = QStringLiteral("Pão:de\\queijo");
 };
 

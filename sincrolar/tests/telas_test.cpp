@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -140,6 +142,40 @@ TEST_F(Telas, FailedLoginStopsThePollUntilALoginSucceeds)
     janela->BitBtn1->click();
     EXPECT_EQ(janela->LblAtivo->text(), QStringLiteral("Integração Ativa"));
     EXPECT_TRUE(janela->TimePedidos->isActive());
+}
+
+// "Login" with no app server there (nothing listens, or no address at all) says that the server does not answer
+// and where its address is set; the login on showing stays silent. The database button says what it does.
+TEST_F(Telas, LoginWithoutTheAppServerSaysItDoesNotAnswer)
+{
+    EXPECT_EQ(janela->BitBtn3->text(), QStringLiteral("Conectar ao banco de dados"));
+    quint16 fechada = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        fechada = s.serverPort();
+    }
+    for (const QString &endereco : {QStringLiteral("https://127.0.0.1:%1/api/").arg(fechada), QString()}) {
+        SCOPED_TRACE(endereco.toStdString());
+        sincrolar::ConfigIntegracao cfg;
+        cfg.baseUrl = endereco;
+        cfg.tls = app.tlsCliente();
+        cfg.banco = testsupport::TestDatabase::instance().params();
+        sincrolar::TDMPrincipal semApp(cfg);
+        semApp.abreEmpresa();
+        TFmPrincipal w(semApp, avisos, QStringLiteral("/som/toque.wav"));
+        dialogos.clear();
+        w.BitBtn1Click(); // as on showing: silent
+        EXPECT_TRUE(dialogos.shown().isEmpty());
+        w.BitBtn1->click();
+        EXPECT_EQ(w.LblAtivo->text(), QStringLiteral("Integração Desativada"));
+        EXPECT_FALSE(w.TimePedidos->isActive());
+        ASSERT_EQ(dialogos.shown().size(), 1);
+        EXPECT_TRUE(dialogos.shown()[0].text.startsWith(QStringLiteral("O servidor do aplicativo de delivery não responde")))
+            << dialogos.shown()[0].text.toStdString();
+        EXPECT_TRUE(dialogos.shown()[0].text.contains(QStringLiteral("BASE_URL")));
+        EXPECT_FALSE(dialogos.shown()[0].details.isEmpty());
+    }
 }
 
 // The tick polls both lists of the injected day; it rings and shows the notice only while new orders wait.
