@@ -654,9 +654,14 @@ ResultadoNcm verificaNcm(Connection &c, const QString &ncm)
 {
     ResultadoNcm res;
     const Params p{{QStringLiteral("ncm"), ncm}};
-    res.encontrado = !c.exec(QStringLiteral("select descricao from ibpt where ncm = :ncm limit 1"), p).isEmpty();
-    if (!res.encontrado)
+    res.encontrado = !c.exec(QStringLiteral("select 1 from ibpt where ncm = :ncm union all "
+                                            "select 1 from ncm where ncm_codigo = :ncm limit 1"),
+                             p)
+                          .isEmpty();
+    if (!res.encontrado) {
+        res.semTabela = !c.exec(QStringLiteral("select exists (select 1 from ibpt) or exists (select 1 from ncm)")).field(0, 0).asBool();
         return res;
+    }
     const Result r = c.exec(QStringLiteral("select cest_codigo from cest where ncm_codigo = :ncm order by cest_codigo limit 1"), p);
     if (!r.isEmpty())
         res.cest = r.field(0, 0).asString();

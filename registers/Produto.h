@@ -177,7 +177,8 @@ const std::array<PresetFiscal, 4> &presetsFiscais();
 void aplicaPreset(core::RegistroTabela &produto, const PresetFiscal &p);
 
 struct ResultadoNcm {
-    bool encontrado = false;   // the NCM is in ibpt
+    bool encontrado = false;     // the NCM is in ibpt, or in the downloaded NCM table
+    bool semTabela = false;      // neither table has any row yet: the NCM cannot be checked
     std::optional<QString> cest; // the first CEST of the NCM in code order
 };
 ResultadoNcm verificaNcm(core::Connection &c, const QString &ncm);

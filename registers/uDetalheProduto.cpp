@@ -1718,7 +1718,10 @@ void TfrmDetalheProduto::edNcmExit()
         return;
     const ResultadoNcm r = verificaNcm(conexao(), ncm);
     if (!r.encontrado) {
-        aviso(QStringLiteral("NCM não encontrado!"));
+        aviso(r.semTabela ? QStringLiteral("A tabela de NCM ainda não foi baixada: sem ela o NCM não pode ser conferido.\r\n"
+                                           "Baixe-a em \"8 - CONFIGURAÇÃO DO SISTEMA\" > \"ATUALIZAR NCMS\", botão "
+                                           "\"Atualizar Tabela NCM\", e informe o NCM de novo.")
+                          : QStringLiteral("NCM não encontrado!"));
         qrProduto.setValue(QStringLiteral("ncm"), QVariant());
         edNcm->setFocus();
         throw Abort();

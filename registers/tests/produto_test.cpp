@@ -482,6 +482,24 @@ TEST_F(produto, DefinirTributadoSetsTheCodesAndLeavesTheRates)
               QStringLiteral("0/5102/0/102/49/49/7.00/1.65/7.60/6102"));
 }
 
+// A new database has no NCM table yet: the check says so and where to download it, instead of "NCM não
+// encontrado!" for every code.
+TEST_F(produto, WithoutTheNcmTableTheCheckSaysWhereToDownloadIt)
+{
+    exec(QStringLiteral("delete from ibpt; delete from ncm"));
+    insere(1, QStringLiteral("A"), QStringLiteral("SUCO"), "10.00", "0");
+    TfrmDetalheProduto f(nullptr, 1);
+    f.show();
+    f.btEditar->click();
+    dialogos.clear();
+    f.edNcm->setText(QStringLiteral("21069090"));
+    sai(f.edNcm);
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_TRUE(mensagens()[0].startsWith(QStringLiteral("A tabela de NCM ainda não foi baixada"))) << mensagens()[0].toStdString();
+    EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"ATUALIZAR NCMS\""))) << mensagens()[0].toStdString();
+    EXPECT_TRUE(f.edNcm->text().isEmpty());
+}
+
 TEST_F(produto, NcmCheckAgainstTheTaxTable)
 {
     exec(QStringLiteral("insert into ibpt (ncm, descricao) values ('21069090', 'PREPARACOES'), ('22021000', 'AGUAS')"));
@@ -513,6 +531,15 @@ TEST_F(produto, NcmCheckAgainstTheTaxTable)
         EXPECT_EQ(f.edNcm->text(), QString::fromLatin1(c.ncmFica));
         EXPECT_EQ(f.edCest->text(), QString::fromLatin1(c.cestFica));
     }
+    // A code of the downloaded NCM table (not in the tax table) is a known NCM too.
+    exec(QStringLiteral("insert into ncm (ncm_codigo, ncm_descricao) values ('84713012', 'MAQUINAS PORTATEIS')"));
+    dialogos.clear();
+    f.edNcm->setText(QStringLiteral("84713012"));
+    sai(f.edNcm);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("CEST para o NCM informado não encontrada(o)!")});
+    EXPECT_EQ(f.edNcm->text(), QStringLiteral("84713012"));
+    f.edNcm->setText(QStringLiteral("21069090"));
+    sai(f.edNcm);
     f.cbCst->setCurrentIndex(0); // "(Nenhum)" stores no value
     Q_EMIT f.cbCst->activated(0);
     f.btSalvar->click();
