@@ -110,14 +110,7 @@ QIcon iconeDoBotao(int aba, const QString &legenda)
     static const QColor cores[] = {QColor(0x1f, 0x6f, 0xb2), QColor(0x2e, 0x8b, 0x57), QColor(0xb8, 0x86, 0x0b),
                                    QColor(0x6a, 0x5a, 0xcd), QColor(0x8b, 0x45, 0x13), QColor(0xb2, 0x22, 0x22),
                                    QColor(0x00, 0x80, 0x80), QColor(0x55, 0x55, 0x55), QColor(0x40, 0x40, 0x40)};
-    QString iniciais;
-    for (const QString &p : legenda.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (p.size() < 3 && iniciais.size() > 0)
-            continue;
-        iniciais += p.at(0).toUpper();
-        if (iniciais.size() == 2)
-            break;
-    }
+    const QString iniciais = iniciaisBotao(legenda);
     QPixmap px(64, 64);
     px.fill(Qt::transparent);
     QPainter p(&px);
@@ -138,6 +131,22 @@ QIcon iconeDoBotao(int aba, const QString &legenda)
 const QString textoIndisponivel = QStringLiteral("Não disponível nesta versão");
 
 } // namespace
+
+QString iniciaisBotao(const QString &legenda)
+{
+    QString iniciais;
+    for (const QString &palavra : legenda.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        // The word's letters and digits: "(SUPRIMENTO)" gives "S", never "(".
+        QString p = palavra;
+        p.removeIf([](QChar c) { return !c.isLetterOrNumber(); });
+        if (p.isEmpty() || (p.size() < 3 && iniciais.size() > 0))
+            continue;
+        iniciais += p.at(0).toUpper();
+        if (iniciais.size() == 2)
+            break;
+    }
+    return iniciais;
+}
 
 ContatoRevenda &contatoRevenda()
 {

@@ -48,6 +48,9 @@ struct ItemMenu {
 // The ribbon, tab by tab in order (the last tab, "9 - AJUDA", has no entries and stays hidden).
 QStringList abasMenu();
 QList<ItemMenu> itensMenu();
+// The two letters of a ribbon button's picture: the first letter or digit of its first words ("ENTRADA
+// (SUPRIMENTO)" gives "ES"); words of one or two letters after the first are left out.
+QString iniciaisBotao(const QString &legenda);
 
 // Module settings and the captions of the ribbon buttons each shows or hides.
 struct ModuloMenu {

@@ -462,3 +462,21 @@ TEST_F(menu_ribbon, StatusBarTextsShortenAndTheWindowKeepsTheScreenWidth)
     for (QLabel *l : {f.lblUsuario, f.lblServidor, f.lblCaixaUser, f.lblContato, f.lblEmpresa})
         EXPECT_LE(l->geometry().right(), f.width()) << qPrintable(l->objectName());
 }
+
+// Every ribbon picture carries letters of its caption, never a bracket: "ENTRADA  (SUPRIMENTO)" is "ES".
+TEST(menu_ribbon_iniciais, PicturesShowTheCaptionsLetters)
+{
+    EXPECT_EQ(iniciaisBotao(QStringLiteral("ENTRADA  (SUPRIMENTO)")), QStringLiteral("ES"));
+    EXPECT_EQ(iniciaisBotao(QStringLiteral("SANGRIA  (SAÍDA)")), QStringLiteral("SS"));
+    EXPECT_EQ(iniciaisBotao(QStringLiteral("ABERTURA DE CAIXA")), QStringLiteral("AC"));
+    EXPECT_EQ(iniciaisBotao(QStringLiteral("20 PRODUTOS MENOS VENDIDOS")), QStringLiteral("2P"));
+    for (const ItemMenu &i : itensMenu())
+        for (const QString &legenda : {i.legenda, i.suspenso}) {
+            if (legenda.isEmpty())
+                continue;
+            const QString ini = iniciaisBotao(legenda);
+            EXPECT_FALSE(ini.isEmpty()) << legenda.toStdString();
+            for (QChar c : ini)
+                EXPECT_TRUE(c.isLetterOrNumber()) << legenda.toStdString() << " -> " << ini.toStdString();
+        }
+}
