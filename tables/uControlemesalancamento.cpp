@@ -89,9 +89,17 @@ TfrmControlemesalancamento::TfrmControlemesalancamento(QWidget *sender, int nume
 
     AtualizaVenda(false);
     if (qrVendaMesa) {
-        lblNomeMesa->setText(qrVendaMesa->descricao_mesa);
-        lblNumeroMesa->setText(qrVendaMesa->nro_nome_mesa);
+        // One heading, nothing said twice: "MESA 5", then the table's own name when it has another, then the
+        // title given to the sale ("MESA 5 5 MESA 5" read the number and the name again).
+        const QString descricao = qrVendaMesa->descricao_mesa.trimmed();
+        QString titulo = qrVendaMesa->nro_nome_mesa.trimmed();
+        if (titulo.startsWith(QString::number(numero)))
+            titulo = titulo.mid(QString::number(numero).size()).trimmed();
+        lblNomeMesa->setText(descricao.compare(lblTipo->text(), Qt::CaseInsensitive) == 0 ? QString() : descricao);
+        lblNumeroMesa->setText(titulo.compare(descricao, Qt::CaseInsensitive) == 0 ? QString() : titulo);
     }
+    lblNomeMesa->setVisible(!lblNomeMesa->text().isEmpty());
+    lblNumeroMesa->setVisible(!lblNumeroMesa->text().isEmpty());
     FechaLinha();
     resize(1100, 720);
 }

@@ -321,7 +321,8 @@ TEST_F(LancamentoAcoes, TelaRegistradaComAComandaEOGarcomDaEntrada)
     ASSERT_TRUE(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Lançamento de produtos"));
     EXPECT_EQ(f->vendaSelecionada, 410);
-    EXPECT_EQ(f->lblNomeMesa->text(), QStringLiteral("COMANDA 7"));
+    EXPECT_EQ(f->lblTipo->text(), QStringLiteral("COMANDA 7"));
+    EXPECT_TRUE(f->lblNomeMesa->text().isEmpty()); // not said twice
     EXPECT_FALSE(f->edCodGarcom->isEnabled()); // the map took the waiter
     f->edCodProduto->setText(QStringLiteral("1"));
     f->edCodProdutoExit();
@@ -356,4 +357,29 @@ TEST_F(LancamentoAcoes, CancelarMesaComItensCancelaEFecha)
               (QStringList{QStringLiteral("Deseja cancelar esta mesa?"), QStringLiteral("Venda cancelada com sucesso!")}));
     EXPECT_EQ(valor(QStringLiteral("select sit_001 from venda where ven_001 = 400")).toInt(), 2);
     EXPECT_FALSE(f.isVisible());
+}
+
+// The heading says the table once: "MESA 5", not "MESA 5 5 MESA 5"; a table's own name and the sale's title
+// come after it when they add something.
+TEST_F(LancamentoAcoes, OCabecalhoDizAMesaUmaVez)
+{
+    insereVenda(420, QStringLiteral("M"), 15, 8);
+    {
+        TfrmControlemesalancamento f(nullptr, 5, QStringLiteral("M"));
+        f.show();
+        QStringList visiveis;
+        for (QLabel *l : {f.lblTipo, f.lblNomeMesa, f.lblNumeroMesa})
+            if (l->isVisible())
+                visiveis << l->text();
+        EXPECT_EQ(visiveis.join(QLatin1Char(' ')), QStringLiteral("MESA 5"));
+    }
+    db().execRaw(QStringLiteral("update mesa set mes_002 = 'VARANDA' where mes_001 = 15; "
+                                "update venda set ven_027 = 'ANIVERSARIO' where ven_001 = 420"));
+    TfrmControlemesalancamento f(nullptr, 5, QStringLiteral("M"));
+    f.show();
+    QStringList visiveis;
+    for (QLabel *l : {f.lblTipo, f.lblNomeMesa, f.lblNumeroMesa})
+        if (l->isVisible())
+            visiveis << l->text();
+    EXPECT_EQ(visiveis.join(QLatin1Char(' ')), QStringLiteral("MESA 5 VARANDA ANIVERSARIO"));
 }
