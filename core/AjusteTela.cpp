@@ -1,5 +1,6 @@
 #include "core/AjusteTela.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -36,6 +37,16 @@ QMargins margensMoldura(const QWidget *janela)
     return {4, 30, 4, 4};
 }
 
+int larguraTitulo(const QWidget *janela)
+{
+    if (!janela || janela->windowTitle().isEmpty() || janela->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return 0;
+    QFont f = QApplication::font("QMdiSubWindowTitleBar");
+    f.setBold(true);
+    // The icon at the left and the title bar's buttons at the right.
+    return QFontMetrics(f).horizontalAdvance(janela->windowTitle()) + 160;
+}
+
 void ajustaNaTela(QWidget *janela, bool posiciona)
 {
     if (!janela || !janela->isWindow())
@@ -57,10 +68,20 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
         if (janela->width() < minimo.width() || janela->height() < minimo.height())
             janela->resize(janela->size().expandedTo(minimo));
     }
-    if ((janela->windowState() & Qt::WindowMaximized) && (!janela->isVisible() || area.contains(janela->frameGeometry())))
-        return; // the window manager keeps it within the screen
     const QMargins m = margensMoldura(janela);
     const QSize livre(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+    if (janela->windowState() & Qt::WindowMaximized) {
+        // Covers the free area, wherever its owner left it (a screen without a window manager to maximise it).
+        const QRect moldura = janela->frameGeometry();
+        if (janela->isVisible() && (!area.contains(moldura) || moldura.width() < area.width() - 8
+                                    || moldura.height() < area.height() - 8))
+            janela->setGeometry(QRect(area.topLeft() + QPoint(m.left(), m.top()), livre));
+        return;
+    }
+    // The whole title on the title bar, as far as the screen allows.
+    const int titulo = qMin(larguraTitulo(janela), livre.width());
+    if (janela->width() < titulo)
+        janela->resize(titulo, janela->height());
     const QSize tamanho = janela->size();
     if (tamanho.width() > livre.width() || tamanho.height() > livre.height())
         janela->resize(tamanho.boundedTo(livre)); // never below the minimum size: resize() keeps it
@@ -84,10 +105,14 @@ void alargaColunas(QHeaderView *cabecalho)
 {
     if (!cabecalho || !cabecalho->model() || cabecalho->orientation() != Qt::Horizontal)
         return;
+    auto *grade = qobject_cast<QAbstractItemView *>(cabecalho->parentWidget());
     for (int c = 0; c < cabecalho->count(); ++c) {
         if (cabecalho->isSectionHidden(c) || cabecalho->sectionResizeMode(c) != QHeaderView::Interactive)
             continue;
-        const int precisa = cabecalho->sectionSizeHint(c);
+        int precisa = cabecalho->sectionSizeHint(c);
+        // The texts of the rows in sight too ("ADMINISTRADOR", not "ADMINISTRA…").
+        if (grade && grade->model() == cabecalho->model())
+            precisa = qMax(precisa, grade->sizeHintForColumn(c));
         if (cabecalho->sectionSize(c) > 0 && cabecalho->sectionSize(c) < precisa)
             cabecalho->resizeSection(c, precisa);
     }
@@ -95,7 +120,40 @@ void alargaColunas(QHeaderView *cabecalho)
 
 namespace {
 
-// The column heads of a window's grids, now and whenever their columns change.
+// Widens the head's columns once the events in progress have run (rows come in one by one).
+void alargaDepois(QHeaderView *h)
+{
+    if (h->property("vantoraAlargaPendente").toBool())
+        return;
+    h->setProperty("vantoraAlargaPendente", true);
+    QPointer<QHeaderView> guarda(h);
+    QTimer::singleShot(0, h, [guarda] {
+        if (!guarda)
+            return;
+        guarda->setProperty("vantoraAlargaPendente", false);
+        alargaColunas(guarda);
+    });
+}
+
+// Follows the rows of the head's model (the model a grid shows may be replaced).
+void acompanhaModelo(QHeaderView *h)
+{
+    QAbstractItemModel *m = h->model();
+    if (!m || h->property("vantoraModeloAcompanhado").value<QObject *>() == m)
+        return;
+    h->setProperty("vantoraModeloAcompanhado", QVariant::fromValue<QObject *>(m));
+    QPointer<QHeaderView> guarda(h);
+    const auto alarga = [guarda] {
+        if (guarda)
+            alargaDepois(guarda);
+    };
+    QObject::connect(m, &QAbstractItemModel::modelReset, h, alarga);
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, h, alarga);
+    QObject::connect(m, &QAbstractItemModel::dataChanged, h, alarga);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, h, alarga);
+}
+
+// The column heads of a window's grids, now and whenever their columns or rows change.
 void acompanhaColunas(QWidget *janela)
 {
     for (QHeaderView *h : janela->findChildren<QHeaderView *>()) {
@@ -103,8 +161,12 @@ void acompanhaColunas(QWidget *janela)
             continue;
         if (!h->property("vantoraColunasAlargadas").toBool()) {
             h->setProperty("vantoraColunasAlargadas", true);
-            QObject::connect(h, &QHeaderView::sectionCountChanged, h, [h] { alargaColunas(h); });
+            QObject::connect(h, &QHeaderView::sectionCountChanged, h, [h] {
+                acompanhaModelo(h);
+                alargaColunas(h);
+            });
         }
+        acompanhaModelo(h);
         alargaColunas(h);
     }
 }
@@ -116,11 +178,22 @@ public:
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
-        if (ev->type() != QEvent::Show || !obj->isWidgetType())
+        if ((ev->type() != QEvent::Show && ev->type() != QEvent::WindowStateChange) || !obj->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(obj);
         if (!w->isWindow() || (!qobject_cast<QDialog *>(w) && !qobject_cast<QMainWindow *>(w)))
             return false;
+        if (ev->type() == QEvent::WindowStateChange) {
+            // Maximised once shown: it covers the screen then.
+            if (w->isVisible() && (w->windowState() & Qt::WindowMaximized)) {
+                QPointer<QWidget> guarda(w);
+                QTimer::singleShot(0, w, [guarda] {
+                    if (guarda && guarda->isVisible())
+                        ajustaNaTela(guarda);
+                });
+            }
+            return false;
+        }
         // A dialog not placed by its screen is centred by Qt on its owner, within the screen.
         acompanhaColunas(w);
         ajustaNaTela(w, w->testAttribute(Qt::WA_Moved) || !qobject_cast<QDialog *>(w));

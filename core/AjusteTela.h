@@ -18,11 +18,14 @@ QRect areaLivreTela(const QWidget *janela);
 // shown with a frame, else a usual title bar and border.
 QMargins margensMoldura(const QWidget *janela);
 
-// Grows a top-level window to its layout's minimum size, shrinks it to the free area of its screen (never
-// below its layout's minimum size) and
-// (with posiciona) moves it so that its frame lies inside that area. A full-screen window is made to cover
-// the screen; a maximised one is fitted only when its frame went past the screen.
+// Grows a top-level window to its layout's minimum size and to the width its title needs, shrinks it to the free
+// area of its screen (never below its layout's minimum size) and (with posiciona) moves it so that its frame lies
+// inside that area. A full-screen window is made to cover the screen; a maximised one covers the free area (also
+// where no window manager maximises it).
 void ajustaNaTela(QWidget *janela, bool posiciona = true);
+
+// The width a window needs for its title bar to show the whole title (the title, the icon and the buttons).
+int larguraTitulo(const QWidget *janela);
 
 // Widens the columns of a grid's head (those the user sizes) that are narrower than their captions.
 void alargaColunas(QHeaderView *cabecalho);

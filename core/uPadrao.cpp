@@ -145,17 +145,27 @@ void ajustaColunasGrid(QTableView *grid)
     grid->setWordWrap(false);
     QHeaderView *h = grid->horizontalHeader();
     h->setStretchLastSection(false);
-    int maior = -1, larguraMaior = -1;
+    // The widest column takes the room left; with no rows yet, never the first one (the code: with only the
+    // captions to go by it would take the whole width).
+    const bool semLinhas = m->rowCount() == 0;
+    int primeira = -1, maior = -1, larguraMaior = -1;
     for (int c = 0; c < m->columnCount(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         h->setSectionResizeMode(c, QHeaderView::Interactive);
         grid->resizeColumnToContents(c);
+        if (primeira < 0) {
+            primeira = c;
+            if (semLinhas)
+                continue;
+        }
         if (grid->columnWidth(c) > larguraMaior) {
             larguraMaior = grid->columnWidth(c);
             maior = c;
         }
     }
+    if (maior < 0)
+        maior = primeira;
     if (maior >= 0)
         h->setSectionResizeMode(maior, QHeaderView::Stretch);
 }

@@ -87,7 +87,22 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     DefineCadastro(QString::fromLatin1(selectItem), QStringLiteral("nota_saida_item"), QStringLiteral("id_empresa"));
     auto *grid = new QGridLayout(pnPrincipal);
     int linha = 0, coluna = 0;
+    // A code's description takes the rest of its code's row, so that a long one ("Venda de mercadoria adquirida
+    // ou recebida de terceiros") shows whole.
+    bool descricaoLarga = false;
     auto poe = [&](const QString &rotulo, QWidget *w) {
+        if (descricaoLarga) {
+            descricaoLarga = false;
+            // Room for the official texts of the codes, in capitals as the tables keep them.
+            w->setMinimumWidth(w->fontMetrics().horizontalAdvance(
+                                   QStringLiteral("TRIBUTADA PELO SIMPLES NACIONAL SEM PERMISSÃO DE CRÉDITO"))
+                               + 16);
+            grid->addWidget(new QLabel(rotulo, pnPrincipal), linha, coluna * 2);
+            grid->addWidget(w, linha, coluna * 2 + 1, 1, 5 - coluna * 2);
+            coluna = 0;
+            ++linha;
+            return;
+        }
         grid->addWidget(new QLabel(rotulo, pnPrincipal), linha, coluna * 2);
         grid->addWidget(w, linha, coluna * 2 + 1);
         if (++coluna == 3) {
@@ -95,6 +110,14 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
             ++linha;
         }
     };
+    // The next code starts a row of its own and its description follows it on that row.
+    auto codigoComDescricao = [&] {
+        if (coluna != 0) {
+            coluna = 0;
+            ++linha;
+        }
+    };
+    auto larga = [&] { descricaoLarga = true; };
     // The lookup button of a field sits beside it: the one made here is placed by the next edit().
     QPushButton *botaoSeguinte = nullptr;
     auto botao = [&](const char *nome, const QString &dica) {
@@ -127,12 +150,16 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     QPushButton *btBuscaMaterial = botao("btBuscaMaterial", QStringLiteral("Buscar produto"));
     edIdMaterial = edit("edIdMaterial", QStringLiteral("Produto"), QStringLiteral("id_material"), QStringLiteral("ID Material"));
     edCodigoMaterial = edit("edCodigoMaterial", QStringLiteral("Código"), QStringLiteral("codigo_material"), {}, true);
+    codigoComDescricao();
+    larga();
     edDescricao = edit("edDescricao", QStringLiteral("Descrição"), QStringLiteral("descricao_material"), {}, true);
     edEstoque = edit("edEstoque", QStringLiteral("Estoque"), QStringLiteral("estoque"), {}, true);
     edUnidade = edit("edUnidade", QStringLiteral("Unidade"), QStringLiteral("unidade"), QStringLiteral("Unidade"), true);
     edNcm = edit("edNcm", QStringLiteral("NCM"), QStringLiteral("ncm"), QStringLiteral("NCM"));
     QPushButton *btBuscaCfop = botao("btBuscaCFOP", QStringLiteral("Buscar CFOP"));
+    codigoComDescricao();
     edCfop = edit("edCfop", QStringLiteral("CFOP"), QStringLiteral("cfop"));
+    larga();
     edCfopDescricao = edit("edCfopDescricao", QStringLiteral("Descrição CFOP"), QStringLiteral("cfop_descricao"), {}, true);
     // The lookup button of a code column, named and captioned after its table row.
     auto botaoCodigo = [&](const CodigoTabela &c) {
@@ -142,18 +169,23 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     };
     botaoCodigo(codigos[0]);
     edCst = edit("edCst", QStringLiteral("CST"), QStringLiteral("cst"), QStringLiteral("CST"));
+    larga();
     edCstDescricao = edit("edCstDescricao", QStringLiteral("Descrição CST"), QStringLiteral("cst_descricao"), {}, true);
     botaoCodigo(codigos[1]);
     edCsosn = edit("edCsosn", QStringLiteral("CSOSN"), QStringLiteral("csosn"), QStringLiteral("csosn"));
+    larga();
     edCsosnDescricao = edit("edCsosnDescricao", QStringLiteral("Descrição CSOSN"), QStringLiteral("cso_descricao"), {}, true);
     botaoCodigo(codigos[2]);
     edCstPis = edit("edCstPis", QStringLiteral("CST PIS"), QStringLiteral("cst_pis"), QStringLiteral("CST PIS"));
+    larga();
     edCstPisDescricao = edit("edCstPisDescricao", QStringLiteral("Descrição CST PIS"), QStringLiteral("cst_pis_descricao"), {}, true);
     botaoCodigo(codigos[3]);
     edCstCofins = edit("edCstCofins", QStringLiteral("CST COFINS"), QStringLiteral("cst_cofins"), QStringLiteral("CST COFINS"));
+    larga();
     edCstCofinsDescricao = edit("edCstCofinsDescricao", QStringLiteral("Descrição CST COFINS"), QStringLiteral("cst_cofins_descricao"), {}, true);
     botaoCodigo(codigos[4]);
     edCest = edit("edCest", QStringLiteral("CEST"), QStringLiteral("cest"));
+    larga();
     edCestDescricao = edit("edCestDescricao", QStringLiteral("Descrição CEST"), QStringLiteral("cest_descricao"), {}, true);
     edQuantidade = spin("edQuantidade", QStringLiteral("Quantidade"), QStringLiteral("quantidade"), 3);
     edValorUnitario = spin("edValorUnitario", QStringLiteral("Valor Unitário"), QStringLiteral("valor_unitario"), 4);

@@ -9,6 +9,9 @@
 #include "core/uLogin.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -120,8 +123,16 @@ TfrmDetalheUsuario::TfrmDetalheUsuario(QWidget *owner, int id_usuario)
         e->setCursorPosition(p);
     });
 
-    auto *grade = new QGridLayout;
-    layout->addLayout(grade);
+    // The permissions scroll: on a 1366x768 screen their groups are taller than the window, whose buttons
+    // ("Salvar") stay on screen below them.
+    auto *rolagem = new QScrollArea(pnPrincipal);
+    rolagem->setObjectName(QStringLiteral("sbPermissoes"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *permissoes = new QWidget(rolagem);
+    auto *grade = new QGridLayout(permissoes);
+    grade->setContentsMargins(0, 0, 0, 0);
     QHash<QString, QVBoxLayout *> grupos;
     for (const FlagUsuario &f : FlagsUsuario()) {
         const QString grupo = QString::fromUtf8(f.grupo);
@@ -129,16 +140,21 @@ TfrmDetalheUsuario::TfrmDetalheUsuario(QWidget *owner, int id_usuario)
         if (!ehColunaPermissao(coluna))
             throw std::logic_error(f.coluna);
         if (!grupos.contains(grupo)) {
-            auto *g = new QGroupBox(grupo, pnPrincipal);
+            auto *g = new QGroupBox(grupo, permissoes);
             grupos.insert(grupo, new QVBoxLayout(g));
             const int n = grupos.size() - 1;
             grade->addWidget(g, n / 3, n % 3, Qt::AlignTop);
         }
-        auto *ck = new QCheckBox(QString::fromUtf8(f.legenda), pnPrincipal);
+        auto *ck = new QCheckBox(QString::fromUtf8(f.legenda), permissoes);
         grupos[grupo]->addWidget(ck);
         ckFlags.insert(coluna, ck);
         Vincula(ck, coluna);
     }
+    rolagem->setWidget(permissoes);
+    // As wide as the groups, so that nothing scrolls sideways; the height is what the screen leaves.
+    rolagem->setMinimumWidth(permissoes->sizeHint().width() + rolagem->verticalScrollBar()->sizeHint().width());
+    rolagem->setMinimumHeight(200);
+    layout->addWidget(rolagem, 1);
     btCopiarPermissoes = novoBotao("btCopiarPermissoes", QStringLiteral("Copiar permissões de outro usuário"));
 
     Vincula(edCodigo, QStringLiteral("usu_001"));
@@ -153,6 +169,7 @@ TfrmDetalheUsuario::TfrmDetalheUsuario(QWidget *owner, int id_usuario)
     connect(&qrCadastro, &RegistroTabela::valoresCarregados, this, [this] { edSenha->clear(); });
     teclas()->enterComoTab = true;
     ValidaCopiar();
+    resize(sizeHint().width(), 700); // most permissions in sight; the screen's fit may take it lower
 }
 
 void TfrmDetalheUsuario::ValidaCopiar()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the first steps of a shop owner under a real X server (Xvfb at 1366x768): keyboard login, the
 # main form's ribbon (no sideways scroll bar), the units list and a delete confirmation, then opens every
-# registered screen (the fit test). Screenshots go to test-output/screens (ignored by git). Needs xvfb-run
+# registered screen and the windows the user opens from them (the fit test: the table map, its item entry, the
+# user form, the printer set-up, the delivery closing...). Screenshots go to test-output/screens (ignored by git):
+# telas/<case>.png for a screen, telas/<case>-<window>.png for a window opened from it. Needs xvfb-run
 # (Debian package xvfb).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,7 @@ export VANTORA_SCREENSHOTS=$screens
   run "$0/build/bin/registers_tests" --gtest_filter="primeira_hora.*"
   run "$0/build/bin/core_tests" \
     --gtest_filter="menu_ribbon.RibbonFitsA1366PixelScreen:login.TabFollowsTheScreenAndEndsOnEntrar"
-  # Every registered screen at 1366x768 (screens/telas/<class>.png).
+  # Every registered screen at 1366x768 and the windows opened from them (screens/telas/).
   run "$0/build/bin/app_tests" --gtest_filter="Telas/ajuste_telas.*"
 ' "$root"
 echo "drive-x.sh: screenshots in $screens"

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -139,9 +140,12 @@ TFrmPosPrinterConfig::TFrmPosPrinterConfig(QWidget *owner, const QString &nome)
     cfg->addRow(QStringLiteral("Linhas Buffer"), seLinhasBuffer);
     cfg->addRow(QStringLiteral("Linhas Pular"), seLinhasPular);
     cfg->addRow(QStringLiteral("Página de Código"), cbxPagCodigo);
-    cfg->addRow(chControlePorta);
-    cfg->addRow(chTraduzirTags);
-    cfg->addRow(chIgnorarTags);
+    // Side by side where they can be, so that the window and its title bar fit a 768-pixel screen.
+    auto *marcas = new QHBoxLayout;
+    marcas->addWidget(chControlePorta);
+    marcas->addWidget(chTraduzirTags);
+    marcas->addWidget(chIgnorarTags);
+    cfg->addRow(marcas);
     auto *gbBarras = new QGroupBox(QStringLiteral("Código de Barras"), c);
     auto *fb = new QFormLayout(gbBarras);
     fb->addRow(QStringLiteral("Largura"), seBarrasLargura);
@@ -153,15 +157,21 @@ TFrmPosPrinterConfig::TFrmPosPrinterConfig(QWidget *owner, const QString &nome)
     fq->addRow(QStringLiteral("Largura Módulo"), seQRCodeLarguraModulo);
     fq->addRow(QStringLiteral("Error Level"), seQRCodeErrorLevel);
     auto *gbLogo = new QGroupBox(QStringLiteral("Logo"), c);
-    auto *fl = new QFormLayout(gbLogo);
-    fl->addRow(QStringLiteral("KC1"), seLogoKC1);
-    fl->addRow(QStringLiteral("KC2"), seLogoKC2);
-    fl->addRow(QStringLiteral("Fator X"), seLogoFatorX);
-    fl->addRow(QStringLiteral("Fator Y"), seLogoFatorY);
+    auto *fl = new QGridLayout(gbLogo);
+    const std::pair<const char *, QSpinBox *> logo[] = {
+        {"KC1", seLogoKC1}, {"KC2", seLogoKC2}, {"Fator X", seLogoFatorX}, {"Fator Y", seLogoFatorY}};
+    for (int i = 0; i < 4; ++i) {
+        auto *rotulo = new QLabel(QString::fromLatin1(logo[i].first), gbLogo);
+        rotulo->setBuddy(logo[i].second);
+        fl->addWidget(rotulo, i / 2, (i % 2) * 2);
+        fl->addWidget(logo[i].second, i / 2, (i % 2) * 2 + 1);
+    }
+    auto *grupos = new QHBoxLayout;
+    grupos->addWidget(gbBarras);
+    grupos->addWidget(gbQR);
     auto *esquerda = new QVBoxLayout;
     esquerda->addWidget(pnConfig);
-    esquerda->addWidget(gbBarras);
-    esquerda->addWidget(gbQR);
+    esquerda->addLayout(grupos);
     esquerda->addWidget(gbLogo);
     esquerda->addWidget(btAtivar);
     esquerda->addStretch();

@@ -262,6 +262,8 @@ TfrmControleMesa::TfrmControleMesa(QWidget *owner, const QString &tipo) : TfrmMo
     }
     Timer1->start();
     g_mapa = this;
+    // The map takes the whole screen: its cells need the room ("Ocupada", not "Ocu…").
+    setWindowState(Qt::WindowMaximized);
 }
 
 TfrmControleMesa::~TfrmControleMesa()

@@ -224,6 +224,8 @@ TfrmControleMesaV1::TfrmControleMesaV1(QWidget *owner, const QString &tipo) : Tf
     Timer1->setInterval(15000);
     connect(Timer1, &QTimer::timeout, this, [this] { guardedFundo([this] { Timer1Timer(); }); });
     Timer1->start();
+    // The map takes the whole screen: its cells need the room.
+    setWindowState(Qt::WindowMaximized);
 }
 
 TfrmControleMesaV1::~TfrmControleMesaV1()

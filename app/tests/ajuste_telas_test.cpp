@@ -25,6 +25,7 @@
 #include "delivery/uControleDeliveryDetalheVenda.h"
 #include "fiscal/Telas.h"
 #include "invoices/Telas.h"
+#include "invoices/uDetalheNotaSaidaItem.h"
 #include "registers/Telas.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "settings_print/Telas.h"
@@ -36,6 +37,11 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QAbstractItemView>
+#include <QTreeView>
+#include <QTableView>
+#include <QStyleOptionComboBox>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -70,10 +76,12 @@ namespace {
 
 constexpr int USUARIO = 1, EMPRESA = 1, CAIXA = 7, VENDA = 900, VENDA_DELIVERY = 950;
 
-// A screen of the table: its name and how it is created (nullptr when it refused to open).
+// A screen of the table: its name, how it is created (nullptr when it refused to open) and, for the windows a
+// screen opens, what the user does on it to open them (each window opened is looked at too).
 struct CasoTela {
     QString nome;
     std::function<QDialog *(QWidget *dono)> cria;
+    std::function<void(QDialog *tela)> abre = {};
 };
 
 void registraTodasTelas()
@@ -107,6 +115,7 @@ core::ArgumentosTela argumentosDoMenu(const QString &classe, QWidget *dono)
 }
 
 void criaVendasFechadas();
+int criaNotaSaida();
 
 // What a screen opened by another screen needs: the sale it acts on, the setting it reads, no cash
 // register open for the opening.
@@ -217,6 +226,39 @@ std::vector<CasoTela> casos()
         l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_") + QLatin1String(nome), [modo](QWidget *dono) -> QDialog * {
                          return new Acoes(dono, VENDA, USUARIO, modo, false, false);
                      }});
+    // The outgoing invoice's item form on an item of CFOP 5102 (the descriptions of its codes show whole).
+    l.push_back({QStringLiteral("TfrmDetalheNotaSaidaItem"), [](QWidget *dono) -> QDialog * {
+                     const int nota = criaNotaSaida();
+                     return new invoices::TfrmDetalheNotaSaidaItem(dono, nota, 1);
+                 }});
+    // Windows opened from inside other windows, as the user opens them.
+    const auto comMenu = [](const QString &classe) {
+        return [classe](QWidget *dono) {
+            core::ArgumentosTela a = argumentosDoMenu(classe, dono);
+            preparaPara(classe, a);
+            return core::criaTela(classe, a);
+        };
+    };
+    // The table map: the number of the open table and Enter open its item entry.
+    l.push_back({QStringLiteral("TfrmControleMesa_Lancamento"), comMenu(QStringLiteral("TfrmControleMesa")), [](QDialog *tela) {
+                     auto *numero = tela->findChild<QLineEdit *>(QStringLiteral("edMesa"));
+                     ASSERT_NE(numero, nullptr);
+                     numero->setText(QStringLiteral("1"));
+                     Q_EMIT numero->returnPressed();
+                 }});
+    // The users list: "Novo" opens the user form.
+    l.push_back({QStringLiteral("TfrmConsUsuarios_Detalhe"), comMenu(QStringLiteral("TfrmConsUsuarios")), [](QDialog *tela) {
+                     auto *novo = tela->findChild<QPushButton *>(QStringLiteral("btNovo"));
+                     ASSERT_NE(novo, nullptr);
+                     novo->click();
+                 }});
+    // The settings screen: the cash printer's "Configurar" opens the printer set-up.
+    l.push_back({QStringLiteral("TfrmConfiguracao_Impressora"), comMenu(QStringLiteral("TfrmConfiguracao")), [](QDialog *tela) {
+                     auto *configurar = tela->findChild<QPushButton *>(QStringLiteral("btConfigurarCAIXA"));
+                     ASSERT_NE(configurar, nullptr);
+                     configurar->click();
+                 }});
+    // The users list's and the cash register's grids: a user's name shows whole ("ADMINISTRADOR").
     return l;
 }
 
@@ -243,8 +285,12 @@ update empresas set emp_002 = 'RESTAURANTE BOM SABOR LTDA', emp_003 = 'BOM SABOR
         "and column_name like 'b\\_%'"));
     for (int i = 0; i < r.rowCount(); ++i)
         direitos << r.field(i, 0).asString();
-    apoio::insere({USUARIO, QStringLiteral("Gerente"), QStringLiteral("GERENTE"), QStringLiteral("ger"), true, 4, false,
+    // The first day's user is "ADMINISTRADOR": a name that lists and grids show whole.
+    apoio::insere({USUARIO, QStringLiteral("ADMINISTRADOR"), QStringLiteral("GERENTE"), QStringLiteral("ger"), true, 4, false,
                    direitos});
+    // The tables of the map, table 1 holding the open sale.
+    db.execRaw(QStringLiteral("delete from mesa; insert into mesa (mes_001, emp_001, mes_002, mes_003, sit_001) "
+                              "select k, 1, 'MESA ' || k, k, 4 from generate_series(1, 12) k"));
     db.exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial, terminal) "
                            "values (:c, :e, :u, 4, 0, :t)"),
             core::Params{{QStringLiteral("c"), CAIXA}, {QStringLiteral("e"), EMPRESA}, {QStringLiteral("u"), USUARIO},
@@ -297,6 +343,23 @@ insert into cpagar (id_empresa, data, valor, id_situacao)
 )"));
 }
 
+// An outgoing invoice of one item of CFOP 5102, CST 00; its id.
+int criaNotaSaida()
+{
+    auto &db = apoio::db();
+    db.execRaw(QStringLiteral("delete from nota_saida_item; delete from nota_saida"));
+    const int id = db.execRaw(QStringLiteral("insert into nota_saida (id_empresa, id_usuario, id_cliente, numero, cfop, id_situacao, "
+                                             "data_emissao, finalidade, valor_total) values (1, 1, 1, 1, '5102', 0, current_date, 0, "
+                                             "25.9) returning id_nota_saida"))
+                       .field(0, 0)
+                       .asInt();
+    db.exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, csosn, cfop, quantidade, "
+                           "valor_unitario, valor_total, cst_pis, cst_cofins, unidade) values (:id, 1, 1, 1, 0, 102, '5102', 1, "
+                           "25.9, 25.9, 1, 1, 'UN')"),
+            core::Params{{QStringLiteral("id"), id}});
+    return id;
+}
+
 // The widget lies in a scroll area's contents (clipped on purpose).
 bool emRolagem(const QWidget *w, const QWidget *janela)
 {
@@ -340,18 +403,38 @@ QStringList falhasDeAjuste(QDialog *janela)
 {
     QStringList falhas;
     const QRect area = janela->screen()->availableGeometry();
-    const QRect moldura = janela->frameGeometry();
-    if (!area.contains(moldura))
+    // The frame a window manager draws; with none (Xvfb, offscreen), the window must still leave the room of a
+    // usual title bar and border, so that one taller than the screen less its title bar is found here too.
+    const bool semMoldura = janela->frameGeometry() == janela->geometry();
+    const QRect moldura = semMoldura ? janela->geometry().adjusted(-4, -30, 4, 4) : janela->frameGeometry();
+    const bool fora = semMoldura ? (!area.contains(janela->geometry()) || moldura.width() > area.width()
+                                    || moldura.height() > area.height())
+                                 : !area.contains(moldura);
+    if (fora)
         falhas << QStringLiteral("frame %1,%2 %3x%4 outside the screen %5x%6")
                       .arg(moldura.x()).arg(moldura.y()).arg(moldura.width()).arg(moldura.height())
                       .arg(area.width()).arg(area.height());
+    // A maximised window covers the free area (a map of tables in a strip shows its cells cut); with no window
+    // manager to draw it, a usual frame's room is left around it.
+    if ((janela->windowState() & Qt::WindowMaximized)
+        && (moldura.width() < area.width() - 8 - 16 || moldura.height() < area.height() - 34 - 16))
+        falhas << QStringLiteral("maximised but %1x%2 on a %3x%4 screen")
+                      .arg(moldura.width()).arg(moldura.height()).arg(area.width()).arg(area.height());
+    // The title bar shows the whole title: its text in the title font, the icon and three buttons.
+    if (!janela->windowTitle().isEmpty() && !janela->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        QFont negrito = QApplication::font();
+        negrito.setBold(true);
+        const int precisa = QFontMetrics(negrito).horizontalAdvance(janela->windowTitle()) + 120;
+        if (janela->width() < precisa && precisa <= area.width())
+            falhas << QStringLiteral("title \"%1\" cut (%2 px for %3)").arg(janela->windowTitle()).arg(janela->width()).arg(precisa);
+    }
     if (QLayout *l = janela->layout()) {
         const QSize minimo = l->totalMinimumSize();
         const bool abaixo = janela->width() < minimo.width() || janela->height() < minimo.height();
         if (abaixo)
             falhas << QStringLiteral("%1x%2 below the layout's minimum %3x%4")
                           .arg(janela->width()).arg(janela->height()).arg(minimo.width()).arg(minimo.height());
-        if (abaixo || !area.contains(moldura)) {
+        if (abaixo || fora) {
             const QSize limite = abaixo ? janela->size() : area.size() - QSize(8, 34);
             // The innermost controls that ask for more than the window has, to find what widens it.
             for (QWidget *w : janela->findChildren<QWidget *>()) {
@@ -436,6 +519,43 @@ QStringList falhasDeAjuste(QDialog *janela)
                 falhas << QStringLiteral("column \"%1\" of %2 cut (%3 px)").arg(texto, nomeDe(h->parentWidget())).arg(h->sectionSize(c));
         }
     }
+    // The cells of a grid show their text whole ("ADMINISTRADOR", not "ADMINISTRA…"), on the rows in sight.
+    for (QAbstractItemView *v : janela->findChildren<QAbstractItemView *>()) {
+        if (!v->isVisible() || !v->model() || emRolagem(v, janela))
+            continue;
+        QHeaderView *h = nullptr;
+        if (auto *t = qobject_cast<QTableView *>(v))
+            h = t->horizontalHeader();
+        else if (auto *t = qobject_cast<QTreeView *>(v))
+            h = t->header();
+        if (!h || h->isHidden())
+            continue;
+        const QAbstractItemModel *m = v->model();
+        const QRect visivel = v->viewport()->rect();
+        for (int r = 0; r < std::min(m->rowCount(v->rootIndex()), 40); ++r)
+            for (int c = 0; c < m->columnCount(v->rootIndex()); ++c) {
+                if (h->isSectionHidden(c))
+                    continue;
+                const QModelIndex i = m->index(r, c, v->rootIndex());
+                const QString texto = i.data(Qt::DisplayRole).toString();
+                const QRect celula = v->visualRect(i);
+                if (texto.isEmpty() || !celula.intersects(visivel) || v->indexWidget(i))
+                    continue;
+                if (v->sizeHintForIndex(i).width() > celula.width() + 1)
+                    falhas << QStringLiteral("cell \"%1\" of %2 cut (%3 px)").arg(texto, nomeDe(v)).arg(celula.width());
+            }
+    }
+    // A box's chosen entry shows whole ("ALMOXARIFADO", not "ALMOXARIFA…").
+    for (QComboBox *cb : janela->findChildren<QComboBox *>()) {
+        if (!cb->isVisible() || cb->currentText().isEmpty() || cb->isEditable() || emRolagem(cb, janela))
+            continue;
+        QStyleOptionComboBox o;
+        o.initFrom(cb);
+        o.currentText = cb->currentText();
+        const QRect campo = cb->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, cb);
+        if (cb->fontMetrics().horizontalAdvance(cb->currentText()) > campo.width() + 1)
+            falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(cb), cb->currentText()).arg(campo.width());
+    }
     // A page that scrolls sideways while the screen had room for it.
     for (QScrollArea *a : janela->findChildren<QScrollArea *>())
         if (a->isVisible() && a->horizontalScrollBar()->isVisible())
@@ -498,8 +618,22 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     principal.showMaximized();
     QApplication::processEvents();
 
-    // The supervisor password some screens ask before they open.
-    dialogos.answerDialog([](QDialog *d) {
+    // Every window the screen opens through the dialog service is looked at too, as it is shown (and kept as a
+    // screenshot); the supervisor password some screens ask is answered, the others are closed.
+    const QString pastaFotos = qEnvironmentVariable("VANTORA_SCREENSHOTS");
+    QStringList falhasAbertas;
+    int abertas = 0;
+    const std::function<int(QDialog *)> vigia = [&](QDialog *d) {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QString classe = QString::fromLatin1(d->metaObject()->className()).section(QStringLiteral("::"), -1);
+        for (const QString &f : falhasDeAjuste(d))
+            falhasAbertas << QStringLiteral("[%1] %2").arg(classe, f);
+        ++abertas;
+        if (!pastaFotos.isEmpty()) {
+            QDir().mkpath(pastaFotos + QStringLiteral("/telas"));
+            d->grab().save(QStringLiteral("%1/telas/%2-%3.png").arg(pastaFotos, GetParam().nome, classe));
+        }
         auto *f = qobject_cast<core::TfrmConfirmacaoSenha *>(d);
         if (!f)
             return int(QDialog::Rejected);
@@ -507,7 +641,9 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
         f->edSenha->setText(QStringLiteral("ger"));
         f->btConfirma->click();
         return f->result();
-    });
+    };
+    for (int i = 0; i < 12; ++i)
+        dialogos.answerDialog(vigia);
     QPointer<QDialog> janela;
     core::guarded([&] { janela = GetParam().cria(&principal); });
     ASSERT_TRUE(janela) << "did not open: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
@@ -546,11 +682,19 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
                 t->setCurrentIndex(i);
         }, [t](int i) { return t->tabText(i); });
     }
-    for (QStackedWidget *e : janela->findChildren<QStackedWidget *>()) {
-        if (!e->isVisible() || qobject_cast<QTabWidget *>(e->parentWidget()))
+    // (Pages may be built or dropped while others are visited: only those still there.)
+    QList<QPointer<QStackedWidget>> pilhas;
+    for (QStackedWidget *e : janela->findChildren<QStackedWidget *>())
+        pilhas << e;
+    for (const QPointer<QStackedWidget> &e : pilhas) {
+        if (!e || !e->isVisible() || qobject_cast<QTabWidget *>(e->parentWidget()))
             continue;
-        visita(e, e->count(), e->currentIndex(), [e](int i) { e->setCurrentIndex(i); },
-               [e](int i) { return e->objectName() + QLatin1Char(' ') + e->widget(i)->objectName(); });
+        visita(e, e->count(), e->currentIndex(), [e](int i) {
+            if (e)
+                e->setCurrentIndex(i);
+        }, [e](int i) {
+            return e && e->widget(i) ? e->objectName() + QLatin1Char(' ') + e->widget(i)->objectName() : QString();
+        });
     }
     // Every kind of a report's "kind" box; the charts draw each kind on the screen, loaded.
     if (auto *tipo = janela->findChild<QComboBox *>(QStringLiteral("cbRelatorio")); tipo && tipo->isVisible()) {
@@ -565,6 +709,14 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     }
     QApplication::processEvents();
     ASSERT_TRUE(janela) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    // The windows the user opens from this one.
+    if (GetParam().abre) {
+        const int antes = abertas;
+        core::guarded([&] { GetParam().abre(janela); });
+        QApplication::processEvents();
+        EXPECT_GT(abertas, antes) << "no window opened: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    }
+    falhas << falhasAbertas;
     falhas.removeDuplicates();
     EXPECT_TRUE(falhas.isEmpty()) << janela->width() << "x" << janela->height() << "\n"
                                   << qPrintable(falhas.join(QLatin1Char('\n')));

@@ -162,3 +162,21 @@ TEST_F(forms_consulta, ColumnsFollowTheWindowWidth)
     }
     EXPECT_FALSE(f->cxGrid1->wordWrap());
 }
+
+// The widest column takes the room left; an empty list never gives it to its first column, the code (only the
+// captions to go by: "Código" would take the whole width).
+TEST_F(forms_consulta, AnEmptyListDoesNotStretchItsCodeColumn)
+{
+    auto f = lista();
+    EXPECT_EQ(f->cxGrid1->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch); // "Unidade", the widest texts
+    // No rows, and the code's caption the widest of the captions.
+    TfrmModeloConsultaTabelaUnica vazia(nullptr, QStringLiteral(" select uni_001,uni_002,uni_003 from unidades "),
+                                        QVector<int>{0, 1, 2}, QVector<int>{0, 1},
+                                        QStringList{QStringLiteral("Código da unidade"), QStringLiteral("Nome"), QStringLiteral("UF")},
+                                        1, QStringLiteral(" emp_001=99"));
+    vazia.show();
+    ASSERT_EQ(vazia.qrConsulta->rowCount(), 0);
+    QHeaderView *h = vazia.cxGrid1->horizontalHeader();
+    EXPECT_NE(h->sectionResizeMode(0), QHeaderView::Stretch);
+    EXPECT_LT(h->sectionSize(0), vazia.cxGrid1->viewport()->width() / 2);
+}
