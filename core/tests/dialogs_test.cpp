@@ -9,11 +9,11 @@
 #include "testsupport/forms_apoio.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -258,28 +258,28 @@ TEST(dialogs_funcoes, DatabaseErrorsAreToldInPortugueseWithTheTechnicalTextAsDet
 }
 
 // The program's own box: the sentence on its face, the server's English text under a "Detalhes" button, hidden
-// until pressed (the connection-lost box keeps libpq's text there).
+// until pressed (the connection-lost box keeps libpq's text there). The box is read through its properties.
 TEST(dialogs_funcoes, TheTechnicalTextWaitsUnderDetalhes)
 {
     const QString libpq = QStringLiteral("server closed the connection unexpectedly\n"
                                          "This probably means the server terminated abnormally");
-    QString face, informativo, oculto, botao, depois;
-    bool visivelAntes = true;
+    QString face, informativo, oculto, depois;
+    bool botao = false, visivelAntes = true;
     std::function<void()> olha = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             QTimer::singleShot(10, olha);
             return;
         }
         QCoreApplication::processEvents(); // what the box does once shown
-        face = box->text();
-        informativo = box->informativeText();
-        oculto = box->detailedText();
+        face = box->property("text").toString();
+        informativo = box->property("informativeText").toString();
+        oculto = box->property("detailedText").toString();
         auto *texto = box->findChild<QTextEdit *>();
         visivelAntes = texto && texto->isVisible();
-        for (QAbstractButton *b : box->buttons())
-            if (box->buttonRole(b) == QMessageBox::ActionRole) {
-                botao = b->text();
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+            if (b->text() == QLatin1String("Detalhes")) {
+                botao = true;
                 b->click();
                 QCoreApplication::processEvents();
                 depois = b->text();
@@ -292,7 +292,7 @@ TEST(dialogs_funcoes, TheTechnicalTextWaitsUnderDetalhes)
     EXPECT_TRUE(informativo.isEmpty()) << informativo.toStdString(); // no English on the face of the box
     EXPECT_EQ(oculto, libpq);
     EXPECT_FALSE(visivelAntes);
-    EXPECT_EQ(botao, QStringLiteral("Detalhes"));
+    EXPECT_TRUE(botao);
     EXPECT_EQ(depois, QStringLiteral("Ocultar detalhes"));
 }
 
