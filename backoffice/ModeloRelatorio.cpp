@@ -32,7 +32,8 @@ Label &rotuloQuebrado(Band &b, const QString &nome, const QRectF &r, const QStri
 }
 
 // The sums of the summed columns under them, and the label beside them: before the first sum when there is
-// room for it, else right after the sums that follow one another from the first.
+// room for it, else right after the sums that follow one another from the first, else before the first sum
+// when the text fits there; with room for it nowhere on that line, on a line of its own above the sums.
 void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const QString &prefixo, double largura)
 {
     b.height = 18;
@@ -43,22 +44,16 @@ void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const 
     double x = 0;
     int primeira = -1;
     for (int i = 0; i < m.colunas.size(); ++i) {
-        const ColunaRelatorio &c = m.colunas[i];
         xs << x;
-        if (c.soma) {
-            if (primeira < 0)
-                primeira = i;
-            Label &s = b.add<Label>(prefixo + c.campo, {x, 2, c.largura, 14});
-            s.text = QStringLiteral("[SUM(%1)|%2]").arg(c.campo, c.mascara.isEmpty() ? QStringLiteral("#,##0.00") : c.mascara);
-            s.font = negrito;
-            s.textAlign = Qt::AlignRight | Qt::AlignTop;
-        }
-        x += c.largura + 4;
+        if (m.colunas[i].soma && primeira < 0)
+            primeira = i;
+        x += m.colunas[i].largura + 4;
     }
     QRectF lugar(0, 2, largura, 14);
-    if (primeira >= 0 && xs[primeira] - 4 >= qMax(100.0, textWidth(rotulo, negrito))) {
-        lugar.setWidth(xs[primeira] - 4);
-    } else if (primeira >= 0) {
+    double ySomas = 2;
+    if (primeira >= 0) {
+        const double texto = textWidth(rotulo, negrito);
+        const double antes = xs[primeira] - 4;
         int fim = primeira;
         while (fim + 1 < m.colunas.size() && m.colunas[fim + 1].soma)
             ++fim;
@@ -68,8 +63,27 @@ void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const 
                 direita = xs[i] - 4;
                 break;
             }
-        lugar.setLeft(xs[fim] + m.colunas[fim].largura + 4);
-        lugar.setRight(direita);
+        const double esquerda = xs[fim] + m.colunas[fim].largura + 4;
+        if (antes >= qMax(100.0, texto)) {
+            lugar.setWidth(antes);
+        } else if (direita - esquerda >= texto) {
+            lugar.setLeft(esquerda);
+            lugar.setRight(direita);
+        } else if (antes >= texto) {
+            lugar.setWidth(antes);
+        } else {
+            ySomas += 16;
+            b.height += 16;
+        }
+    }
+    for (int i = 0; i < m.colunas.size(); ++i) {
+        const ColunaRelatorio &c = m.colunas[i];
+        if (!c.soma)
+            continue;
+        Label &s = b.add<Label>(prefixo + c.campo, {xs[i], ySomas, c.largura, 14});
+        s.text = QStringLiteral("[SUM(%1)|%2]").arg(c.campo, c.mascara.isEmpty() ? QStringLiteral("#,##0.00") : c.mascara);
+        s.font = negrito;
+        s.textAlign = Qt::AlignRight | Qt::AlignTop;
     }
     rotuloQuebrado(b, prefixo + QStringLiteral("Rotulo"), lugar, rotulo, negrito);
 }

@@ -137,6 +137,38 @@ TEST_F(Disposicao, SalesReportsShowCodesAndNamesWholeAndNoTextOverAnother)
     }
 }
 
+// The sales dialog's roll reports (the products sold and the service charges on "Térmica (bobina)"): on the
+// 80 mm roll, no text over another or cut, every bar code and the long name whole.
+TEST_F(Disposicao, ThermalSalesReportsShowCodesAndNamesWholeOnTheRoll)
+{
+    for (int tipo : {0, 4}) {
+        SCOPED_TRACE(tipo);
+        FiltrosRelatorio f = marco();
+        f.termica = true;
+        auto r = executaRelatorio(apoio::db(), tipo, f);
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->termico);
+        ASSERT_GT(r->linhas(), 0);
+        const reports::PreparedReport &p = r->relatorio->prepare();
+        ASSERT_GT(p.pageCount(), 0);
+        EXPECT_NEAR(p.pages[0].sizeMM.width(), 80, 1);
+        const Verificacao v = verifica(p, QStringLiteral("bobina%1").arg(tipo));
+        EXPECT_TRUE(v.defeitos.isEmpty()) << v.defeitos.join(QLatin1Char('\n')).toStdString();
+        if (tipo == 0) {
+            confereCodigosENomes(v, *r, QStringLiteral("codigo"), controleDaColuna(r->colunas, QStringLiteral("descricao")));
+        } else {
+            // Each person's name heads its group whole.
+            for (int i = 0; i < r->linhas(); ++i) {
+                const QString pessoa = r->dados->value(i, QStringLiteral("pessoa")).toString();
+                bool inteiro = false;
+                for (const QStringList &l : v.linhas)
+                    inteiro |= l.contains(pessoa);
+                EXPECT_TRUE(inteiro) << pessoa.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(Disposicao, StockReportsPutTheirTotalBesideItsSum)
 {
     FiltrosEstoque f;
