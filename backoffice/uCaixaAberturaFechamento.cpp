@@ -40,13 +40,16 @@ namespace {
 const QString kCaixaAberto = QStringLiteral("O caixa já encontra-se aberto!");
 const QString kCaixaJaFechado = QStringLiteral("Este caixa já foi fechado em outro terminal. Nada foi alterado.");
 
-// The session's sales with a contingency NFC-e not yet sent, each once.
+// The session's sales with a contingency NFC-e not yet sent, each once: those with an entry in it and those
+// closed in it (a closing on an earlier session's advance leaves no entry here).
 QVector<fiscal::LinhaNFCeContingencia> NFCeContingenciaPendentes(Connection &c, int id_caixa, int emp)
 {
     const Result r = c.exec(QStringLiteral("select v.ven_001, coalesce(v.ven_038, ''), v.sit_001 = 2 from venda v "
                                            "where v.emp_001 = :emp and v.tipofiscal = 'NFCE' and v.nfce_contingencia "
                                            "and not v.nfce_contingencia_enviada and v.ven_001 in (") +
-                                vendasDaSessao() + QStringLiteral(") order by v.ven_001"),
+                                vendasDaSessao() +
+                                QStringLiteral(" union select ev.ven_001 from encerravenda ev where ev.id_caixa = :id_caixa "
+                                               "and ev.emp_001 = :emp) order by v.ven_001"),
                             parametrosSessao(id_caixa, emp));
     QVector<fiscal::LinhaNFCeContingencia> linhas;
     for (int i = 0; i < r.rowCount(); ++i) {

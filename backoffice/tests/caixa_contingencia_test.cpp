@@ -153,3 +153,29 @@ TEST_F(CaixaContingencia, TheSendingIsOfferedAndDeclinedOrDone)
     EXPECT_TRUE(enviada());
     EXPECT_EQ(sessao(), QStringLiteral("1|50.00|f"));
 }
+
+// A sale closed in this session on an advance an earlier session received has no entry here: its offline
+// NFC-e is offered at this session's closing all the same.
+TEST_F(CaixaContingencia, ASaleClosedHereOnAnEarlierSessionsAdvanceIsOffered)
+{
+    const core::Params p{{QStringLiteral("emp"), empresa->empresa()}, {QStringLiteral("v"), venda}, {QStringLiteral("t"), core::NomeDoTerminal()}};
+    apoio::db().exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, data_abertura, hora_abertura, valor_inicial, id_usuario, "
+                                    "id_situacao, terminal, data_fechamento) values (2, :emp, localtimestamp - interval '1 day', localtime, "
+                                    "0, 10, 1, :t, localtimestamp - interval '20 hours')"),
+                     p);
+    apoio::db().exec(QStringLiteral("update caixaitem set id_caixa = 2, antecipado = true where id_caixa = 1 and id_empresa = :emp "
+                                    "and id_venda = :v"),
+                     p);
+    apoio::db().exec(QStringLiteral("update encerravenda set id_caixa = 1 where ven_001 = :v and emp_001 = :emp"), p);
+    ASSERT_EQ(apoio::linhas(QStringLiteral("select count(*) from caixaitem where id_caixa = 1 and id_empresa = %1 and id_venda is not null")
+                                .arg(empresa->empresa())),
+              QStringLiteral("0"));
+    auto f = fechamento();
+    dialogos.clear();
+    dialogos.answer(core::MsgResult::No);
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    f->btConfirma->click();
+    EXPECT_EQ(dialogos.messages().value(0), kPergunta);
+    EXPECT_TRUE(sefaz->requests().isEmpty());
+    EXPECT_EQ(sessao(), QStringLiteral("1|10.00|f"));
+}
