@@ -215,12 +215,14 @@ QString sqlMovimentosCaixa(bool entradas)
 
 QString sqlCancelamentos()
 {
-    // Each item once: an item of a cancelled sale carries the sale's reason, a cancelled item its own.
+    // Each item once: an item of a cancelled sale carries the sale's reason, a cancelled item its own. A
+    // sale's cancelled items belong to the session its closing was made in, however many sessions hold its
+    // money; a cancelled sale's items to the session it was opened in.
     return QStringLiteral(
                "with itens as ("
                "select vi.emp_001, vi.ven_001, vi.ite_001 from vendaitem vi where vi.emp_001 = :emp and vi.sit_001 = 2 "
                "and vi.ven_001 in (") +
-           vendasDaSessao() +
+           vendasFechadasNaSessao() +
            QStringLiteral(
                ") union "
                "select vi.emp_001, vi.ven_001, vi.ite_001 "

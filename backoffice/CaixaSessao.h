@@ -38,7 +38,7 @@ QString sqlTotalizadorFormaPag();
 QString sqlProdutosVendidos();
 // The supplies and other credits (true) or the withdrawals and other debits (false).
 QString sqlMovimentosCaixa(bool entradas);
-// Cancelled items of the session's sales and all items of cancelled sales opened in the session.
+// Cancelled items of the sales closed in the session and all items of cancelled sales opened in the session.
 QString sqlCancelamentos();
 // Per form description: entries in positive, out negative, cancelled sales left out, the opening amount as
 // "DINHEIRO".

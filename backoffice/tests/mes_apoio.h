@@ -174,6 +174,8 @@ struct Venda {
     // The closing of the sale still stands (a cancelled sale's closing is cancelled with it).
     bool fechamentoValido() const { return fechou() && sit == 1; }
     QDateTime criacao() const { return abertura; }
+    // The session the sale was opened in: the one of its first receipt (session 4 of company 1 without one).
+    int caixaAbertura() const { return pagamentos.isEmpty() ? (emp == 1 ? 4 : 0) : pagamentos.first().caixa; }
 };
 
 inline QList<Venda> vendas()
@@ -199,11 +201,11 @@ inline QList<Venda> vendas()
     v4.fiscal = QStringLiteral("NFCE");
     v4.cancelouFiscal = false; // its NFC-e stays: only the sale tells it is no sale
     v << v4;
-    // Comanda: an advance in the day session, the rest after midnight in the night session.
+    // Comanda: an advance in the day session, the rest after midnight in the night session; a cancelled item.
     Venda v2{2, 1, 'C', T("2026-03-14T16:00:00"), 1, T("2026-03-15T00:30:00"), R("4.95"), {}, {}};
     v2.usuario = JOAO;
     v2.comanda = 9;
-    v2.itens = {{3, Q("2"), R("20"), 4, JOAO}, {1, Q("3"), R("5"), 4, JOAO}};
+    v2.itens = {{3, Q("2"), R("20"), 4, JOAO}, {1, Q("3"), R("5"), 4, JOAO}, {4, Q("1"), R("12"), 2, JOAO}};
     v2.pagamentos = {{2, DINHEIRO, R("20"), T("2026-03-14T17:00:00"), true}, {3, CARTAO, R("39.95"), T("2026-03-15T00:30:00")}};
     v << v2;
     // Delivery with its courier and fee, closed after midnight.
@@ -385,7 +387,7 @@ inline void semeia()
                        sq(v.couvertF), sq(v.couvertM), fiscal ? sq(v.fiscal) : nulo(),
                        fiscal ? sq(QStringLiteral("K%1-%2").arg(v.emp).arg(v.id)) : nulo(), fiscal ? sq(v.fechamento) : nulo(),
                        v.cancelouFiscal ? sq(QStringLiteral("C%1").arg(v.id)) : nulo(), fiscal ? n(++cupom) : nulo(),
-                       sq(v.pagamentos.isEmpty() ? (v.emp == 1 ? 4 : 0) : v.pagamentos.first().caixa), sq(v.tipo == 'D')});
+                       sq(v.caixaAbertura()), sq(v.tipo == 'D')});
         for (int i = 0; i < v.itens.size(); ++i) {
             const Item &it = v.itens[i];
             sql += insere("vendaitem",

@@ -5,6 +5,7 @@
 #include "backoffice/tests/mes_apoio.h"
 
 #include "backoffice/CaixaSessao.h"
+#include "backoffice/RelatoriosCaixa.h"
 #include "backoffice/uCaixaStatus.h"
 #include "backoffice/uGraficoVendas.h"
 #include "backoffice/uRelatorioABC.h"
@@ -459,6 +460,63 @@ TEST_F(MesRelatorios, SessionListTakesTheMoneyEachSessionReceivedAndEachSaleOnce
         for (const ProdutoVendido &p : CarregaDetalhado(apoio::db(), r).produtos)
             vendidos += p.valor;
         EXPECT_EQ(vendidos, produtos);
+    }
+    EXPECT_TRUE(repartida);
+}
+
+// A sale's cancelled items are cancellations of the session its closing was made in, whatever sessions hold
+// its money (the split comanda's in the night session only); a cancelled sale's items, of the session it was
+// opened in. The session report and the detailed receipt's audit list the same rows, each once.
+TEST_F(MesRelatorios, CancelledItemsAreListedInTheSessionOfTheSalesClosingOnly)
+{
+    bool repartida = false; // a sale with a cancelled item whose money two sessions received
+    for (const Sessao &x : sessoes()) {
+        if (x.emp != 1)
+            continue;
+        SCOPED_TRACE(x.id);
+        QStringList esperado, auditoria;
+        for (const Venda &v : daEmpresa(1)) {
+            const bool cancelada = v.sit == 2;
+            if (cancelada ? v.caixaAbertura() != x.id : !(v.fechamentoValido() && v.caixaFechamento() == x.id))
+                continue;
+            QMap<int, QPair<Quantity, Currency>> porProduto;
+            for (const Item &i : v.itens)
+                if (cancelada || !i.ativo()) {
+                    porProduto[i.produto].first += i.qtd;
+                    porProduto[i.produto].second += i.total();
+                }
+            for (auto it = porProduto.begin(); it != porProduto.end(); ++it) {
+                const QString linha = produto(it.key()).nome + QLatin1Char('|') + it.value().first.toString(3) + QLatin1Char('|') +
+                                      it.value().second.toString(2);
+                esperado << QString::number(v.id) + QLatin1Char('|') + linha;
+                auditoria << linha;
+            }
+            if (!cancelada && !porProduto.isEmpty())
+                for (const Pagamento &p : v.pagamentos)
+                    repartida |= p.caixa != x.id;
+        }
+        ResumoCaixa s;
+        s.id_caixa = x.id;
+        s.id_empresa = 1;
+        s.nome_usuario = nomeUsuario(MARIA);
+        s.data_abertura = x.abertura.date();
+        auto r = RelatorioSessao(apoio::db(), relProdutosCancelados, 0, s);
+        ASSERT_TRUE(r);
+        QStringList obtido;
+        for (int i = 0; i < r->linhas(); ++i)
+            obtido << r->dados->value(i, QStringLiteral("id_venda")).toString() + QLatin1Char('|') +
+                          r->dados->value(i, QStringLiteral("desc_produto")).toString() + QLatin1Char('|') +
+                          moeda(r->dados->value(i, QStringLiteral("qtde_total_item"))).toString(3) + QLatin1Char('|') +
+                          moeda(r->dados->value(i, QStringLiteral("valor_total_item"))).toString(2);
+        std::sort(esperado.begin(), esperado.end());
+        std::sort(obtido.begin(), obtido.end());
+        EXPECT_EQ(obtido, esperado);
+        QStringList audit;
+        for (const Cancelamento &k : CarregaDetalhado(apoio::db(), s).cancelamentos)
+            audit << k.desc_produto + QLatin1Char('|') + k.qtde.toString(3) + QLatin1Char('|') + k.valor.toString(2);
+        std::sort(auditoria.begin(), auditoria.end());
+        std::sort(audit.begin(), audit.end());
+        EXPECT_EQ(audit, auditoria);
     }
     EXPECT_TRUE(repartida);
 }
