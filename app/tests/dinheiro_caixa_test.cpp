@@ -12,6 +12,7 @@
 #include "core/SessaoOperacao.h"
 #include "core/uFuncoes.h"
 #include "core/uFuncoesVenda.h"
+#include "counter/VendaBalcao.h"
 #include "counter/uPDVFechamento.h"
 #include "registers/uLancamentocontas.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -49,8 +50,9 @@ namespace {
 constexpr int EMP = 1, OPERADOR = 10, VENDA = 50;
 constexpr int DINHEIRO = 1, CREDITO = 2;
 
-// The roads a sale closes by: the table closing screen, the same screen for the touch counter, the checkout.
-enum class Caminho { Mesa, BalcaoTouch, Checkout };
+// The roads a sale closes by: the table closing screen, the same screen for the touch counter, the checkout,
+// the checkout's closing for the keyboard counter and for a quote imported at the checkout.
+enum class Caminho { Mesa, BalcaoTouch, Checkout, BalcaoTeclado, Orcamento };
 
 class dinheiro_caixa : public ::testing::Test {
 protected:
@@ -59,7 +61,7 @@ protected:
         ASSERT_TRUE(pasta.valida());
         db().execRaw(QStringLiteral(R"(
 truncate table venda, vendaitem, caixa, caixaitem, encerravenda, encerravendaitem, venda_pag_antecipado, formapgto,
-  materiais, movimentoestoque, creceber, movimentocontacliente, sat_monitor, trocogarcom, reserva_id cascade;
+  orcamento, orcamento_item, materiais, movimentoestoque, creceber, movimentocontacliente, sat_monitor, trocogarcom, reserva_id cascade;
 update empresas set b_permite_troco_todas_formas = true, b_buscar_valores_fechamento_caixa = true where emp_001 = 1;
 insert into formapgto (for_001, emp_001, for_002, sfi_codigo, b_fiado, bandeira_cartao, sit_001) values
   (1, 1, 'DINHEIRO', 1, false, null, 4), (2, 1, 'CREDITO MASTER', 3, false, 'M', 4);
@@ -87,14 +89,17 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
     }
     static core::Connection &db() { return testsupport::db(); }
 
-    // An open sale of one item worth `total`, of kind `tipo` (checkout sales are still being typed).
-    void venda(const QString &tipo, Currency total)
+    // An open sale of one item worth `total`, of kind `tipo` (checkout and keyboard counter sales are still
+    // being typed).
+    void venda(const QString &tipo, Currency total, int sit = -1)
     {
+        if (sit < 0)
+            sit = tipo == QLatin1String("P") ? 0 : 8;
         db().exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, ven_009, cli_001, ven_023, usu_001_1, "
                                  "dat_001_1, id_caixa_abertura) values (:v, :v, 1, :tipo, :sit, :total, 0, 'N', :usu, localtimestamp, :caixa)"),
                   core::Params{{QStringLiteral("v"), VENDA},
                                {QStringLiteral("tipo"), tipo},
-                               {QStringLiteral("sit"), tipo == QLatin1String("P") ? 0 : 8},
+                               {QStringLiteral("sit"), sit},
                                {QStringLiteral("total"), QVariant::fromValue(total)},
                                {QStringLiteral("usu"), OPERADOR},
                                {QStringLiteral("caixa"), caixa}});
@@ -109,13 +114,30 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
     // the change (no fiscal document).
     void fechaComCartao(Caminho caminho, const char *tipo, Currency total, Currency cartao)
     {
-        chaves::CKBALCAOMODOTOUCH.gravar(true);
+        chaves::CKBALCAOMODOTOUCH.gravar(caminho != Caminho::BalcaoTeclado);
         chaves::CKEMITEFISCALBALCAO.gravar(false);
-        venda(QString::fromLatin1(tipo), total);
+        id_venda = VENDA;
+        if (caminho == Caminho::Orcamento) {
+            // A quote of 45,00 less a discount of 2,10, imported at the checkout as the screen imports it; the
+            // terminal lets the checkout close a sale with a discount.
+            chaves::CKPERMITEDESCONTOFECHAMENTOPDV.gravar(true);
+            const Currency desconto = M("2.10"), itens = total + desconto;
+            db().exec(QStringLiteral("insert into orcamento (id_orcamento, id_empresa, id_cliente, id_usuario, valor_desconto, valor_acrescimo, "
+                                     "id_situacao, tipo_fechamento) values (7, 1, 0, :usu, :desc, 0, 11, 'P')"),
+                      core::Params{{QStringLiteral("usu"), OPERADOR}, {QStringLiteral("desc"), QVariant::fromValue(desconto)}});
+            db().exec(QStringLiteral("insert into orcamento_item (id_orcamento, item, id_empresa, id_material, quantidade, valor_unitario, "
+                                     "valor_total, valor_desconto) values (7, 1, 1, 1, 1, :v, :v, 0)"),
+                      core::Params{{QStringLiteral("v"), QVariant::fromValue(itens)}});
+            id_venda = counter::importaOrcamento(db(), core::sessaoAtual(), 7, caixa, core::NomeDoTerminal(), OPERADOR);
+            ASSERT_GT(id_venda, 0);
+            ASSERT_EQ(linhas(QStringLiteral("select ven_009 from venda where ven_001 = %1").arg(id_venda)), total.toString(2));
+        } else {
+            venda(QString::fromLatin1(tipo), total, caminho == Caminho::BalcaoTeclado ? 0 : -1);
+        }
         emissor.esqueceEscolhas();
         emissor.escolhe(core::rota::IMP);
-        if (caminho == Caminho::Checkout) {
-            counter::TfrmPDVFechamento f(nullptr, VENDA);
+        if (caminho == Caminho::Checkout || caminho == Caminho::BalcaoTeclado || caminho == Caminho::Orcamento) {
+            counter::TfrmPDVFechamento f(nullptr, id_venda);
             f.cbFormaPgto[0]->setCurrentIndex(f.cbFormaPgto[0]->findData(CREDITO));
             f.edValorPagamento[0]->setText(cartao.toBr(2));
             f.edValorPagamentoExit(1);
@@ -130,7 +152,7 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
             EXPECT_EQ(t.Tag, 1);
         }
         EXPECT_TRUE(apoio::mensagens(dialogos).isEmpty()) << qPrintable(apoio::mensagens(dialogos).join(QLatin1Char('|')));
-        EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(VENDA)), QStringLiteral("1"));
+        EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(id_venda)), QStringLiteral("1"));
     }
 
     Currency saldo() const { return saldo(caixa); }
@@ -169,6 +191,7 @@ insert into materiais (mat_001, emp_001, mat_003, sit_001, id_setor) values (1, 
     testsupport::EmissorFiscalRoteirizado emissor;
     const Currency abertura = M("100.00");
     int caixa = 0;
+    int id_venda = VENDA; // the sale closed by fechaComCartao
 };
 
 } // namespace
@@ -190,6 +213,9 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         {"table closing", Caminho::Mesa, "M", &backoffice::ResumoCaixa::total_mesa, &backoffice::ResumoCaixa::qtde_vendas_mesa},
         {"touch counter", Caminho::BalcaoTouch, "B", &backoffice::ResumoCaixa::total_balcao, &backoffice::ResumoCaixa::qtde_vendas_balcao},
         {"checkout", Caminho::Checkout, "P", &backoffice::ResumoCaixa::total_pdv, &backoffice::ResumoCaixa::qtde_vendas_pdv},
+        {"keyboard counter", Caminho::BalcaoTeclado, "B", &backoffice::ResumoCaixa::total_balcao,
+         &backoffice::ResumoCaixa::qtde_vendas_balcao},
+        {"quote to checkout", Caminho::Orcamento, "P", &backoffice::ResumoCaixa::total_pdv, &backoffice::ResumoCaixa::qtde_vendas_pdv},
     };
     for (const auto &k : caminhos) {
         SCOPED_TRACE(k.nome);
@@ -201,7 +227,7 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         EXPECT_EQ(linhas(QStringLiteral("select ite_003, troco_dinheiro, id_formapgto from encerravendaitem")),
                   QStringLiteral("%1|%2|%3").arg(total.toString(2), troco.toString(2)).arg(CREDITO));
         EXPECT_EQ(linhas(QStringLiteral("select valor, tipo_movimento, classificacao, id_formapgto from caixaitem where id_venda = %1 "
-                                        "order by item").arg(VENDA)),
+                                        "order by item").arg(id_venda)),
                   QStringLiteral("%1|E|V|%2;%3|S|T|%4").arg(cartao.toString(2)).arg(CREDITO).arg(troco.toString(2)).arg(DINHEIRO));
         EXPECT_EQ(saldo(), abertura + cartao - troco);
         EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura - troco);
@@ -224,7 +250,7 @@ TEST_F(dinheiro_caixa, ChangeFromACardIsCashLeavingTheDrawerOnEveryClosing)
         // The sale cancelled with its cash entries reversed: nothing of it is expected any more, and the change
         // taken back is no other credit.
         dialogos.clear();
-        ASSERT_TRUE(core::CancelaVenda(db(), core::sessaoAtual(), {VENDA, OPERADOR, QStringLiteral("DESISTIU"), true, true, false}));
+        ASSERT_TRUE(core::CancelaVenda(db(), core::sessaoAtual(), {id_venda, OPERADOR, QStringLiteral("DESISTIU"), true, true, false}));
         EXPECT_EQ(saldo(), abertura);
         EXPECT_EQ(esperado(QStringLiteral("DINHEIRO")), abertura);
         EXPECT_EQ(esperado(QStringLiteral("CREDITO MASTER")), Currency());
