@@ -1,12 +1,12 @@
 #pragma once
 // A month of sales with known figures, March 2026, written as the closings write their rows: two companies
 // and seven cash sessions (company 1: one opened at 00:00 of the 1st, one across midnight, one opened at 00:00
-// of April; company 2: two), sales on every road (table, comanda, delivery, counter, checkout), a comanda with
-// an advance in one session and the rest in another, a table with an advance in its own session, an open
-// table with an advance, a sale cancelled after its closing and one before, a cancelled item, a sale on
-// credit account received later, supplies and withdrawals, payables, stock in two sectors with movements at
-// the month's edges and manual customer-account movements. The data lives in the structures below, from
-// which the tests compute what each report must show.
+// of April; company 2: two), sales on every road (table, comanda, delivery, counter, checkout; one opened at
+// 00:00 of April), a comanda with an advance in one session and the rest in another, a table with an advance
+// in its own session, an open table with an advance, a sale cancelled after its closing and one before,
+// cancelled items, a sale on credit account received later, supplies and withdrawals, payables, stock in two
+// sectors with movements at the month's edges and manual customer-account movements. The data lives in the
+// structures below, from which the tests compute what each report must show.
 #include "backoffice/Telas.h"
 #include "core/Currency.h"
 #include "core/Database.h"
@@ -246,6 +246,11 @@ inline QList<Venda> vendas()
     v7.itens = {{1, Q("3"), R("5")}};
     v7.pagamentos = {{5, DINHEIRO, R("16.50"), T("2026-04-01T00:00:00")}};
     v << v7;
+    // Counter sale opened at 00:00 of April: April's in every report.
+    Venda v11{11, 1, 'B', T("2026-04-01T00:00:00"), 1, T("2026-04-01T00:00:30"), {}, {}, {}};
+    v11.itens = {{3, Q("1"), R("20")}};
+    v11.pagamentos = {{5, DINHEIRO, R("20"), T("2026-04-01T00:00:30")}};
+    v << v11;
     // The other company.
     Venda w1{1, 2, 'M', T("2026-03-10T12:00:00"), 1, T("2026-03-10T13:00:00"), R("7"), {}, {}};
     w1.itens = {{1, Q("1"), R("63")}};
