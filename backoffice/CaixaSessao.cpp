@@ -246,18 +246,6 @@ QString sqlCancelamentos()
                "order by v.ven_001, m.mat_003");
 }
 
-QString sqlConferencia()
-{
-    return QStringLiteral(
-        "select desc_forma, sum(valor) as total_forma from ("
-        "select coalesce(f.for_002, '') as desc_forma, case when ci.tipo_movimento = 'S' then -ci.valor else ci.valor end as valor "
-        "from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-        "left join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-        "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and coalesce(v.sit_001, 0) <> 2 "
-        "union all select 'DINHEIRO', c.valor_inicial from caixa c where c.id_caixa = :id_caixa and c.id_empresa = :emp"
-        ") x group by desc_forma order by desc_forma");
-}
-
 // ---- expected amounts ----
 // What the drawer should hold: a credit-account ("fiado") sale brings no money, so its form is left out. The
 // entries of a sale count money in less money out (an advance payment less its reversal, a card payment less
@@ -574,9 +562,16 @@ DadosDetalhado CarregaDetalhado(Connection &c, const ResumoCaixa &r)
         k.valor = ca.field(i, QStringLiteral("valor_total_item")).asCurrency();
         d.cancelamentos.append(k);
     }
-    const Result co = c.exec(sqlConferencia(), p);
-    for (int i = 0; i < co.rowCount(); ++i)
-        d.conferencia.append({co.field(i, 0).asString(), 0, co.field(i, 1).asCurrency(), co.field(i, 1).asCurrency()});
+    // The system values to confer are the closing's expected amounts, one row per form description: they add up
+    // to the drawer's balance.
+    for (const LinhaFormaCaixa &l : MovimentosForma(c, r.id_caixa, r.id_empresa, true)) {
+        if (!d.conferencia.isEmpty() && d.conferencia.last().desc_forma == l.desc_forma) {
+            d.conferencia.last().total_forma += l.total_forma_db;
+            d.conferencia.last().total_forma_db += l.total_forma_db;
+        } else {
+            d.conferencia.append({l.desc_forma, 0, l.total_forma_db, l.total_forma_db});
+        }
+    }
     const Result tr = c.exec(QStringLiteral("select coalesce(sum(t.valor), 0) from trocogarcom t join venda v on v.ven_001 = t.id_venda "
                                             "and v.emp_001 = t.id_empresa where t.id_caixa = :id_caixa and t.id_empresa = :emp "
                                             "and v.sit_001 = 1"),

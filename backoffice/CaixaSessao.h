@@ -40,9 +40,6 @@ QString sqlProdutosVendidos();
 QString sqlMovimentosCaixa(bool entradas);
 // Cancelled items of the sales closed in the session and all items of cancelled sales opened in the session.
 QString sqlCancelamentos();
-// Per form description: entries in positive, out negative, cancelled sales left out, the opening amount as
-// "DINHEIRO".
-QString sqlConferencia();
 
 core::Params parametrosSessao(int id_caixa, int emp);
 
@@ -164,7 +161,7 @@ struct DadosDetalhado {
     QVector<LinhaTotalizador> totalizador;
     QVector<MovimentoCaixa> suprimentos, retiradas;
     QVector<Cancelamento> cancelamentos;
-    QVector<LinhaFormaCaixa> conferencia;   // total_forma only
+    QVector<LinhaFormaCaixa> conferencia;   // the expected amounts by form description
     core::Currency troco_deixado;
 };
 DadosDetalhado CarregaDetalhado(core::Connection &c, const ResumoCaixa &r);

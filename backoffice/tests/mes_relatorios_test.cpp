@@ -554,6 +554,15 @@ TEST_F(MesRelatorios, DetailedReceiptBalanceIsTheDrawersAsTheStatusScreenShowsIt
         << detalhado.toStdString();
     // The difference is the declared total less that balance.
     EXPECT_TRUE(detalhado.contains(QStringLiteral("DIFERENCA:        </n><e>R$ ") + (-saldo).toBr(2, false))) << detalhado.toStdString();
+    // The amounts to confer are the drawer's, by form: their system total is that balance, and the
+    // credit-account form is none of them.
+    const QString conferencia = detalhado.mid(detalhado.indexOf(QStringLiteral("VALORES DE CONFERENCIA")));
+    QString totalGeral;
+    for (const QString &l : conferencia.split(QStringLiteral("\r\n")))
+        if (l.startsWith(QStringLiteral("TOTAL GERAL  ")))
+            totalGeral = l.mid(13, 9).trimmed();
+    EXPECT_EQ(totalGeral, saldo.toBr(2, false)) << conferencia.toStdString();
+    EXPECT_FALSE(conferencia.contains(QStringLiteral("CREDIARIO"))) << conferencia.toStdString();
 }
 
 TEST_F(MesRelatorios, StockAndCustomerAccountMovementsFromMidnightOfTheFirstToMidnightOfApril)
