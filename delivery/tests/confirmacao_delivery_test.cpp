@@ -35,7 +35,7 @@ using tables::DesfechoFechamento;
 namespace {
 
 constexpr int EMP = 10, CAIXA = 5, CLIENTE = 70, VENDA = 80, ENTREGADOR = 2;
-constexpr int DINHEIRO = 1, VISA = 2, FIADO = 3, OUTRA_NFCE = 4;
+constexpr int DINHEIRO = 1, VISA = 2, FIADO = 3, OUTRA_NFCE = 4, CHEQUE = 6;
 
 core::Connection &db() { return testsupport::db(); }
 
@@ -155,10 +155,15 @@ TEST_F(ConfirmacaoDelivery, RefusalsWriteNothing)
         QList<tables::LinhaPagamento> pagamentos;
         int spc;
         const char *mensagem;
+        bool trocoTodasFormas = false; // the company lets change come from every form
     } casos[] = {
         {{linha(DINHEIRO, "59.99")}, 1, "O valor recebido é inferior ao valor da venda!"},
         {{linha(VISA, "70")}, 1, "O valor recebido é superior ao valor da venda!"},
+        // A delivery gives change only from cash, whatever the company lets the other closings do.
+        {{linha(VISA, "70")}, 1, "O valor recebido é superior ao valor da venda!", true},
+        {{linha(CHEQUE, "70")}, 1, "O valor recebido é superior ao valor da venda!", true},
         {{linha(DINHEIRO, "5"), linha(VISA, "65")}, 1, "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!"},
+        {{linha(DINHEIRO, "5"), linha(VISA, "65")}, 1, "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!", true},
         {{linha(FIADO, "60")}, 2, "Não foi possível fazer a venda, cadastro do cliente está em observação!"},
         {{linha(FIADO, "60")}, 3, "Não foi possível fazer a venda, cadastro do cliente está inativo!"},
         {{linha(FIADO, "60")}, 4, "Não foi possível fazer a venda, cadastro do cliente está no SPC!"},
@@ -168,6 +173,8 @@ TEST_F(ConfirmacaoDelivery, RefusalsWriteNothing)
         for (const auto &k : casos) {
             dialogos.clear();
             db().exec(QStringLiteral("update clientes set id_situacao_spc = :s where cli_001 = 70"), core::Params{{QStringLiteral("s"), k.spc}});
+            db().exec(QStringLiteral("update empresas set b_permite_troco_todas_formas = :t where emp_001 = 10"),
+                      core::Params{{QStringLiteral("t"), k.trocoTodasFormas}});
             const auto r = confirma(pedido(k.pagamentos, concluida));
             EXPECT_FALSE(r.confirmado) << k.mensagem;
             EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(k.mensagem)});
