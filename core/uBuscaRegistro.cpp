@@ -26,9 +26,11 @@ namespace core {
 TfrmBuscaRegistro::TfrmBuscaRegistro(QWidget *owner, const QString &sql_consulta,
                                      const QVector<int> &campos_visiveis_grid, const QStringList &descricao_campos,
                                      int indice_padrao_filtro, int indice_campo_retorno, const QString &filtro_where,
-                                     int largura_janela, int altura_janela, bool modo_touch, const QString &order_by)
+                                     int largura_janela, int altura_janela, bool modo_touch, const QString &order_by,
+                                     bool busca_ao_digitar)
     : QDialog(owner), m_filtro(filtro_where), m_orderBy(order_by), m_visiveis(campos_visiveis_grid),
-      m_descricoes(descricao_campos), m_retorno(indice_campo_retorno), m_teclas(new TeclasFormulario(this))
+      m_descricoes(descricao_campos), m_retorno(indice_campo_retorno), m_teclas(new TeclasFormulario(this)),
+      m_buscaAoDigitar(busca_ao_digitar)
 {
     setWindowTitle(QStringLiteral("Busca"));
     auto *raiz = new QVBoxLayout(this);
@@ -92,9 +94,16 @@ TfrmBuscaRegistro::TfrmBuscaRegistro(QWidget *owner, const QString &sql_consulta
              << QString()
              << (m_orderBy.isEmpty() ? QStringLiteral("order by 1") : QStringLiteral("order by ") + m_orderBy)
              << QStringLiteral(" limit 1000 ");
+    // Searching as typed, the first opening reads only the columns.
+    if (m_buscaAoDigitar)
+        m_linhas[m_linhaBusca] = QStringLiteral(" and false ");
     abre();
     cbCampoFiltro->addItems(m_descricoes);
     cbCampoFiltro->setCurrentIndex(indice_padrao_filtro);
+    if (m_buscaAoDigitar) {
+        connect(edBusca, &QLineEdit::textChanged, this, [this] { guarded([this] { buscaDigitada(); }); });
+        connect(cbCampoFiltro, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { buscaDigitada(); }); });
+    }
     resize(660, 400);
     if (largura_janela > 660)
         resize(largura_janela, height());
@@ -156,30 +165,51 @@ void TfrmBuscaRegistro::abre()
         cxGrid1->selectRow(0);
 }
 
-void TfrmBuscaRegistro::btPesquisarClick()
+bool TfrmBuscaRegistro::pesquisa()
 {
     const int pos = cbCampoFiltro->currentIndex();
     if (pos < 0 || pos >= m_visiveis.size())
-        return;
+        return false;
     const Result &r = qrBusca->result();
     const int idx = m_visiveis[pos];
     const QString nome = r.columnName(idx);
     Params params;
     const QString prefixo = ckTermoParcialBusca->isChecked() ? QStringLiteral("%") : QString();
     const auto condicao = CondicaoBusca(nome, r.columnType(idx), edBusca->text(), prefixo, params, semAcento);
-    if (!condicao) {
-        edBusca->setFocus();
-        edBusca->selectAll();
-        return;
-    }
+    if (!condicao)
+        return false;
     m_linhas[m_linhaBusca] = *condicao;
     m_linhas[m_linhaOrdem] = QStringLiteral("order by ") + nome;
     m_params = params;
     abre();
+    return true;
+}
+
+void TfrmBuscaRegistro::btPesquisarClick()
+{
+    if (cbCampoFiltro->currentIndex() < 0 || cbCampoFiltro->currentIndex() >= m_visiveis.size())
+        return;
+    if (!pesquisa()) {
+        edBusca->setFocus();
+        edBusca->selectAll();
+        return;
+    }
     if (qrBusca->rowCount() > 0)
         cxGrid1->setFocus();
     else
         edBusca->setFocus();
+}
+
+void TfrmBuscaRegistro::buscaDigitada()
+{
+    // An emptied text lists nothing again; a text the column does not read keeps the last list.
+    if (edBusca->text().trimmed().isEmpty()) {
+        m_linhas[m_linhaBusca] = QStringLiteral(" and false ");
+        m_params.clear();
+        abre();
+        return;
+    }
+    pesquisa();
 }
 
 void TfrmBuscaRegistro::btConfirmaClick()
@@ -243,7 +273,8 @@ void TfrmBuscaRegistro::showEvent(QShowEvent *ev)
     m_mostrado = true;
     if (lerConfigTerminal(QStringLiteral("ckTextoMaiusculas"), false))
         maiusculasAoDigitar(edBusca);
-    if (!edBusca->text().isEmpty())
+    // Searching as typed, a pre-filled text was searched when it was put there.
+    if (!m_buscaAoDigitar && !edBusca->text().isEmpty())
         guarded([this] { btPesquisarClick(); });
     edBusca->setFocus();
     edBusca->end(false);

@@ -1,6 +1,8 @@
 #pragma once
 // TfrmBuscaRegistro: the record lookup dialog. The caller may pre-fill edBusca, shows it through the
-// dialog service, and reads Tag (1 when a record was chosen) and valor_retorno.
+// dialog service, and reads Tag (1 when a record was chosen) and valor_retorno. With busca_ao_digitar the
+// dialog lists nothing until something is typed and searches again at every change of the text or of the
+// column (a large catalogue is never listed whole); otherwise it opens on the first 1000 rows.
 #include "core/Database.h"
 #include "core/ResultModel.h"
 #include "core/uPadrao.h"
@@ -26,7 +28,7 @@ public:
     TfrmBuscaRegistro(QWidget *owner, const QString &sql_consulta, const QVector<int> &campos_visiveis_grid,
                       const QStringList &descricao_campos, int indice_padrao_filtro, int indice_campo_retorno,
                       const QString &filtro_where = {}, int largura_janela = 0, int altura_janela = 0,
-                      bool modo_touch = false, const QString &order_by = {});
+                      bool modo_touch = false, const QString &order_by = {}, bool busca_ao_digitar = false);
 
     int Tag = 0;
     QVariant valor_retorno;
@@ -53,6 +55,10 @@ protected:
 
 private:
     void abre();
+    // The search of the typed text in the chosen column; false (nothing run) for a text the column's type
+    // does not read.
+    bool pesquisa();
+    void buscaDigitada();
     void criaTeclado();
     QString m_filtro, m_orderBy;
     QVector<int> m_visiveis;
@@ -62,6 +68,7 @@ private:
     Params m_params;
     TeclasFormulario *m_teclas;
     bool m_mostrado = false;
+    bool m_buscaAoDigitar = false;
 };
 
 // The postal-code lookup (postal codes with their city, state and country): the chosen postal code, or

@@ -768,7 +768,7 @@ void TfrmVendaBase::PesquisaProduto(const QString &texto)
                                                "AND (UNI.UNI_001 = MAT.UNI_001) LEFT OUTER JOIN CATEGORIA CAT ON "
                                                "(CAT.EMP_001 = MAT.EMP_001) AND (CAT.CAT_001 = MAT.CAT_001)"),
                             visiveis, titulos, 1, 1, QStringLiteral(" MAT.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp),
-                            800, 500, false, QStringLiteral("MAT.MAT_003"));
+                            800, 500, false, QStringLiteral("MAT.MAT_003"), true);
     busca.edBusca->setText(texto);
     dialogs().exec(&busca);
     if (busca.Tag != 1 || busca.valor_retorno.toString().trimmed().isEmpty()) {

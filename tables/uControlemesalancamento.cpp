@@ -622,20 +622,27 @@ QString textoDataHoraItem(const QDateTime &d)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
 }
 
+std::unique_ptr<TfrmBuscaRegistro> criaBuscaProdutoMesa(QWidget *owner)
+{
+    return std::make_unique<TfrmBuscaRegistro>(
+        owner,
+        QStringLiteral("SELECT MAT.MAT_001, MAT.MAT_004, MAT.MAT_003,  CAT.CAT_002, UNI.UNI_002, MAT.MAT_008  "
+                       "FROM MATERIAIS MAT  LEFT OUTER JOIN UNIDADES UNI ON (UNI.EMP_001 = MAT.EMP_001) "
+                       "AND (UNI.UNI_001 = MAT.UNI_001)  LEFT OUTER JOIN CATEGORIA CAT ON "
+                       "(CAT.EMP_001 = MAT.EMP_001) AND (CAT.CAT_001 = MAT.CAT_001)"),
+        QVector<int>{1, 2, 3, 4, 5},
+        QStringList{QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"), QStringLiteral("Unidade"),
+                    QStringLiteral("Preço")},
+        1, 0, QStringLiteral(" mat.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500, false, QString(),
+        true);
+}
+
 int pesquisaProdutoMesa(QWidget *owner, const QString &letra)
 {
-    TfrmBuscaRegistro busca(owner,
-                            QStringLiteral("SELECT MAT.MAT_001, MAT.MAT_004, MAT.MAT_003,  CAT.CAT_002, UNI.UNI_002, MAT.MAT_008  "
-                                           "FROM MATERIAIS MAT  LEFT OUTER JOIN UNIDADES UNI ON (UNI.EMP_001 = MAT.EMP_001) "
-                                           "AND (UNI.UNI_001 = MAT.UNI_001)  LEFT OUTER JOIN CATEGORIA CAT ON "
-                                           "(CAT.EMP_001 = MAT.EMP_001) AND (CAT.CAT_001 = MAT.CAT_001)"),
-                            {1, 2, 3, 4, 5},
-                            {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
-                             QStringLiteral("Unidade"), QStringLiteral("Preço")},
-                            1, 0, QStringLiteral(" mat.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500);
-    busca.edBusca->setText(letra);
-    dialogs().exec(&busca);
-    return busca.Tag == 1 ? busca.valor_retorno.toInt() : 0;
+    const std::unique_ptr<TfrmBuscaRegistro> busca = criaBuscaProdutoMesa(owner);
+    busca->edBusca->setText(letra);
+    dialogs().exec(busca.get());
+    return busca->Tag == 1 ? busca->valor_retorno.toInt() : 0;
 }
 
 int pesquisaGarcomMesa(QWidget *owner)

@@ -3,6 +3,7 @@
 // line that enters a new item (code, scale label or search; quantity, price, waiter, printer and note), the
 // totals, the cancelled items, and the actions on the sale and its items.
 #include "core/CampoNumero.h"
+#include "core/uBuscaRegistro.h"
 #include "core/uModelo.h"
 #include "platform/DAZuBAL.h"
 #include "tables/LancamentoItem.h"
@@ -25,6 +26,9 @@ class QTreeWidget;
 
 namespace tables {
 
+// The lookup dialog of the company's active products (code, name, category, unit, price; the product's id
+// returned): it searches as the text is typed, by the start of the name unless another column is chosen.
+std::unique_ptr<core::TfrmBuscaRegistro> criaBuscaProdutoMesa(QWidget *owner);
 // The product search of the company's active products, the text typed so far in its field: the chosen id,
 // 0 when none was chosen.
 int pesquisaProdutoMesa(QWidget *owner, const QString &letra = {});

@@ -42,11 +42,12 @@ protected:
     }
     void TearDown() override { setAppDir({}); }
     QString arquivo() const { return dir.path() + QStringLiteral("/CONF/CONFIGURACAO.XML"); }
-    std::unique_ptr<TfrmBuscaRegistro> busca(const QString &filtro = QStringLiteral("emp_001 = 1"))
+    std::unique_ptr<TfrmBuscaRegistro> busca(const QString &filtro = QStringLiteral("emp_001 = 1"), bool aoDigitar = false)
     {
         return std::make_unique<TfrmBuscaRegistro>(
             nullptr, QStringLiteral("select uni_001, uni_002, uni_003 from unidades"), QVector<int>{0, 1},
-            QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")}, 1, 0, filtro);
+            QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")}, 1, 0, filtro, 0, 0, false, QString(),
+            aoDigitar);
     }
     QStringList nomes(TfrmBuscaRegistro &f)
     {
@@ -115,6 +116,39 @@ TEST_F(dialogs_busca, KeysSearchConfirmAndCancel)
     QTest::keyClick(g->edBusca, Qt::Key_Escape);
     EXPECT_EQ(g->Tag, 0);
     EXPECT_FALSE(g->isVisible());
+}
+
+TEST_F(dialogs_busca, SearchAsTypedListsNothingFirstThenEachChange)
+{
+    auto f = busca(QStringLiteral("emp_001 = 1"), true);
+    EXPECT_EQ(f->qrBusca->rowCount(), 0); // nothing read before a key is typed
+    EXPECT_FALSE(f->btConfirma->isEnabled());
+    f->show();
+    f->edBusca->setFocus();
+    QTest::keyClicks(f->edBusca, QStringLiteral("f"));
+    EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("FEIJAO ARROZ")});
+    QTest::keyClick(f->edBusca, Qt::Key_Backspace);
+    EXPECT_EQ(f->qrBusca->rowCount(), 0); // an emptied text lists nothing again
+    QTest::keyClicks(f->edBusca, QStringLiteral("ar"));
+    EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("ARROZ")});
+    f->ckTermoParcialBusca->setChecked(true);
+    QTest::keyClicks(f->edBusca, QStringLiteral("r"));
+    EXPECT_EQ(nomes(*f), (QStringList{QStringLiteral("ARROZ"), QStringLiteral("FEIJAO ARROZ")}));
+    // Another column searches the same text again; a text it does not read keeps the list.
+    f->cbCampoFiltro->setCurrentIndex(0);
+    EXPECT_EQ(nomes(*f), (QStringList{QStringLiteral("ARROZ"), QStringLiteral("FEIJAO ARROZ")}));
+    f->edBusca->clear();
+    QTest::keyClicks(f->edBusca, QStringLiteral("3"));
+    EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("MILHO")});
+    f->cxGrid1->setFocus();
+    QTest::keyClick(f->cxGrid1, Qt::Key_Return);
+    EXPECT_EQ(f->Tag, 1);
+    EXPECT_EQ(f->valor_retorno.toInt(), 3);
+
+    // A text put there before it is shown is searched at once, even when the dialog is answered unseen.
+    auto g = busca(QStringLiteral("emp_001 = 1"), true);
+    g->edBusca->setText(QStringLiteral("mi"));
+    EXPECT_EQ(nomes(*g), QStringList{QStringLiteral("MILHO")});
 }
 
 TEST_F(dialogs_busca, LookupBehindAnEdit)
