@@ -370,13 +370,14 @@ QString valorComSinal()
     return QStringLiteral("(case when ci.tipo_movimento = 'S' then -ci.valor else ci.valor end)");
 }
 
-void PreencheCustoVendas(Connection &c)
+void PreencheCustoVendas(Connection &c, const FiltrosRelatorio &f)
 {
     c.exec(QStringLiteral(
-        "update venda v set total_custo = coalesce((select sum(coalesce(m.mat_012, 0) * coalesce(vi.ite_002, 0)) "
-        "from vendaitem vi join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
-        "where vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 and vi.sit_001 not in (0, 1, 2, 3)), 0) "
-        "where coalesce(v.total_custo, 0) = 0"));
+               "update venda v set total_custo = coalesce((select sum(coalesce(m.mat_012, 0) * coalesce(vi.ite_002, 0)) "
+               "from vendaitem vi join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
+               "where vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 and vi.sit_001 not in (0, 1, 2, 3)), 0) "
+               "where v.emp_001 = :emp and v.ven_004 >= :dtini and v.ven_004 < :dtfim and coalesce(v.total_custo, 0) = 0"),
+           base(f));
 }
 
 std::unique_ptr<RelatorioPronto> RelatorioCFe(Connection &c, int indice_rel, const QDate &data_inicial,
@@ -754,7 +755,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         break;
     }
     case 19: {
-        PreencheCustoVendas(c);
+        PreencheCustoVendas(c, f);
         const core::Result res = c.exec(
             QStringLiteral(
                 "with pag as (select cast(data_pagamento as date) as dia, sum(valor) as total from cpagar "
@@ -800,7 +801,7 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
         return r;
     }
     case 32: {
-        PreencheCustoVendas(c);
+        PreencheCustoVendas(c, f);
         // The sale receipts of the sessions opened in the period (money in less the change it gave), each on its
         // session's opening day: the day list and the form totals add the same rows.
         const QString recebimentos =

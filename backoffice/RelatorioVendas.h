@@ -82,8 +82,9 @@ QString valorComSinal();
 QString juncaoVendasFechadasNoPeriodo();
 void filtraVendasFechadasNoPeriodo(FiltroSql &fl);
 
-// Fills in the stored cost of every sale that has none (kinds 19 and 32).
-void PreencheCustoVendas(core::Connection &c);
+// Fills in the stored cost of the company's sales of the filters' period that have none (kinds 19 and 32): the
+// sales the report reads, not the whole history again on every run.
+void PreencheCustoVendas(core::Connection &c, const FiltrosRelatorio &f);
 
 // The consumer-document (6 to 11, 23, 24) and outgoing-invoice (15, 16) lists; null when there is no row.
 std::unique_ptr<RelatorioPronto> RelatorioCFe(core::Connection &c, int indice_rel, const QDate &data_inicial,

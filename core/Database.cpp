@@ -380,7 +380,11 @@ void Connection::open(const ConnectionParams &p)
     m_depth = 0;
     m_lost = false;
     m_lostDepth = 0;
-    execRaw(QStringLiteral("SET DateStyle = 'ISO, DMY'"));
+    // The planner of a shop's database: its working set stays in memory, so a row fetched through an index
+    // costs little more than one read in order, and the program's statements read a few rows each, which a
+    // parallel worker starts too slowly to help with. The defaults (a disk's seek cost, parallel workers) turn
+    // the plans of a large history into scans of it and worker start-ups.
+    execRaw(QStringLiteral("SET DateStyle = 'ISO, DMY'; SET random_page_cost = 1.1; SET max_parallel_workers_per_gather = 0"));
 }
 
 void Connection::close()

@@ -105,14 +105,14 @@ select v.ven_001 as id_venda, v.ven_029 as nro_venda, c.cli_002 as nome_cliente,
   v.sit_001, u.usu_002 as nome_entregador, v.data_saida,
   case when v.b_taxa_entrega then '' else 'SIM' end as retirada_balcao,
   v.ven_009 as valor_venda, c.cli_012 as telefone1, c.cli_013 as telefone2, c.celular1, c.celular2, c.cli_014 as celular3,
-  coalesce(pa.valor, 0) - coalesce(v.ven_009, 0) as troco, v.data_agendamento, v.hora_agendamento, c.observacao, c.cep_003,
+  coalesce((select sum(pa.valor) from venda_pag_antecipado pa where pa.id_venda = v.ven_001 and pa.id_empresa = v.emp_001), 0)
+    - coalesce(v.ven_009, 0) as troco,
+  v.data_agendamento, v.hora_agendamento, c.observacao, c.cep_003,
   v.ven_038, v.terminal_abertura, v.correlation_id_hot as vendalumerio
 from venda v
 join clientes c on c.cli_001 = v.cli_001 and c.emp_001 = v.emp_001
-left join (select id_venda, id_empresa, sum(valor) as valor from venda_pag_antecipado group by id_venda, id_empresa) pa
-  on pa.id_venda = v.ven_001 and pa.id_empresa = v.emp_001
 left join usuarios u on u.usu_001 = v.id_entregador
-where v.ven_024 = 'D' and v.sit_001 <> 1 and v.emp_001 = :id_empresa
+where v.ven_024 = 'D' and v.sit_001 not in (1, 2, 3) and v.emp_001 = :id_empresa
 order by v.data_agendamento nulls last, v.ven_029, v.ven_001)"),
                             Params{{QStringLiteral("id_empresa"), id_empresa}});
     QList<PedidoDesk> out;
@@ -154,7 +154,8 @@ order by v.data_agendamento nulls last, v.ven_029, v.ven_001)"),
 ContagemPedidos contaPedidos(core::Connection &c, int id_empresa)
 {
     const Result r = c.exec(QStringLiteral("select count(*) filter (where sit_001 = 8), count(*) filter (where sit_001 = 6), "
-                                           "count(*) filter (where sit_001 = 19) from venda v where ven_024 = 'D' and v.emp_001 = :e"),
+                                           "count(*) filter (where sit_001 = 19) from venda v where ven_024 = 'D' and v.emp_001 = :e "
+                                           "and sit_001 in (6, 8, 19)"),
                             Params{{QStringLiteral("e"), id_empresa}});
     return {r.field(0, 0).asInt(), r.field(0, 1).asInt(), r.field(0, 2).asInt()};
 }

@@ -70,7 +70,8 @@ struct PedidoDesk {
     bool doAplicativo() const { return terminal_abertura == QLatin1String("LUMERIO"); }
 };
 
-// The company's delivery sales that are not closed, by scheduled day (none last) then number.
+// The company's delivery sales that are not closed, cancelled or deleted (the desk's states never show those),
+// by scheduled day (none last) then number.
 QList<PedidoDesk> lePedidos(core::Connection &c, int id_empresa);
 
 struct ContagemPedidos {

@@ -106,7 +106,7 @@ Result ListaVendasReimpressao(core::Connection &c, int empresa, const FiltroReim
         "join formapgto f on f.for_001 = ev.id_formapgto and f.emp_001 = v.emp_001 "
         "left join clientes c on c.cli_001 = v.cli_001 and c.emp_001 = v.emp_001 "
         "left join mesa m on m.mes_001 = v.ven_025 and m.emp_001 = v.emp_001 "
-        "where v.ven_004 is not null and v.ven_004::date between :data1 and :data2 and v.emp_001 = :id_empresa ");
+        "where v.ven_004 >= :data1 and v.ven_004 < cast(:data2 as date) + 1 and v.emp_001 = :id_empresa ");
     Params p{{QStringLiteral("data1"), f.inicial}, {QStringLiteral("data2"), f.final_}, {QStringLiteral("id_empresa"), empresa}};
     if (f.situacao == 1)
         sql += QStringLiteral("and v.sit_001 = 1 ");

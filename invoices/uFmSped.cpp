@@ -512,7 +512,8 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                        "coalesce(e.enc_007, v.ven_007, 0), coalesce(e.enc_006, v.ven_008, 0) from venda v "
                        "left join lateral (select e.enc_006, e.enc_007 from encerravenda e where e.ven_001 = v.ven_001 "
                        "and e.emp_001 = v.emp_001 order by e.enc_001 desc limit 1) e on true where v.emp_001 = :emp "
-                       "and v.tipofiscal = 'NFCE' and v.ven_037::date between :ini and :fim order by v.ven_037, v.ven_001"),
+                       "and v.tipofiscal = 'NFCE' and v.ven_037 >= :ini and v.ven_037 < cast(:fim as date) + 1 "
+                       "order by v.ven_037, v.ven_001"),
         periodo);
     for (int i = 0; i < nfce.rowCount(); ++i) {
         mostra(QStringLiteral("Gerando nota: ") + nfce.field(i, 1).asString());

@@ -316,6 +316,22 @@ TEST_F(RelatorioVendas, FinancialSummariesCarryTheRunningBalanceAndFillTheCost)
     EXPECT_EQ(r->linhas(), 2);
 }
 
+TEST_F(RelatorioVendas, FinancialSummariesFillTheCostOfTheirPeriodOnly)
+{
+    const QString custo6 = QStringLiteral("select coalesce(total_custo, 0) from venda where ven_001 = 6 and emp_001 = 1");
+    // Sale 6 is of 01/04 (one item of product 2 at a cost of 8.00): the March runs leave it as it is.
+    for (int tipo : {19, 32}) {
+        SCOPED_TRACE(tipo);
+        ASSERT_TRUE(roda(tipo));
+        EXPECT_EQ(apoio::valor(custo6).value<Currency>(), Currency());
+    }
+    EXPECT_EQ(apoio::valor(QStringLiteral("select total_custo from venda where ven_001 = 1 and emp_001 = 1")).value<Currency>(),
+              reais("20"));
+    periodo(QDate(2026, 4, 1), QDate(2026, 4, 1));
+    ASSERT_TRUE(roda(19));
+    EXPECT_EQ(apoio::valor(custo6).value<Currency>(), reais("8"));
+}
+
 TEST_F(RelatorioVendas, FiltersFollowTheKind)
 {
     const struct {

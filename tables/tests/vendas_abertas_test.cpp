@@ -80,3 +80,21 @@ TEST_F(vendas_abertas, ListsOpenTablesReservationsAndComandasInOrder)
     EXPECT_FALSE(tables::buscaVendaAbertaPorId(db(), EMP, 5).has_value());
     EXPECT_EQ(tables::lerVendasAbertas(db(), EMP2).size(), 1);
 }
+
+TEST_F(vendas_abertas, OpenSalesAreReadFromTheirOwnIndexNotFromTheHistory)
+{
+    // With sequential scans priced out, both parts of the map (tables and comandas, of both variants) read the
+    // sales through the index of open sales: their status conditions are the ones it keeps.
+    db().execRaw(QStringLiteral("set enable_seqscan = off"));
+    for (bool touch : {false, true}) {
+        SCOPED_TRACE(touch);
+        const core::Result r = db().exec(QStringLiteral("explain ") + tables::sqlVendasAbertas(touch),
+                                         core::Params{{QStringLiteral("emp"), EMP}});
+        QString plano;
+        for (int i = 0; i < r.rowCount(); ++i)
+            plano += r.field(i, 0).asString() + QLatin1Char('\n');
+        EXPECT_EQ(plano.count(QStringLiteral("ix_venda_aberta")), 2) << qPrintable(plano);
+        EXPECT_FALSE(plano.contains(QStringLiteral("pk_venda"))) << qPrintable(plano);
+    }
+    db().execRaw(QStringLiteral("reset enable_seqscan"));
+}
