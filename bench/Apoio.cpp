@@ -211,6 +211,19 @@ void acumular(core::ContadoresBanco &soma, const core::ContadoresBanco &antes)
     soma.idasEVoltas += depois.idasEVoltas - antes.idasEVoltas;
 }
 
+core::MsgResult DialogosSilenciosos::message(const core::MessageRequest &req, QWidget *)
+{
+    return req.buttons == core::MsgButtons::YesNo || req.buttons == core::MsgButtons::YesNoCancel ? core::MsgResult::Yes
+                                                                                                 : core::MsgResult::Ok;
+}
+
+namespace {
+double g_escalaHistorico = 1;
+}
+
+double escalaHistorico() { return g_escalaHistorico; }
+void defineEscalaHistorico(double fracao) { g_escalaHistorico = fracao; }
+
 void contadores(benchmark::State &state, const core::ContadoresBanco &soma, double operacoes)
 {
     const double n = operacoes > 0 ? operacoes : 1;

@@ -2,6 +2,7 @@
 // What the benchmarks build for themselves: a signing certificate, NF-e and CF-e documents of any
 // number of items, the test server's connection and the database counters per operation.
 #include "core/Database.h"
+#include "core/Dialogs.h"
 #include "nfe_model/dznNFe.h"
 #include "sat/dznCFe.h"
 
@@ -43,5 +44,18 @@ core::ConnectionParams bancoBench();
 // Adds to `soma` what was sent since `antes`; `soma` per operation as counters of the benchmark.
 void acumular(core::ContadoresBanco &soma, const core::ContadoresBanco &antes);
 void contadores(benchmark::State &state, const core::ContadoresBanco &soma, double operacoes);
+
+// Answers every message with its first button and asks nothing: the operations run unattended.
+class DialogosSilenciosos : public core::DialogService {
+public:
+    core::MsgResult message(const core::MessageRequest &req, QWidget *) override;
+    std::optional<QString> prompt(const core::PromptRequest &, QWidget *) override { return std::nullopt; }
+    int exec(QDialog *) override { return 0; }
+};
+
+// The size of the history benchmark's large database as a fraction of three years of a busy shop
+// (`--historico=<fraction>` on the command line; 1 by default).
+double escalaHistorico();
+void defineEscalaHistorico(double fracao);
 
 } // namespace bench

@@ -123,19 +123,6 @@ constexpr int kEmpresa = 901;
 constexpr int kUsuario = 77;
 constexpr int kProduto = 100, kCombo = 102, kCaixa = 1, kFiado = 3, kCliente = 300;
 
-// Answers every message with its first button and asks nothing: the operations run unattended.
-class DialogosSilenciosos : public core::DialogService {
-public:
-    core::MsgResult message(const core::MessageRequest &req, QWidget *) override
-    {
-        return req.buttons == core::MsgButtons::YesNo || req.buttons == core::MsgButtons::YesNoCancel
-                   ? core::MsgResult::Yes
-                   : core::MsgResult::Ok;
-    }
-    std::optional<QString> prompt(const core::PromptRequest &, QWidget *) override { return std::nullopt; }
-    int exec(QDialog *) override { return 0; }
-};
-
 // One company with a product made of an ingredient, a combo of two products, an open cash session,
 // a customer with credit and a credit payment form.
 void criarEmpresa(core::Connection &c)
@@ -174,7 +161,7 @@ void naEmpresa(benchmark::State &state, const std::function<void(core::Connectio
 {
     if (!bench::temServidor(state))
         return;
-    DialogosSilenciosos dialogos;
+    bench::DialogosSilenciosos dialogos;
     core::setDialogService(&dialogos);
     try {
         core::Connection c;

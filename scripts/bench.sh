@@ -6,7 +6,11 @@
 # "razao"), and the counters (statements and round trips per operation for the database).
 #   scripts/bench.sh                                  everything
 #   scripts/bench.sh --benchmark_filter=fiscal        vantora_bench's own arguments pass through
+#   scripts/bench.sh --benchmark_filter=historico     the history benchmark: each operation on three years of a
+#                                                     busy shop against a new database ("razão" is their ratio)
+#   scripts/bench.sh --historico=0.1                  a tenth of that history (every count scaled)
 #   BENCH_BUILD_DIR=build scripts/bench.sh ...        an existing build instead (CI runs the test build)
+#   VANTORA_JOBS=4 scripts/bench.sh ...               caps the parallel build jobs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
@@ -15,7 +19,7 @@ if [ -z "${BENCH_BUILD_DIR:-}" ]; then
   "$root/scripts/setup-deps.sh"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target vantora_bench vantora_dbtemplate
+cmake --build "$build" -j"${VANTORA_JOBS:-$(nproc)}" --target vantora_bench vantora_dbtemplate
 
 out=$(mktemp /tmp/vantora-bench.XXXXXX)
 trap 'rm -f "$out"' EXIT
