@@ -191,15 +191,21 @@ QString sqlTotalizadorFormaPag()
 
 QString sqlProdutosVendidos()
 {
+    // The session's items summed per product, then each product read once by its key (not once per item sold,
+    // nor the whole catalogue); the profit is the amount less the quantity at the product's cost (the quantity
+    // is never null).
     return QStringLiteral("select m.mat_004 as codigo, m.mat_003 as desc_produto, coalesce(cat.cat_002, '') as desc_categoria, "
-                          "sum(vi.ite_002) as qtde_total_item, sum(vi.ite_005) as valor_total_item, "
-                          "sum(coalesce(vi.ite_005, 0) - (coalesce(m.mat_012, 0) + coalesce(m.mat_006, 0)) * vi.ite_002) as lucro "
+                          "vi.qtde_total_item, vi.valor_total_item, "
+                          "vi.valor_lucro - (coalesce(m.mat_012, 0) + coalesce(m.mat_006, 0)) * vi.qtde_total_item as lucro "
+                          "from (select vi.mat_001, vi.emp_001, sum(vi.ite_002) as qtde_total_item, "
+                          "sum(vi.ite_005) as valor_total_item, sum(coalesce(vi.ite_005, 0)) as valor_lucro "
                           "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
-                          "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
-                          "left join categoria cat on cat.cat_001 = m.cat_001 and cat.emp_001 = m.emp_001 "
                           "where v.emp_001 = :emp and v.sit_001 = 1 and vi.sit_001 not in (0, 1, 2, 3) and v.ven_001 in (") +
            vendasFechadasNaSessao() +
-           QStringLiteral(") group by m.mat_001, m.emp_001, m.mat_004, m.mat_003, cat.cat_002 "
+           QStringLiteral(") group by vi.mat_001, vi.emp_001) vi "
+                          "cross join lateral (select m.mat_004, m.mat_003, m.cat_001, m.emp_001, m.mat_012, m.mat_006 "
+                          "from materiais m where m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 limit 1) m "
+                          "left join categoria cat on cat.cat_001 = m.cat_001 and cat.emp_001 = m.emp_001 "
                           "order by 3, 4 desc, 2");
 }
 

@@ -215,21 +215,29 @@ QString mensagemSemDados(int tipo)
 
 ConsultaRelatorio MontaSqlProdVendidos(const FiltrosRelatorio &f)
 {
-    FiltroSql fl = filtrosProduto(f, false);
+    // The period's items summed per product, then each product read once by its key (not once per item sold,
+    // nor the whole catalogue).
+    FiltroSql venda, produto;
+    filtraTipoVenda(venda, f.tipoVenda);
+    filtraCategoria(produto, f.categoria, QStringLiteral("m.cat_001"), false);
     // "Mostrar total de vendas": a count over groups of the same quantity.
     const QString quantidade = f.totalVendas ? QStringLiteral("count(distinct vi.ite_002)") : QStringLiteral("sum(vi.ite_002)");
     const QString periodoItem = condicaoPeriodo(QStringLiteral("vi.data_hora_lancamento"), QStringLiteral("dtini"), QStringLiteral("dtfim"));
     const QString sql =
-        QStringLiteral("select m.mat_004 as codigo, m.cat_001, c.cat_002, m.mat_003 as descricao, %1 as quantidade, "
-                       "sum(vi.ite_005) as total, sum(coalesce(vi.desconto, 0)) as desconto, "
-                       "sum(coalesce(vi.acrescimo, 0)) as acrescimo, %2 as estoque")
-            .arg(quantidade, EstoqueProduto) +
-        JuncaoItens +
+        QStringLiteral("select m.mat_004 as codigo, m.cat_001, c.cat_002, m.mat_003 as descricao, vi.quantidade, vi.total, "
+                       "vi.desconto, vi.acrescimo, %1 as estoque "
+                       "from (select vi.mat_001, vi.emp_001, %2 as quantidade, sum(vi.ite_005) as total, "
+                       "sum(coalesce(vi.desconto, 0)) as desconto, sum(coalesce(vi.acrescimo, 0)) as acrescimo "
+                       "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 ")
+            .arg(EstoqueProduto, quantidade) +
         QStringLiteral("where vi.emp_001 = :emp and vi.sit_001 not in (0, 1, 2, 3) and v.sit_001 = 1 and %1%2 "
-                       "group by m.mat_001, m.emp_001, m.mat_004, m.cat_001, c.cat_002, m.mat_003, m.id_setor "
+                       "group by vi.mat_001, vi.emp_001) vi "
+                       "cross join lateral (select m.mat_001, m.emp_001, m.mat_004, m.mat_003, m.cat_001, m.id_setor "
+                       "from materiais m where m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 limit 1) m "
+                       "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 %3 "
                        "order by m.cat_001, m.mat_004")
-            .arg(periodoItem, fl.eTambem());
-    return {sql, fl.com(base(f))};
+            .arg(periodoItem, venda.eTambem(), produto.where());
+    return {sql, produto.com(venda.com(base(f)))};
 }
 
 ConsultaRelatorio MontaSqlProdVendidosAgrupadoData(const FiltrosRelatorio &f)
