@@ -380,6 +380,8 @@ void Connection::open(const ConnectionParams &p)
     m_depth = 0;
     m_lost = false;
     m_lostDepth = 0;
+    static std::atomic<quint64> sessoes{0};
+    m_sessao = ++sessoes;
     // The planner of a shop's database: its working set stays in memory, so a row fetched through an index
     // costs little more than one read in order, and the program's statements read a few rows each, which a
     // parallel worker starts too slowly to help with. The defaults (a disk's seek cost, parallel workers) turn

@@ -31,6 +31,8 @@ public:
     QString sqlState() const { return m_sqlState; }
     QString detail() const { return m_detail; }
     bool isUniqueViolation() const { return m_sqlState == QLatin1String("23505"); }
+    // A deadlock or a serialization failure: the server rolled the transaction back and it can run again.
+    bool isConflict() const { return m_sqlState == QLatin1String("40P01") || m_sqlState == QLatin1String("40001"); }
     // The connection went away under a statement (told once per loss; the next statement reconnects).
     bool isConnectionLost() const { return m_sqlState == QLatin1String("08006"); }
 
@@ -134,6 +136,9 @@ public:
     // DbError with SQLSTATE 08001 and libpq's text as detail.
     void setReconnectSource(std::function<ConnectionParams()> source) { m_reconnectSource = std::move(source); }
     bool isLost() const { return m_lost; }
+    // The server session the connection holds: a new number at every open (a reconnection too), so that what
+    // lived in the session (an advisory lock) is known to be gone.
+    quint64 sessao() const { return m_sessao; }
     const ConnectionParams &params() const { return m_params; }
     PGconn *handle() const { return m_conn; }
 
@@ -169,6 +174,7 @@ private:
     int m_depth = 0;
     bool m_lost = false;
     int m_lostDepth = 0; // transaction levels that went away with the connection
+    quint64 m_sessao = 0;
     std::function<ConnectionParams()> m_reconnectSource;
 };
 

@@ -2,6 +2,10 @@
 
 #include "core/Database.h"
 
+#include <QHash>
+#include <QList>
+#include <QMutex>
+
 namespace core {
 
 namespace {
@@ -9,14 +13,34 @@ Params chave(int id_empresa, int id_venda)
 {
     return Params{{QStringLiteral("emp"), id_empresa}, {QStringLiteral("venda"), id_venda}};
 }
+
+bool tenta(Connection &c, int emp, int venda)
+{
+    return c.exec(QStringLiteral("select pg_try_advisory_lock(hashtext('fechamento_venda_' || :emp::text), :venda)"), chave(emp, venda))
+        .field(0, 0)
+        .asBool();
+}
+
+// The closing locks held on each connection, so that a closing's transaction takes them again after a
+// reconnection.
+QMutex g_mutex;
+QHash<const Connection *, QList<TravaFechamento *>> g_travas;
+
+QList<TravaFechamento *> travasDe(const Connection &c)
+{
+    QMutexLocker l(&g_mutex);
+    return g_travas.value(&c);
+}
 } // namespace
 
 TravaFechamento::TravaFechamento(Connection &c, int id_empresa, int id_venda) : m_c(c), m_empresa(id_empresa), m_venda(id_venda)
 {
-    m_obtida = m_c.exec(QStringLiteral("select pg_try_advisory_lock(hashtext('fechamento_venda_' || :emp::text), :venda)"),
-                        chave(m_empresa, m_venda))
-                   .field(0, 0)
-                   .asBool();
+    m_obtida = tenta(m_c, m_empresa, m_venda);
+    m_sessao = m_c.sessao();
+    if (m_obtida) {
+        QMutexLocker l(&g_mutex);
+        g_travas[&m_c].append(this);
+    }
 }
 
 TravaFechamento::~TravaFechamento()
@@ -30,15 +54,83 @@ TravaFechamento::~TravaFechamento()
 
 void TravaFechamento::libera()
 {
+    {
+        QMutexLocker l(&g_mutex);
+        auto it = g_travas.find(&m_c);
+        if (it != g_travas.end()) {
+            it->removeAll(this);
+            if (it->isEmpty())
+                g_travas.erase(it);
+        }
+    }
     if (!m_obtida)
         return;
     m_obtida = false;
+    // Taken in a session gone since: nothing to release (and another terminal may hold it now).
+    if (m_sessao != m_c.sessao() || m_c.isLost())
+        return;
     m_c.exec(QStringLiteral("select pg_advisory_unlock(hashtext('fechamento_venda_' || :emp::text), :venda)"), chave(m_empresa, m_venda));
+}
+
+bool TravaFechamento::retoma()
+{
+    if (!m_obtida)
+        return false;
+    if (m_c.isLost())
+        m_c.exec(QStringLiteral("select 1")); // reopens the connection, or throws that it cannot
+    if (m_sessao == m_c.sessao())
+        return true;
+    m_sessao = m_c.sessao();
+    m_obtida = tenta(m_c, m_empresa, m_venda);
+    if (!m_obtida) {
+        QMutexLocker l(&g_mutex);
+        auto it = g_travas.find(&m_c);
+        if (it != g_travas.end()) {
+            it->removeAll(this);
+            if (it->isEmpty())
+                g_travas.erase(it);
+        }
+    }
+    return m_obtida;
 }
 
 QString textoVendaEmFechamento()
 {
     return QStringLiteral("Esta venda está sendo fechada em outro terminal. Aguarde e tente novamente.");
+}
+
+TravaPerdida::TravaPerdida() : std::runtime_error(textoVendaEmFechamento().toStdString()) {}
+
+bool conexaoPerdida(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db)
+        return false;
+    const QString s = db->sqlState();
+    return s == QLatin1String("08006") || s == QLatin1String("08001") || s == QLatin1String("08003") || s.startsWith(QLatin1String("57P0"));
+}
+
+void transacaoFechamento(Connection &c, const std::function<void()> &passo, bool reconecta)
+{
+    // Inside the caller's transaction it is a savepoint of it: the caller's transaction is the one to run again.
+    if (c.transactionDepth() > 0) {
+        c.transaction(passo);
+        return;
+    }
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            if (reconecta)
+                for (TravaFechamento *t : travasDe(c))
+                    if (!t->retoma())
+                        throw TravaPerdida();
+            c.transaction(passo);
+            return;
+        } catch (const DbError &e) {
+            const bool repete = e.isConflict() || (reconecta && conexaoPerdida(e));
+            if (!repete || tentativa >= kTentativasFechamento)
+                throw;
+        }
+    }
 }
 
 } // namespace core

@@ -175,7 +175,73 @@ bool EhDataMovimentoAgora(const QDateTime &data)
     return !data.isValid() || data == DataMovimentoAgora();
 }
 
+namespace {
+
+// Ids the code itself holds, as an integer array literal.
+QString listaIds(const QList<int> &ids)
+{
+    QStringList t;
+    for (int id : ids)
+        t << QString::number(id);
+    return QLatin1Char('{') + t.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+void movimenta(Connection &c, const Sessao &s, const MovimentoProduto &m);
+
+} // namespace
+
+void TravaProdutosEstoque(Connection &c, int emp, const QList<MovimentoProduto> &movimentos)
+{
+    QList<int> produtos, combos, ingredientes, comComposicao, combosComComposicao;
+    for (const MovimentoProduto &m : movimentos) {
+        if (m.tipo_item_mov != QLatin1String("M")) {
+            ingredientes << m.id_produto;
+            continue;
+        }
+        (m.combo ? combos : produtos) << m.id_produto;
+        if (m.movimenta_composicao)
+            (m.combo ? combosComComposicao : comComposicao) << m.id_produto;
+    }
+    const Params p{{QStringLiteral("emp"), emp},
+                   {QStringLiteral("produtos"), listaIds(produtos)},
+                   {QStringLiteral("combos"), listaIds(combos)},
+                   {QStringLiteral("ingredientes"), listaIds(ingredientes)},
+                   {QStringLiteral("composicao"), listaIds(comComposicao)},
+                   {QStringLiteral("combos_composicao"), listaIds(combosComComposicao)}};
+    // The rows are locked in the order of the sort.
+    if (!produtos.isEmpty() || !combos.isEmpty())
+        c.exec(QStringLiteral("select m.mat_001 from materiais m where m.emp_001 = :emp and (m.mat_001 = any(:produtos::int[]) "
+                              "or m.mat_001 in (select k.id_produto_combo from materiais_combo k where k.id_empresa = :emp "
+                              "and k.id_material = any(:combos::int[]))) order by m.mat_001 for no key update of m"),
+               p);
+    if (!ingredientes.isEmpty() || !comComposicao.isEmpty() || !combosComComposicao.isEmpty())
+        c.exec(QStringLiteral("select c.id_composicao from composicao c where c.id_empresa = :emp and (c.id_composicao = any(:ingredientes::int[]) "
+                              "or c.id_composicao in (select mc.id_composicao from materiais_composicao mc where mc.id_empresa = :emp "
+                              "and (mc.id_material = any(:composicao::int[]) or mc.id_material in (select k.id_produto_combo "
+                              "from materiais_combo k where k.id_empresa = :emp and k.id_material = any(:combos_composicao::int[]))))) "
+                              "order by c.id_composicao for no key update of c"),
+               p);
+}
+
+void InserirMovimentosProdutos(Connection &c, const Sessao &s, const QList<MovimentoProduto> &movimentos)
+{
+    if (movimentos.isEmpty())
+        return;
+    c.transaction([&] {
+        TravaProdutosEstoque(c, s.iEmp, movimentos);
+        for (const MovimentoProduto &m : movimentos)
+            movimenta(c, s, m);
+    });
+}
+
 void InserirMovimentoProduto(Connection &c, const Sessao &s, const MovimentoProduto &m)
+{
+    InserirMovimentosProdutos(c, s, {m});
+}
+
+namespace {
+
+void movimenta(Connection &c, const Sessao &s, const MovimentoProduto &m)
 {
     c.transaction([&] {
         Contexto ctx{s, lerFlags(c, s.iEmp), m.tipo_mov.toUpper(),
@@ -197,6 +263,8 @@ void InserirMovimentoProduto(Connection &c, const Sessao &s, const MovimentoProd
         }
     });
 }
+
+} // namespace
 
 void InserirMovimentoProduto(Connection &c, const Sessao &s, int id_produto, Quantity quantidade,
                              const QString &tipo_mov, const QString &observacao, int id_usuario, int id_venda,

@@ -6,6 +6,7 @@
 #include "core/SessaoOperacao.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace core {
@@ -40,8 +41,17 @@ struct MovimentoProduto {
 
 // Writes the movement row(s), keeps the sector balances, updates price and cost as asked, expands a
 // combo into its members and a product into its ingredients. Throws DbError; nothing is left
-// written when it fails.
+// written when it fails. The products and ingredients it moves are locked first, by id.
 void InserirMovimentoProduto(Connection &c, const Sessao &s, const MovimentoProduto &m);
+
+// Several movements in one transaction (a sale's items), with every product and ingredient they move locked
+// first, by id: two transactions moving the same products in another order wait at their first lock instead
+// of on each other.
+void InserirMovimentosProdutos(Connection &c, const Sessao &s, const QList<MovimentoProduto> &movimentos);
+
+// Locks, for the rest of the caller's transaction and in one order (products by id, then ingredients by id),
+// the products the movements move (a combo's members in place of the combo) and the ingredients they take.
+void TravaProdutosEstoque(Connection &c, int id_empresa, const QList<MovimentoProduto> &movimentos);
 
 // The same, with the arguments in the order the screens pass them.
 void InserirMovimentoProduto(Connection &c, const Sessao &s, int id_produto, Quantity quantidade,

@@ -72,7 +72,8 @@ public:
     enum Tipo {
         AntesDoEnvio, // nothing reached the authority
         Recusa,       // the authority answered and did not authorise: codigo
-        Desconhecido  // sent, no usable answer: the outcome is unknown
+        Desconhecido, // sent, no usable answer: the outcome is unknown
+        NaoGravada    // authorised, but the sale could not be given it even on a fresh connection
     };
     FalhaNFCe(Tipo tipo, const QString &texto, int codigo = 0)
         : std::runtime_error(texto.toStdString()), tipo(tipo), codigo(codigo), texto(texto)

@@ -13,7 +13,8 @@ namespace fiscal {
 namespace {
 
 // The generator's outcome as the closings read it: a refusal with the authority's code, an error before
-// the document left as a communication failure, a send without an answer as pending with its key.
+// the document left as a communication failure, a send without an answer as pending with its key, and so is
+// an authorised document the sale could not be given (the recovery writes it).
 core::ResultadoFiscal resultado(const std::function<bool(GerarNFCe &)> &passo, core::Connection &c)
 {
     return core::semExcecao([&] {
@@ -23,7 +24,8 @@ core::ResultadoFiscal resultado(const std::function<bool(GerarNFCe &)> &passo, c
         } catch (const FalhaNFCe &f) {
             switch (f.tipo) {
             case FalhaNFCe::Recusa: return core::ResultadoFiscal::recusado(f.codigo, f.texto);
-            case FalhaNFCe::Desconhecido: {
+            case FalhaNFCe::Desconhecido:
+            case FalhaNFCe::NaoGravada: {
                 core::ResultadoFiscal r = core::ResultadoFiscal::pendente(g.chave);
                 r.mensagem = f.texto;
                 return r;

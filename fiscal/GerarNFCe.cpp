@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
+#include "core/TravaFechamento.h"
 #include "core/uFuncoesCaixa.h"
 #include "fiscal/GravacaoFiscalVenda.h"
 #include "fiscal/OperacoesNFCe.h"
@@ -335,32 +336,38 @@ int GerarNFCe::reservarNumero(int serie)
     return numero;
 }
 
-bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &ChaveCanc, const QString &serie,
-                                      int numNFCe, const QDateTime &DataHoraEmissao, bool em_contingencia)
+void GerarNFCe::gravarSituacao(const QString &Chave, const QString &ChaveCanc, const QString &serie, int numNFCe,
+                               const QDateTime &DataHoraEmissao, bool em_contingencia)
 {
     // The counter is not advanced here: the number was counted when it was drawn. status_nfce 'CO' marks a
     // document issued offline for the main form's pending warning until it is sent ('EN').
     const core::Params id = ParamsVenda(id_venda, id_empresa);
+    if (!Chave.isEmpty()) {
+        core::Params p = id;
+        p << qMakePair(QStringLiteral("SERIE"), QVariant(serie)) << qMakePair(QStringLiteral("CHAVE"), QVariant(Chave))
+          << qMakePair(QStringLiteral("DATA"), QVariant(DataHoraEmissao))
+          << qMakePair(QStringLiteral("NUMERO"), QVariant(numNFCe))
+          << qMakePair(QStringLiteral("CONT"), QVariant(em_contingencia));
+        m_c.exec(QStringLiteral("update venda set ven_036 = :SERIE, ven_038 = :CHAVE, ven_037 = :DATA, "
+                                "numero_cupom = :NUMERO, nfce_contingencia = :CONT, tipofiscal = 'NFCE', "
+                                "nfce_chave_pendente = null, "
+                                "status_nfce = case when :CONT then 'CO' else 'EN' end "
+                                "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                 p);
+    }
+    const QString canc = ChaveCanc.trimmed();
+    if (!canc.isEmpty() && canc != QLatin1String("R")) {
+        core::Params p = id;
+        p << qMakePair(QStringLiteral("CANC"), QVariant(ChaveCanc));
+        m_c.exec(QStringLiteral("update venda set ven_034 = :CANC where ven_001 = :VENDA and emp_001 = :EMPRESA"), p);
+    }
+}
+
+bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &ChaveCanc, const QString &serie,
+                                      int numNFCe, const QDateTime &DataHoraEmissao, bool em_contingencia)
+{
     try {
-        if (!Chave.isEmpty()) {
-            core::Params p = id;
-            p << qMakePair(QStringLiteral("SERIE"), QVariant(serie)) << qMakePair(QStringLiteral("CHAVE"), QVariant(Chave))
-              << qMakePair(QStringLiteral("DATA"), QVariant(DataHoraEmissao))
-              << qMakePair(QStringLiteral("NUMERO"), QVariant(numNFCe))
-              << qMakePair(QStringLiteral("CONT"), QVariant(em_contingencia));
-            m_c.exec(QStringLiteral("update venda set ven_036 = :SERIE, ven_038 = :CHAVE, ven_037 = :DATA, "
-                                    "numero_cupom = :NUMERO, nfce_contingencia = :CONT, tipofiscal = 'NFCE', "
-                                    "nfce_chave_pendente = null, "
-                                    "status_nfce = case when :CONT then 'CO' else 'EN' end "
-                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                     p);
-        }
-        const QString canc = ChaveCanc.trimmed();
-        if (!canc.isEmpty() && canc != QLatin1String("R")) {
-            core::Params p = id;
-            p << qMakePair(QStringLiteral("CANC"), QVariant(ChaveCanc));
-            m_c.exec(QStringLiteral("update venda set ven_034 = :CANC where ven_001 = :VENDA and emp_001 = :EMPRESA"), p);
-        }
+        gravarSituacao(Chave, ChaveCanc, serie, numNFCe, DataHoraEmissao, em_contingencia);
         return true;
     } catch (const core::DbError &e) {
         mensagem = QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message();
@@ -370,33 +377,37 @@ bool GerarNFCe::AtualizarSituacaoNFCe(const QString &Chave, const QString &Chave
     return false;
 }
 
+void GerarNFCe::gravarDadosVenda(const nfe::TNFe &n)
+{
+    const bool normal = n.Emit.CRT == nfe::TdznCRT::crtRegimeNormal;
+    m_c.transaction([&] {
+        const core::Params id = ParamsVenda(id_venda, id_empresa);
+        core::Params p = id;
+        p << qMakePair(QStringLiteral("PDV"), QVariant(NumCaixa))
+          << qMakePair(QStringLiteral("CRT"), QVariant(int(n.Emit.CRT)));
+        m_c.exec(QStringLiteral("update venda set pdv_codigo = :PDV, crt_codigo = :CRT, tipofiscal = 'NFCE' "
+                                "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
+                 p);
+        m_c.exec(QStringLiteral("update encerravenda set ven_satstatus = 23 "
+                                "where enc_001 = :ENC and emp_001 = :EMPRESA"),
+                 core::Params{{QStringLiteral("ENC"), ENC_001}, {QStringLiteral("EMPRESA"), id_empresa}});
+        for (size_t i = 0; i < linhasProdutos.size() && int(i) < n.Det.Count(); ++i) {
+            const nfe::TDetCollectionItem &d = n.Det[int(i)];
+            const LinhaProduto &l = linhasProdutos[i];
+            GravarTributosItem(m_c, id_venda, id_empresa, TributosDoItem(d, normal, l.nItem, l.Modalidade, l.RedBc, l.RedBcSt));
+        }
+        for (const LinhaPagamento &l : linhasPagamentos)
+            GravarCodigoFiscalPagamento(m_c, ENC_001, id_empresa, l.nPagto, l.formaPagto);
+    });
+}
+
 bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
 {
     try {
         nfe::TDAZuNFe comp;
         nfe::NotaFiscal &nota = comp.NotasFiscais().Add();
         nota.LerXML(xml);
-        const nfe::TNFe &n = nota.NFe();
-        const bool normal = n.Emit.CRT == nfe::TdznCRT::crtRegimeNormal;
-        m_c.transaction([&] {
-            const core::Params id = ParamsVenda(id_venda, id_empresa);
-            core::Params p = id;
-            p << qMakePair(QStringLiteral("PDV"), QVariant(NumCaixa))
-              << qMakePair(QStringLiteral("CRT"), QVariant(int(n.Emit.CRT)));
-            m_c.exec(QStringLiteral("update venda set pdv_codigo = :PDV, crt_codigo = :CRT, tipofiscal = 'NFCE' "
-                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                     p);
-            m_c.exec(QStringLiteral("update encerravenda set ven_satstatus = 23 "
-                                    "where enc_001 = :ENC and emp_001 = :EMPRESA"),
-                     core::Params{{QStringLiteral("ENC"), ENC_001}, {QStringLiteral("EMPRESA"), id_empresa}});
-            for (size_t i = 0; i < linhasProdutos.size() && int(i) < n.Det.Count(); ++i) {
-                const nfe::TDetCollectionItem &d = n.Det[int(i)];
-                const LinhaProduto &l = linhasProdutos[i];
-                GravarTributosItem(m_c, id_venda, id_empresa, TributosDoItem(d, normal, l.nItem, l.Modalidade, l.RedBc, l.RedBcSt));
-            }
-            for (const LinhaPagamento &l : linhasPagamentos)
-                GravarCodigoFiscalPagamento(m_c, ENC_001, id_empresa, l.nPagto, l.formaPagto);
-        });
+        gravarDadosVenda(nota.NFe());
         return true;
     } catch (const core::DbError &e) {
         mensagem = QStringLiteral("AtualizarDadosVendaCFe erro => ") + e.message();
@@ -404,6 +415,43 @@ bool GerarNFCe::AtualizarDadosVendaNFCe(const QString &xml)
         mensagem = QStringLiteral("AtualizarDadosVendaCFe erro => ") + QString::fromUtf8(e.what());
     }
     return false;
+}
+
+void GerarNFCe::gravarEmissao(const QString &Chave, const QString &xml, const QString &serie, int numNFCe,
+                              const QDateTime &DataHoraEmissao, bool em_contingencia)
+{
+    nfe::TDAZuNFe comp;
+    const nfe::TNFe *documento = nullptr;
+    QString erroDados;
+    try {
+        nfe::NotaFiscal &nota = comp.NotasFiscais().Add();
+        nota.LerXML(xml);
+        documento = &nota.NFe();
+    } catch (const std::exception &e) {
+        erroDados = QStringLiteral("AtualizarDadosVendaCFe erro => ") + QString::fromUtf8(e.what());
+    }
+    try {
+        core::transacaoFechamento(m_c, [&] {
+            gravarSituacao(Chave, QString(), serie, numNFCe, DataHoraEmissao, em_contingencia);
+            if (!documento)
+                return;
+            // The classification is the document's detail: refused, it goes back alone (its savepoint).
+            try {
+                gravarDadosVenda(*documento);
+                erroDados.clear();
+            } catch (const core::DbError &e) {
+                if (core::conexaoPerdida(e) || e.isConflict())
+                    throw;
+                erroDados = QStringLiteral("AtualizarDadosVendaCFe erro => ") + e.message();
+            }
+        }, true);
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const core::DbError *>(&e);
+        throw FalhaNFCe(FalhaNFCe::NaoGravada,
+                        QStringLiteral("A NFC-e %1 foi autorizada, mas não foi possível gravá-la na venda: %2")
+                            .arg(Chave, db ? db->message() : QString::fromUtf8(e.what())));
+    }
+    mensagem = erroDados;
 }
 
 void GerarNFCe::ligarStatus(AutorizarNFCe &s)
@@ -433,14 +481,11 @@ bool GerarNFCe::emitir(AutorizarNFCe &s, bool em_contingencia)
         chave = k;
         gravarPendente(k);
     };
-    // The write-back's errors are the message of an issued document.
+    // The document on the sale before anything else; a classification refused is the message of the issue.
     QString erroGravacao;
     s.aoEmitir = [this, &s, em_contingencia, &erroGravacao](const QString &k, const QString &xml) {
         chave = k;
-        mensagem.clear();
-        AtualizarSituacaoNFCe(k, QString(), QString::number(s.serie_nfce), s.numero_nfce, core::agora(),
-                              em_contingencia);
-        AtualizarDadosVendaNFCe(xml);
+        gravarEmissao(k, xml, QString::number(s.serie_nfce), s.numero_nfce, core::agora(), em_contingencia);
         erroGravacao = mensagem;
     };
     mensagem.clear();
@@ -452,10 +497,11 @@ bool GerarNFCe::emitir(AutorizarNFCe &s, bool em_contingencia)
             mensagem = erroGravacao;
         return ok;
     } catch (const FalhaNFCe &f) {
-        // Refused, or nothing left this machine: the pending key goes; unknown: it stays for the resolution.
-        if (f.tipo != FalhaNFCe::Desconhecido && !chave.isEmpty()) {
+        // Refused, or nothing left this machine: the pending key goes; unknown, or authorised and not written:
+        // it stays for the resolution (and stays too when it cannot be cleared: resolving it finds the refusal).
+        if (f.tipo != FalhaNFCe::Desconhecido && f.tipo != FalhaNFCe::NaoGravada && !chave.isEmpty()) {
             try {
-                gravarPendente(QString());
+                core::transacaoFechamento(m_c, [&] { gravarPendente(QString()); }, true);
             } catch (...) {
             }
         }
@@ -521,10 +567,9 @@ bool GerarNFCe::Resolver(int venda, int empresa, const QString &chavePendente)
         nfe::NotaFiscal &nota = c.NotasFiscais()[0];
         const QString xml = nota.GerarXML();
         const nfe::TNFe &n = nota.NFe();
-        mensagem.clear();
-        AtualizarSituacaoNFCe(chavePendente, QString(), QString::number(n.Ide.serie), n.Ide.nNF, core::agora(), false);
-        AtualizarDadosVendaNFCe(xml);
+        const int serie = n.Ide.serie, numero = n.Ide.nNF;
         c.NotasFiscais().Clear();
+        gravarEmissao(chavePendente, xml, QString::number(serie), numero, core::agora(), false);
         return true;
     }
     if (cStat != 217) {

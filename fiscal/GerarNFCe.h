@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace core { class Connection; }
+namespace nfe { class TNFe; }
 
 namespace fiscal {
 
@@ -71,10 +72,18 @@ public:
     int reservarNumero(int serie);
 
     // The outcome on the sale (one statement) and the classification of items and payments (one
-    // transaction); errors go to mensagem with their prefixes and never fail the issue.
+    // transaction); errors go to mensagem with their prefixes and never fail the operation (a cancellation, a
+    // rebuilt document).
     bool AtualizarSituacaoNFCe(const QString &Chave, const QString &ChaveCanc, const QString &serie, int numNFCe,
                                const QDateTime &DataHoraEmissao, bool em_contingencia);
     bool AtualizarDadosVendaNFCe(const QString &xml);
+
+    // An issued document on the sale: its outcome and the classification in one transaction, run again on a
+    // fresh connection (the closing locks taken again) after a lost one. A classification the database refuses
+    // goes to mensagem; the outcome that still cannot be written throws FalhaNFCe NaoGravada, so the issue is not
+    // reported as done while the sale lacks its document (the sale's pending key stays for the recovery).
+    void gravarEmissao(const QString &Chave, const QString &xml, const QString &serie, int numNFCe,
+                       const QDateTime &DataHoraEmissao, bool em_contingencia);
 
     // What the write-back takes from the queries.
     struct LinhaProduto {
@@ -92,6 +101,9 @@ public:
     std::vector<LinhaPagamento> linhasPagamentos;
 
 private:
+    void gravarSituacao(const QString &Chave, const QString &ChaveCanc, const QString &serie, int numNFCe,
+                        const QDateTime &DataHoraEmissao, bool em_contingencia);
+    void gravarDadosVenda(const nfe::TNFe &n);
     bool emitir(AutorizarNFCe &s, bool em_contingencia);
     void ligarStatus(AutorizarNFCe &s);
     QString arquivoAssinado(const QString &chave) const;

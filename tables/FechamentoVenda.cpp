@@ -34,6 +34,17 @@ void mostra(DialogService &d, const QString &texto, MsgIcon icone)
     d.message(r);
 }
 
+// The pending outcome's message, the technical reason under its details.
+void mostraPendente(DialogService &d, const QString &texto, const QString &detalhes)
+{
+    MessageRequest r;
+    r.text = texto;
+    r.title = QStringLiteral("Atenção");
+    r.icon = MsgIcon::Warning;
+    r.details = detalhes;
+    d.message(r);
+}
+
 bool perguntaContingencia(DialogService &d, const QString &detalhes)
 {
     MessageRequest r;
@@ -108,8 +119,10 @@ bool falhaNFCe(DialogService &d, const DadosFechamento &f, const ResultadoFiscal
 
 void marcaFiscal(Connection &c, int emp, int enc, const QString &situacao, const QString &chave)
 {
-    c.exec(QStringLiteral("update encerravenda set situacao_fiscal = :sit, chave_fiscal = :chave where enc_001 = :enc and emp_001 = :emp"),
-           Params{{QStringLiteral("sit"), situacao}, {QStringLiteral("chave"), chave}, {QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
+    transacaoFechamento(c, [&] {
+        c.exec(QStringLiteral("update encerravenda set situacao_fiscal = :sit, chave_fiscal = :chave where enc_001 = :enc and emp_001 = :emp"),
+               Params{{QStringLiteral("sit"), situacao}, {QStringLiteral("chave"), chave}, {QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}});
+    }, true);
 }
 
 // A closing row of a sale still open (typing, in process, scheduled, in transit, or waiting) whose items
@@ -210,7 +223,9 @@ Currency valorFiado(const QList<LinhaPagamento> &linhas, int *id_conta, bool pri
 int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, int *numero_cupom)
 {
     int enc = 0;
-    c.transaction([&] {
+    // Written before the authority is asked: a deadlock runs it again, a lost connection does not (its commit
+    // may have landed; the recovery settles such a closing).
+    transacaoFechamento(c, [&] {
         const int emp = d.id_empresa;
         if (d.cupom_no_fechamento) {
             const int cupom = AtualizaNumeroCupom(c, emp, d.id_venda);
@@ -330,13 +345,13 @@ int gravaFechamento(Connection &c, const Sessao &s, const DadosFechamento &d, in
             c.exec(QStringLiteral("insert into sat_monitor (datahora, comando, executado, codvenda, id_empresa) "
                                   "values (now(), 'ENVIASAT', 'N', :venda, :emp)"),
                    Params{{QStringLiteral("venda"), d.id_venda}, {QStringLiteral("emp"), emp}});
-    });
+    }, false);
     return enc;
 }
 
 void desfazFechamento(Connection &c, int emp, int id_venda, int enc)
 {
-    c.transaction([&] {
+    transacaoFechamento(c, [&] {
         const Params p{{QStringLiteral("enc"), enc}, {QStringLiteral("emp"), emp}};
         c.exec(QStringLiteral("delete from caixaitem where id_encerravenda = :enc and id_empresa = :emp and not antecipado"), p);
         c.exec(QStringLiteral("update caixaitem set id_encerravenda = null, item_encerravenda = null "
@@ -348,7 +363,7 @@ void desfazFechamento(Connection &c, int emp, int id_venda, int enc)
         c.exec(QStringLiteral("delete from sat_monitor where codvenda = :venda and id_empresa = :emp "
                               "and (executado = 'N' or executado is null)"),
                Params{{QStringLiteral("venda"), id_venda}, {QStringLiteral("emp"), emp}});
-    });
+    }, true);
 }
 
 int AtualizaNumeroCupom(Connection &c, int id_empresa, int id_venda)
@@ -362,8 +377,13 @@ int AtualizaNumeroCupom(Connection &c, int id_empresa, int id_venda)
 int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int enc, bool clube_pontos, bool numera_cupom)
 {
     int cupom = 0;
-    c.transaction([&] {
+    transacaoFechamento(c, [&] {
+        cupom = 0;
         const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
+        // Run again after a connection lost at its commit: a sale whose items are paid was concluded already.
+        c.exec(QStringLiteral("select 1 from venda where ven_001 = :venda and emp_001 = :emp for update"), pv);
+        if (!c.exec(QStringLiteral("select 1 from vendaitem where emp_001 = :emp and ven_001 = :venda and ite_012 = 'S' limit 1"), pv).isEmpty())
+            return;
         if (numera_cupom)
             cupom = AtualizaNumeroCupom(c, emp, id_venda);
         const Result e = c.exec(QStringLiteral("select e.enc_003, e.enc_006, e.enc_007, e.aguarda_liberacao, e.valor_fiado, "
@@ -378,6 +398,7 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
                                                    "left join materiais m on m.mat_001 = i.mat_001 and m.emp_001 = i.emp_001 "
                                                    "where i.emp_001 = :emp and i.ven_001 = :venda and i.sit_001 = 4 order by i.ite_001"),
                                     pv);
+        QList<MovimentoProduto> saidas;
         for (int i = 0; i < itens.rowCount(); ++i) {
             MovimentoProduto m;
             m.id_produto = itens.field(i, 1).asInt();
@@ -397,8 +418,9 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
                 m.valor_custo = itens.field(i, 6).asCurrency();
                 m.atualiza_custo = false;
             }
-            InserirMovimentoProduto(c, s, m);
+            saidas << m;
         }
+        InserirMovimentosProdutos(c, s, saidas);
         c.exec(QStringLiteral("update vendaitem set ite_012 = 'S' where emp_001 = :emp and ven_001 = :venda"), pv);
         c.exec(QStringLiteral(" update venda set sit_001=1, ven_009=:valor_venda, ven_015=:liberacao,  ven_008=:valor_acrescimos, "
                               "ven_007=:valor_descontos  where emp_001=:emp and ven_001=:venda"),
@@ -428,7 +450,7 @@ int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int
         if (clube_pontos && cliente > 0)
             c.exec(QStringLiteral("update clientes set pontos_atuais = coalesce(pontos_atuais, 0) + 1 where cli_001 = :cli and emp_001 = :emp"),
                    Params{{QStringLiteral("cli"), cliente}, {QStringLiteral("emp"), emp}});
-    });
+    }, true);
     return cupom;
 }
 
@@ -451,6 +473,17 @@ QString textoFechamentoInterrompido()
 QString textoFechamentoConcluido()
 {
     return QStringLiteral("O fechamento interrompido desta venda foi concluído com o documento fiscal já autorizado.");
+}
+
+QString textoFechamentoNaoGravado()
+{
+    return QStringLiteral("Não foi possível gravar o fechamento no banco de dados. O fechamento ficou pendente e será "
+                          "resolvido quando a venda for aberta novamente.");
+}
+
+QString textoDocumentoGravado()
+{
+    return QStringLiteral("O documento fiscal autorizado desta venda foi gravado na venda.");
 }
 
 ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, const DadosFechamento &d)
@@ -486,83 +519,176 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
     }
     res.id_encerravenda = gravaFechamento(c, s, d, &res.numero_cupom);
     res.documento_fiscal = rotaEmiteDocumento(d.rota);
-    if (res.documento_fiscal) {
-        bool sem_documento = false;
-        const ResultadoFiscal r = d.rota == rota::NFCE ? EmiteNFCe(emissor, c, dialogos, d, sem_documento)
-                                                       : chama(emissor, c, d.rota, d.id_venda, d.id_empresa, false);
-        if (d.rota != rota::NFCE && r.naoAutorizado()) {
-            mostraFalha(dialogos, d.rota, r);
-            sem_documento = d.pergunta_finalizar && d.rota == rota::ECF && r.situacao == ResultadoFiscal::FalhaComunicacao
-                            && perguntaFinalizar(dialogos);
+    // From here on every write runs again on a fresh connection, under the lock taken again; when it still
+    // cannot be written the closing stays pending for the recovery.
+    try {
+        if (res.documento_fiscal) {
+            bool sem_documento = false;
+            const ResultadoFiscal r = d.rota == rota::NFCE ? EmiteNFCe(emissor, c, dialogos, d, sem_documento)
+                                                           : chama(emissor, c, d.rota, d.id_venda, d.id_empresa, false);
+            if (d.rota != rota::NFCE && r.naoAutorizado()) {
+                mostraFalha(dialogos, d.rota, r);
+                sem_documento = d.pergunta_finalizar && d.rota == rota::ECF && r.situacao == ResultadoFiscal::FalhaComunicacao
+                                && perguntaFinalizar(dialogos);
+            }
+            if (r.naoAutorizado() && !sem_documento) {
+                desfazFechamento(c, d.id_empresa, d.id_venda, res.id_encerravenda);
+                res.desfecho = DesfechoFechamento::Falhou;
+                return res;
+            }
+            if (r.ehPendente()) {
+                res.desfecho = DesfechoFechamento::Pendente;
+                try {
+                    marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("P"), r.chave);
+                } catch (const std::exception &e) {
+                    // The sale's pending key (written before the document left) is the recovery's trace.
+                    if (!conexaoPerdida(e) && !dynamic_cast<const TravaPerdida *>(&e))
+                        throw;
+                }
+                mostraPendente(dialogos, textoFechamentoPendente(), r.mensagem);
+                return res;
+            }
+            if (r.ehAutorizado())
+                marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("A"), r.chave);
         }
-        if (r.naoAutorizado() && !sem_documento) {
-            desfazFechamento(c, d.id_empresa, d.id_venda, res.id_encerravenda);
-            res.desfecho = DesfechoFechamento::Falhou;
-            return res;
-        }
-        if (r.ehPendente()) {
-            marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("P"), r.chave);
-            mostra(dialogos, textoFechamentoPendente(), MsgIcon::Warning);
-            res.desfecho = DesfechoFechamento::Pendente;
-            return res;
-        }
-        if (r.ehAutorizado())
-            marcaFiscal(c, d.id_empresa, res.id_encerravenda, QStringLiteral("A"), r.chave);
+        const int cupom = concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos,
+                                            !res.documento_fiscal && !d.cupom_no_fechamento);
+        if (cupom > 0)
+            res.numero_cupom = cupom;
+    } catch (const TravaPerdida &) {
+        mostra(dialogos, textoVendaEmFechamento(), MsgIcon::Information);
+        res.desfecho = DesfechoFechamento::Pendente;
+        return res;
+    } catch (const DbError &e) {
+        if (!conexaoPerdida(e))
+            throw;
+        mostraPendente(dialogos, textoFechamentoNaoGravado(), e.message());
+        res.desfecho = DesfechoFechamento::Pendente;
+        return res;
     }
-    const int cupom = concluiFechamento(c, s, d.id_empresa, d.id_venda, res.id_encerravenda, d.clube_pontos,
-                                        !res.documento_fiscal && !d.cupom_no_fechamento);
-    if (cupom > 0)
-        res.numero_cupom = cupom;
     res.desfecho = DesfechoFechamento::Fechado;
     return res;
 }
 
-Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp, int id_venda,
-                               bool clube_pontos)
+namespace {
+
+// Closing rows a recovery settles: an interrupted closing, or a document the authority holds and the sale does
+// not (the key only pending on the sale, or a closing row saying authorised an NFC-e the sale lacks), whatever
+// the sale's state.
+QString consultaRecuperacao(const QString &filtro)
+{
+    return QStringLiteral("select e.enc_001, coalesce(e.situacao_fiscal, ''), coalesce(e.chave_fiscal, ''), "
+                          "coalesce(v.nfce_chave_pendente, ''), coalesce(v.ven_038, ''), (%1) as interrompido, v.ven_001 "
+                          "from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
+                          "where e.emp_001 = :emp and %2 and ((%1) or (e.enc_001 = (select max(u.enc_001) from encerravenda u "
+                          "where u.ven_001 = v.ven_001 and u.emp_001 = v.emp_001) and (v.nfce_chave_pendente is not null or "
+                          "(e.situacao_fiscal = 'A' and length(e.chave_fiscal) = 44 and substr(e.chave_fiscal, 21, 2) = '65' "
+                          "and coalesce(v.ven_038, '') = '')))) order by v.ven_001, e.enc_001")
+        .arg(fechamentoInterrompido(), filtro);
+}
+
+struct Mensagens {
+    DialogService &d;
+    bool concluida = true; // a closing finished shows its message
+};
+
+Recuperacao recupera(Connection &c, const Sessao &s, EmissorFiscal &emissor, Mensagens m, int emp, int id_venda, bool clube_pontos)
 {
     const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
-    const char *busca = "select e.enc_001, coalesce(e.situacao_fiscal, ''), coalesce(e.chave_fiscal, ''), "
-                        "coalesce(v.tipofiscal, '') from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
-                        "where e.ven_001 = :venda and e.emp_001 = :emp and %1 order by e.enc_001";
-    const QString consulta = QString::fromLatin1(busca).arg(fechamentoInterrompido());
+    const QString consulta = consultaRecuperacao(QStringLiteral("e.ven_001 = :venda"));
     if (c.exec(consulta, pv).isEmpty())
         return Recuperacao::Nenhuma;
     TravaFechamento trava(c, emp, id_venda);
     if (!trava.obtida()) {
-        mostra(dialogos, textoVendaEmFechamento(), MsgIcon::Information);
+        mostra(m.d, textoVendaEmFechamento(), MsgIcon::Information);
         return Recuperacao::EmOutroTerminal;
     }
-    // Read again under the lock: the closing may have ended meanwhile.
-    const Result r = c.exec(consulta, pv);
-    if (r.isEmpty())
-        return Recuperacao::Nenhuma;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        const int enc = r.field(i, 0).asInt();
-        QString situacao = r.field(i, 1).asString();
-        const QString chave = r.field(i, 2).asString();
-        if (situacao == QLatin1String("P")) {
-            const ResultadoFiscal rf = semExcecao([&] { return emissor.ResolvePendente(c, id_venda, emp, chave); });
-            if (rf.ehPendente() || rf.situacao == ResultadoFiscal::FalhaComunicacao) {
-                mostra(dialogos, textoFechamentoPendente(), MsgIcon::Warning);
-                return Recuperacao::Pendente;
+    try {
+        // Read again under the lock: the closing may have ended meanwhile.
+        const Result r = c.exec(consulta, pv);
+        if (r.isEmpty())
+            return Recuperacao::Nenhuma;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const int enc = r.field(i, 0).asInt();
+            QString situacao = r.field(i, 1).asString();
+            const QString chaveFechamento = r.field(i, 2).asString();
+            const QString pendenteVenda = r.field(i, 3).asString();
+            const bool interrompido = r.field(i, 5).asBool();
+            // The key to settle: the one pending on the sale, else the closing's pending one, else an authorised
+            // NFC-e the sale does not hold.
+            QString chave = pendenteVenda;
+            if (chave.isEmpty() && situacao == QLatin1String("P"))
+                chave = chaveFechamento;
+            if (chave.isEmpty() && situacao == QLatin1String("A") && r.field(i, 4).asString().isEmpty() && chaveFechamento.size() == 44
+                && chaveFechamento.mid(20, 2) == QLatin1String("65"))
+                chave = chaveFechamento;
+            if (!chave.isEmpty()) {
+                const ResultadoFiscal rf = semExcecao([&] { return emissor.ResolvePendente(c, id_venda, emp, chave); });
+                if (rf.ehPendente() || rf.situacao == ResultadoFiscal::FalhaComunicacao
+                    || (!interrompido && !rf.ehAutorizado())) {
+                    mostraPendente(m.d, textoFechamentoPendente(), rf.mensagem);
+                    return Recuperacao::Pendente;
+                }
+                if (rf.ehAutorizado()) {
+                    marcaFiscal(c, emp, enc, QStringLiteral("A"), rf.chave.isEmpty() ? chave : rf.chave);
+                    situacao = QStringLiteral("A");
+                } else {
+                    situacao.clear();
+                }
             }
-            if (rf.ehAutorizado()) {
-                marcaFiscal(c, emp, enc, QStringLiteral("A"), rf.chave.isEmpty() ? chave : rf.chave);
-                situacao = QStringLiteral("A");
+            if (!interrompido) {
+                // A closed sale now holding its document: nothing else of the closing is left to run.
+                if (m.concluida)
+                    mostra(m.d, textoDocumentoGravado(), MsgIcon::Information);
+                return Recuperacao::Concluida;
             }
+            const bool autorizado = situacao == QLatin1String("A")
+                                    || !c.exec(QStringLiteral("select tipofiscal from venda where ven_001 = :venda and emp_001 = :emp"), pv)
+                                            .field(0, 0)
+                                            .isNull();
+            if (autorizado) {
+                concluiFechamento(c, s, emp, id_venda, enc, clube_pontos, false);
+                if (m.concluida)
+                    mostra(m.d, textoFechamentoConcluido(), MsgIcon::Information);
+                return Recuperacao::Concluida;
+            }
+            desfazFechamento(c, emp, id_venda, enc);
         }
-        const bool autorizado = situacao == QLatin1String("A")
-                                || !c.exec(QStringLiteral("select tipofiscal from venda where ven_001 = :venda and emp_001 = :emp"), pv)
-                                        .field(0, 0)
-                                        .isNull();
-        if (autorizado) {
-            concluiFechamento(c, s, emp, id_venda, enc, clube_pontos, false);
-            mostra(dialogos, textoFechamentoConcluido(), MsgIcon::Information);
-            return Recuperacao::Concluida;
-        }
-        desfazFechamento(c, emp, id_venda, enc);
+    } catch (const TravaPerdida &) {
+        mostra(m.d, textoVendaEmFechamento(), MsgIcon::Information);
+        return Recuperacao::EmOutroTerminal;
+    } catch (const DbError &e) {
+        if (!conexaoPerdida(e))
+            throw;
+        mostraPendente(m.d, textoFechamentoNaoGravado(), e.message());
+        return Recuperacao::Pendente;
     }
     return Recuperacao::Desfeita;
+}
+
+} // namespace
+
+Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp, int id_venda,
+                               bool clube_pontos)
+{
+    return recupera(c, s, emissor, Mensagens{dialogos}, emp, id_venda, clube_pontos);
+}
+
+int recuperaDocumentosNaoGravados(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp)
+{
+    const Result r = c.exec(consultaRecuperacao(QStringLiteral("not (%1)").arg(fechamentoInterrompido())),
+                            Params{{QStringLiteral("emp"), emp}});
+    int gravados = 0;
+    int anterior = 0;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const int venda = r.field(i, 6).asInt();
+        if (venda == anterior)
+            continue;
+        anterior = venda;
+        if (recupera(c, s, emissor, Mensagens{dialogos, false}, emp, venda, false) == Recuperacao::Concluida)
+            ++gravados;
+    }
+    return gravados;
 }
 
 } // namespace tables

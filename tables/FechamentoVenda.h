@@ -105,6 +105,10 @@ struct ResultadoFechamento {
 // The pending-outcome message, and the one of a closing the recovery finished.
 QString textoFechamentoPendente();
 QString textoFechamentoConcluido();
+// A closing whose writes after the authority answered could not be made, even on a fresh connection: pending.
+QString textoFechamentoNaoGravado();
+// A closed sale whose authorised document the recovery wrote on it.
+QString textoDocumentoGravado();
 // The refusal of a new closing while one of the sale is left between its steps.
 QString textoFechamentoInterrompido();
 // The refusal of a change given from a card (or another form) when the company has no cash form to give it by.
@@ -114,6 +118,9 @@ QString textoSemFormaDinheiroTroco();
 // question through the dialog service), then the success steps or the undo. A route the issuer does not
 // offer is refused with a message before any write (desfecho Falhou, nothing written); a sale with a closing
 // left between its steps is refused too (desfecho Pendente, nothing written): its next opening settles it.
+// The writes after the fiscal answer run again on a fresh connection (the lock taken again first) after a lost
+// one, and a deadlock runs a transaction again; when they still cannot be made the closing ends Pendente
+// with the user told so.
 ResultadoFechamento FechaVenda(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                core::DialogService &dialogos, const DadosFechamento &d);
 
@@ -126,8 +133,16 @@ enum class Recuperacao {
 };
 
 // Looks for a closing row on a sale still open (status 0, 6, 8, 19 or 21) whose items are not paid, and
-// finishes or undoes it.
+// finishes or undoes it; and for a document the sale does not hold (its key only pending on the sale, or a
+// closing row saying an NFC-e was authorised that the sale lacks), whatever the sale's state. A pending key is
+// resolved first: nothing is concluded or undone before the authority's answer is known and, when authorised,
+// written on the sale.
 Recuperacao recuperaFechamento(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                core::DialogService &dialogos, int id_empresa, int id_venda, bool clube_pontos);
+
+// The company's closed sales whose document the sale does not hold, settled one by one as above (run when a
+// sales screen opens); a message only for those still pending. The number whose document was written.
+int recuperaDocumentosNaoGravados(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
+                                  core::DialogService &dialogos, int id_empresa);
 
 } // namespace tables
