@@ -51,6 +51,8 @@ void FluxoVenda::leConfiguracoesFluxo()
 void FluxoVenda::retomaVendaEmDigitacao()
 {
     Connection &c = conexao();
+    // Closed sales whose authorised document never reached them get it now.
+    tables::recuperaDocumentosNaoGravados(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp);
     if (const int id = armazem().vendaEmDigitacao(NomeDoTerminal())) {
         const tables::Recuperacao r =
             tables::recuperaFechamento(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp, id, false);

@@ -5,6 +5,8 @@
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
+#include "core/ServicosMenu.h"
+#include "core/SessaoOperacao.h"
 #include "core/TravaFechamento.h"
 #include "core/uBuscaRegistro.h"
 #include "core/uFuncoesVenda.h"
@@ -18,6 +20,7 @@
 #include "platform/ClienteLumerio.h"
 #include "platform/LeitorIdChamada.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "tables/FechamentoVenda.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -77,6 +80,9 @@ TfrmControleDelivery::TfrmControleDelivery(QWidget *owner) : TfrmModelo(owner)
     montaTela();
     core::VerificaPermissaoAcesso(
         core::TemPermissao(core::conexao(), core::Permissao("b_acesso_venda_delivery"), core::RecProj().iUsuario));
+    // Closed sales whose authorised document never reached them get it now.
+    tables::recuperaDocumentosNaoGravados(core::conexao(), core::sessaoAtual(), core::emissorFiscal(), core::dialogs(),
+                                          core::RecProj().iEmp);
     utilizaIdChamada = chaves::CKUTILIZAIDCHAMADA.ler();
     if (core::TfrmMenu *menu = core::frmMenu())
         menu->carregaCaixaUsuario();

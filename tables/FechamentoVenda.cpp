@@ -676,17 +676,24 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
 
 int recuperaDocumentosNaoGravados(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp)
 {
-    const Result r = c.exec(consultaRecuperacao(QStringLiteral("not (%1)").arg(fechamentoInterrompido())),
-                            Params{{QStringLiteral("emp"), emp}});
     int gravados = 0;
-    int anterior = 0;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        const int venda = r.field(i, 6).asInt();
-        if (venda == anterior)
-            continue;
-        anterior = venda;
-        if (recupera(c, s, emissor, Mensagens{dialogos, false}, emp, venda, false) == Recuperacao::Concluida)
-            ++gravados;
+    // A failure leaves the sale as it was for the next opening; the screen opens all the same.
+    try {
+        const Result r = c.exec(consultaRecuperacao(QStringLiteral("not (%1)").arg(fechamentoInterrompido())),
+                                Params{{QStringLiteral("emp"), emp}});
+        int anterior = 0;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const int venda = r.field(i, 6).asInt();
+            if (venda == anterior)
+                continue;
+            anterior = venda;
+            try {
+                if (recupera(c, s, emissor, Mensagens{dialogos, false}, emp, venda, false) == Recuperacao::Concluida)
+                    ++gravados;
+            } catch (const std::exception &) {
+            }
+        }
+    } catch (const std::exception &) {
     }
     return gravados;
 }

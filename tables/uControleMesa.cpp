@@ -5,11 +5,13 @@
 #include "core/Permissoes.h"
 #include "core/Projeto.h"
 #include "core/RegistroTelas.h"
+#include "core/ServicosMenu.h"
 #include "core/SessaoOperacao.h"
 #include "core/uMenu.h"
 #include "core/uFuncoesVenda.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/AcoesMapa.h"
+#include "tables/FechamentoVenda.h"
 #include "tables/VendaMesa.h"
 #include "tables/uControleMesaJuntar.h"
 #include "tables/uControleMesaJuntarTransferir.h"
@@ -161,6 +163,8 @@ TfrmControleMesa::TfrmControleMesa(QWidget *owner, const QString &tipo) : TfrmMo
     VerificaPermissaoAcesso(acesso_mesa_usuario || acesso_comanda_usuario);
     VerificaCaixaAberto();
     m_cfg = lerConfiguracaoMesa();
+    // Closed sales whose authorised document never reached them get it now.
+    recuperaDocumentosNaoGravados(c, sessaoAtual(), emissorFiscal(), dialogs(), RecProj().iEmp);
 
     auto *raiz = new QHBoxLayout(pnPrincipal);
     DBCtrlGrid1 = new QScrollArea(pnPrincipal);

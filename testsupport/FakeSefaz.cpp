@@ -223,6 +223,12 @@ void FakeSefaz::setFalha(Falha falha, int atrasoMs)
     m_atrasoMs = atrasoMs;
 }
 
+void FakeSefaz::setFalhaPorPedido(const QString &wsdl, std::function<FalhaPedido(const FakeHttpRequest &)> escolha)
+{
+    QMutexLocker lock(&m_mutex);
+    m_falhaPorPedido.insert(wsdl.toLower(), std::move(escolha));
+}
+
 void FakeSefaz::setEsperaJanela(int limiteMs)
 {
     QMutexLocker lock(&m_mutex);
@@ -258,6 +264,7 @@ void FakeSefaz::reset()
     QMutexLocker lock(&m_mutex);
     m_porPath.clear();
     m_porServico.clear();
+    m_falhaPorPedido.clear();
     m_falha = Falha::Nenhuma;
     m_atrasoMs = 0;
     m_esperaJanelaMs = 0;
@@ -1205,6 +1212,7 @@ void FakeSefaz::session(QSslSocket *s)
             req.clientCertSubject = peer.subjectInfo(QSslCertificate::CommonName).value(0);
         int atraso = 0;
         QString retido;
+        std::function<FalhaPedido(const FakeHttpRequest &)> escolha;
         {
             QMutexLocker lock(&m_mutex);
             m_requests.append(req);
@@ -1214,8 +1222,23 @@ void FakeSefaz::session(QSslSocket *s)
                 retido = m_servicoRetido;
                 ++m_retidas;
             }
+            escolha = m_falhaPorPedido.value(ultimoSegmento(req.path()).toLower());
         }
-        const QByteArray out = serializar(responder(req));
+        const FalhaPedido pedido = escolha ? escolha(req) : FalhaPedido();
+        FakeHttpResponse resposta;
+        if (pedido.falha == Falha::Http500)
+            resposta = soap(500, falhaSoap());
+        else if (pedido.falha == Falha::RespostaVazia)
+            resposta = soap(200, {});
+        else if (pedido.falha == Falha::SemResultado)
+            resposta = soap(200, semResultado());
+        else
+            resposta = responder(req);
+        if (pedido.perderResposta)
+            resposta = soap(200, {});
+        if (pedido.falha == Falha::Atraso)
+            atraso = pedido.atrasoMs;
+        const QByteArray out = serializar(resposta);
         if (!retido.isEmpty()) {
             // Looked at from the server's thread until released; a client that gives up first closes the socket.
             auto *espera = new QTimer(s);

@@ -16,13 +16,14 @@
 // administration (which alone keeps its SOAP header). Each request is checked first: the SOAP 1.2 envelope (no
 // header at 4.00, the body element in the service's namespace, the SOAP action), the message
 // against its official schema (xmllint), every signature against the test CA (xmlsec1), the access
-// key's check digit, the voiding Id and the homologation environment. A document whose issuer, model,
-// series and number were already authorised or denied under another key is refused with 539, the reason naming
-// that key ("[chNFe:<key>]"); a document that breaks one of the authority's rules beyond the schema (RegrasNFe.h:
-// the items' ICMS and values, the totals, the payments, the issue moment) is refused with the first one, its reason
-// naming the values; an event dated after its receipt is refused with 578. A denial (110, 301, 302, 303) comes with
-// a protocol, and the protocol query of a denied key answers the denial with it. A failed check is recorded in
-// problemas() and answered with HTTP 500.
+// key's check digit, the voiding Id and the homologation environment. A test may also choose each request's fate
+// (a failure, a delay, a lost answer) and act while the client waits (setFalhaPorPedido). A document whose issuer,
+// model, series and number were already authorised or denied under another key is refused with 539, the reason
+// naming that key ("[chNFe:<key>]"); a document that breaks one of the authority's rules beyond the schema
+// (RegrasNFe.h: the items' ICMS and values, the totals, the payments, the issue moment) is refused with the first
+// one, its reason naming the values; an event dated after its receipt is refused with 578. A denial (110, 301, 302,
+// 303) comes with a protocol, and the protocol query of a denied key answers the denial with it. A failed check is
+// recorded in problemas() and answered with HTTP 500.
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/LoopbackServer.h"
 #include "testsupport/RegrasNFe.h"
@@ -115,6 +116,15 @@ public:
     // i.e. whether that thread kept processing events while the request was out.
     void setEsperaJanela(int limiteMs);
     QList<bool> janelaRodou() const;
+    // One request's fate, chosen by the test for each request of a service (setFalhaPorPedido).
+    struct FalhaPedido {
+        Falha falha = Falha::Nenhuma; // as setFalha, for this request only (Atraso: atrasoMs later)
+        int atrasoMs = 0;
+        bool perderResposta = false;  // processed (an authorisation registered), answered with an empty body
+    };
+    // Called on the server's thread for each request of the service (WSDL name) before it is processed, while
+    // the client waits: what becomes of it. The call may act meanwhile (end a database session of the test's).
+    void setFalhaPorPedido(const QString &wsdl, std::function<FalhaPedido(const FakeHttpRequest &)> escolha);
     // The answers of one service (WSDL name) are held, once their request is processed, until
     // liberarRespostas() and at most a minute; respostasRetidas() counts the answers held so far.
     void reterRespostas(const QString &wsdl);
@@ -200,6 +210,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QByteArray, Handler> m_porPath;
     QHash<QString, Handler> m_porServico;
+    QHash<QString, std::function<FalhaPedido(const FakeHttpRequest &)>> m_falhaPorPedido;
     Falha m_falha = Falha::Nenhuma;
     int m_atrasoMs = 0;
     int m_esperaJanelaMs = 0;

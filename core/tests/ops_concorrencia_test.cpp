@@ -116,3 +116,39 @@ TEST_F(OpsTest, TwoTerminalsOnOneSessionAndOneProduct)
     EXPECT_EQ(saldoComposicao(A), "0.000");
     EXPECT_EQ(conta(QStringLiteral("select count(*) from movimentoestoque where id_empresa=%1").arg(EMP)), 160);
 }
+
+// A third session holds product P. Terminal 1 moves P then Q and waits for P; terminal 2 moves Q then P. Locked in
+// item order, terminal 2 would hold Q while waiting for P, and once P is free terminal 1 would wait for Q: a
+// deadlock. Locked by id, both wait for P holding nothing, and both finish.
+TEST_F(OpsTest, TwoSalesWithTheSameProductsInAnotherOrderNeverDeadlock)
+{
+    auto um = testsupport::TestDatabase::instance().connect();
+    auto dois = testsupport::TestDatabase::instance().connect();
+    auto dono = testsupport::TestDatabase::instance().connect();
+    auto observador = testsupport::TestDatabase::instance().connect();
+    const int pidUm = pidDe(*um), pidDois = pidDe(*dois);
+    dono->begin();
+    dono->exec(QStringLiteral("select 1 from materiais where mat_001 = %1 and emp_001 = %2 for update").arg(P).arg(EMP));
+    std::string erros[2];
+    auto terminal = [&](Connection &c, QList<MovimentoProduto> itens, int n) {
+        try {
+            InserirMovimentosProdutos(c, s, itens);
+        } catch (const std::exception &e) {
+            erros[n] = e.what();
+        }
+    };
+    std::thread a([&] { terminal(*um, {saida(P, 1), saida(Q, 1)}, 0); });
+    const bool umEspera = bloqueadoEmLock(*observador, pidUm);
+    std::thread b([&] { terminal(*dois, {saida(Q, 1), saida(P, 1)}, 1); });
+    const bool doisEspera = bloqueadoEmLock(*observador, pidDois);
+    dono->rollback();
+    a.join();
+    b.join();
+    EXPECT_TRUE(umEspera);
+    EXPECT_TRUE(doisEspera);
+    EXPECT_EQ(erros[0], "");
+    EXPECT_EQ(erros[1], "");
+    EXPECT_EQ(saldoMaterial(P), "48.000");
+    EXPECT_EQ(saldoMaterial(Q), "48.000");
+    EXPECT_EQ(conta(QStringLiteral("select count(*) from movimentoestoque where id_empresa=%1").arg(EMP)), 4);
+}

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <memory>
 
 using core::Currency;
@@ -230,5 +233,111 @@ TEST_F(FechamentoNFCe, LostAnswerStaysPendingAndTheNextLoadClosesTheSaleOnce)
     EXPECT_NO_THROW(delivery::TfrmControleDeliveryFechamento(nullptr, VENDA, true, false));
     EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
     EXPECT_EQ(emissor.resolucoes, 1);
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+}
+
+namespace {
+
+int pidDe(core::Connection &c)
+{
+    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
+}
+
+// Ends the backend of one of this test's own sessions, on a connection of its own, and waits until it is gone.
+void encerra(int pid)
+{
+    auto admin = testsupport::TestDatabase::instance().connect();
+    admin->exec(QStringLiteral("select pg_terminate_backend(:pid)"), core::Params{{QStringLiteral("pid"), pid}});
+    const QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()
+           && !admin->exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), core::Params{{QStringLiteral("pid"), pid}}).isEmpty())
+        QThread::msleep(10);
+}
+
+} // namespace
+
+TEST_F(FechamentoNFCe, ConnectionLostWhileWaitingOnTheAuthorityStillPutsTheDocumentOnTheSale)
+{
+    // The terminal's session ends while the authority processes the document: the write-back meets a lost
+    // connection and is made again on a fresh one before the sale is closed.
+    const int pid = pidDe(db());
+    sefaz->setFalhaPorPedido(QStringLiteral("NFeAutorizacao4"), [pid](const testsupport::FakeHttpRequest &) {
+        encerra(pid);
+        return FakeSefaz::FalhaPedido();
+    });
+    const delivery::ResultadoDelivery r = confirma();
+    ASSERT_TRUE(r.confirmado) << apoio::mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(pidDe(db()), pid);
+    ASSERT_EQ(sefaz->autorizadas().size(), 1);
+    const QString chave = sefaz->autorizadas().first().chave;
+    EXPECT_EQ(valor(QStringLiteral("select ven_038 || '|' || tipofiscal || '|' || coalesce(nfce_chave_pendente, '') from venda "
+                                   "where ven_001 = 90 and emp_001 = 730")),
+              chave + QStringLiteral("|NFCE|"));
+    EXPECT_EQ(valor(QStringLiteral("select situacao_fiscal || '|' || chave_fiscal from encerravenda where emp_001 = 730")),
+              QStringLiteral("A|") + chave);
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
+}
+
+TEST_F(FechamentoNFCe, AuthorisedDocumentTheSaleRefusesLeavesTheClosingPendingUntilItIsWritten)
+{
+    db().execRaw(QStringLiteral("create or replace function tg_sem_chave() returns trigger as $$ begin "
+                                "raise exception 'venda indisponivel'; end; $$ language plpgsql; "
+                                "create trigger tg_sem_chave before update of ven_038 on venda for each row "
+                                "execute function tg_sem_chave()"));
+    const delivery::ResultadoDelivery r = confirma();
+    db().execRaw(QStringLiteral("drop trigger tg_sem_chave on venda; drop function tg_sem_chave()"));
+    EXPECT_FALSE(r.confirmado);
+    EXPECT_EQ(r.fechamento.desfecho, tables::DesfechoFechamento::Pendente);
+    ASSERT_EQ(dialogos.shown().size(), 1);
+    EXPECT_EQ(dialogos.shown().first().text, tables::textoFechamentoPendente());
+    EXPECT_TRUE(dialogos.shown().first().details.contains(QStringLiteral("venda indisponivel")))
+        << dialogos.shown().first().details.toStdString();
+    ASSERT_EQ(sefaz->autorizadas().size(), 1);
+    const QString chave = sefaz->autorizadas().first().chave;
+    // Nothing reports it done: the sale is not closed and keeps only the pending key.
+    EXPECT_EQ(valor(QStringLiteral("select coalesce(ven_038, '') || '|' || nfce_chave_pendente from venda where ven_001 = 90 and emp_001 = 730")),
+              QStringLiteral("|") + chave);
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,0,8"));
+
+    // The next load writes the document and then closes the sale.
+    dialogos.clear();
+    core::servicosMenu().emissorFiscal = &emissor;
+    EXPECT_THROW(delivery::TfrmControleDeliveryFechamento(nullptr, VENDA, true), core::Abort);
+    EXPECT_EQ(apoio::mensagens(dialogos), QStringList{tables::textoFechamentoConcluido()});
+    EXPECT_EQ(valor(QStringLiteral("select ven_038 || '|' || coalesce(nfce_chave_pendente, '') from venda where ven_001 = 90 and emp_001 = 730")),
+              chave + QStringLiteral("|"));
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
+    EXPECT_EQ(sefaz->autorizadas().size(), 1);
+}
+
+TEST_F(FechamentoNFCe, DocumentOnlyOnTheClosingRowIsWrittenOnTheSaleByTheRecovery)
+{
+    ASSERT_TRUE(confirma().confirmado) << apoio::mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
+    const QString chave = valor(QStringLiteral("select ven_038 from venda where ven_001 = 90 and emp_001 = 730"));
+    ASSERT_EQ(chave.size(), 44);
+    const int movimentos = valor(QStringLiteral("select count(*) from movimentoestoque")).toInt();
+    // As a lost write-back left sales before: closed, the closing row saying authorised, the key only pending.
+    const QString perdida = QStringLiteral("update venda set ven_038 = null, ven_037 = null, tipofiscal = null, status_nfce = null, "
+                                           "nfce_chave_pendente = '%1' where ven_001 = 90 and emp_001 = 730")
+                                .arg(chave);
+    db().execRaw(perdida);
+    dialogos.clear();
+    EXPECT_EQ(tables::recuperaDocumentosNaoGravados(db(), core::sessaoAtual(), emissor, dialogos, EMP), 1);
+    EXPECT_TRUE(dialogos.shown().isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("select ven_038 || '|' || tipofiscal || '|' || coalesce(nfce_chave_pendente, '') from venda "
+                                   "where ven_001 = 90 and emp_001 = 730")),
+              chave + QStringLiteral("|NFCE|"));
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from movimentoestoque")).toInt(), movimentos);
+    EXPECT_EQ(tables::recuperaDocumentosNaoGravados(db(), core::sessaoAtual(), emissor, dialogos, EMP), 0);
+
+    // Still open with its success steps not run, and the key on the closing row alone: written before concluding.
+    db().execRaw(QStringLiteral("update venda set ven_038 = null, ven_037 = null, tipofiscal = null, status_nfce = null, sit_001 = 8 "
+                                "where ven_001 = 90 and emp_001 = 730; update vendaitem set ite_012 = 'N' where ven_001 = 90; "
+                                "delete from movimentoestoque"));
+    EXPECT_EQ(tables::recuperaFechamento(db(), core::sessaoAtual(), emissor, dialogos, EMP, VENDA, false), tables::Recuperacao::Concluida);
+    EXPECT_EQ(valor(QStringLiteral("select ven_038 || '|' || tipofiscal from venda where ven_001 = 90 and emp_001 = 730")),
+              chave + QStringLiteral("|NFCE"));
+    EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
     EXPECT_EQ(sefaz->autorizadas().size(), 1);
 }

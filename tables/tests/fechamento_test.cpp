@@ -12,6 +12,10 @@
 #include "testsupport/ServicosFechamentoRoteirizados.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
 #include <thread>
 
 using namespace mesa;
@@ -472,6 +476,121 @@ TEST_F(Fechamento, EnteringTheTableRecoversItsInterruptedClosing)
     EXPECT_EQ(mensagens(dialogos), QStringList{tables::textoFechamentoConcluido()});
     EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 60")), QStringLiteral("1"));
     core::servicosMenu() = {};
+}
+
+namespace {
+
+int pidDe(core::Connection &c)
+{
+    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
+}
+
+// Ends the backend of one of this test's own sessions and waits until it is gone.
+void encerra(core::Connection &admin, int pid)
+{
+    admin.exec(QStringLiteral("select pg_terminate_backend(:pid)"), core::Params{{QStringLiteral("pid"), pid}});
+    const QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()
+           && !admin.exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), core::Params{{QStringLiteral("pid"), pid}}).isEmpty())
+        QThread::msleep(10);
+}
+
+// Waits until the backend is blocked on a lock; false when it never is within a minute.
+bool esperaBloqueio(core::Connection &c, int pid)
+{
+    const QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()) {
+        const core::Result r = c.exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = :pid"),
+                                      core::Params{{QStringLiteral("pid"), pid}});
+        if (!r.isEmpty() && r.field(0, 0).asString() == QLatin1String("Lock"))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(Fechamento, ConnectionLostWhileTheAuthorityAnswersFinishesOnAFreshOne)
+{
+    emissor.gravaColunas = false; // the scripted document needs no write of its own
+    auto caixa = testsupport::TestDatabase::instance().connect();
+    const int pid = pidDe(*caixa);
+    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) { encerra(db(), pid); };
+    const tables::ResultadoFechamento r = tables::FechaVenda(*caixa, core::sessaoAtual(), emissor, dialogos, dados({linha(DINHEIRO, "100")}, core::rota::NFCE));
+    EXPECT_EQ(r.desfecho, DesfechoFechamento::Fechado);
+    EXPECT_TRUE(mensagens(dialogos).isEmpty()) << mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linhas(QStringLiteral("select situacao_fiscal, chave_fiscal from encerravenda")), QStringLiteral("A|CHAVE60"));
+    EXPECT_EQ(venda(), QStringLiteral("1|100.00|0|0.00|0.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentoestoque")), QStringLiteral("1"));
+    EXPECT_EQ(rastros(), QStringLiteral("1,1,0,0,1"));
+    // The lock was taken again on the fresh session and released at the end.
+    auto outra = testsupport::TestDatabase::instance().connect();
+    EXPECT_TRUE(core::TravaFechamento(*outra, EMP, VENDA).obtida());
+}
+
+TEST_F(Fechamento, LockTakenElsewhereWhileTheConnectionWasLostLeavesTheClosingToThatTerminal)
+{
+    auto caixa = testsupport::TestDatabase::instance().connect();
+    auto outra = testsupport::TestDatabase::instance().connect();
+    const int pid = pidDe(*caixa);
+    std::unique_ptr<core::TravaFechamento> dela;
+    emissor.gravaColunas = false;
+    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) {
+        // The document's columns as the issuer writes them, then the session gone and the lock taken by another.
+        outra->exec(QStringLiteral("update venda set tipofiscal = 'NFCE' where ven_001 = 60"));
+        encerra(db(), pid);
+        dela = std::make_unique<core::TravaFechamento>(*outra, EMP, VENDA);
+    };
+    const tables::ResultadoFechamento r = tables::FechaVenda(*caixa, core::sessaoAtual(), emissor, dialogos, dados({linha(DINHEIRO, "100")}, core::rota::NFCE));
+    ASSERT_TRUE(dela && dela->obtida());
+    EXPECT_EQ(r.desfecho, DesfechoFechamento::Pendente);
+    EXPECT_EQ(mensagens(dialogos), QStringList{core::textoVendaEmFechamento()});
+    EXPECT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = 60")), QStringLiteral("8"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentoestoque")), QStringLiteral("0"));
+    // The other terminal lets go; the next opening finishes the closing once.
+    dela.reset();
+    EXPECT_EQ(recupera(db()), Recuperacao::Concluida);
+    EXPECT_EQ(venda(), QStringLiteral("1|100.00|0|0.00|0.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentoestoque")), QStringLiteral("1"));
+}
+
+TEST_F(Fechamento, DeadlockInTheSuccessStepsRunsThemAgainUnseen)
+{
+    // Another session holds the sale's item; the success steps lock the sale and the product, then wait for the
+    // item; that session then asks for the product: a deadlock, which the closing's session detects (the other one
+    // waits ten minutes before looking) and takes as its own, and runs its transaction again.
+    auto caixa = testsupport::TestDatabase::instance().connect();
+    auto outra = testsupport::TestDatabase::instance().connect();
+    const int pid = pidDe(*caixa);
+    caixa->execRaw(QStringLiteral("set deadlock_timeout = '10s'"));
+    outra->execRaw(QStringLiteral("set deadlock_timeout = '10min'; set lock_timeout = '2min'"));
+    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) {
+        outra->begin();
+        outra->exec(QStringLiteral("select 1 from vendaitem where ven_001 = 60 and emp_001 = 10 for update"));
+    };
+    std::string erroOutra;
+    std::atomic<bool> bloqueou{false};
+    std::thread vigia([&] {
+        auto obs = testsupport::TestDatabase::instance().connect();
+        if (!esperaBloqueio(*obs, pid))
+            return;
+        bloqueou = true;
+        try {
+            outra->exec(QStringLiteral("select 1 from materiais where mat_001 = 1 and emp_001 = 10 for update"));
+        } catch (const std::exception &e) {
+            erroOutra = e.what();
+        }
+        outra->rollback();
+    });
+    const tables::ResultadoFechamento r = tables::FechaVenda(*caixa, core::sessaoAtual(), emissor, dialogos, dados({linha(DINHEIRO, "100")}, core::rota::NFCE));
+    vigia.join();
+    EXPECT_TRUE(bloqueou.load());
+    EXPECT_EQ(erroOutra, "");
+    EXPECT_EQ(r.desfecho, DesfechoFechamento::Fechado);
+    EXPECT_TRUE(mensagens(dialogos).isEmpty()) << mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(venda(), QStringLiteral("1|100.00|0|0.00|0.00"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from movimentoestoque")), QStringLiteral("1"));
 }
 
 // ---- "Confirma": the checks, the closing and the receipt copies ----
