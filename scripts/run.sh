@@ -3,7 +3,8 @@
 # First run: creates a PostgreSQL 15 cluster in the application folder (loopback only, password
 # authentication, a port of its own), the database VANTORADB and CONF/SERVER.XML, asking once for the
 # ADMIN password (or taking VANTORA_ADMIN_PASSWORD). Later runs start the cluster when it is down; a
-# cluster without CONF/SERVER.XML (an interrupted first run) gets the file again. scripts/stop.sh stops it.
+# cluster without CONF/SERVER.XML (an interrupted first run) gets the file again. A start that fails is tried
+# again (on another port while the connection file is still to be written). scripts/stop.sh stops it.
 # "scripts/run.sh sincrolar" starts the delivery-app synchroniser the same way, on the same application folder
 # (so on the same database), once a first "scripts/run.sh" has created it.
 set -euo pipefail
@@ -26,14 +27,43 @@ as_pg() {
   if [ "$(id -u)" -ne 0 ]; then "$@"; else runuser -u postgres -- "$@"; fi
 }
 
-# The port of a new cluster: VANTORA_PG_PORT when set (the script's own tests), else the first free one.
+# The port of a new cluster, other than the ones given (tried already): VANTORA_PG_PORT when set (the script's own
+# tests), else the first one nobody answers on.
 free_port() {
-  local p
-  if [ -n "${VANTORA_PG_PORT:-}" ]; then echo "$VANTORA_PG_PORT"; return; fi
-  for p in 55433 55434 55435 55436 55437 55438 55439; do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  local p t skip
+  for p in ${VANTORA_PG_PORT:-} 55433 55434 55435 55436 55437 55438 55439; do
+    skip=0
+    for t in "$@"; do [ "$t" = "$p" ] && skip=1; done
+    [ "$skip" -eq 1 ] && continue
+    if [ "$p" = "${VANTORA_PG_PORT:-}" ] || ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
   done
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+# Starts the cluster, trying again when the server does not come up (under load a port nobody answered on can be
+# taken by the time the server binds it). While this run writes CONF/SERVER.XML the port may still change, so each
+# new try takes another free port; otherwise the port SERVER.XML names is tried again after a pause. A start that
+# still fails shows the last lines of the server's log.
+start_cluster() {
+  local i tried=()
+  for ((i = 1; i <= 4; i++)); do
+    if as_pg "$PGBIN/pg_ctl" -D "$pgdata" -l "$pgdata/server.log" -w -t 120 start >/dev/null 2>&1; then
+      return 0
+    fi
+    as_pg "$PGBIN/pg_ctl" -D "$pgdata" -m immediate -w stop >/dev/null 2>&1 || true
+    [ "$i" -eq 4 ] && break
+    if [ "$need_server_xml" -eq 1 ]; then
+      tried+=("$port")
+      port=$(free_port "${tried[@]}")
+      as_pg sed -i "s/^port = .*/port = $port/" "$pgdata/postgresql.conf"
+      echo "run.sh: the database server did not start; trying port $port" >&2
+    else
+      sleep 2
+    fi
+  done
+  echo "run.sh: the database server in $pgdata did not start; last lines of $pgdata/server.log:" >&2
+  as_pg tail -n 20 "$pgdata/server.log" >&2 || true
+  exit 1
 }
 
 xml_escape() {
@@ -150,7 +180,8 @@ fi
 
 if ! as_pg "$PGBIN/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
   if [ -d "$pgdata" ]; then
-    as_pg "$PGBIN/pg_ctl" -D "$pgdata" -l "$pgdata/server.log" -w -t 60 start >/dev/null
+    [ -n "${port:-}" ] || port=$(cluster_port)
+    start_cluster
   fi
 fi
 

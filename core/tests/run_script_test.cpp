@@ -1,7 +1,7 @@
 // scripts/run.sh and scripts/stop.sh: a first run, a run that finds the cluster without its CONF/SERVER.XML
 // (an interrupted first run), a run with no password and no terminal, and the password kept out of the
-// program's environment. A small program stands in for vantora (VANTORA_PROGRAM); the cluster is the
-// test's own, in a temporary application folder.
+// program's environment, and a first run whose port is taken before the server binds it. A small program stands
+// in for vantora (VANTORA_PROGRAM); the cluster is the test's own, in a temporary application folder.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "portas_apoio.h"
 
 namespace {
 
@@ -83,6 +85,16 @@ protected:
         return m.hasMatch() ? m.captured(1) : QString();
     }
 
+    // The port the cluster of the application folder runs on (its postmaster.pid), empty when it is down.
+    QString portaDoServidor() const
+    {
+        QFile f(home + QStringLiteral("/pgdata/postmaster.pid"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList l = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        return l.size() > 3 && l[1] == home + QStringLiteral("/pgdata") ? l[3].trimmed() : QString();
+    }
+
     QTemporaryDir pasta;
     QString home, programa;
     quint16 portaLivre = 0;
@@ -126,6 +138,7 @@ TEST_F(run_script, AClusterWithoutItsServerFileGetsItAgainAndThePasswordStaysOut
     const Saida volta = roda(QStringLiteral("run.sh"), senha);
     ASSERT_EQ(volta.codigo, 0) << volta.err.toStdString();
     EXPECT_EQ(porta(), portaCriada); // the existing cluster, not a server on the default port
+    EXPECT_EQ(portaDoServidor(), portaCriada);
     EXPECT_EQ(le(QStringLiteral("senha.txt")), senha);
     EXPECT_FALSE(le(QStringLiteral("ambiente.txt")).contains(senha));
 
@@ -133,4 +146,20 @@ TEST_F(run_script, AClusterWithoutItsServerFileGetsItAgainAndThePasswordStaysOut
     const Saida normal = roda(QStringLiteral("run.sh"), {});
     ASSERT_EQ(normal.codigo, 0) << normal.err.toStdString();
     EXPECT_TRUE(le(QStringLiteral("senha.txt")).isEmpty());
+}
+
+TEST_F(run_script, AFirstRunWhosePortIsTakenBeforeTheServerBindsItStartsOnAnother)
+{
+    // The port the script takes first (nobody answers on it) is held by a socket bound and not listening, as a
+    // connection of another program can hold it by the time the server binds it.
+    const apoio_portas::Porta tomada(0);
+    ASSERT_TRUE(tomada.valida());
+    ASSERT_FALSE(apoio_portas::alguemAtende(tomada.numero()));
+    portaLivre = quint16(tomada.numero());
+    const Saida s = roda(QStringLiteral("run.sh"), senha);
+    ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("trying port"))) << s.err.toStdString();
+    EXPECT_FALSE(porta().isEmpty());
+    EXPECT_NE(porta(), QString::number(tomada.numero()));
+    EXPECT_EQ(portaDoServidor(), porta());
 }
