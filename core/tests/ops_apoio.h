@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/SessaoOperacao.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/SessoesBanco.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QDeadlineTimer>
@@ -133,21 +134,10 @@ inline QString saldoComposicao(int id, int setor = 1)
 // transaction; false when it never blocks (the poll gives up after a minute).
 inline bool bloqueadoEmLock(core::Connection &c, int pid)
 {
-    const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired()) {
-        const core::Result r = c.exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = :pid"),
-                                      core::Params{{QStringLiteral("pid"), pid}});
-        if (!r.isEmpty() && r.field(0, 0).asString() == QLatin1String("Lock"))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
+    return testsupport::esperaBloqueio(c, pid);
 }
 
-inline int pidDe(core::Connection &c)
-{
-    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
-}
+using testsupport::pidDe;
 
 // Rows of a query as "a|b|c" lines, NULL shown as "<null>".
 inline QStringList linhas(const QString &sql)

@@ -3,10 +3,9 @@
 // not run again after a lost connection when it may not run twice.
 #include "core/Database.h"
 #include "core/TravaFechamento.h"
+#include "testsupport/SessoesBanco.h"
 #include "testsupport/TestDatabase.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -15,20 +14,13 @@ namespace {
 
 constexpr int EMP = 931, VENDA = 77;
 
-int pidDe(Connection &c)
-{
-    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
-}
+using testsupport::pidDe;
 
 // Ends the backend of `pid` (one of this test's own sessions) and waits until it is gone.
 void encerra(int pid)
 {
     auto admin = testsupport::TestDatabase::instance().connect();
-    admin->exec(QStringLiteral("select pg_terminate_backend(:pid)"), Params{{QStringLiteral("pid"), pid}});
-    const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired()
-           && !admin->exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), Params{{QStringLiteral("pid"), pid}}).isEmpty())
-        QThread::msleep(10);
+    testsupport::encerraSessao(*admin, pid);
 }
 
 // The pid holding the sale's closing lock, 0 when none.

@@ -16,15 +16,13 @@
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TerminalNFCe.h"
+#include "testsupport/SessoesBanco.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/Dinheiro.h"
 
 #include <gtest/gtest.h>
-
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <memory>
 
@@ -236,25 +234,7 @@ TEST_F(FechamentoNFCe, LostAnswerStaysPendingAndTheNextLoadClosesTheSaleOnce)
     EXPECT_EQ(sefaz->autorizadas().size(), 1);
 }
 
-namespace {
-
-int pidDe(core::Connection &c)
-{
-    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
-}
-
-// Ends the backend of one of this test's own sessions, on a connection of its own, and waits until it is gone.
-void encerra(int pid)
-{
-    auto admin = testsupport::TestDatabase::instance().connect();
-    admin->exec(QStringLiteral("select pg_terminate_backend(:pid)"), core::Params{{QStringLiteral("pid"), pid}});
-    const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired()
-           && !admin->exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), core::Params{{QStringLiteral("pid"), pid}}).isEmpty())
-        QThread::msleep(10);
-}
-
-} // namespace
+using testsupport::pidDe;
 
 TEST_F(FechamentoNFCe, ConnectionLostWhileWaitingOnTheAuthorityStillPutsTheDocumentOnTheSale)
 {
@@ -262,7 +242,8 @@ TEST_F(FechamentoNFCe, ConnectionLostWhileWaitingOnTheAuthorityStillPutsTheDocum
     // connection and is made again on a fresh one before the sale is closed.
     const int pid = pidDe(db());
     sefaz->setFalhaPorPedido(QStringLiteral("NFeAutorizacao4"), [pid](const testsupport::FakeHttpRequest &) {
-        encerra(pid);
+        auto admin = testsupport::TestDatabase::instance().connect();
+        testsupport::encerraSessao(*admin, pid);
         return FakeSefaz::FalhaPedido();
     });
     const delivery::ResultadoDelivery r = confirma();

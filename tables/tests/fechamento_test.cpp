@@ -10,10 +10,8 @@
 #include "mesa_apoio.h"
 #include "testsupport/EmissorFiscalRoteirizado.h"
 #include "testsupport/ServicosFechamentoRoteirizados.h"
+#include "testsupport/SessoesBanco.h"
 #include "testsupport/TestDatabase.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -478,45 +476,15 @@ TEST_F(Fechamento, EnteringTheTableRecoversItsInterruptedClosing)
     core::servicosMenu() = {};
 }
 
-namespace {
-
-int pidDe(core::Connection &c)
-{
-    return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
-}
-
-// Ends the backend of one of this test's own sessions and waits until it is gone.
-void encerra(core::Connection &admin, int pid)
-{
-    admin.exec(QStringLiteral("select pg_terminate_backend(:pid)"), core::Params{{QStringLiteral("pid"), pid}});
-    const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired()
-           && !admin.exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), core::Params{{QStringLiteral("pid"), pid}}).isEmpty())
-        QThread::msleep(10);
-}
-
-// Waits until the backend is blocked on a lock; false when it never is within a minute.
-bool esperaBloqueio(core::Connection &c, int pid)
-{
-    const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired()) {
-        const core::Result r = c.exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = :pid"),
-                                      core::Params{{QStringLiteral("pid"), pid}});
-        if (!r.isEmpty() && r.field(0, 0).asString() == QLatin1String("Lock"))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-} // namespace
+using testsupport::esperaBloqueio;
+using testsupport::pidDe;
 
 TEST_F(Fechamento, ConnectionLostWhileTheAuthorityAnswersFinishesOnAFreshOne)
 {
     emissor.gravaColunas = false; // the scripted document needs no write of its own
     auto caixa = testsupport::TestDatabase::instance().connect();
     const int pid = pidDe(*caixa);
-    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) { encerra(db(), pid); };
+    emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) { testsupport::encerraSessao(db(), pid); };
     const tables::ResultadoFechamento r = tables::FechaVenda(*caixa, core::sessaoAtual(), emissor, dialogos, dados({linha(DINHEIRO, "100")}, core::rota::NFCE));
     EXPECT_EQ(r.desfecho, DesfechoFechamento::Fechado);
     EXPECT_TRUE(mensagens(dialogos).isEmpty()) << mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
@@ -539,7 +507,7 @@ TEST_F(Fechamento, LockTakenElsewhereWhileTheConnectionWasLostLeavesTheClosingTo
     emissor.durante = [&](const testsupport::EmissorFiscalRoteirizado::Chamada &) {
         // The document's columns as the issuer writes them, then the session gone and the lock taken by another.
         outra->exec(QStringLiteral("update venda set tipofiscal = 'NFCE' where ven_001 = 60"));
-        encerra(db(), pid);
+        testsupport::encerraSessao(db(), pid);
         dela = std::make_unique<core::TravaFechamento>(*outra, EMP, VENDA);
     };
     const tables::ResultadoFechamento r = tables::FechaVenda(*caixa, core::sessaoAtual(), emissor, dialogos, dados({linha(DINHEIRO, "100")}, core::rota::NFCE));
