@@ -578,7 +578,7 @@ namespace {
 QString consultaRecuperacao(const QString &filtro)
 {
     return QStringLiteral("select e.enc_001, coalesce(e.situacao_fiscal, ''), coalesce(e.chave_fiscal, ''), "
-                          "coalesce(v.nfce_chave_pendente, ''), coalesce(v.ven_038, ''), (%1) as interrompido, v.ven_001 "
+                          "coalesce(v.nfce_chave_pendente, ''), coalesce(v.ven_038, ''), (%1) as interrompido "
                           "from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
                           "where e.emp_001 = :emp and %2 and ((%1) or (e.enc_001 = (select max(u.enc_001) from encerravenda u "
                           "where u.ven_001 = v.ven_001 and u.emp_001 = v.emp_001) and (v.nfce_chave_pendente is not null or "
@@ -679,14 +679,13 @@ int recuperaDocumentosNaoGravados(Connection &c, const Sessao &s, EmissorFiscal 
     int gravados = 0;
     // A failure leaves the sale as it was for the next opening; the screen opens all the same.
     try {
-        const Result r = c.exec(consultaRecuperacao(QStringLiteral("not (%1)").arg(fechamentoInterrompido())),
+        // A document the sale never got leaves its key pending on the sale (written before the document left).
+        const Result r = c.exec(QStringLiteral("select v.ven_001 from venda v where v.emp_001 = :emp and v.nfce_chave_pendente is not null "
+                                               "and not (%1) order by v.ven_001")
+                                    .arg(fechamentoInterrompido()),
                                 Params{{QStringLiteral("emp"), emp}});
-        int anterior = 0;
         for (int i = 0; i < r.rowCount(); ++i) {
-            const int venda = r.field(i, 6).asInt();
-            if (venda == anterior)
-                continue;
-            anterior = venda;
+            const int venda = r.field(i, 0).asInt();
             try {
                 if (recupera(c, s, emissor, Mensagens{dialogos, false}, emp, venda, false) == Recuperacao::Concluida)
                     ++gravados;

@@ -140,8 +140,8 @@ enum class Recuperacao {
 Recuperacao recuperaFechamento(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                core::DialogService &dialogos, int id_empresa, int id_venda, bool clube_pontos);
 
-// The company's closed sales whose document the sale does not hold, settled one by one as above (run when a
-// sales screen opens); a message only for those still pending. Never throws: a sale that fails is left for the
+// The company's closed sales whose document the sale does not hold (its key left pending on the sale), settled
+// one by one as above (run when a sales screen opens); a message only for those still pending. Never throws: a sale that fails is left for the
 // next opening. The number whose document was written.
 int recuperaDocumentosNaoGravados(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                   core::DialogService &dialogos, int id_empresa);
