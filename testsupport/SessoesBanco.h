@@ -14,13 +14,16 @@ inline int pidDe(core::Connection &c)
     return c.execRaw(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
 }
 
-// Ends the session of backend `pid` from the connection `admin` and waits until it is gone.
+// Ends the session of backend `pid` from the connection `admin` and waits until it is gone, its locks too (an
+// exiting backend leaves the activity view before it releases them).
 inline void encerraSessao(core::Connection &admin, int pid)
 {
     const core::Params p{{QStringLiteral("pid"), pid}};
     admin.exec(QStringLiteral("select pg_terminate_backend(:pid)"), p);
     const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired() && !admin.exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), p).isEmpty())
+    while (!prazo.hasExpired()
+           && !admin.exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid union all select 1 from pg_locks where pid = :pid"), p)
+                   .isEmpty())
         QThread::msleep(10);
 }
 

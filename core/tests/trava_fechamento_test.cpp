@@ -26,7 +26,9 @@ void encerra(int pid)
 // The pid holding the sale's closing lock, 0 when none.
 int donoDaTrava(Connection &c)
 {
+    // Advisory locks of every database show in pg_locks: this database's only (other test programs run at once).
     const Result r = c.exec(QStringLiteral("select pid from pg_locks where locktype = 'advisory' and granted "
+                                           "and database = (select oid from pg_database where datname = current_database()) "
                                            "and classid = hashtext('fechamento_venda_' || :emp::text)::oid and objid = :venda and objsubid = 2"),
                             Params{{QStringLiteral("emp"), EMP}, {QStringLiteral("venda"), VENDA}});
     return r.isEmpty() ? 0 : r.field(0, 0).asInt();

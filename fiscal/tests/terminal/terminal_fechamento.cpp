@@ -17,11 +17,10 @@
 #include "testsupport/ProcessoTeste.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/SessoesBanco.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 #include <cstdio>
 #include <map>
@@ -101,14 +100,7 @@ int main(int argc, char **argv)
     fiscal::EmissorNFCe emissor;
 
     // The terminal's own session ended, and gone, before the authority is asked.
-    auto encerraPropria = [&] {
-        const int pid = c.exec(QStringLiteral("select pg_backend_pid()")).field(0, 0).asInt();
-        const core::Params p{{QStringLiteral("pid"), pid}};
-        injetor.exec(QStringLiteral("select pg_terminate_backend(:pid)"), p);
-        const QDeadlineTimer prazo(60000);
-        while (!prazo.hasExpired() && !injetor.exec(QStringLiteral("select 1 from pg_stat_activity where pid = :pid"), p).isEmpty())
-            QThread::msleep(10);
-    };
+    auto encerraPropria = [&] { testsupport::encerraSessao(injetor, testsupport::pidDe(c)); };
     auto relataMensagens = [&] {
         for (const testsupport::ShownDialog &d : dialogos.shown())
             linha(QStringLiteral("MENSAGEM|%1|%2").arg(d.text, d.details));
