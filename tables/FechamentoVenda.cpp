@@ -377,13 +377,15 @@ int AtualizaNumeroCupom(Connection &c, int id_empresa, int id_venda)
 int concluiFechamento(Connection &c, const Sessao &s, int emp, int id_venda, int enc, bool clube_pontos, bool numera_cupom)
 {
     int cupom = 0;
+    bool deNovo = false;
     transacaoFechamento(c, [&] {
         cupom = 0;
         const Params pv{{QStringLiteral("emp"), emp}, {QStringLiteral("venda"), id_venda}};
         // Run again after a connection lost at its commit: a sale whose items are paid was concluded already.
-        c.exec(QStringLiteral("select 1 from venda where ven_001 = :venda and emp_001 = :emp for update"), pv);
-        if (!c.exec(QStringLiteral("select 1 from vendaitem where emp_001 = :emp and ven_001 = :venda and ite_012 = 'S' limit 1"), pv).isEmpty())
+        if (deNovo && !c.exec(QStringLiteral("select 1 from vendaitem where emp_001 = :emp and ven_001 = :venda and ite_012 = 'S' limit 1"), pv)
+                           .isEmpty())
             return;
+        deNovo = true;
         if (numera_cupom)
             cupom = AtualizaNumeroCupom(c, emp, id_venda);
         const Result e = c.exec(QStringLiteral("select e.enc_003, e.enc_006, e.enc_007, e.aguarda_liberacao, e.valor_fiado, "

@@ -525,9 +525,9 @@ TEST_F(Fechamento, LockTakenElsewhereWhileTheConnectionWasLostLeavesTheClosingTo
 
 TEST_F(Fechamento, DeadlockInTheSuccessStepsRunsThemAgainUnseen)
 {
-    // Another session holds the sale's item; the success steps lock the sale and the product, then wait for the
-    // item; that session then asks for the product: a deadlock, which the closing's session detects (the other one
-    // waits ten minutes before looking) and takes as its own, and runs its transaction again.
+    // Another session holds the sale's item; the success steps lock the product, then wait for the item; that
+    // session then asks for the product: a deadlock, which the closing's session detects (the other one waits ten
+    // minutes before looking) and takes as its own, and runs its transaction again.
     auto caixa = testsupport::TestDatabase::instance().connect();
     auto outra = testsupport::TestDatabase::instance().connect();
     const int pid = pidDe(*caixa);
