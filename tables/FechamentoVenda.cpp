@@ -676,16 +676,20 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
     return recupera(c, s, emissor, Mensagens{dialogos}, emp, id_venda, clube_pontos);
 }
 
+QString sqlDocumentosNaoGravados()
+{
+    return QStringLiteral("select v.ven_001 from venda v where v.emp_001 = :emp and v.nfce_chave_pendente is not null "
+                          "and not (%1) order by v.ven_001")
+        .arg(fechamentoInterrompido());
+}
+
 int recuperaDocumentosNaoGravados(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp)
 {
     int gravados = 0;
     // A failure leaves the sale as it was for the next opening; the screen opens all the same.
     try {
         // A document the sale never got leaves its key pending on the sale (written before the document left).
-        const Result r = c.exec(QStringLiteral("select v.ven_001 from venda v where v.emp_001 = :emp and v.nfce_chave_pendente is not null "
-                                               "and not (%1) order by v.ven_001")
-                                    .arg(fechamentoInterrompido()),
-                                Params{{QStringLiteral("emp"), emp}});
+        const Result r = c.exec(sqlDocumentosNaoGravados(), Params{{QStringLiteral("emp"), emp}});
         for (int i = 0; i < r.rowCount(); ++i) {
             const int venda = r.field(i, 0).asInt();
             try {

@@ -145,5 +145,7 @@ Recuperacao recuperaFechamento(core::Connection &c, const core::Sessao &s, core:
 // next opening. The number whose document was written.
 int recuperaDocumentosNaoGravados(core::Connection &c, const core::Sessao &s, core::EmissorFiscal &emissor,
                                   core::DialogService &dialogos, int id_empresa);
+// The sales that sweep settles (parameter :emp), read through their own index and never from the history.
+QString sqlDocumentosNaoGravados();
 
 } // namespace tables

@@ -1,5 +1,6 @@
 // The query of open sales that every map shows.
 #include "mesa_apoio.h"
+#include "tables/FechamentoVenda.h"
 #include "tables/VendaMesa.h"
 
 using namespace mesa;
@@ -96,5 +97,20 @@ TEST_F(vendas_abertas, OpenSalesAreReadFromTheirOwnIndexNotFromTheHistory)
         EXPECT_EQ(plano.count(QStringLiteral("ix_venda_aberta")), 2) << qPrintable(plano);
         EXPECT_FALSE(plano.contains(QStringLiteral("pk_venda"))) << qPrintable(plano);
     }
+    db().execRaw(QStringLiteral("reset enable_seqscan"));
+}
+
+TEST_F(vendas_abertas, TheSweepOfDocumentsNotWrittenReadsItsOwnIndexNotTheHistory)
+{
+    // Every sales screen looks for the sales whose document left with its key pending: with sequential scans
+    // priced out, the sales come from the index of pending keys alone.
+    db().execRaw(QStringLiteral("set enable_seqscan = off"));
+    const core::Result r = db().exec(QStringLiteral("explain ") + tables::sqlDocumentosNaoGravados(),
+                                     core::Params{{QStringLiteral("emp"), EMP}});
+    QString plano;
+    for (int i = 0; i < r.rowCount(); ++i)
+        plano += r.field(i, 0).asString() + QLatin1Char('\n');
+    EXPECT_TRUE(plano.contains(QStringLiteral("ix_venda_chave_pendente"))) << qPrintable(plano);
+    EXPECT_FALSE(plano.contains(QStringLiteral("pk_venda"))) << qPrintable(plano);
     db().execRaw(QStringLiteral("reset enable_seqscan"));
 }
