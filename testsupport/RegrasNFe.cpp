@@ -127,6 +127,12 @@ LeituraNFe LeituraNFe::ler(const QByteArray &xml)
             item->vPIS = valor;
         else if (item && campo == QLatin1String("vCOFINS") && caminho.contains(QLatin1String("COFINS")))
             item->vCOFINS = valor;
+        else if (item && campo == QLatin1String("vIPI") && caminho.contains(QLatin1String("IPI")))
+            item->vIPI = valor;
+        else if (item && campo == QLatin1String("vII") && pai == QLatin1String("II"))
+            item->vII = valor;
+        else if (item && campo == QLatin1String("vTotTrib") && pai == QLatin1String("imposto"))
+            item->vTotTrib = valor;
     }
     return d;
 }
@@ -138,22 +144,43 @@ QList<Rejeicao> regrasNFe(const LeituraNFe &d, const QDateTime &recebimento)
     if (!d.lido)
         return out;
 
-    const QDateTime dhEmi = QDateTime::fromString(d.ide.value(QStringLiteral("dhEmi")), Qt::ISODate);
+    // The issue moment no later than the receipt (five minutes of tolerance); an NFC-e issued normally no more than
+    // five minutes before it either. The contingency moment no later than the receipt.
+    const auto momento = [&](const char *campo) { return QDateTime::fromString(d.ide.value(QString::fromLatin1(campo)), Qt::ISODate); };
+    const auto recebido = [&] { return recebimento.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate); };
+    const QDateTime dhEmi = momento("dhEmi");
     if (dhEmi.isValid() && recebimento.isValid() && dhEmi > recebimento.addSecs(5 * 60))
         rejeita(703, QStringLiteral("Rejeicao: Data-Hora de Emissao posterior ao horario de recebimento [dhEmi %1, recebimento %2]")
-                         .arg(d.ide.value(QStringLiteral("dhEmi")), recebimento.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate)));
+                         .arg(d.ide.value(QStringLiteral("dhEmi")), recebido()));
+    if (dhEmi.isValid() && recebimento.isValid() && d.ide.value(QStringLiteral("mod")) == QLatin1String("65") &&
+        d.ide.value(QStringLiteral("tpEmis")) == QLatin1String("1") && dhEmi < recebimento.addSecs(-5 * 60))
+        rejeita(704, QStringLiteral("Rejeicao: NFC-e com Data-Hora de emissao atrasada [dhEmi %1, recebimento %2]")
+                         .arg(d.ide.value(QStringLiteral("dhEmi")), recebido()));
+    const QDateTime dhCont = momento("dhCont");
+    if (dhCont.isValid() && recebimento.isValid() && dhCont > recebimento.addSecs(5 * 60))
+        rejeita(558, QStringLiteral("Rejeicao: Data de entrada em contingencia posterior a data de recebimento [dhCont %1, "
+                                    "recebimento %2]")
+                         .arg(d.ide.value(QStringLiteral("dhCont")), recebido()));
 
-    __int128 somaBC = 0, somaICMS = 0, somaProd = 0, somaDesc = 0, somaOutro = 0, somaPIS = 0, somaCOFINS = 0;
+    __int128 somaBC = 0, somaICMS = 0, somaBCST = 0, somaST = 0, somaFrete = 0, somaSeg = 0, somaProd = 0, somaDesc = 0,
+             somaOutro = 0, somaIPI = 0, somaII = 0, somaPIS = 0, somaCOFINS = 0, somaTrib = 0;
     for (int i = 0; i < d.itens.size(); ++i) {
         const LeituraNFe::Item &it = d.itens[i];
         const __int128 vProd = v(it.prod, "vProd");
-        const __int128 produto = vezes(v(it.prod, "qCom"), v(it.prod, "vUnCom"));
-        if (abs128(produto - vProd) > kCentavo)
-            rejeita(629, QStringLiteral("Rejeicao: Valor do Produto difere do produto Valor Unitario de Comercializacao e "
-                                        "Quantidade Comercial [nItem:%1: %2 x %3 = %4, vProd %5]")
-                             .arg(i + 1)
-                             .arg(it.prod.value(QStringLiteral("qCom")), it.prod.value(QStringLiteral("vUnCom")), texto(produto),
-                                  texto(vProd)));
+        // Quantity times unit value, commercial (629) and taxable (630), within a cent of the item's value.
+        const auto confereUnitario = [&](int cStat, const char *qtd, const char *unit, const char *descricao) {
+            const __int128 produto = vezes(v(it.prod, qtd), v(it.prod, unit));
+            if (abs128(produto - vProd) > kCentavo)
+                rejeita(cStat, QStringLiteral("Rejeicao: Valor do Produto difere do produto Valor Unitario de %1 e Quantidade %2 "
+                                              "[nItem:%3: %4 x %5 = %6, vProd %7]")
+                                   .arg(QString::fromLatin1(descricao),
+                                        cStat == 629 ? QStringLiteral("Comercial") : QStringLiteral("Tributavel"))
+                                   .arg(i + 1)
+                                   .arg(it.prod.value(QString::fromLatin1(qtd)), it.prod.value(QString::fromLatin1(unit)),
+                                        texto(produto), texto(vProd)));
+        };
+        confereUnitario(629, "qCom", "vUnCom", "Comercializacao");
+        confereUnitario(630, "qTrib", "vUnTrib", "Tributacao");
         // The item's own ICMS: the base, rate and value of its group (the operation's value under CST 51).
         const bool temBase = it.icms.contains(QStringLiteral("vBC"));
         if (temBase && it.icms.contains(QStringLiteral("pICMS"))) {
@@ -169,12 +196,19 @@ QList<Rejeicao> regrasNFe(const LeituraNFe &d, const QDateTime &recebimento)
         }
         somaBC += v(it.icms, "vBC");
         somaICMS += v(it.icms, "vICMS");
+        somaBCST += v(it.icms, "vBCST");
+        somaST += v(it.icms, "vICMSST");
+        somaFrete += v(it.prod, "vFrete");
+        somaSeg += v(it.prod, "vSeg");
         if (it.prod.value(QStringLiteral("indTot"), QStringLiteral("1")) == QLatin1String("1"))
             somaProd += vProd;
         somaDesc += v(it.prod, "vDesc");
         somaOutro += v(it.prod, "vOutro");
         somaPIS += decimalEscalado(it.vPIS, kCasas);
         somaCOFINS += decimalEscalado(it.vCOFINS, kCasas);
+        somaIPI += decimalEscalado(it.vIPI, kCasas);
+        somaII += decimalEscalado(it.vII, kCasas);
+        somaTrib += decimalEscalado(it.vTotTrib, kCasas);
     }
     const auto total = [&](int cStat, const char *campo, __int128 soma, const char *descricao) {
         const __int128 t = v(d.icmsTot, campo);
@@ -184,11 +218,19 @@ QList<Rejeicao> regrasNFe(const LeituraNFe &d, const QDateTime &recebimento)
     };
     total(531, "vBC", somaBC, "Total da BC ICMS");
     total(532, "vICMS", somaICMS, "Total do ICMS");
+    total(533, "vBCST", somaBCST, "Total da BC ICMS-ST");
+    total(534, "vST", somaST, "Total do ICMS-ST");
+    total(535, "vFrete", somaFrete, "Total do Frete");
+    total(536, "vSeg", somaSeg, "Total do Seguro");
     total(537, "vDesc", somaDesc, "Total do Desconto");
+    total(538, "vIPI", somaIPI, "Total do IPI");
     total(564, "vProd", somaProd, "Total do Produto / Servico");
+    total(601, "vII", somaII, "Total do II");
     total(602, "vPIS", somaPIS, "Total do PIS");
     total(603, "vCOFINS", somaCOFINS, "Total do COFINS");
     total(604, "vOutro", somaOutro, "Total do vOutro");
+    if (d.icmsTot.contains(QStringLiteral("vTotTrib")))
+        total(685, "vTotTrib", somaTrib, "Total do Valor Aproximado dos Tributos");
 
     const __int128 vNF = v(d.icmsTot, "vNF");
     const __int128 partes = v(d.icmsTot, "vProd") - v(d.icmsTot, "vDesc") - v(d.icmsTot, "vICMSDeson") + v(d.icmsTot, "vST") +

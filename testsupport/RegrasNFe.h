@@ -1,10 +1,11 @@
 #pragma once
 // The tax authority's validation rules of an NF-e / NFC-e that the schema cannot see, as the Manual de
 // Orientação do Contribuinte states them: each item's ICMS against its base and rate (528) and its product
-// value against quantity and unit value (629), the totals against the sums of the items (531, 532, 537,
-// 564, 602, 603, 604), the document total against its parts (610), the payments against the total (865, 866,
-// 869) and the issue moment against the moment of receipt (703). FakeSefaz refuses a document that breaks one;
-// tests read a document's values through LeituraNFe.
+// value against quantity and unit value, commercial and taxable (629, 630), the totals against the sums of the
+// items (531 to 538, 564, 601 to 604, 685), the document total against its parts (610), the payments against the
+// total (865, 866, 869), the issue moment against the moment of receipt (703; an NFC-e issued normally, 704) and
+// the contingency moment too (558). FakeSefaz refuses a document that breaks one; tests read a document's values
+// through LeituraNFe.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -19,7 +20,7 @@ struct LeituraNFe {
         QMap<QString, QString> prod;   // qCom, vUnCom, vProd, vDesc, vOutro, indTot ...
         QString grupoICMS;             // "ICMS00", "ICMSSN101" ...
         QMap<QString, QString> icms;   // the fields of that group
-        QString vPIS, vCOFINS;
+        QString vPIS, vCOFINS, vIPI, vII, vTotTrib;
     };
     QMap<QString, QString> ide;        // dhEmi, dhCont, tpEmis ...
     QList<Item> itens;

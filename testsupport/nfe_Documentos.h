@@ -88,6 +88,14 @@ inline void preencherBase(nfe::TNFe &n, int modelo)
     n.Total.ICMSTot.vNF = C("10.00");
 }
 
+// A document about to be sent: an NFC-e issued normally is issued now, in the state's zone (the authority takes
+// one only minutes after its issue).
+inline void emitidaParaEnvio(nfe::TNFe &n)
+{
+    if (n.Ide.modelo == 65 && n.Ide.tpEmis == dfe::TdznTipoEmissao::teNormal)
+        n.Ide.dEmi = nfe::MomentoNaUF(QDateTime::currentDateTime(), n.Ide.cUF);
+}
+
 // One goods item worth 10.00, ICMS CST 00 unless changed, PIS/COFINS not taxed.
 inline nfe::TDetCollectionItem &adicionarItem(nfe::TNFe &n)
 {

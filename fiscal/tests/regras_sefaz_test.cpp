@@ -713,3 +713,111 @@ TEST_F(RegrasSefaz, TaxaDeServicoDeMeioCentavoEUmSoTotalDaVendaAoCFe)
         }
     }
 }
+
+namespace {
+
+// A document that holds every rule of the fake authority: an item of 3 x 3.3333333333 = 10.00 with its freight,
+// insurance, discount, other charges, own ICMS and ST, IPI, II, PIS and COFINS, one of 5.00 without ICMS of its
+// own; the totals their sums, vNF = 15.00 - 1.00 + 0.54 + 0.40 + 0.30 + 0.20 + 0.10 + 0.50 = 16.04, paid with 20.00
+// and 3.96 of change.
+QByteArray documentoRegras(const QString &mod, const QString &tpEmis, const QString &dhEmi, const QString &dhCont)
+{
+    return QStringLiteral(
+               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide><cUF>35</cUF><mod>%1</mod>"
+               "<dhEmi>%3</dhEmi><tpEmis>%2</tpEmis>%4</ide>"
+               "<det nItem=\"1\"><prod><qCom>3.0000</qCom><vUnCom>3.3333333333</vUnCom><vProd>10.00</vProd>"
+               "<qTrib>3.0000</qTrib><vUnTrib>3.3333333333</vUnTrib><vFrete>0.40</vFrete><vSeg>0.30</vSeg>"
+               "<vDesc>1.00</vDesc><vOutro>0.20</vOutro><indTot>1</indTot></prod><imposto><vTotTrib>1.11</vTotTrib>"
+               "<ICMS><ICMS10><orig>0</orig><CST>10</CST><vBC>9.00</vBC><pICMS>18.00</pICMS><vICMS>1.62</vICMS>"
+               "<vBCST>12.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>0.54</vICMSST></ICMS10></ICMS>"
+               "<IPI><IPITrib><CST>50</CST><vBC>5.00</vBC><pIPI>10.00</pIPI><vIPI>0.50</vIPI></IPITrib></IPI>"
+               "<II><vBC>1.00</vBC><vDespAdu>0.00</vDespAdu><vII>0.10</vII><vIOF>0.00</vIOF></II>"
+               "<PIS><PISAliq><CST>01</CST><vBC>10.00</vBC><pPIS>0.65</pPIS><vPIS>0.07</vPIS></PISAliq></PIS>"
+               "<COFINS><COFINSAliq><CST>01</CST><vBC>10.00</vBC><pCOFINS>3.00</pCOFINS><vCOFINS>0.30</vCOFINS>"
+               "</COFINSAliq></COFINS></imposto></det>"
+               "<det nItem=\"2\"><prod><qCom>1.0000</qCom><vUnCom>5.00</vUnCom><vProd>5.00</vProd><qTrib>1.0000</qTrib>"
+               "<vUnTrib>5.00</vUnTrib><indTot>1</indTot></prod><imposto><vTotTrib>0.50</vTotTrib><ICMS><ICMS40>"
+               "<orig>0</orig><CST>40</CST></ICMS40></ICMS></imposto></det>"
+               "<total><ICMSTot><vBC>9.00</vBC><vICMS>1.62</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
+               "<vBCST>12.00</vBCST><vST>0.54</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>15.00</vProd>"
+               "<vFrete>0.40</vFrete><vSeg>0.30</vSeg><vDesc>1.00</vDesc><vII>0.10</vII><vIPI>0.50</vIPI>"
+               "<vIPIDevol>0.00</vIPIDevol><vPIS>0.07</vPIS><vCOFINS>0.30</vCOFINS><vOutro>0.20</vOutro>"
+               "<vNF>16.04</vNF><vTotTrib>1.61</vTotTrib></ICMSTot></total>"
+               "<pag><detPag><tPag>01</tPag><vPag>20.00</vPag></detPag><vTroco>3.96</vTroco></pag></infNFe></NFe>")
+        .arg(mod, tpEmis, dhEmi, dhCont.isEmpty() ? QString() : QStringLiteral("<dhCont>%1</dhCont>").arg(dhCont))
+        .toUtf8();
+}
+
+} // namespace
+
+// Each rule refuses the document that breaks it, and only those rules; a document that holds them all passes.
+TEST(RegrasDaAutoridade, CadaRegraRecusaODocumentoQueAQuebra)
+{
+    const QDateTime recebimento = QDateTime::currentDateTimeUtc();
+    const auto momento = [&](int segundos) { return recebimento.addSecs(segundos).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate); };
+    const struct {
+        const char *nome, *de, *para;
+        QList<int> rejeicoes;
+    } casos[] = {
+        {"íntegro", "", "", {}},
+        {"ICMS do item", "<pICMS>18.00</pICMS><vICMS>1.62</vICMS>", "<pICMS>18.00</pICMS><vICMS>1.65</vICMS>", {528, 532}},
+        {"valor unitário comercial", "<vUnCom>3.3333333333</vUnCom>", "<vUnCom>3.3200000000</vUnCom>", {629}},
+        {"valor unitário tributável", "<vUnTrib>3.3333333333</vUnTrib>", "<vUnTrib>3.3200000000</vUnTrib>", {630}},
+        {"total da base", "<ICMSTot><vBC>9.00</vBC>", "<ICMSTot><vBC>9.01</vBC>", {531}},
+        {"total do ICMS", "<vICMS>1.62</vICMS><vICMSDeson>", "<vICMS>1.63</vICMS><vICMSDeson>", {532}},
+        {"total da base da ST", "<vBCST>12.00</vBCST><vST>", "<vBCST>12.01</vBCST><vST>", {533}},
+        {"total da ST", "<vST>0.54</vST>", "<vST>0.55</vST>", {534, 610}},
+        {"total do frete", "<vProd>15.00</vProd><vFrete>0.40</vFrete>", "<vProd>15.00</vProd><vFrete>0.41</vFrete>", {535, 610}},
+        {"total do seguro", "<vSeg>0.30</vSeg><vDesc>1.00</vDesc><vII>", "<vSeg>0.31</vSeg><vDesc>1.00</vDesc><vII>", {536, 610}},
+        {"total do desconto", "<vDesc>1.00</vDesc><vII>", "<vDesc>0.99</vDesc><vII>", {537, 610}},
+        {"total do IPI", "<vIPI>0.50</vIPI><vIPIDevol>", "<vIPI>0.51</vIPI><vIPIDevol>", {538, 610}},
+        {"total dos produtos", "<vProd>15.00</vProd>", "<vProd>15.01</vProd>", {564, 610}},
+        {"total do II", "<vII>0.10</vII><vIPI>", "<vII>0.11</vII><vIPI>", {601, 610}},
+        {"total do PIS", "<vPIS>0.07</vPIS><vCOFINS>", "<vPIS>0.08</vPIS><vCOFINS>", {602}},
+        {"total da COFINS", "<vCOFINS>0.30</vCOFINS><vOutro>", "<vCOFINS>0.31</vCOFINS><vOutro>", {603}},
+        {"total de outras despesas", "<vOutro>0.20</vOutro><vNF>", "<vOutro>0.21</vOutro><vNF>", {604, 610}},
+        {"total da nota", "<vNF>16.04</vNF>", "<vNF>16.05</vNF>", {610, 869}},
+        {"total dos tributos aproximados", "<vTotTrib>1.61</vTotTrib>", "<vTotTrib>1.62</vTotTrib>", {685}},
+        {"pagamentos abaixo do total", "<vPag>20.00</vPag>", "<vPag>16.03</vPag>", {865}},
+        {"pagamentos acima do total sem troco", "<vTroco>3.96</vTroco>", "", {866}},
+        {"troco errado", "<vTroco>3.96</vTroco>", "<vTroco>3.95</vTroco>", {869}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QByteArray xml = documentoRegras(QStringLiteral("65"), QStringLiteral("1"), momento(0), QString());
+        if (*c.de) {
+            ASSERT_EQ(xml.count(c.de), 1) << c.de;
+            xml.replace(c.de, c.para);
+        }
+        QList<int> rejeicoes;
+        for (const testsupport::Rejeicao &r : testsupport::regrasNFe(xml, recebimento))
+            rejeicoes << r.cStat;
+        EXPECT_EQ(rejeicoes, c.rejeicoes);
+    }
+
+    // The moments: issue no later than the receipt (five minutes of tolerance), an NFC-e issued normally no more
+    // than five minutes before it, the contingency moment no later than the receipt.
+    const struct {
+        const char *nome, *mod, *tpEmis;
+        int emissao, contingencia; // seconds from the receipt; contingencia 0: none
+        QList<int> rejeicoes;
+    } momentos[] = {
+        {"NFC-e emitida há quatro minutos", "65", "1", -240, 0, {}},
+        {"NFC-e emitida daqui a quatro minutos", "65", "1", 240, 0, {}},
+        {"NFC-e emitida daqui a seis minutos", "65", "1", 360, 0, {703}},
+        {"NFC-e emitida há seis minutos", "65", "1", -360, 0, {704}},
+        {"NFC-e emitida há uma hora em contingência", "65", "9", -3600, -3600, {}},
+        {"NF-e emitida há uma hora", "55", "1", -3600, 0, {}},
+        {"contingência daqui a seis minutos", "65", "9", -60, 360, {558}},
+    };
+    for (const auto &m : momentos) {
+        SCOPED_TRACE(m.nome);
+        QList<int> rejeicoes;
+        for (const testsupport::Rejeicao &r :
+             testsupport::regrasNFe(documentoRegras(QString::fromLatin1(m.mod), QString::fromLatin1(m.tpEmis), momento(m.emissao),
+                                                    m.contingencia ? momento(m.contingencia) : QString()),
+                                    recebimento))
+            rejeicoes << r.cStat;
+        EXPECT_EQ(rejeicoes, m.rejeicoes);
+    }
+}

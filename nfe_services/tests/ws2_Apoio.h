@@ -141,6 +141,7 @@ protected:
         nfe_test::preencherBase(n.NFe(), modelo);
         n.NFe().Ide.nNF = numero;
         nfe_test::adicionarItem(n.NFe());
+        nfe_test::emitidaParaEnvio(n.NFe());
         n.NFe().Total.ICMSTot.vBC = nfe_test::C("10");
         n.NFe().Total.ICMSTot.vICMS = nfe_test::C("1.80");
         return n;

@@ -154,6 +154,7 @@ protected:
         nfe_test::preencherBase(n.NFe(), modelo);
         n.NFe().Ide.nNF = numero;
         nfe_test::adicionarItem(n.NFe());
+        nfe_test::emitidaParaEnvio(n.NFe());
         n.NFe().Total.ICMSTot.vBC = C("10");
         n.NFe().Total.ICMSTot.vICMS = C("1.80");
         return n;
