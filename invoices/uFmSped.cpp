@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <set>
 #include <tuple>
 
 namespace invoices {
@@ -170,6 +171,12 @@ platform::RegistroC100 documento55(const Result &r, int i, int operacao, int emi
     d.VL_SEG = dinheiro(r.field(i, 13));
     d.VL_OUT_DA = dinheiro(r.field(i, 14));
     return d;
+}
+
+// An NFC-e series as the file writes it, three digits.
+QString serieNFCe(int serie)
+{
+    return QString::number(serie).rightJustified(3, QLatin1Char('0'));
 }
 
 // A cancelled (02) or denied (04) document in the short form: the key fields and nothing else.
@@ -500,19 +507,24 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     RetiraMensagem();
 
     // ---- block C ----
-    const QString serie = empresa.field(0, 12).asString();
     // The service charge as an item of its own (the company's choice for its NFC-e): the codes of the company's
     // service-charge product, lowest id first.
     const bool taxaEmItem = empresa.field(0, 13).asBool() && empresa.field(0, 16).asBool();
     const ChaveC190 chaveTaxa{CstIcmsSped(empresa.field(0, 14).asInt()), RetiraPontuacaoSped(empresa.field(0, 15).asString()), 0};
     // The sale's discount and surcharge are those of its last closing, as its NFC-e takes them (the sale's own
-    // columns when it has no closing).
+    // columns when it has no closing). Its series is the one its NFC-e was issued on (the company's for a sale that
+    // kept none); a number of that series voided at the authority is no sale's document, only a voided number.
     const Result nfce = c.exec(
         QStringLiteral("select v.ven_001, v.numero_cupom, v.ven_038, v.ven_037, coalesce(v.justificativa_cancelamento, ''), "
-                       "coalesce(e.enc_007, v.ven_007, 0), coalesce(e.enc_006, v.ven_008, 0) from venda v "
+                       "coalesce(e.enc_007, v.ven_007, 0), coalesce(e.enc_006, v.ven_008, 0), s.serie from venda v "
+                       "cross join lateral (select coalesce(case when trim(v.ven_036) ~ '^[0-9]{1,9}$' then "
+                       "trim(v.ven_036)::integer end, v.nfce_serie, (select serie_nfce from empresas where emp_001 = "
+                       "v.emp_001)) as serie) s "
                        "left join lateral (select e.enc_006, e.enc_007 from encerravenda e where e.ven_001 = v.ven_001 "
                        "and e.emp_001 = v.emp_001 order by e.enc_001 desc limit 1) e on true where v.emp_001 = :emp "
                        "and v.tipofiscal = 'NFCE' and v.ven_037 >= :ini and v.ven_037 < cast(:fim as date) + 1 "
+                       "and not exists (select 1 from nfe_inutilizacao u where u.id_empresa = v.emp_001 and u.modelo = 65 "
+                       "and u.serie = s.serie and v.numero_cupom between u.numero_inicial and u.numero_final) "
                        "order by v.ven_037, v.ven_001"),
         periodo);
     for (int i = 0; i < nfce.rowCount(); ++i) {
@@ -525,7 +537,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         d.CHV_NFE = nfce.field(i, 2).asString();
         const bool cancelada = !nfce.field(i, 4).asString().isEmpty();
         d.COD_SIT = cancelada ? 2 : 0;
-        d.SER = serie.rightJustified(3, QLatin1Char('0'));
+        d.SER = serieNFCe(nfce.field(i, 7).asInt());
         if (!cancelada) {
             d.DT_DOC = d.DT_E_S = nfce.field(i, 3).asDateTime().date();
             d.IND_PGTO = 0;
@@ -651,25 +663,25 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
         }
         w.RegistroC100New(d);
     }
-    // The numbers of the NF-e series voided in the period: one C100 of situation 05 each, without a key.
+    // The numbers of the NF-e and NFC-e series voided in the period: one C100 of situation 05 each, without a key.
     const Result inutilizadas = c.exec(
-        QStringLiteral("select serie, numero_inicial, numero_final from nfe_inutilizacao where id_empresa = :emp and "
-                       "modelo = 55 and data_inutilizacao >= :ini and data_inutilizacao < :depois "
-                       "order by serie, numero_inicial, numero_final"),
+        QStringLiteral("select modelo, serie, numero_inicial, numero_final from nfe_inutilizacao where id_empresa = :emp and "
+                       "modelo in (55, 65) and data_inutilizacao >= :ini and data_inutilizacao < :depois "
+                       "order by modelo, serie, numero_inicial, numero_final"),
         periodo);
-    QSet<QPair<int, int>> numerosInutilizados;
+    std::set<std::tuple<int, int, int>> numerosInutilizados;
     for (int i = 0; i < inutilizadas.rowCount(); ++i) {
-        const int serieInutilizada = inutilizadas.field(i, 0).asInt();
-        for (int numero = inutilizadas.field(i, 1).asInt(); numero <= inutilizadas.field(i, 2).asInt(); ++numero) {
-            if (numerosInutilizados.contains({serieInutilizada, numero}))
+        const int modelo = inutilizadas.field(i, 0).asInt();
+        const int serieInutilizada = inutilizadas.field(i, 1).asInt();
+        for (int numero = inutilizadas.field(i, 2).asInt(); numero <= inutilizadas.field(i, 3).asInt(); ++numero) {
+            if (!numerosInutilizados.insert({modelo, serieInutilizada, numero}).second)
                 continue;
-            numerosInutilizados.insert({serieInutilizada, numero});
             platform::RegistroC100 d;
             d.IND_OPER = 1;
             d.IND_EMIT = 0;
-            d.COD_MOD = QStringLiteral("55");
+            d.COD_MOD = QString::number(modelo);
             d.COD_SIT = 5;
-            d.SER = QString::number(serieInutilizada);
+            d.SER = modelo == 65 ? serieNFCe(serieInutilizada) : QString::number(serieInutilizada);
             d.NUM_DOC = QString::number(numero);
             w.RegistroC100New(d);
         }

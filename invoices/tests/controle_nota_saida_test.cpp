@@ -23,7 +23,9 @@
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/ConfereSped.h"
 #include "testsupport/FakeSefaz.h"
+#include "testsupport/LojaNFCe.h"
 #include "testsupport/PastaAplicacao.h"
+#include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/nfe_Documentos.h"
@@ -830,23 +832,24 @@ protected:
         EXPECT_EQ(nota_(id).field(0, 0).asInt(), 11);
         return id;
     }
-    // The SPED file of the current month of company 1.
-    testsupport::sped::Arquivo spedDoMes()
+    // The SPED file of the current month of company 1 (or the one given).
+    testsupport::sped::Arquivo spedDoMes(int empresa = 1)
     {
         invoices::ParametrosSped p;
-        p.empresa = 1;
+        p.empresa = empresa;
         p.mes = QDate::currentDate().month();
         p.ano = QDate::currentDate().year();
         p.pasta = pasta.caminho() + QStringLiteral("/sped");
         invoices::GeraSpedFiscal(db(), p);
         return testsupport::sped::le(p.pasta + QLatin1Char('/') + p.arquivo);
     }
-    // The fields at the positions given of each C100 of model 55 of a SPED file, in order.
-    static QList<QStringList> documentos55(const testsupport::sped::Arquivo &a, std::initializer_list<int> campos)
+    // The fields at the positions given of each C100 of model 55 (or the model given) of a SPED file, in order.
+    static QList<QStringList> documentos55(const testsupport::sped::Arquivo &a, std::initializer_list<int> campos,
+                                           const QString &modelo = QStringLiteral("55"))
     {
         QList<QStringList> out;
         for (const QStringList &c100 : a.registros(QStringLiteral("C100"))) {
-            if (c100.value(4) != QLatin1String("55"))
+            if (c100.value(4) != modelo)
                 continue;
             QStringList l;
             for (int c : campos)
@@ -893,10 +896,12 @@ protected:
     }
     // The voiding dialog of the outgoing invoice list ("NFE") or of the coupon console ("NFCE") on a range of its
     // series, confirmed; its messages.
-    QStringList inutiliza(int inicial, int final, const QString &tipo = QStringLiteral("NFE"))
+    QStringList inutiliza(int inicial, int final, const QString &tipo = QStringLiteral("NFE"), int serie = 0)
     {
         fiscal::TfrmInutilizacaoNFCe f(nullptr, tipo);
         f.show();
+        if (serie > 0)
+            f.edSerie->setText(QString::number(serie));
         f.edNroInicial->setText(QString::number(inicial));
         f.edNroFinal->setText(QString::number(final));
         f.edJustificativa->setText(QStringLiteral("Numeracao pulada pelo sistema"));
@@ -1831,6 +1836,46 @@ TEST_F(EmissaoNotaSaida, VoidedNumbersOfTheSeriesAreDeclaredOneByOne)
                                                                         {"1", "0", "1", "1502", "05", ""},
                                                                         {"1", "0", "1", "1503", "05", ""}}));
     EXPECT_EQ(codigos(a, QStringLiteral("0150")), QStringList{QStringLiteral("1")});
+}
+
+// NFC-e numbers of a terminal's series voided at the authority: the month's SPED file declares each in the short form
+// (situation 05, no key) on that series, and a sale whose offline NFC-e carried one of them is no document; the
+// sale issued normally is declared on its series with its key.
+TEST_F(EmissaoNotaSaida, VoidedNfceNumbersAreDeclaredOnceAndNoSaleCarriesThem)
+{
+    static constexpr int EMPRESA = 760, SERIE = 761;
+    chaves::CBNFCEVERSAODF.gravar(3);
+    testsupport::RecordingPosPrinter impressora;
+    testsupport::LojaNFCe loja(db(), *sefaz, &impressora, SERIE, 40, EMPRESA);
+    core::RecProj().iEmp = EMPRESA;
+    const int primeiro = loja.sequencial() + 1;
+    const int autorizada = loja.venda();
+    const QString chave = loja.emitida(autorizada, false);
+    const int offline = loja.venda();
+    ASSERT_EQ(loja.emitida(offline, true).size(), 44);
+    ASSERT_EQ(chave.size(), 44);
+    const auto numero = [](int venda) {
+        return db().exec(QStringLiteral("select numero_cupom from venda where ven_001 = :v and emp_001 = :e"),
+                         Params{{"v", venda}, {"e", EMPRESA}})
+            .field(0, 0)
+            .asInt();
+    };
+    ASSERT_EQ(numero(autorizada), primeiro);
+    ASSERT_EQ(numero(offline), primeiro + 1);
+    // The offline document never reached the authority: its number is voided with the two after it.
+    EXPECT_EQ(inutiliza(primeiro + 1, primeiro + 3, QStringLiteral("NFCE"), SERIE),
+              QStringList{QStringLiteral("Inutilização efetuada com sucesso!")});
+    ASSERT_EQ(sefaz->problemas(), QStringList());
+
+    const testsupport::sped::Arquivo a = spedDoMes(EMPRESA);
+    EXPECT_EQ(testsupport::sped::confere(a), QStringList());
+    // Operation, issuer, series, number, situation and key of each C100 of model 65.
+    const QString serie = QString::number(SERIE);
+    EXPECT_EQ(documentos55(a, {1, 2, 6, 7, 5, 8}, QStringLiteral("65")),
+              (QList<QStringList>{{"1", "0", serie, QString::number(primeiro), "00", chave},
+                                  {"1", "0", serie, QString::number(primeiro + 1), "05", ""},
+                                  {"1", "0", serie, QString::number(primeiro + 2), "05", ""},
+                                  {"1", "0", serie, QString::number(primeiro + 3), "05", ""}}));
 }
 
 // Items whose code carries no ICMS of their own (CST 40, 41, 60 of the normal regime; CSOSN 101 and 102 of the
