@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <ctime>
@@ -79,6 +80,7 @@ qint64 porcentagem(qint64 base, qint64 taxa)
 }
 
 QString brl(qint64 c) { return QStringLiteral("%1,%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); }
+std::string texto(const QString &t) { return t.toStdString(); }
 
 // ---- The cases -------------------------------------------------------------------------------------------
 
@@ -472,6 +474,40 @@ protected:
             ADD_FAILURE() << r.cStat << " " << r.motivo.toStdString();
     }
 
+    // The DANFE printed at the issue: the amount to pay, each payment as handed over and the change, as the case
+    // gives them.
+    static void confereDANFE(const Caso &c, const QStringList &linhas)
+    {
+        SCOPED_TRACE(c.nome);
+        const Esperado e = esperado(c);
+        // The lines from the payments' heading on, without their tags and padding.
+        QStringList pagamentos;
+        QString total;
+        for (const QString &l : linhas) {
+            QString t = l;
+            t.remove(QRegularExpression(QStringLiteral("</?[a-z_]+>")));
+            t = t.simplified();
+            if (t.startsWith(QStringLiteral("Valor a Pagar R$")) || (total.isEmpty() && t.startsWith(QStringLiteral("Valor total R$"))))
+                total = t;
+            if (!pagamentos.isEmpty() || t.startsWith(QStringLiteral("FORMA DE PAGAMENTO")))
+                pagamentos << t;
+        }
+        const bool ajustado = e.desconto > 0 || e.acrescimo > 0;
+        EXPECT_EQ(texto(total), texto((ajustado ? QStringLiteral("Valor a Pagar R$ ") : QStringLiteral("Valor total R$ ")) + brl(e.total)));
+        ASSERT_GE(pagamentos.size(), int(c.pagamentos.size()) + 1);
+        for (size_t k = 0; k < c.pagamentos.size(); ++k) {
+            const PagamentoCaso &p = c.pagamentos[k];
+            const char *forma = p.forma == DINHEIRO ? "Dinheiro" : p.forma == DEBITO ? "Cartão de Débito"
+                                                    : p.forma == CREDITO ? "Cartão de Crédito" : "PIX - Dinâmico";
+            EXPECT_EQ(texto(pagamentos.value(int(k) + 1)), texto(QString::fromUtf8(forma) + QLatin1Char(' ') + brl(centavos(p.valor))));
+        }
+        const QString depois = pagamentos.value(int(c.pagamentos.size()) + 1);
+        if (e.troco > 0)
+            EXPECT_EQ(texto(depois), texto(QStringLiteral("Troco R$ ") + brl(e.troco)));
+        else
+            EXPECT_FALSE(depois.startsWith(QStringLiteral("Troco"))) << depois.toStdString();
+    }
+
     // The CF-e of the case: every item worth its amount sold, the document the sale's total, the payments'
     // change the rest.
     void confereCFe(const Caso &c, const QString &arquivo)
@@ -527,8 +563,11 @@ TEST_F(RegrasSefaz, VendasFechadasDaoNFCeQueAAutoridadeAceitaEmQualquerFusoDaMaq
         for (const Caso &c : casos()) {
             SCOPED_TRACE(std::string(zona) + ": " + c.nome);
             const int venda = abreVenda(c);
+            const int impressos = int(impressora.impressoes.size());
             const tables::ResultadoFechamento r = fecha(c, venda, core::rota::NFCE);
             ASSERT_EQ(r.desfecho, tables::DesfechoFechamento::Fechado) << dialogos.messages().join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(int(impressora.impressoes.size()), impressos + 1);
+            confereDANFE(c, impressora.impressoes.last().linhas);
             const int emp = empresaDo(c).empresa();
             if (c.contingencia) {
                 // Sent later with its stored bytes: the authority takes it under the same rules.
