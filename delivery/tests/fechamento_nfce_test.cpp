@@ -11,9 +11,11 @@
 #include "fiscal/TNFCe.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/FechamentoVenda.h"
+#include "testsupport/ArquivosTeste.h"
 #include "testsupport/FakeSefaz.h"
 #include "testsupport/PastaAplicacao.h"
 #include "testsupport/RecordingPosPrinter.h"
+#include "testsupport/RegrasNFe.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TerminalNFCe.h"
 #include "testsupport/SessoesBanco.h"
@@ -21,6 +23,8 @@
 #include "testsupport/VendaFechada.h"
 #include "testsupport/forms_apoio.h"
 #include "testsupport/Dinheiro.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,7 @@ protected:
         pizza.icms = M("18");
         const int produto = empresa.produto(pizza);
         cartao = empresa.formaCartao();
+        dinheiro = empresa.formaDinheiro();
         db().exec(QStringLiteral("update formapgto set sit_001 = 4, emite_fiscal = true, tipo_fiscal = 3 where for_001 = :f and emp_001 = 730"),
                   core::Params{{QStringLiteral("f"), cartao}});
         db().exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) values (:c, 730, 1, 4, 0)"),
@@ -166,7 +171,7 @@ protected:
     testsupport::RecordingPosPrinter impressora;
     testsupport::ScriptedDialogs dialogos;
     EmissorObservado emissor;
-    int cartao = 0;
+    int cartao = 0, dinheiro = 0;
 };
 
 FakeSefaz *FechamentoNFCe::sefaz = nullptr;
@@ -321,4 +326,51 @@ TEST_F(FechamentoNFCe, DocumentOnlyOnTheClosingRowIsWrittenOnTheSaleByTheRecover
               chave + QStringLiteral("|NFCE"));
     EXPECT_EQ(fechamento(), QStringLiteral("1,1,1,1"));
     EXPECT_EQ(sefaz->autorizadas().size(), 1);
+}
+
+// Cash with change, a discount and the delivery fee: the NFC-e carries the item, the fee less the discount as its
+// other charges, the cash as it was handed over and the change as its vTroco, and holds the authority's rules.
+TEST_F(FechamentoNFCe, CashWithChangeDiscountAndFeeGoOutAsTheyWereHandedOver)
+{
+    // In cents: the item 50,00, the fee 10,00, a discount of 4,50, paid with 100,00.
+    const qint64 item = 5000, taxa = 1000, desconto = 450, pago = 10000;
+    const qint64 total = item + taxa - desconto, troco = pago - total;
+    delivery::PedidoDelivery p = pedido();
+    p.desconto = Currency::fromCents(desconto);
+    p.valor_total_venda = Currency::fromCents(total);
+    p.total_pago = Currency::fromCents(pago);
+    p.valor_troco = Currency::fromCents(troco);
+    tables::LinhaPagamento l;
+    l.id_formapgto = dinheiro;
+    l.valor = Currency::fromCents(pago);
+    l.dinheiro = true;
+    p.pagamentos = {l};
+    // Cash issues the NFC-e as the card does.
+    db().exec(QStringLiteral("update formapgto set sit_001 = 4, emite_fiscal = true, tipo_fiscal = 3 where for_001 = :f and emp_001 = 730"),
+              core::Params{{QStringLiteral("f"), dinheiro}});
+    const delivery::ResultadoDelivery r = delivery::confirmaDelivery(db(), core::sessaoAtual(), emissor, dialogos, nullptr, p);
+    ASSERT_TRUE(r.confirmado) << apoio::mensagens(dialogos).join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(sefaz->autorizadas().size(), 1);
+    const QString chave = valor(QStringLiteral("select ven_038 from venda where ven_001 = 90 and emp_001 = 730"));
+    const QStringList arquivos = testsupport::arquivosEm(pasta.caminho() + QStringLiteral("/NFCe/NFCeVenda"), chave + QStringLiteral("-nfe.xml"));
+    ASSERT_EQ(arquivos.size(), 1) << chave.toStdString();
+    QFile f(arquivos.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const testsupport::LeituraNFe d = testsupport::LeituraNFe::ler(f.readAll());
+    ASSERT_TRUE(d.lido);
+    const auto centavos = [](const QString &t) { return qint64(testsupport::decimalEscalado(t, 2)); };
+    // The discount and the fee netted: what is left of the fee is the document's other charges.
+    EXPECT_EQ(centavos(d.icmsTot.value(QStringLiteral("vProd"))), item);
+    EXPECT_EQ(centavos(d.icmsTot.value(QStringLiteral("vDesc"))), 0);
+    EXPECT_EQ(centavos(d.icmsTot.value(QStringLiteral("vOutro"))), taxa - desconto);
+    EXPECT_EQ(centavos(d.icmsTot.value(QStringLiteral("vNF"))), total);
+    ASSERT_EQ(d.pagamentos.size(), 1);
+    EXPECT_EQ(d.pagamentos[0].tPag, QStringLiteral("01"));
+    EXPECT_EQ(centavos(d.pagamentos[0].vPag), pago);
+    EXPECT_EQ(centavos(d.vTroco), troco);
+    for (const testsupport::Rejeicao &x : testsupport::regrasNFe(d, QDateTime::currentDateTimeUtc()))
+        ADD_FAILURE() << x.cStat << " " << x.motivo.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("select enc_003 || '|' || ven_009 from encerravenda e join venda v on v.ven_001 = e.ven_001 "
+                                   "and v.emp_001 = e.emp_001 where e.emp_001 = 730")),
+              Currency::fromCents(total).toString(2) + QLatin1Char('|') + Currency::fromCents(total).toString(2));
 }
