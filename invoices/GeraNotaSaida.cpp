@@ -133,16 +133,29 @@ NotaGerada gravaNotaGerada(Connection &c, const OrigemNota &o, const ProgressoNo
             const Result itens = c.exec(QStringLiteral("select item, valor_unitario, quantidade from nota_saida_item "
                                                        "where id_nota_saida = :id and id_empresa = :emp order by item"),
                                         chave);
+            // Each item's share of the difference, rounded once; the cents the rounding leaves go to the item of the
+            // largest share (the first of them), so that the invoice comes to the source's total.
+            QVector<Currency> parcelas;
+            Currency rateado, maiorBase;
+            int maior = 0;
             for (int i = 0; i < itens.rowCount(); ++i) {
                 const Currency base = itens.field(i, 2).asQuantity() * itens.field(i, 1).asCurrency();
-                const Currency parcela = parcelaCorrecao(base, total, diferenca);
-                const bool abaixo = diferenca < Currency();
+                parcelas << parcelaCorrecao(base, total, diferenca);
+                rateado += parcelas.last();
+                if (i == 0 || base > maiorBase) {
+                    maior = i;
+                    maiorBase = base;
+                }
+            }
+            const bool abaixo = diferenca < Currency();
+            if (!parcelas.isEmpty())
+                parcelas[maior] += (abaixo ? Currency() - diferenca : diferenca).round2(core::RoundMode::HalfEven) - rateado;
+            for (int i = 0; i < itens.rowCount(); ++i)
                 c.exec(QStringLiteral("update nota_saida_item set valor_desconto = :desc, valor_despesas = :desp "
                                       "where id_nota_saida = :id and id_empresa = :emp and item = :item"),
-                       chave + Params{{QStringLiteral("desc"), v(abaixo ? Currency() : parcela)},
-                                      {QStringLiteral("desp"), v(abaixo ? parcela : Currency())},
+                       chave + Params{{QStringLiteral("desc"), v(abaixo ? Currency() : parcelas[i])},
+                                      {QStringLiteral("desp"), v(abaixo ? parcelas[i] : Currency())},
                                       {QStringLiteral("item"), itens.field(i, 0).asInt()}});
-            }
             recalculaNota(c, g.id_nota_saida, o.id_empresa, n, progresso);
         }
         if (progresso)

@@ -47,7 +47,8 @@ using ProgressoNota = std::function<void(int feito, int total)>;
 // the total is not above 0.
 core::Currency parcelaCorrecao(core::Currency base, core::Currency totalNota, core::Currency diferenca);
 
-// Writes the invoice. Everything in one transaction (a savepoint inside the caller's); the id comes from
+// Writes the invoice, brought to the source's total: the difference shared over the items as discounts (or other
+// expenses), the cents their rounding leaves on the item of the largest share. Everything in one transaction (a savepoint inside the caller's); the id comes from
 // RETURNING and the number from the company's counter, so two terminals never share either.
 NotaGerada gravaNotaGerada(core::Connection &c, const OrigemNota &o, const ProgressoNota &progresso = {});
 

@@ -167,11 +167,19 @@ TEST_F(GeraNota, QuoteBecomesAnInvoiceOfTheQuoteTotal)
 
 TEST_F(GeraNota, SharesRoundOnceAndAQuoteAboveItsItemsGetsExpenses)
 {
-    // Three thirds of 10.00 over 100.00: each share rounds to 3.33, so the invoice ends a cent above.
+    // Three thirds of 10.00 over 100.00: each share rounds to 3.33, and the cent they leave goes to the largest
+    // item's, so the invoice comes to the quote's 90.00.
     orcamento(600, M("90"), {{10, "1", "33.33"}, {10, "1", "33.33"}, {11, "1", "33.34"}});
     const ResultadoOrcamento a = geraNotaDeOrcamento(db(), 600, 1, 7);
     ASSERT_TRUE(a.nota);
-    EXPECT_EQ(totalNota(a.nota->id_nota_saida), M("90.01"));
+    EXPECT_EQ(totalNota(a.nota->id_nota_saida), M("90"));
+    const core::Result descontos = db().exec(QStringLiteral("select valor_desconto from nota_saida_item "
+                                                            "where id_nota_saida = :id order by item"),
+                                             Params{{"id", a.nota->id_nota_saida}});
+    ASSERT_EQ(descontos.rowCount(), 3);
+    EXPECT_EQ(descontos.field(0, 0).asCurrency(), M("3.33"));
+    EXPECT_EQ(descontos.field(1, 0).asCurrency(), M("3.33"));
+    EXPECT_EQ(descontos.field(2, 0).asCurrency(), M("3.34"));
     orcamento(601, M("110"), {{10, "2", "30"}, {11, "1", "40"}});
     const ResultadoOrcamento b = geraNotaDeOrcamento(db(), 601, 1, 7);
     ASSERT_TRUE(b.nota);
@@ -251,6 +259,29 @@ TEST_F(GeraNota, SalesWithAnNfceKeyAreInvoicedAs5929WithTheirReference)
     EXPECT_EQ(ref.field(0, 0).asInt(), 1);
     EXPECT_EQ(ref.field(0, 1).asString(), QStringLiteral("NFE"));
     EXPECT_EQ(ref.field(0, 2).asString(), kChaveNFCe);
+}
+
+// Sales whose totals carry a charge of their own beyond their items (a service charge of 1.00 over three items of
+// 10.00): the invoice that documents their NFC-e comes to their total, 31.00, with the charge shared as other
+// expenses of 0.33 each and the cent left over on the first of the largest.
+TEST_F(GeraNota, SalesAreInvoicedAtTheirOwnTotalsToTheCent)
+{
+    venda(4, "31", 1, kChaveNFCe);
+    for (int i = 1; i <= 3; ++i)
+        itemVenda(4, i, 11, "1", "10");
+    EXPECT_TRUE(geraNotaDeVendas(nullptr, {4}, nullptr));
+    EXPECT_EQ(dialogos.messages(), QStringList());
+    const core::Result n = db().execRaw(QStringLiteral("select id_nota_saida, valor_total, valor_despesas from nota_saida"));
+    ASSERT_EQ(n.rowCount(), 1);
+    EXPECT_EQ(n.field(0, 1).asCurrency(), M("31"));
+    EXPECT_EQ(n.field(0, 2).asCurrency(), M("1"));
+    const core::Result it = db().execRaw(QStringLiteral("select valor_despesas, valor_total from nota_saida_item order by item"));
+    ASSERT_EQ(it.rowCount(), 3);
+    const char *despesas[] = {"0.34", "0.33", "0.33"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(it.field(i, 0).asCurrency(), M(despesas[i])) << i;
+        EXPECT_EQ(it.field(i, 1).asCurrency(), M("10") + M(despesas[i])) << i;
+    }
 }
 
 TEST_F(GeraNota, SaleInUnsentContingencyIsToldAndNotReferenced)
