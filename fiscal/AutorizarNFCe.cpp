@@ -214,6 +214,13 @@ Currency AutorizarNFCe::TotalPagamentos() const
     return t;
 }
 
+QString textoDocumentoReconstruidoDifere(const QString &chave)
+{
+    return QStringLiteral("O XML reconstruído da NFC-e %1 não é o documento autorizado pela SEFAZ (o resumo digital "
+                          "difere): nada foi gravado.")
+        .arg(chave);
+}
+
 QString textoPagamentoInsuficiente(Currency pago, Currency total)
 {
     return QStringLiteral("Os pagamentos do fechamento (R$ %1) não cobrem o total da NFC-e (R$ %2): a NFC-e não foi "
@@ -688,6 +695,13 @@ bool AutorizarNFCe::recuperar(int &codigoRetorno, QString &mensagem, QString &Ch
     codigoRetorno = con.cStat();
     if (!TDAZuNFe::CstatConfirmada(con.cStat()) || con.protNFe().chNFe != chave) {
         mensagem = !erro.isEmpty() ? erro : QStringLiteral("%1 - %2").arg(con.cStat()).arg(con.XMotivo());
+        c.NotasFiscais().Clear();
+        return false;
+    }
+    // The authorised document itself, or nothing: a rebuilt one whose digest is not the protocol's differs from it.
+    const QString digest = nota.NFe().signature.DigestValue, autorizado = con.protNFe().digVal;
+    if (!autorizado.isEmpty() && digest.compare(autorizado, Qt::CaseInsensitive) != 0) {
+        mensagem = textoDocumentoReconstruidoDifere(chave);
         c.NotasFiscais().Clear();
         return false;
     }

@@ -86,6 +86,8 @@ public:
 
 // The refusal of a document its payments do not cover.
 QString textoPagamentoInsuficiente(Currency pago, Currency total);
+// The refusal of a rebuilt document that is not the authorised one of its key.
+QString textoDocumentoReconstruidoDifere(const QString &chave);
 
 // Runs `trabalho` on a worker thread while the calling thread keeps painting its windows (user input held
 // back); rethrows what the work threw.
@@ -143,7 +145,8 @@ public:
 
     // Rebuilds a lost authorised document (normal issue, the snapshot's dataEmi and codigoNumerico) and asks
     // the authority about its key; nothing is sent or printed. True only when the answer is an authorisation
-    // of this very key: the processed document is then filed. An existing file is never replaced.
+    // of this very key and of this very document (its digest the protocol's): the processed document is then
+    // filed. An existing file is never replaced.
     bool recuperar(int &codigoRetorno, QString &mensagem, QString &Chave, QString &XML, QDateTime &dataEmitida);
 
     // Fills the component's document from the snapshot (identification to the renderer's taxes).

@@ -120,6 +120,12 @@ void codigosDoProduto(ProdutoNFCe &it, int regime, const std::function<core::Fie
     it.COFINS_CST = doisDigitos(f("COFINS_CST"));
 }
 
+// The issue moment a document carries, as this machine's clock: what the sale keeps, and rebuilds a lost file with.
+QDateTime momentoDaEmissao(const nfe::TNFe &n)
+{
+    return n.Ide.dEmi.isValid() ? n.Ide.dEmi.toLocalTime() : core::agora();
+}
+
 } // namespace
 
 GerarNFCe::GerarNFCe(core::Connection &c) : m_c(c) {}
@@ -485,7 +491,8 @@ bool GerarNFCe::emitir(AutorizarNFCe &s, bool em_contingencia)
     QString erroGravacao;
     s.aoEmitir = [this, &s, em_contingencia, &erroGravacao](const QString &k, const QString &xml) {
         chave = k;
-        gravarEmissao(k, xml, QString::number(s.serie_nfce), s.numero_nfce, core::agora(), em_contingencia);
+        gravarEmissao(k, xml, QString::number(s.serie_nfce), s.numero_nfce,
+                      momentoDaEmissao(s.FDAZuNFe().NotasFiscais()[0].NFe()), em_contingencia);
         erroGravacao = mensagem;
     };
     mensagem.clear();
@@ -568,8 +575,9 @@ bool GerarNFCe::Resolver(int venda, int empresa, const QString &chavePendente)
         const QString xml = nota.GerarXML();
         const nfe::TNFe &n = nota.NFe();
         const int serie = n.Ide.serie, numero = n.Ide.nNF;
+        const QDateTime emitida = momentoDaEmissao(n);
         c.NotasFiscais().Clear();
-        gravarEmissao(chavePendente, xml, QString::number(serie), numero, core::agora(), false);
+        gravarEmissao(chavePendente, xml, QString::number(serie), numero, emitida, false);
         return true;
     }
     if (cStat != 217) {

@@ -46,15 +46,24 @@ inline QByteArray conteudo(const QString &arquivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A scripted answer of the protocol query: the status and reason, and a protocol of `chaveProtocolo` when given.
-inline testsupport::FakeHttpResponse respostaConsulta(int cStat, const QString &motivo, const QString &chaveProtocolo = {})
+// The digest a signed document carries (empty when it has none).
+inline QString digestDe(const QByteArray &xml)
+{
+    const qsizetype i = xml.indexOf("<DigestValue>");
+    return i < 0 ? QString() : QString::fromLatin1(xml.mid(i + 13, xml.indexOf("</DigestValue>", i) - i - 13));
+}
+
+// A scripted answer of the protocol query: the status and reason, and a protocol of `chaveProtocolo` when given,
+// whose digest is `digVal` (the authorised document's).
+inline testsupport::FakeHttpResponse respostaConsulta(int cStat, const QString &motivo, const QString &chaveProtocolo = {},
+                                                      const QString &digVal = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="))
 {
     const QByteArray agora = QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate).toLatin1();
     QByteArray prot;
     if (!chaveProtocolo.isEmpty())
         prot = "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000099999\"><tpAmb>2</tpAmb><verAplic>ROTEIRO</verAplic>"
                "<chNFe>" + chaveProtocolo.toLatin1() + "</chNFe><dhRecbto>" + agora +
-               "</dhRecbto><nProt>135260000099999</nProt><digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal><cStat>" +
+               "</dhRecbto><nProt>135260000099999</nProt><digVal>" + digVal.toLatin1() + "</digVal><cStat>" +
                QByteArray::number(cStat) + "</cStat><xMotivo>" + motivo.toUtf8() + "</xMotivo></infProt></protNFe>";
     const QByteArray ret = "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                            "<verAplic>ROTEIRO</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +

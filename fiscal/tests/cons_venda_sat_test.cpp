@@ -597,12 +597,14 @@ TEST_F(Console, EmailComOPdfDoCupomApagadoDepois)
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Opção disponível apenas para SAT, NFCE ou MFE."));
 }
 
-// The protocol query by key answered per key: 100 with its protocol for `autorizada`, `outra` for any other.
-FakeSefaz::Handler consultaPorChave(const QString &autorizada, const std::function<testsupport::FakeHttpResponse()> &outra)
+// The protocol query by key answered per key: 100 with its protocol (of the document whose digest is `digest`) for
+// `autorizada`, `outra` for any other.
+FakeSefaz::Handler consultaPorChave(const QString &autorizada, const QString &digest,
+                                    const std::function<testsupport::FakeHttpResponse()> &outra)
 {
-    return [autorizada, outra](const FakeHttpRequest &r) {
+    return [autorizada, digest, outra](const FakeHttpRequest &r) {
         if (QString::fromLatin1(FakeSefaz::valorTag(r.body, "chNFe")) == autorizada)
-            return respostaConsulta(100, QStringLiteral("Autorizado o uso da NF-e"), autorizada);
+            return respostaConsulta(100, QStringLiteral("Autorizado o uso da NF-e"), autorizada, digest);
         return outra();
     };
 }
@@ -662,8 +664,11 @@ TEST_F(Console, RecuperacaoPelaResposta613217OuChaveInvalida)
     const int id = vendaNoCaixa(false);
     const QString chave = linhaVenda(id).field(0, QStringLiteral("ven_038")).asString();
     const int contador = sequencial();
-    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))))
+    QString digest;
+    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda")))) {
+        digest = apoio_nfce::digestDe(conteudo(a));
         QFile::remove(a);
+    }
     // The sale holds a wrong key of the same number.
     const QString errada = outraChave(chave, QStringLiteral("11111111"));
     testsupport::db().exec(QStringLiteral("update venda set ven_038 = :k where ven_001 = :v"),
@@ -686,7 +691,7 @@ TEST_F(Console, RecuperacaoPelaResposta613217OuChaveInvalida)
 
     // 613: the key inside the brackets is rebuilt and, authorised at the authority, written.
     sefaz->reset();
-    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), consultaPorChave(chave, [chave] {
+    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), consultaPorChave(chave, digest, [chave] {
         return respostaConsulta(613, QStringLiteral("Rejeicao: Chave de Acesso difere da existente em BD [chNFe:%1]").arg(chave));
     }));
     dialogos.clear();
@@ -704,7 +709,7 @@ TEST_F(Console, RecuperacaoPelaResposta613217OuChaveInvalida)
     f->btPesquisarClick();
     f->selecionaLinha(linhaDe(*f, id));
     sefaz->reset();
-    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), consultaPorChave(chave, [] {
+    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), consultaPorChave(chave, digest, [] {
         return respostaConsulta(217, QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"));
     }));
     dialogos.clear();

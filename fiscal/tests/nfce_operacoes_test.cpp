@@ -9,6 +9,7 @@
 using apoio_nfce::arquivosEm;
 using apoio_nfce::conteudo;
 using apoio_nfce::ferramenta;
+using apoio_nfce::digestDe;
 using apoio_nfce::respostaConsulta;
 using testsupport::FakeHttpRequest;
 using testsupport::FakeSefaz;
@@ -159,12 +160,26 @@ TEST_F(Operacoes, InutilizacaoComOCnpjDaEmpresa)
 TEST_F(Operacoes, RecuperacaoSoGravaQuandoAAutoridadeAutorizouAMesmaChave)
 {
     const int id = venda();
+    // The authority answers after a second and a half, as it may: the sale keeps the document's issue moment, not
+    // the moment its answer came.
+    sefaz->setFalha(FakeSefaz::Falha::Atraso, 1500);
     const QString chave = emitida(id, false);
+    sefaz->setFalha(FakeSefaz::Falha::Nenhuma);
     const QDateTime emissao = linhaVenda(id).field(0, QStringLiteral("ven_037")).asDateTime();
     const int contador = sequencial();
     // The file is lost and the sale lost its key.
-    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))))
+    QByteArray original;
+    for (const QString &a : arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda")))) {
+        original = conteudo(a);
         QFile::remove(a);
+    }
+    const QString digest = digestDe(original);
+    ASSERT_FALSE(digest.isEmpty());
+    const auto dhEmi = [](const QByteArray &xml) {
+        const qsizetype i = xml.indexOf("<dhEmi>");
+        return QString::fromLatin1(xml.mid(i + 7, xml.indexOf("</dhEmi>", i) - i - 7));
+    };
+    EXPECT_EQ(emissao.toSecsSinceEpoch(), QDateTime::fromString(dhEmi(original), Qt::ISODate).toSecsSinceEpoch());
     testsupport::db().exec(QStringLiteral("update venda set ven_038 = null, numero_cupom = null where ven_001 = :v"),
                            core::Params{{QStringLiteral("v"), id}});
     const int numero = chave.mid(25, 9).toInt();
@@ -196,11 +211,25 @@ TEST_F(Operacoes, RecuperacaoSoGravaQuandoAAutoridadeAutorizouAMesmaChave)
         EXPECT_TRUE(linhaVenda(id).field(0, QStringLiteral("ven_038")).isNull());
     }
 
-    // The fake's own answer for the sale's key: rebuilt with the stored issue moment, written, counter kept.
+    // The key authorised, but of another document than the one rebuilt (its digest another's): nothing either.
     sefaz->reset();
-    fiscal::GerarNFCe g(testsupport::db());
     sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), [chave](const FakeHttpRequest &) {
         return respostaConsulta(100, QStringLiteral("Autorizado o uso da NF-e"), chave);
+    });
+    {
+        fiscal::GerarNFCe g(testsupport::db());
+        EXPECT_FALSE(g.RecuperarXml(id, empresa->empresa(), numero, QString::number(serie), codigo));
+        EXPECT_EQ(g.mensagem, fiscal::textoDocumentoReconstruidoDifere(chave));
+        EXPECT_TRUE(linhaVenda(id).field(0, QStringLiteral("ven_038")).isNull());
+        EXPECT_TRUE(arquivosEm(pastaNFCe(QStringLiteral("NFCeVenda"))).isEmpty());
+    }
+
+    // The authority's answer for the sale's key and its document: rebuilt with the stored issue moment, the very
+    // document authorised, written, counter kept.
+    sefaz->reset();
+    fiscal::GerarNFCe g(testsupport::db());
+    sefaz->setHandlerServico(QStringLiteral("NFeConsultaProtocolo4"), [chave, digest](const FakeHttpRequest &) {
+        return respostaConsulta(100, QStringLiteral("Autorizado o uso da NF-e"), chave, digest);
     });
     ASSERT_TRUE(g.RecuperarXml(id, empresa->empresa(), numero, QString::number(serie), codigo)) << g.mensagem.toStdString();
     EXPECT_EQ(g.chave, chave);
@@ -214,6 +243,8 @@ TEST_F(Operacoes, RecuperacaoSoGravaQuandoAAutoridadeAutorizouAMesmaChave)
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_TRUE(arquivos[0].endsWith(chave + QStringLiteral("-nfe.xml")));
     EXPECT_TRUE(conteudo(arquivos[0]).contains("<nfeProc"));
+    EXPECT_EQ(digestDe(conteudo(arquivos[0])), digest);
+    EXPECT_EQ(dhEmi(conteudo(arquivos[0])), dhEmi(original));
     EXPECT_TRUE(sefaz->autorizadas().isEmpty()); // nothing was sent
 
     // With the file back, a second rebuild replaces nothing.
