@@ -30,7 +30,8 @@ QMargins margensMoldura(const QWidget *janela)
         return {};
     if (janela->isVisible()) {
         const QRect m = janela->frameGeometry(), g = janela->geometry();
-        if (m != g)
+        // A frame with a title bar (a border of a few pixels has none yet, or no window manager draws one).
+        if (g.top() - m.top() >= 10)
             return {g.left() - m.left(), g.top() - m.top(), m.right() - g.right(), m.bottom() - g.bottom()};
     }
     // Before the window manager has framed it: a usual title bar and border.
@@ -87,8 +88,9 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
         janela->resize(tamanho.boundedTo(livre)); // never below the minimum size: resize() keeps it
     if (!posiciona)
         return;
-    // The frame inside the free area; what does not fit starts at its top left corner.
-    QRect moldura(janela->pos(), janela->size().grownBy(m));
+    // The frame inside the free area; what does not fit starts at its top left corner. The window is placed by its
+    // inside (a frame the window manager has not drawn yet would otherwise go above the screen's top).
+    QRect moldura(janela->geometry().topLeft() - QPoint(m.left(), m.top()), janela->size().grownBy(m));
     if (moldura.right() > area.right())
         moldura.moveRight(area.right());
     if (moldura.bottom() > area.bottom())
@@ -97,8 +99,9 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
         moldura.moveLeft(area.left());
     if (moldura.top() < area.top())
         moldura.moveTop(area.top());
-    if (moldura.topLeft() != janela->pos())
-        janela->move(moldura.topLeft());
+    const QPoint dentro = moldura.topLeft() + QPoint(m.left(), m.top());
+    if (dentro != janela->geometry().topLeft())
+        janela->setGeometry(QRect(dentro, janela->size()));
 }
 
 void alargaColunas(QHeaderView *cabecalho)

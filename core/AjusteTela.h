@@ -15,7 +15,7 @@ namespace core {
 QRect areaLivreTela(const QWidget *janela);
 
 // The space the window manager's frame takes around a window: the real one once the window has been
-// shown with a frame, else a usual title bar and border.
+// shown with a frame that has a title bar, else a usual title bar and border.
 QMargins margensMoldura(const QWidget *janela);
 
 // Grows a top-level window to its layout's minimum size and to the width its title needs, shrinks it to the free

@@ -223,11 +223,11 @@ TfrmDetalheNotaSaidaItem::TfrmDetalheNotaSaidaItem(QWidget *owner, int id_nota, 
     grid->addWidget(ckEfetuar, linha + 1, 0, 1, 4);
     grid->addWidget(optValorManual, linha + 1, 4, 1, 2);
     // Without the company's tax regime (CRT) the ICMS is not calculated: the missing setting is named.
-    lbSemRegime = new QLabel(QStringLiteral("A empresa não tem o regime tributário (CRT) informado: o ICMS não é calculado. "
+    // Two lines of its own (a text the label breaks itself is not given the height of its lines by the form).
+    lbSemRegime = new QLabel(QStringLiteral("A empresa não tem o regime tributário (CRT) informado: o ICMS não é calculado.\n"
                                             "Informe-o em \"CONFIGURAÇÃO PRINCIPAL\" > \"Empresa\", campo \"Regime tributário\"."),
                              pnPrincipal);
     lbSemRegime->setObjectName(QStringLiteral("lbSemRegime"));
-    lbSemRegime->setWordWrap(true);
     lbSemRegime->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     lbSemRegime->hide();
     grid->addWidget(lbSemRegime, linha + 2, 0, 1, 6);

@@ -403,13 +403,12 @@ QStringList falhasDeAjuste(QDialog *janela)
 {
     QStringList falhas;
     const QRect area = janela->screen()->availableGeometry();
-    // The frame a window manager draws; with none (Xvfb, offscreen), the window must still leave the room of a
-    // usual title bar and border, so that one taller than the screen less its title bar is found here too.
-    const bool semMoldura = janela->frameGeometry() == janela->geometry();
+    // The frame a window manager draws; with none that has a title bar (Xvfb, offscreen), the window must still
+    // leave the room of a usual title bar and border above and around it, so that one taller than the screen less
+    // its title bar, or placed with its title bar above the screen's top, is found here too.
+    const bool semMoldura = janela->geometry().top() - janela->frameGeometry().top() < 10;
     const QRect moldura = semMoldura ? janela->geometry().adjusted(-4, -30, 4, 4) : janela->frameGeometry();
-    const bool fora = semMoldura ? (!area.contains(janela->geometry()) || moldura.width() > area.width()
-                                    || moldura.height() > area.height())
-                                 : !area.contains(moldura);
+    const bool fora = !area.contains(moldura);
     if (fora)
         falhas << QStringLiteral("frame %1,%2 %3x%4 outside the screen %5x%6")
                       .arg(moldura.x()).arg(moldura.y()).arg(moldura.width()).arg(moldura.height())
@@ -488,6 +487,12 @@ QStringList falhasDeAjuste(QDialog *janela)
             const int linhas = l->text().count(QLatin1Char('\n')) + 1;
             if (larguraTexto(fm, l->text()) > c.width() + 1 || linhas * fm.height() > c.height() + 2)
                 falhas << QStringLiteral("%1 text cut (%2x%3)").arg(nomeDe(w)).arg(c.width()).arg(c.height());
+        }
+        // A text that breaks into lines has the height of its lines (a warning's last line is not cut off).
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty() && l->wordWrap()) {
+            const int precisa = l->heightForWidth(l->width());
+            if (precisa > l->height() + 2)
+                falhas << QStringLiteral("%1 text cut (%2 px high for %3)").arg(nomeDe(w)).arg(l->height()).arg(precisa);
         }
     }
     // A box the user cannot type in shows its whole text (a name is not cut to its end, "ana" for "Vila Mariana").
@@ -658,6 +663,13 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     }
     ASSERT_TRUE(janela && janela->isVisible()) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
     QStringList falhas = falhasDeAjuste(janela);
+    // The table maps take the whole screen: their cells need the room (in a strip they show cut, "Ocu…").
+    const QString classe = QString::fromLatin1(janela->metaObject()->className()).section(QStringLiteral("::"), -1);
+    if (classe == QLatin1String("TfrmControleMesa") || classe == QLatin1String("TfrmControleMesaV1")) {
+        const QRect livre = janela->screen()->availableGeometry();
+        if (janela->width() < livre.width() - 40 || janela->height() < livre.height() - 80)
+            falhas << QStringLiteral("the table map opens at %1x%2, not full size").arg(janela->width()).arg(janela->height());
+    }
     // Every page of its tabs and stacked pages, as the user reaches them.
     const auto visita = [&](QWidget *paginas, int total, int atual, const std::function<void(int)> &mostra,
                             const std::function<QString(int)> &nome) {
