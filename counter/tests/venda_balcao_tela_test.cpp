@@ -62,6 +62,7 @@ protected:
         criaProdutos();
         db().execRaw(QStringLiteral(R"(
 delete from vendaitem; delete from venda; delete from movimentoestoque; delete from sat_monitor; delete from creceber; delete from movimentocontacliente;
+delete from setor_estoque_material where id_empresa in (10, 20);
 delete from formapgto where emp_001 in (10, 20);
 insert into formapgto (for_001, emp_001, for_002, sfi_codigo, b_fiado, id_conta, sit_001) values (1, 10, 'DINHEIRO', 1, false, null, 4);
 insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 1, 10, 'ALMOXARIFADO', 4
