@@ -328,8 +328,10 @@ void TfrmLogin::FormShow()
     QStringList lista;
     for (int i = 0; i < logins.rowCount(); ++i)
         lista << logins.field(i, 0).asString();
+    // The login completes in the field itself: no list drops over "Senha" to take the Enter that goes on to it.
     auto *completar = new QCompleter(lista, edUsuario);
     completar->setCaseSensitivity(Qt::CaseInsensitive);
+    completar->setCompletionMode(QCompleter::InlineCompletion);
     edUsuario->setCompleter(completar);
 
     const Result marca = c.exec(QStringLiteral("select identificador from empresas order by emp_001 limit 1"));

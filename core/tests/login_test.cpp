@@ -277,6 +277,33 @@ TEST_F(login, TabFollowsTheScreenAndEndsOnEntrar)
     EXPECT_TRUE(f.isVisible());
 }
 
+// The user name completes in its own field: typed from the keyboard, Enter goes on to "Senha" (a list dropped
+// under the field would take the Enter, and the password would be typed in clear into "Usuário").
+TEST_F(login, TheCompletedUserNameGoesOnToThePasswordWithEnter)
+{
+    TfrmLogin f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.edUsuario->setFocus();
+    // Keys go where the window system sends them: to a list dropped over the form when there is one.
+    const auto tecla = [](Qt::Key k) {
+        QWidget *alvo = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(alvo, k);
+    };
+    for (const Qt::Key k : {Qt::Key_M, Qt::Key_A, Qt::Key_R})
+        tecla(k);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(f.edUsuario->text().toUpper(), QStringLiteral("MARIA"));
+    EXPECT_EQ(QApplication::focusWidget(), f.edSenha);
+    for (const Qt::Key k : {Qt::Key_S, Qt::Key_3, Qt::Key_N, Qt::Key_H, Qt::Key_A})
+        tecla(k);
+    EXPECT_EQ(f.edSenha->text(), QStringLiteral("s3nha"));
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(RecProj().iUsuario, 10);
+}
+
 TEST_F(login, SessionReloadAfterUsersRegisterAndLoginThroughTheService)
 {
     Projeto s;
