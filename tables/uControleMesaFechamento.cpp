@@ -154,6 +154,7 @@ TfrmControleMesaFechamento::TfrmControleMesaFechamento(QWidget *owner, int id_ve
     edValorCouvertM = novoNumero(pnPrincipal, "edValorCouvertM", QStringLiteral("Valor couvert homens"));
     edPessoas = novoNumero(pnPrincipal, "edPessoas", QStringLiteral("Pessoas"), TipoNumero::Quantidade, 0);
     edDescontoPercent = novoNumero(pnPrincipal, "edDescontoPercent", QStringLiteral("Desconto %"), TipoNumero::Percentual);
+    edDescontoPercent->setMaximo(Currency::fromInt(100));
     edDesconto = novoNumero(pnPrincipal, "edDesconto", QStringLiteral("Desconto R$"));
     edValorPagamento = novoNumero(pnPrincipal, "edValorPagamento", QStringLiteral("Valor do pagamento"));
     edNroAutorizacao = novaEdicao(pnPrincipal, "edNroAutorizacao", 20);
@@ -410,6 +411,7 @@ void TfrmControleMesaFechamento::carregaVenda(int id_venda)
     edValorCouvertF->setText(V(conta.couvert_f));
     edDesconto->setText(V(Currency()));
     desconto_maximo = conta.valor_total_venda();
+    edDesconto->setMaximo(desconto_maximo);
     edDescontoPercent->setText(V(Currency()));
     edCpfCliente->setText(v.cpf_cliente);
     edNomeCliente->setText(v.nome_cliente);
@@ -666,14 +668,11 @@ void TfrmControleMesaFechamento::pagamentoMenu(QAction *item, const QString &pre
 void TfrmControleMesaFechamento::aplicaDesconto(int tipo)
 {
     ContaFechamento &c = cdsVendaMesa.conta;
-    if (tipo == 1) {
-        Currency p = edDescontoPercent->valor();
-        if (p > Currency::fromInt(100))
-            p = Currency::fromInt(100);
-        c.aplicaDescontoPercentual(p);
-    } else {
-        c.aplicaDescontoValor(qMin(edDesconto->valor(), desconto_maximo));
-    }
+    // Above its maximum (100 %, the total at load) a discount is refused naming the field, never cut down to it.
+    if (tipo == 1)
+        c.aplicaDescontoPercentual(edDescontoPercent->valor());
+    else
+        c.aplicaDescontoValor(edDesconto->valor());
     edDesconto->setText(V(c.desconto));
     edDescontoPercent->setText(V(c.desconto_percent));
     CalculaValorPago(true);

@@ -33,6 +33,9 @@ namespace {
 
 Currency cem() { return Currency::fromInt(100); }
 
+// What an item's discount applies to: its quantity times its price, plus its surcharge.
+Currency baseDesconto(const ItemAcao &r) { return (r.qtdevenda * r.vlrvenda).round2() + r.acrescimo; }
+
 QString sqlItens()
 {
     return QStringLiteral(
@@ -174,6 +177,7 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             edDescontoValor = numero("edDescontoValor", QStringLiteral("Desconto (R$)"), TipoNumero::Moeda, 2);
             // A negative discount is taken as none by the handlers.
             edDescontoPercent->setSinal(true);
+            edDescontoPercent->setMaximo(cem());
             edDescontoValor->setSinal(true);
             linhaDe({lbQtde, lbValorUnit});
             linhaDe({new QLabel(QStringLiteral("Desconto (%)"), aba), edDescontoPercent, new QLabel(QStringLiteral("Desconto (R$)"), aba),
@@ -384,6 +388,7 @@ void TfrmControleMesaItensAcoes::mostraLinha()
     if (edDescontoPercent) {
         edDescontoPercent->setText(r.desconto_perc.toBr(2, false));
         edDescontoValor->setText(r.desconto.toBr(2, false));
+        edDescontoValor->setMaximo(baseDesconto(r)); // a discount above the item's value is refused, not cut down
     }
     if (edQuantidade)
         edQuantidade->setText(r.qtdevenda.toBr(2));
@@ -399,8 +404,8 @@ void TfrmControleMesaItensAcoes::edDescontoPercentExit()
     if (m_atual < 0 || !edDescontoPercent)
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
-    const Currency p = edDescontoPercent->valor();
-    r.desconto_perc = qBound(Currency(), p, cem());
+    const Currency p = edDescontoPercent->valor(); // above 100 % refused naming the field
+    r.desconto_perc = qMax(Currency(), p);
     CalculaLinha(r);
     mostraLinha();
 }
@@ -410,13 +415,12 @@ void TfrmControleMesaItensAcoes::edDescontoValorExit()
     if (m_atual < 0 || !edDescontoValor)
         return;
     ItemAcao &r = cdsVendaItem[m_atual];
-    Currency d = edDescontoValor->valor();
+    const Currency base = baseDesconto(r);
+    edDescontoValor->setMaximo(base);
+    Currency d = edDescontoValor->valor(); // above the item's value refused naming the field
     if (d < Currency())
         d = Currency();
     if (d > Currency()) {
-        const Currency base = (r.qtdevenda * r.vlrvenda).round2() + r.acrescimo;
-        if (d > base)
-            d = base;
         r.desconto = d;
         r.desconto_perc = base > Currency() ? d.mul(cem()).div(base) : Currency();
         CalculaLinha(r);

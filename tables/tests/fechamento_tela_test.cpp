@@ -188,9 +188,26 @@ TEST_F(TelaFechamento, DiscountBothWays)
     EXPECT_EQ(t->edDescontoPercent->text(), QStringLiteral("5,00"));
     EXPECT_EQ(t->cdsVendaMesa.conta.desconto_percent, M("5"));
     EXPECT_EQ(t->edValorPagamento->text(), QStringLiteral("95,00"));
-    digita(t->edDescontoPercent, QStringLiteral("150")); // at most 100 %
-    EXPECT_EQ(t->edDesconto->text(), QStringLiteral("100,00"));
-    digita(t->edDesconto, QStringLiteral("120")); // at most the total at load
+    // Above the maximum (100 %, the total at load) the discount is refused naming the field, never cut down to
+    // the maximum (a "150" typed for "15" would give the whole bill away): the 5 % stands.
+    const struct {
+        QLineEdit *campo;
+        const char *texto, *mensagem;
+    } acima[] = {{t->edDescontoPercent, "150", "\"Desconto %\" aceita no máximo 100."},
+                 {t->edDesconto, "120", "\"Desconto R$\" aceita no máximo 100."}};
+    for (const auto &k : acima) {
+        SCOPED_TRACE(k.texto);
+        dialogos.clear();
+        digita(k.campo, QLatin1String(k.texto));
+        EXPECT_EQ(mensagens(dialogos), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(k.campo->text(), QLatin1String(k.texto));
+        EXPECT_EQ(t->cdsVendaMesa.conta.desconto, M("5"));
+        EXPECT_EQ(t->lbTotal->text(), QStringLiteral("95,00"));
+    }
+    // The maximums themselves are taken.
+    digita(t->edDesconto, QStringLiteral("100"));
+    EXPECT_EQ(t->cdsVendaMesa.conta.desconto, M("100"));
+    digita(t->edDescontoPercent, QStringLiteral("100"));
     EXPECT_EQ(t->edDesconto->text(), QStringLiteral("100,00"));
 }
 

@@ -84,10 +84,10 @@ TEST_F(ItensAcoes, DescontoEmDinheiroPelaRegra)
     struct {
         const char *qtd, *preco, *digitado, *desconto, *perc, *total;
     } casos[] = {
-        {"2", "20.00", "50", "40.00", "100.00", "0.00"},   // above the base: the base, 100 %
+        {"2", "20.00", "40", "40.00", "100.00", "0.00"},   // the base itself: 100 %
         {"2", "20.00", "-5", "0.00", "0.00", "40.00"},     // negative: none
         {"2", "20.00", "4", "4.00", "10.00", "36.00"},
-        {"1", "0.00", "5", "0.00", "0.00", "0.00"},        // no price: 0 % kept
+        {"1", "0.00", "0", "0.00", "0.00", "0.00"},        // no price: 0 % kept
     };
     for (const auto &k : casos) {
         SCOPED_TRACE(k.digitado);
@@ -103,6 +103,39 @@ TEST_F(ItensAcoes, DescontoEmDinheiroPelaRegra)
         EXPECT_EQ(f.Tag, 1);
         EXPECT_EQ(linhas(QStringLiteral("select desconto, ite_005 from vendaitem")),
                   QStringLiteral("%1|%2").arg(QLatin1String(k.desconto), QLatin1String(k.total)));
+    }
+}
+
+// A discount above its field's maximum (100 %, the item's quantity times its price) is refused naming the field,
+// never cut down to it (a "50" typed for "5,0" would give the item away), and nothing is stored.
+TEST_F(ItensAcoes, DescontoAcimaDoMaximoERecusadoENadaSeGrava)
+{
+    struct {
+        const char *qtd, *preco, *percentual, *valor, *mensagem;
+    } casos[] = {
+        {"2", "20.00", nullptr, "50", "\"Desconto (R$)\" aceita no máximo 40."},
+        {"2", "20.00", nullptr, "40,01", "\"Desconto (R$)\" aceita no máximo 40."},
+        {"2", "20.00", "150", nullptr, "\"Desconto (%)\" aceita no máximo 100."},
+        {"1", "0.00", nullptr, "5", "\"Desconto (R$)\" aceita no máximo 0."}, // no price, no discount
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.percentual ? k.percentual : k.valor);
+        db().execRaw(QStringLiteral("delete from vendaitem"));
+        item(1, k.qtd, k.preco);
+        const QString antes = linhas(QStringLiteral("select desconto, ite_005 from vendaitem"));
+        TfrmControleMesaItensAcoes f(nullptr, 400, OPERADOR, TfrmControleMesaItensAcoes::Desconto, false, false);
+        ASSERT_EQ(f.cdsVendaItem.size(), 1);
+        core::CampoNumero *campo = k.percentual ? f.edDescontoPercent : f.edDescontoValor;
+        campo->setText(QString::fromLatin1(k.percentual ? k.percentual : k.valor));
+        dialogos.clear();
+        emit campo->editingFinished();
+        EXPECT_EQ(dialogos.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(f.cdsVendaItem[0].desconto, Currency());
+        dialogos.clear();
+        f.btConfirma->click();
+        EXPECT_EQ(f.Tag, 0);
+        EXPECT_EQ(dialogos.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(linhas(QStringLiteral("select desconto, ite_005 from vendaitem")), antes);
     }
 }
 
@@ -360,7 +393,7 @@ TEST_F(ItensAcoes, TemporarioNadaGravaEDevolveAsListas)
     {
         TfrmControleMesaItensAcoes f(nullptr, 400, OPERADOR, TfrmControleMesaItensAcoes::Desconto, false, true);
         f.VinculaCDSVendaItem({a, b});
-        f.edDescontoValor->setText(QStringLiteral("50"));
+        f.edDescontoValor->setText(QStringLiteral("40")); // the whole item
         f.edDescontoValorExit();
         f.btConfirma->click();
         EXPECT_EQ(f.Tag, 1);
