@@ -22,25 +22,20 @@ using namespace core;
 
 namespace {
 
-// An amount or percentage with two decimals; empty is 0, a text that does not read is refused naming the field.
+// An amount (at most 9.999.999) or percentage (at most 100) with two decimals; empty is 0, a text that does not
+// read or passes the maximum is refused naming the field (never cut down to the maximum).
 CampoNumero *novoValor(QWidget *parent, const char *nome, const QString &campo, TipoNumero tipo)
 {
     auto *e = new CampoNumero(parent, campo, tipo, 2);
     e->setObjectName(QLatin1String(nome));
     e->setAceitaVazio(true);
+    e->setMaximo(tipo == TipoNumero::Percentual ? Currency::fromInt(100) : Currency::fromInt(9999999));
     return e;
 }
 
 QString mostra(Currency v)
 {
     return v.toBr(2, false);
-}
-
-// The typed amount, kept within 0..limite.
-Currency lido(const CampoNumero *e, Currency limite)
-{
-    const Currency v = e->valor();
-    return v > limite ? limite : v;
 }
 
 } // namespace
@@ -157,10 +152,10 @@ void TfrmOrcamentofechaorcamento::sincroniza(CampoNumero *percentual, CampoNumer
                                              bool doPercentual)
 {
     if (doPercentual) {
-        alvo = ValorDoPercentual(m_dados.total_itens, lido(percentual, Currency::fromInt(100)));
+        alvo = ValorDoPercentual(m_dados.total_itens, percentual->valor());
         valor->setText(mostra(alvo));
     } else {
-        alvo = lido(valor, Currency::fromInt(9999999));
+        alvo = valor->valor();
         percentual->setText(mostra(PercentualDoValor(m_dados.total_itens, alvo)));
     }
     atualizaTotal();

@@ -67,6 +67,37 @@ TEST_F(fechamento, PercentAndValueKeptInStep)
     EXPECT_EQ(f.valor_total(), dinheiro("205.00"));
 }
 
+// A percentage above 100 or an amount above 9.999.999 is refused naming the field, never cut down to the maximum,
+// and the amounts already applied stand.
+TEST_F(fechamento, AboveTheMaximumIsRefusedNamingTheField)
+{
+    TfrmOrcamentofechaorcamento f(nullptr, ID, QStringLiteral("O"));
+    digita(f.edPercDesconto, QStringLiteral("10"));
+    const struct {
+        QLineEdit *campo;
+        const char *texto, *mensagem;
+    } casos[] = {
+        {f.edPercDesconto, "150", "\"Desconto %\" aceita no máximo 100."},
+        {f.edValorDesconto, "10.000.000", "\"Desconto R$\" aceita no máximo 9.999.999."},
+        {f.edPercAcrescimo, "100,01", "\"Acréscimo %\" aceita no máximo 100."},
+        {f.edValorAcrescimo, "10000000", "\"Acréscimo R$\" aceita no máximo 9.999.999."},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.texto);
+        dialogos.clear();
+        digita(k.campo, QLatin1String(k.texto));
+        EXPECT_EQ(dialogos.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(k.campo->text(), QLatin1String(k.texto));
+        EXPECT_EQ(f.valor_desconto(), dinheiro("20.00"));
+        EXPECT_EQ(f.valor_acrescimo(), Currency());
+        EXPECT_EQ(f.valor_total(), dinheiro("180.00"));
+    }
+    // 100 % itself is taken: 200,00 of discount.
+    digita(f.edPercDesconto, QStringLiteral("100"));
+    EXPECT_EQ(f.valor_desconto(), dinheiro("200.00"));
+    EXPECT_EQ(f.valor_total(), Currency());
+}
+
 TEST_F(fechamento, ModesShowTheirControls)
 {
     TfrmOrcamentofechaorcamento v(nullptr, ID, QStringLiteral("V"));
