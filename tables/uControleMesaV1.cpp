@@ -288,8 +288,16 @@ void TfrmControleMesaV1::criaPainel(QVBoxLayout *raiz)
         return e;
     };
     edCodProduto = edit("edCodProduto", QStringLiteral("Produto [F2]"), 0);
-    edQuantidade = edit("edQuantidade", QStringLiteral("Qtde."), 1);
-    edValor = edit("edValor", QStringLiteral("Valor"), 2);
+    auto numero = [&](const char *nome, const QString &rotulo, TipoNumero tipo, Currency maximo, int col) {
+        linha->addWidget(new QLabel(rotulo, pnPrincipal), 0, col);
+        auto *e = new CampoNumero(pnPrincipal, rotulo, tipo);
+        e->setObjectName(QLatin1String(nome));
+        e->setMaximo(maximo);
+        linha->addWidget(e, 1, col);
+        return e;
+    };
+    edQuantidade = numero("edQuantidade", QStringLiteral("Qtde."), TipoNumero::Quantidade, Currency::fromInt(999999), 1);
+    edValor = numero("edValor", QStringLiteral("Valor"), TipoNumero::Moeda, Currency::fromInt(99999999), 2);
     edCodGarcom = edit("edCodGarcom", QStringLiteral("Garçom"), 3);
     linha->addWidget(new QLabel(QStringLiteral("Impressora"), pnPrincipal), 0, 4);
     cbImpressora = new QComboBox(pnPrincipal);
@@ -361,12 +369,12 @@ void TfrmControleMesaV1::criaPainel(QVBoxLayout *raiz)
     connect(edCodProduto, &QLineEdit::textEdited, this, [this] { guarded([this] { edCodProdutoKeyUp(); }); });
     connect(edQuantidade, &QLineEdit::textEdited, this, [this] {
         if (m_produto)
-            if (const auto q = Quantity::parse(edQuantidade->text().trimmed()))
-                m_produto->quantidade = *q;
+            if (const auto q = edQuantidade->valorLido())
+                m_produto->quantidade = toQuantity(*q);
     });
     connect(edValor, &QLineEdit::textEdited, this, [this] {
         if (m_produto)
-            if (const auto v = Currency::parse(edValor->text().trimmed()))
+            if (const auto v = edValor->valorLido())
                 m_produto->valor_unit = *v;
     });
 }
@@ -904,11 +912,14 @@ void TfrmControleMesaV1::btInserirClick()
         recusa(QStringLiteral("A venda não está aberta!"), nullptr);
     if (!m_produto)
         recusa(QStringLiteral("Não foi informado nenhum item a adicionar!"), edCodProduto);
-    const std::optional<Quantity> q = Quantity::parse(edQuantidade->text().trimmed());
-    if (!q || *q < Quantity::fromRaw(1) || *q > Quantity::fromInt(999999))
+    // A letter or a number above the field's maximum is refused naming "Qtde." or "Valor"; nothing is inserted.
+    if (edQuantidade->text().trimmed().isEmpty())
         recusa(QStringLiteral("Quantidade inválida!"), edQuantidade);
-    const std::optional<Currency> unit = Currency::parse(edValor->text().trimmed());
-    if (!unit || *unit <= Currency() || *unit > Currency::fromInt(99999999)) {
+    const Quantity q = edQuantidade->quantidade();
+    if (q < Quantity::fromRaw(1))
+        recusa(QStringLiteral("Quantidade inválida!"), edQuantidade);
+    const Currency unit = edValor->text().trimmed().isEmpty() ? Currency() : edValor->valor();
+    if (unit <= Currency()) {
         edCodProduto->clear();
         recusa(QStringLiteral("Valor unitário inválido!"), edCodProduto);
     }
@@ -927,14 +938,14 @@ void TfrmControleMesaV1::btInserirClick()
     }
     const bool agrupar = Config::par(l->tipo_venda, m_cfg->agruparM, m_cfg->agruparC);
     const bool b70 = aplicaSetentaPorCento(Config::par(l->tipo_venda, m_cfg->setentaM, m_cfg->setentaC),
-                                           m_produto->b_exige_70pc_valor_unit, *q);
+                                           m_produto->b_exige_70pc_valor_unit, q);
     NovoItemMesa n;
     n.id_venda = vendaSelecionada;
     n.tipo_venda = l->tipo_venda;
     n.id_material = m_produto->id_material;
-    n.quantidade = *q;
-    n.valor_unit = *unit;
-    n.valor_total = totalLinha(*q, *unit);
+    n.quantidade = q;
+    n.valor_unit = unit;
+    n.valor_total = totalLinha(q, unit);
     n.observacao = edObservacaoItem->text();
     n.id_garcom = garcom;
     n.impressora = std::max(0, cbImpressora->currentIndex());
@@ -951,7 +962,7 @@ void TfrmControleMesaV1::btInserirClick()
         }
     }
     if (TfrmMenu *menu = frmMenu())
-        menu->AvisaEsoqueMinimo(m_produto->id_material, l->tipo_venda, q->toDouble());
+        menu->AvisaEsoqueMinimo(m_produto->id_material, l->tipo_venda, q.toDouble());
     if (retido) {
         bLancandoItens = true;
         ValidaAcoesStatusMesas();

@@ -3,6 +3,7 @@
 // comandas, the kind buttons and number field, the item panel (product, quantity, price, waiter, printer,
 // note), the selected sale's items with their detail lines, its totals and the actions. In held mode the
 // items stay on this screen until they are sent to production.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 #include "platform/DAZuBAL.h"
 #include "platform/DAZuInStore.h"
@@ -46,8 +47,10 @@ public:
     QScrollArea *DBCtrlGrid1 = nullptr;
     QRadioButton *rbMesa = nullptr, *rbComanda = nullptr;
     QLineEdit *edMesa = nullptr;
-    QLineEdit *edCodProduto = nullptr, *edQuantidade = nullptr, *edValor = nullptr, *edCodGarcom = nullptr,
-              *edObservacaoItem = nullptr;
+    QLineEdit *edCodProduto = nullptr, *edCodGarcom = nullptr, *edObservacaoItem = nullptr;
+    // "Qtde." (at most 999.999) and "Valor" (at most 99.999.999): a text that does not read or passes the maximum
+    // is refused at the insert naming the field.
+    core::CampoNumero *edQuantidade = nullptr, *edValor = nullptr;
     QLabel *lbDescricaoProduto = nullptr, *lbNomeGarcom = nullptr;
     QComboBox *cbImpressora = nullptr;
     QPushButton *btInserir = nullptr;

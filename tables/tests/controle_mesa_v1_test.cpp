@@ -407,6 +407,42 @@ TEST_F(MapaV1, AProductNeedingATypedPriceWaitsForInserirItem)
     EXPECT_EQ(linhas(QStringLiteral("select mat_001, ite_003 from vendaitem where ven_001 = 400")), QStringLiteral("127|7.5000"));
 }
 
+// A letter, a point for a comma or a number above the field's maximum in "Qtde." or "Valor" is refused at
+// "Inserir item" naming the field, and nothing is inserted; the text stays as typed.
+TEST_F(MapaV1, AQuantityOrPriceThatDoesNotReadIsRefusedNamingTheField)
+{
+    auto f = abre();
+    clica(*f, 1);
+    digita(*f, QStringLiteral("777"));
+    ASSERT_TRUE(f->qrBuscaItem().has_value());
+    const struct {
+        const char *qtd, *valor, *mensagem;
+    } casos[] = {
+        {"abc", "7,50", "\"abc\" não é um valor válido para \"Qtde.\""},
+        {"1.5", "7,50", "\"1.5\" não é um valor válido para \"Qtde.\""},
+        {"1000000", "7,50", "\"Qtde.\" aceita no máximo 999.999."},
+        {"2", "x", "\"x\" não é um valor válido para \"Valor\""},
+        {"2", "100.000.000", "\"Valor\" aceita no máximo 99.999.999."},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(std::string(k.qtd) + " x " + k.valor);
+        f->edQuantidade->setText(QLatin1String(k.qtd));
+        f->edValor->setText(QLatin1String(k.valor));
+        dialogos.clear();
+        core::guarded([&] { f->btInserirClick(); });
+        ASSERT_EQ(mensagens(dialogos).size(), 1);
+        EXPECT_TRUE(mensagens(dialogos)[0].startsWith(QString::fromUtf8(k.mensagem))) << mensagens(dialogos)[0].toStdString();
+        EXPECT_EQ(f->edQuantidade->text(), QLatin1String(k.qtd));
+        EXPECT_EQ(itensGravados(), 0);
+    }
+    // 1,5 x 7,50 is taken.
+    f->edQuantidade->setText(QStringLiteral("1,5"));
+    f->edValor->setText(QStringLiteral("7,50"));
+    core::guarded([&] { f->btInserirClick(); });
+    EXPECT_EQ(linhas(QStringLiteral("select mat_001, ite_002, ite_003, ite_005 from vendaitem where ven_001 = 400")),
+              QStringLiteral("127|1.500|7.5000|11.25"));
+}
+
 TEST_F(MapaV1, ABoundKeyboardKeyInsertsItsProduct)
 {
     chaves::USATECLADO45.gravar(true);
