@@ -384,7 +384,7 @@ void TfrmMenu::montaRibbon()
 
 void TfrmMenu::atualizaDisponibilidade()
 {
-    const auto marcaBotao = [this](QAbstractButton *botao, bool indisponivel) {
+    const auto marcaBotao = [](QAbstractButton *botao, bool indisponivel) {
         QPalette pal = botao->parentWidget()->palette();
         if (indisponivel)
             pal.setColor(QPalette::ButtonText, QColor(0x9a, 0x9a, 0x9a));

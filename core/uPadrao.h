@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 class QDateTimeEdit;
 class QKeyEvent;
@@ -58,18 +59,26 @@ QAction *novaAcao(Obj *dono, const char *nome, const QString &texto, const QKeyS
     return a;
 }
 
+namespace detalhe {
+// Calls fn with the signal's arguments when it takes them, else with none. A function template of its own, so
+// that the call not taken is dependent and never checked (inside the lambda below it would not be).
+template <typename Fn, typename... Args>
+void chamaComOuSemArgumentos(const Fn &fn, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<const Fn &, Args...>)
+        fn(std::forward<Args>(args)...);
+    else
+        fn();
+}
+} // namespace detalhe
+
 // Connects any signal to a function run under core::guarded; the function takes all of the signal's
 // arguments or none.
 template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection conecta(Sender *emissor, Signal sinal, QObject *contexto, Fn fn)
 {
     return QObject::connect(emissor, sinal, contexto, [fn = std::move(fn)](auto &&...args) {
-        guarded([&] {
-            if constexpr (std::is_invocable_v<const Fn &, decltype(args)...>)
-                fn(args...);
-            else
-                fn();
-        });
+        guarded([&] { detalhe::chamaComOuSemArgumentos(fn, args...); });
     });
 }
 

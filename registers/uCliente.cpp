@@ -674,7 +674,7 @@ void TfrmDetalheCliente::btSalvarClick()
         return;
     btSalvar->setFocus();
     dsCadastro.grava();
-    const auto recusa = [this](QWidget *campo, const QString &texto) {
+    const auto recusa = [](QWidget *campo, const QString &texto) {
         campo->setFocus();
         informacao(texto, tituloValidacao);
         throw Abort();

@@ -716,7 +716,7 @@ void TfrmDetalheProduto::montaComposicao()
         fp->addWidget(eds[i], 1, i);
         QLineEdit *copia = eds[i], *original = originais[i];
         // The second set edits the same columns: what is typed goes through the first set's handler.
-        connect(copia, &QLineEdit::editingFinished, this, [this, copia, original] {
+        connect(copia, &QLineEdit::editingFinished, this, [copia, original] {
             if (copia->text() == original->text())
                 return;
             original->setText(copia->text());
@@ -2060,7 +2060,7 @@ void TfrmDetalheProduto::btExcluirComboClick(int id_produto)
 void TfrmDetalheProduto::regraTotaisCombo()
 {
     const auto [custo, venda] = totaisCombo(conexao(), RecProj().iEmp, qrProduto.asInt(QStringLiteral("mat_001")));
-    aplicaPrecos([&](PrecosProduto &p) { RegrasPreco::totaisCombo(p, custo, venda); });
+    aplicaPrecos([custo = custo, venda = venda](PrecosProduto &p) { RegrasPreco::totaisCombo(p, custo, venda); });
     qrProduto.setValue(QStringLiteral("valor_tabela2"), QVariant::fromValue(Currency()));
     qrProduto.setValue(QStringLiteral("valor_atacado"), QVariant::fromValue(Currency()));
 }

@@ -223,7 +223,7 @@ std::vector<CasoTela> casos()
                                                   {"Cancelamento", Acoes::Cancelamento}, {"Opcionais", Acoes::Opcionais},
                                                   {"Quantidade", Acoes::Quantidade}};
     for (const auto &[nome, modo] : modos)
-        l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_") + QLatin1String(nome), [modo](QWidget *dono) -> QDialog * {
+        l.push_back({QStringLiteral("TfrmControleMesaItensAcoes_") + QLatin1String(nome), [modo = modo](QWidget *dono) -> QDialog * {
                          return new Acoes(dono, VENDA, USUARIO, modo, false, false);
                      }});
     // The outgoing invoice's item form on an item of CFOP 5102 (the descriptions of its codes show whole).

@@ -141,7 +141,7 @@ protected:
     // Answers the captcha dialog with the text (empty: cancels it).
     void respondeCaptcha(const QString &texto)
     {
-        dialogos.answerDialog([this, texto](QDialog *d) {
+        dialogos.answerDialog([texto](QDialog *d) {
             auto *c = static_cast<TfrmCaptcha *>(d);
             EXPECT_FALSE(c->imgCaptcha->pixmap().isNull());
             if (texto.isEmpty()) {
