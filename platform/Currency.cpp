@@ -124,6 +124,9 @@ std::optional<int64_t> parseScaled(const QString &input, int scaleDigits)
         if (next >= 5)
             value += 1;
     }
+    // Fifteen digits with four decimals can pass what an int64 holds: refused, never wrapped.
+    if (value > INT64_MAX)
+        return std::nullopt;
     return int64_t(neg ? -value : value);
 }
 
@@ -133,6 +136,31 @@ std::optional<Currency> Currency::parse(const QString &text)
     if (!v)
         return std::nullopt;
     return fromRaw(*v);
+}
+
+namespace {
+// The value when it lies within what a Currency holds (the lowest int64 left out, so negation never overflows).
+std::optional<Currency> cabe(__int128 raw)
+{
+    if (raw > INT64_MAX || raw < -INT64_MAX)
+        return std::nullopt;
+    return Currency::fromRaw(int64_t(raw));
+}
+} // namespace
+
+std::optional<Currency> Currency::checkedAdd(Currency o) const
+{
+    return cabe(__int128(m_raw) + o.m_raw);
+}
+
+std::optional<Currency> Currency::checkedSub(Currency o) const
+{
+    return cabe(__int128(m_raw) - o.m_raw);
+}
+
+std::optional<Currency> Currency::checkedMul(int64_t k) const
+{
+    return cabe(__int128(m_raw) * k);
 }
 
 Currency Currency::fromDouble(double v)
@@ -234,6 +262,15 @@ Quantity Quantity::divInt(int64_t k, RoundMode mode) const
     if (k == 0)
         return {};
     return fromRaw(divRound(m_raw, k, mode));
+}
+
+std::optional<Currency> checkedMul(Quantity q, Currency price)
+{
+    const __int128 produto = __int128(q.raw()) * price.raw();
+    const __int128 limite = __int128(INT64_MAX) * Quantity::Scale;
+    if (produto > limite || produto < -limite)
+        return std::nullopt;
+    return cabe(divRound(produto, Quantity::Scale, RoundMode::HalfAwayFromZero));
 }
 
 Currency operator*(Quantity q, Currency price)

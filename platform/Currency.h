@@ -19,8 +19,12 @@ public:
     static constexpr Currency fromRaw(int64_t raw) { Currency c; c.m_raw = raw; return c; }
     static constexpr Currency fromInt(int64_t units) { return fromRaw(units * Scale); }
     static constexpr Currency fromCents(int64_t cents) { return fromRaw(cents * 100); }
+    static constexpr Currency max() { return fromRaw(INT64_MAX); }
+    static constexpr Currency min() { return fromRaw(-INT64_MAX); }
+
     // Exact parse of "1234.5678", "-1.234,56", "1234,5" ... Extra decimals beyond four are rounded
-    // half away from zero. Thousands separators are accepted when both '.' and ',' appear.
+    // half away from zero. Thousands separators are accepted when both '.' and ',' appear. Text beyond
+    // what a Currency holds (about 922 trillion) does not parse.
     static std::optional<Currency> parse(const QString &text);
     // Parse that treats failure as zero.
     static Currency fromString(const QString &text) { return parse(text).value_or(Currency()); }
@@ -53,6 +57,10 @@ public:
     constexpr Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
     constexpr Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
     constexpr Currency operator*(int64_t k) const { return fromRaw(m_raw * k); }
+    // The sum, difference or multiple when it fits; empty when it would overflow (for values read from outside).
+    std::optional<Currency> checkedAdd(Currency o) const;
+    std::optional<Currency> checkedSub(Currency o) const;
+    std::optional<Currency> checkedMul(int64_t k) const;
     // Product of two four-decimal values, rounded back to four decimals.
     Currency mul(Currency o, RoundMode mode = RoundMode::HalfAwayFromZero) const;
     // Quotient rounded to four decimals; division by zero gives zero.
@@ -107,6 +115,8 @@ Currency toCurrency(Quantity q);
 
 // Quantity times unit price, rounded to four decimals.
 Currency operator*(Quantity q, Currency price);
+// The same when it fits; empty when it would overflow.
+std::optional<Currency> checkedMul(Quantity q, Currency price);
 inline Currency operator*(Currency price, Quantity q) { return q * price; }
 
 // Integer division of a by b rounded by mode (b != 0).

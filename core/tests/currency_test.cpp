@@ -61,3 +61,48 @@ TEST(Currency, ArithmeticKeepsFourDecimals)
     EXPECT_EQ(Quantity::fromInt(1).divInt(3).toString(), QStringLiteral("0.333"));
     EXPECT_EQ(Quantity::fromRaw(1500).toBr(3), QStringLiteral("1,500"));
 }
+
+// An int64 of ten-thousandths holds up to 922337203685477,5807: text past it is refused, never wrapped
+// into a negative amount.
+TEST(Currency, MoneyTextPastTheRangeIsRefused)
+{
+    const int64_t maior = INT64_MAX; // 9223372036854775807 ten-thousandths
+    struct Case { const char *in; std::optional<int64_t> raw; };
+    const Case cases[] = {
+        {"922337203685477.5807", maior},
+        {"-922.337.203.685.477,5807", -maior},
+        {"922337203685477.5808", std::nullopt},
+        {"922337203685477.58075", std::nullopt}, // rounds up past the range
+        {"922337203685478", std::nullopt},
+        {"-922337203685478", std::nullopt},
+        {"999999999999999,9999", std::nullopt},
+        {"9223372036854775807", std::nullopt},
+        {"922337203685477", int64_t(922337203685477) * 10000},
+    };
+    for (const auto &c : cases) {
+        const auto v = Currency::parse(QString::fromUtf8(c.in));
+        ASSERT_EQ(v.has_value(), c.raw.has_value()) << c.in << " -> " << (v ? v->raw() : 0);
+        if (v) {
+            EXPECT_EQ(v->raw(), *c.raw) << c.in;
+        }
+    }
+    // Quantities of fifteen digits always fit.
+    EXPECT_EQ(Quantity::parse(QStringLiteral("999999999999999.999"))->raw(), int64_t(999999999999999999));
+}
+
+TEST(Currency, CheckedArithmeticRefusesWhatWouldOverflow)
+{
+    const Currency maior = Currency::fromRaw(INT64_MAX);
+    const Currency um = Currency::fromRaw(1);
+    EXPECT_FALSE(maior.checkedAdd(um).has_value());
+    EXPECT_EQ(maior.checkedAdd(-um)->raw(), INT64_MAX - 1);
+    EXPECT_FALSE((-maior).checkedSub(um).has_value());
+    EXPECT_EQ(Currency::fromInt(5).checkedSub(Currency::fromInt(7))->raw(), -20000);
+    // 500 billion times 2000 is a quadrillion: past the range. Times -1000 it fits.
+    const Currency grande = Currency::fromInt(500000000000);
+    EXPECT_FALSE(grande.checkedMul(2000).has_value());
+    EXPECT_EQ(grande.checkedMul(-1000)->raw(), -int64_t(500000000000) * 1000 * 10000);
+    EXPECT_FALSE(checkedMul(Quantity::fromInt(2000), grande).has_value());
+    EXPECT_EQ(checkedMul(*Quantity::parse(QStringLiteral("0.5")), Currency::fromInt(3))->raw(), 15000);
+    EXPECT_EQ(checkedMul(Quantity::fromInt(1000), grande)->raw(), int64_t(500000000000) * 1000 * 10000);
+}
