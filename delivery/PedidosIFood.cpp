@@ -40,9 +40,60 @@ QTime aoSegundo(const QTime &t)
     return t.isValid() ? QTime(t.hour(), t.minute(), t.second()) : QTime();
 }
 
+// The copy's amounts are numeric(10,4) (the benefits' numeric(15,2)): an order with an amount past them is refused
+// before any row is written, naming the field.
+void confereColunas(const PedidoIFood &p)
+{
+    const QString ref = p.shortReference.trimmed().isEmpty() ? p.id : p.shortReference.trimmed();
+    // As the column stores it (numeric(15,2) rounds to two decimals first).
+    const auto confere = [&ref](Currency v, const QString &campo, int digitosInteiros, int decimais = 4) {
+        int64_t limite = Currency::Scale;
+        for (int i = 0; i < digitosInteiros; ++i)
+            limite *= 10;
+        int64_t passo = 1;
+        for (int i = decimais; i < 4; ++i)
+            passo *= 10;
+        if (v.roundTo(decimais).abs().raw() >= limite)
+            throw platform::recusaPedidoIFood(ref, campo,
+                                              QStringLiteral("traz %1, acima do maior valor que o pedido guardado comporta (%2)")
+                                                  .arg(v.toBr(2), Currency::fromRaw(limite - passo).toBr(decimais)));
+    };
+    confere(p.subtotal, QStringLiteral("total.subTotal"), 6);
+    confere(p.deliveryFee, QStringLiteral("total.deliveryFee"), 6);
+    confere(p.totalPrice, QStringLiteral("total.orderAmount"), 6);
+    confere(p.valorDescontos, QStringLiteral("benefits[].value (soma)"), 6);
+    for (qsizetype n = 0; n < p.beneficios.size(); ++n) {
+        const QString c = QStringLiteral("benefits[%1].").arg(n);
+        confere(p.beneficios[n].value, c + QStringLiteral("value"), 13, 2);
+        confere(p.beneficios[n].valueIFood, c + QStringLiteral("sponsorshipValues IFOOD"), 13, 2);
+        confere(p.beneficios[n].valueMerchant, c + QStringLiteral("sponsorshipValues MERCHANT"), 13, 2);
+    }
+    for (qsizetype n = 0; n < p.itens.size(); ++n) {
+        const QString c = QStringLiteral("items[%1].").arg(n);
+        confere(p.itens[n].price, c + QStringLiteral("unitPrice"), 6);
+        confere(p.itens[n].totalprice, c + QStringLiteral("totalPrice"), 6);
+        confere(p.itens[n].discount, c + QStringLiteral("discount"), 6);
+        confere(p.itens[n].addition, c + QStringLiteral("optionsPrice"), 6);
+    }
+    for (qsizetype n = 0; n < p.subItens.size(); ++n) {
+        const QString c = QStringLiteral("complemento %1 (%2).").arg(n + 1).arg(p.subItens[n].name.left(40));
+        confere(p.subItens[n].price, c + QStringLiteral("unitPrice"), 6);
+        confere(p.subItens[n].totalprice, c + QStringLiteral("price"), 6);
+        confere(p.subItens[n].discount, c + QStringLiteral("discount"), 6);
+        confere(p.subItens[n].addition, c + QStringLiteral("addition"), 6);
+    }
+    if (!p.pagamentos.isEmpty()) {
+        const platform::PagamentoIFood &pag = p.pagamentos.first();
+        confere(pag.value, QStringLiteral("payments.methods[0].value"), 6);
+        confere(pag.changeFor, QStringLiteral("payments.methods[0].cash.changeFor"), 6);
+        confere(pag.changeValue, QStringLiteral("payments.methods[0].cash.changeFor menos value"), 6);
+    }
+}
+
 void gravaPedido(Connection &c, const PedidoIFood &p, const QDateTime &criadoEm, const QDateTime &agora, int status,
                  const QVariant &dataEntrega)
 {
+    confereColunas(p);
     const QDate hoje = agora.date();
     QString tipDelivery = QStringLiteral("E"), tipEntrega, observacoes;
     QDate dataAgendada = hoje;
@@ -70,10 +121,8 @@ void gravaPedido(Connection &c, const PedidoIFood &p, const QDateTime &criadoEm,
     const QVariant orderid = inteiroOuNulo(p.shortReference);
     QVariant valorDesc;
     if (!p.beneficios.isEmpty()) {
-        Currency soma;
         int seq = 0;
         for (const platform::BeneficioIFood &b : p.beneficios) {
-            soma += b.value;
             c.exec(QStringLiteral("insert into ifood_cupom (codigo, seq, target_desc, valor_desc, valor_ifood, valor_merchant, "
                                   "target_id_item, resp_cupom, id_food) values (:codigo, :seq, :target, :valor, :vifood, "
                                   ":vmerchant, :targetid, :resp, :pedido)"),
@@ -87,7 +136,7 @@ void gravaPedido(Connection &c, const PedidoIFood &p, const QDateTime &criadoEm,
                           {QStringLiteral("resp"), b.sponsorship},
                           {QStringLiteral("pedido"), p.id}});
         }
-        valorDesc = dinheiro(soma);
+        valorDesc = dinheiro(p.valorDescontos);
     }
 
     const platform::PagamentoIFood pag = p.pagamentos.value(0);

@@ -1,10 +1,13 @@
 #include "platform/ClienteIFood.h"
+#include "platform/ValorJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <climits>
 
 namespace platform {
 
@@ -30,22 +33,11 @@ QJsonArray arr(const QJsonObject &o, const char *chave)
     return o.value(QLatin1String(chave)).toArray();
 }
 
-// A JSON number as money (through its decimal text, never kept as a double).
-Currency valor(const QJsonObject &o, const char *chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (v.isDouble())
-        return Currency::fromDouble(v.toDouble());
-    if (v.isString())
-        return Currency::fromString(v.toString().trimmed());
-    return {};
-}
-
 int inteiro(const QJsonObject &o, const char *chave)
 {
     const QJsonValue v = o.value(QLatin1String(chave));
     if (v.isDouble())
-        return int(v.toInteger());
+        return int(qBound(qint64(INT_MIN), v.toInteger(), qint64(INT_MAX)));
     return v.toString().trimmed().toInt();
 }
 
@@ -117,12 +109,105 @@ int ItemPedidoIFood::idProduto() const
     return ok ? n : 0;
 }
 
+namespace {
+
+// The reading of one order's amounts and counts: a value that does not read or does not fit, or a sum or product
+// of them that would overflow, refuses the whole order, naming the order and the field.
+class LeituraPedido {
+public:
+    explicit LeituraPedido(const QJsonObject &o)
+    {
+        const QString ref = txt(o, "displayId").trimmed();
+        m_pedido = ref.isEmpty() ? txt(o, "id") : ref;
+    }
+
+    [[noreturn]] void recusa(const QString &campo, const QString &motivo) const
+    {
+        throw recusaPedidoIFood(m_pedido, campo, motivo);
+    }
+
+    // Money of the order; absent is zero.
+    Currency valor(const QJsonObject &o, const char *chave, const QString &prefixo = {}) const
+    {
+        QString mostrado;
+        const auto c = dinheiroJson(o.value(QLatin1String(chave)), &mostrado);
+        if (!c)
+            recusa(prefixo + QLatin1String(chave), QStringLiteral("traz %1, que não é um valor que o sistema guarde").arg(mostrado));
+        return *c;
+    }
+
+    // A whole number that fits an int (counts and indexes); absent is zero.
+    qint64 inteiro(const QJsonObject &o, const char *chave, const QString &prefixo = {}) const
+    {
+        const QJsonValue v = o.value(QLatin1String(chave));
+        bool ok = true;
+        qint64 n = 0;
+        QString mostrado;
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            ok = d >= double(INT_MIN) && d <= double(INT_MAX) && d == qint64(d);
+            n = ok ? qint64(d) : 0;
+            mostrado = QString::number(d, 'g', 17);
+        } else if (v.isString() && !v.toString().trimmed().isEmpty()) {
+            const QString texto = v.toString().trimmed();
+            n = texto.toLongLong(&ok);
+            mostrado = QLatin1Char('"') + texto.left(40) + QLatin1Char('"');
+            ok = ok && n >= INT_MIN && n <= INT_MAX;
+        }
+        if (!ok)
+            recusa(prefixo + QLatin1String(chave), QStringLiteral("traz %1, que não é um número inteiro que o sistema guarde")
+                                                       .arg(mostrado));
+        return n;
+    }
+
+    int indice(qint64 n, const QString &campo) const
+    {
+        if (n < INT_MIN || n > INT_MAX)
+            recusa(campo, QStringLiteral("passa do maior número que o sistema guarda"));
+        return int(n);
+    }
+
+    // a + b, where b is the field's value added to the ones before it.
+    Currency soma(Currency a, Currency b, const QString &campo) const
+    {
+        return confere(a.checkedAdd(b), campo, QStringLiteral("somado aos anteriores"));
+    }
+    // a - b, the field's value less the other one.
+    Currency diferenca(Currency a, Currency b, const QString &campo, const QString &outro) const
+    {
+        return confere(a.checkedSub(b), campo, QStringLiteral("menos \"%1\"").arg(outro));
+    }
+    // a x k, the field's value times the other one.
+    Currency produto(Currency a, qint64 k, const QString &campo, const QString &outro) const
+    {
+        return confere(a.checkedMul(k), campo, QStringLiteral("vezes \"%1\"").arg(outro));
+    }
+
+private:
+    Currency confere(const std::optional<Currency> &c, const QString &campo, const QString &conta) const
+    {
+        if (!c)
+            recusa(campo, conta + QStringLiteral(" passa do maior valor que o sistema guarda"));
+        return *c;
+    }
+
+    QString m_pedido;
+};
+
+} // namespace
+
+ErroIFood recusaPedidoIFood(const QString &referencia, const QString &campo, const QString &motivo)
+{
+    return ErroIFood(QStringLiteral("Pedido do iFood %1 não importado: o campo \"%2\" %3.").arg(referencia, campo, motivo));
+}
+
 PedidoIFood lePedidoIFood(const QJsonObject &o)
 {
     PedidoIFood p;
     p.id = txt(o, "id");
     if (p.id.isEmpty())
         throw ErroIFood(QStringLiteral("Resposta inválida do iFood: pedido sem id."));
+    const LeituraPedido l(o);
     p.shortReference = txt(o, "displayId");
     const QString tipo = txt(o, "orderType").trimmed().toUpper();
     p.type = tipo.isEmpty() ? QString() : tipo + QStringLiteral("_TYPE");
@@ -148,69 +233,83 @@ PedidoIFood lePedidoIFood(const QJsonObject &o)
     p.indoorDeliveryDateTime = data(mesa, "deliveryDateTime");
     p.extraInfo = txt(o, "extraInfo");
     const QJsonObject total = obj(o, "total");
-    p.subtotal = valor(total, "subTotal");
-    p.deliveryFee = valor(total, "deliveryFee");
-    p.totalPrice = valor(total, "orderAmount");
+    const QString t = QStringLiteral("total.");
+    p.subtotal = l.valor(total, "subTotal", t);
+    p.deliveryFee = l.valor(total, "deliveryFee", t);
+    p.totalPrice = l.valor(total, "orderAmount", t);
 
     // Item ids are UUIDs on the platform; the tables key items by their index, and options by their item's.
-    int proximo = 1;
-    for (const QJsonValue &vi : arr(o, "items")) {
-        const QJsonObject i = vi.toObject();
+    qint64 proximo = 1;
+    const QJsonArray itens = arr(o, "items");
+    for (qsizetype n = 0; n < itens.size(); ++n) {
+        const QJsonObject i = itens[n].toObject();
+        const QString c = QStringLiteral("items[%1].").arg(n);
         ItemPedidoIFood it;
-        it.idItem = i.contains(QStringLiteral("index")) ? inteiro(i, "index") : proximo;
-        proximo = it.idItem + 1;
+        it.idItem = l.indice(i.contains(QStringLiteral("index")) ? l.inteiro(i, "index", c) : proximo, c + QStringLiteral("index"));
+        proximo = qint64(it.idItem) + 1;
         it.externalCode = txt(i, "externalCode");
         it.name = txt(i, "name");
         it.observations = txt(i, "observations");
-        it.quantity = inteiro(i, "quantity");
-        it.price = valor(i, "unitPrice");
-        it.totalprice = valor(i, "totalPrice");
-        it.discount = valor(i, "discount");
-        it.addition = valor(i, "optionsPrice");
+        it.quantity = int(l.inteiro(i, "quantity", c));
+        it.price = l.valor(i, "unitPrice", c);
+        it.totalprice = l.valor(i, "totalPrice", c);
+        it.discount = l.valor(i, "discount", c);
+        it.addition = l.valor(i, "optionsPrice", c);
         p.itens.append(it);
-        for (const QJsonValue &vo : arr(i, "options")) {
-            const QJsonObject op = vo.toObject();
+        const QJsonArray opcoes = arr(i, "options");
+        for (qsizetype k = 0; k < opcoes.size(); ++k) {
+            const QJsonObject op = opcoes[k].toObject();
+            const QString co = c + QStringLiteral("options[%1].").arg(k);
             SubItemPedidoIFood s;
             s.idItem = it.idItem;
             s.name = txt(op, "name");
-            s.quantity = inteiro(op, "quantity");
-            s.price = valor(op, "unitPrice");
-            s.totalprice = op.contains(QStringLiteral("price")) ? valor(op, "price") : s.price * s.quantity;
-            s.addition = valor(op, "addition");
+            s.quantity = int(l.inteiro(op, "quantity", co));
+            s.price = l.valor(op, "unitPrice", co);
+            s.totalprice = op.contains(QStringLiteral("price"))
+                               ? l.valor(op, "price", co)
+                               : l.produto(s.price, s.quantity, co + QStringLiteral("unitPrice"), QStringLiteral("quantity"));
+            s.addition = l.valor(op, "addition", co);
             p.subItens.append(s);
         }
     }
 
-    for (const QJsonValue &vp : arr(obj(o, "payments"), "methods")) {
-        const QJsonObject m = vp.toObject();
+    const QJsonArray metodos = arr(obj(o, "payments"), "methods");
+    for (qsizetype n = 0; n < metodos.size(); ++n) {
+        const QJsonObject m = metodos[n].toObject();
+        const QString c = QStringLiteral("payments.methods[%1].").arg(n);
         PagamentoIFood pg;
         pg.name = txt(m, "method");
         pg.code = m.contains(QStringLiteral("code")) ? txt(m, "code") : pg.name;
         pg.type = txt(m, "type");
         pg.prepaid = m.value(QStringLiteral("prepaid")).toBool();
-        pg.value = valor(m, "value");
+        pg.value = l.valor(m, "value", c);
         pg.issuer = pg.name.compare(QLatin1String("CASH"), Qt::CaseInsensitive) == 0
                         ? QStringLiteral("DINHEIRO")
                         : txt(obj(m, "card"), "brand");
-        pg.changeFor = valor(obj(m, "cash"), "changeFor");
+        pg.changeFor = l.valor(obj(m, "cash"), "changeFor", c + QStringLiteral("cash."));
         if (pg.changeFor > pg.value)
-            pg.changeValue = pg.changeFor - pg.value;
+            pg.changeValue = l.diferenca(pg.changeFor, pg.value, c + QStringLiteral("cash.changeFor"), QStringLiteral("value"));
         p.pagamentos.append(pg);
     }
 
-    for (const QJsonValue &vb : arr(o, "benefits")) {
-        const QJsonObject b = vb.toObject();
+    const QJsonArray beneficios = arr(o, "benefits");
+    for (qsizetype n = 0; n < beneficios.size(); ++n) {
+        const QJsonObject b = beneficios[n].toObject();
+        const QString c = QStringLiteral("benefits[%1].").arg(n);
         BeneficioIFood bf;
         bf.target = txt(b, "target");
         bf.targetId = txt(b, "targetId");
-        bf.value = valor(b, "value");
-        for (const QJsonValue &vs : arr(b, "sponsorshipValues")) {
-            const QJsonObject s = vs.toObject();
+        bf.value = l.valor(b, "value", c);
+        p.valorDescontos = l.soma(p.valorDescontos, bf.value, c + QStringLiteral("value"));
+        const QJsonArray patrocinios = arr(b, "sponsorshipValues");
+        for (qsizetype k = 0; k < patrocinios.size(); ++k) {
+            const QJsonObject s = patrocinios[k].toObject();
+            const QString cs = c + QStringLiteral("sponsorshipValues[%1].").arg(k);
             const QString nome = txt(s, "name").toUpper();
             if (nome == QLatin1String("IFOOD"))
-                bf.valueIFood += valor(s, "value");
+                bf.valueIFood = l.soma(bf.valueIFood, l.valor(s, "value", cs), cs + QStringLiteral("value"));
             else if (nome == QLatin1String("MERCHANT"))
-                bf.valueMerchant += valor(s, "value");
+                bf.valueMerchant = l.soma(bf.valueMerchant, l.valor(s, "value", cs), cs + QStringLiteral("value"));
         }
         // The sponsor who pays the larger share answers for the benefit.
         bf.sponsorship = bf.valueMerchant > bf.valueIFood ? QStringLiteral("MERCHANT") : QStringLiteral("IFOOD");

@@ -89,6 +89,7 @@ struct PedidoIFood {            // DataSetPedidos with its detail rows
     QList<SubItemPedidoIFood> subItens;
     QList<PagamentoIFood> pagamentos;
     QList<BeneficioIFood> beneficios;
+    Currency valorDescontos;    // the sum of the benefits' values (valor_desc)
 };
 
 struct MotivoCancelamentoIFood { // DataSetCancela
@@ -114,8 +115,12 @@ struct PausaIFood {
     QDateTime start, end;
 };
 
-// Maps an order answer; throws ErroIFood when it is not an order.
+// Maps an order answer; throws ErroIFood when it is not an order, or when an amount or count does not read or
+// does not fit (or a sum or product of them would overflow), naming the order and the field.
 PedidoIFood lePedidoIFood(const QJsonObject &o);
+// The refusal of an order for one of its fields: "Pedido do iFood <ref> não importado: o campo "<campo>" <motivo>."
+// (`referencia` is the order's displayId, or its id when it has none).
+ErroIFood recusaPedidoIFood(const QString &referencia, const QString &campo, const QString &motivo);
 
 class ClienteIFood {
 public:

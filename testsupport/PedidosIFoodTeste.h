@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport::ifood {
 
@@ -91,6 +92,37 @@ inline QJsonObject pedido(const OpcoesPedido &o)
                                                     QJsonObject{{QStringLiteral("name"), QStringLiteral("MERCHANT")},
                                                                 {QStringLiteral("value"), 2.0}}}}}});
     return p;
+}
+
+namespace detalhe {
+inline QJsonValue altera(const QJsonValue &no, QStringList caminho, const QJsonValue &v)
+{
+    if (caminho.isEmpty())
+        return v;
+    const QString chave = caminho.takeFirst();
+    bool indice = false;
+    const int i = chave.toInt(&indice);
+    if (indice) {
+        QJsonArray a = no.toArray();
+        while (a.size() <= i)
+            a.append(QJsonObject{});
+        a[i] = altera(a[i], caminho, v);
+        return a;
+    }
+    QJsonObject o = no.toObject();
+    if (caminho.isEmpty() && v.isUndefined())
+        o.remove(chave);
+    else
+        o[chave] = altera(o.value(chave), caminho, v);
+    return o;
+}
+} // namespace detalhe
+
+// The order with one value set at a path of keys and array indexes ("items/0/options/1/unitPrice"); an undefined
+// value removes the key.
+inline QJsonObject altera(const QJsonObject &pedido, const QString &caminho, const QJsonValue &v)
+{
+    return detalhe::altera(pedido, caminho.split(QLatin1Char('/')), v).toObject();
 }
 
 } // namespace testsupport::ifood

@@ -5,6 +5,7 @@
 #include "testsupport/forms_apoio.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QSettings>
 
 using namespace ifood;
@@ -136,6 +137,40 @@ TEST_F(Servico, FailedImportIsRolledBackAndRetriedByTheNextPoll)
     EXPECT_EQ(linhas(QStringLiteral("select id from ifood_ped_evento order by id")), QStringLiteral("e1;e2"));
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from pedidos_ifood")), QStringLiteral("1"));
     EXPECT_EQ(fake.reconhecidos(), QStringList{QStringLiteral("e2")});
+}
+
+// An order whose sums overflow, and one with an amount past what its copy's columns hold, are refused with a
+// message naming the order and the field before anything is written; the sound order of the same poll is imported.
+TEST_F(Servico, AnOrderWithAmountsPastTheRangeIsRefusedWithItsFieldAndNothingIsStored)
+{
+    using testsupport::ifood::altera;
+    const QJsonObject patrocinio{{QStringLiteral("name"), QStringLiteral("MERCHANT")},
+                                 {QStringLiteral("value"), 900000000000000.0}};
+    OpcoesPedido estouro = opcoes("o-estouro", "301", "DELIVERY");
+    estouro.beneficio = true;
+    estouro.createdAt = iso(momento(14, 0));
+    fake.setPedido(QStringLiteral("o-estouro"), altera(testsupport::ifood::pedido(estouro), "benefits/0/sponsorshipValues",
+                                                       QJsonArray{patrocinio, patrocinio}));
+    fake.adicionaEvento(QStringLiteral("e1"), QStringLiteral("PLC"), QStringLiteral("o-estouro"), iso(momento(14, 0)));
+    OpcoesPedido caro = opcoes("o-caro", "302", "DELIVERY");
+    caro.createdAt = iso(momento(14, 5));
+    fake.setPedido(QStringLiteral("o-caro"), altera(testsupport::ifood::pedido(caro), "items/1/unitPrice", 1000000.0));
+    fake.adicionaEvento(QStringLiteral("e2"), QStringLiteral("PLC"), QStringLiteral("o-caro"), iso(momento(14, 5)));
+    novoPedido(opcoes("o-bom", "303", "DELIVERY"), QStringLiteral("e3"), momento(14, 10));
+    ciclo();
+
+    EXPECT_EQ(apoio::mensagens(dialogos),
+              (QStringList{QStringLiteral("Pedido do iFood 301 não importado: o campo \"benefits[0].sponsorshipValues[1].value\" "
+                                          "somado aos anteriores passa do maior valor que o sistema guarda."),
+                           QStringLiteral("Não foi Possível Integrar Pedido"),
+                           QStringLiteral("Pedido do iFood 302 não importado: o campo \"items[1].unitPrice\" traz 1.000.000,00, "
+                                          "acima do maior valor que o pedido guardado comporta (999.999,9999)."),
+                           QStringLiteral("Não foi Possível Integrar Pedido")}));
+    EXPECT_EQ(linhas(QStringLiteral("select id from ifood_ped_evento order by id")), QStringLiteral("e3"));
+    EXPECT_EQ(linhas(QStringLiteral("select id_ifood from pedidos_ifood")), QStringLiteral("o-bom"));
+    EXPECT_EQ(linhas(QStringLiteral("select distinct id_ifood from pedidos_itens_ifood")), QStringLiteral("o-bom"));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from ifood_cupom")), QStringLiteral("0"));
+    EXPECT_TRUE(fake.reconhecidos().isEmpty());
 }
 
 TEST_F(Servico, AcceptingAnImportedOrderLeavesOneCopyInEveryTableAndConfirmsIt)

@@ -173,3 +173,65 @@ TEST(ClienteIFood, OrderAnswerMapsOntoTheScreenRows)
     EXPECT_EQ(p.beneficios[0].sponsorship, QStringLiteral("IFOOD"));
     EXPECT_THROW(platform::lePedidoIFood(QJsonObject{}), ErroIFood);
 }
+
+// Amounts and counts that do not fit, or sums and products of them that would overflow, refuse the order with a
+// message naming the order and the field; nothing wraps into another value.
+TEST(ClienteIFood, AnOrderWithAnAmountOrCountPastTheRangeIsRefusedNamingTheField)
+{
+    using testsupport::ifood::altera;
+    testsupport::ifood::OpcoesPedido o;
+    o.id = QStringLiteral("o-1");
+    o.displayId = QStringLiteral("A12");
+    o.dinheiroComTroco = true;
+    o.beneficio = true;
+    const QJsonObject base = testsupport::ifood::pedido(o);
+    ASSERT_NO_THROW(platform::lePedidoIFood(base));
+    const double novecentosTrilhoes = 900000000000000.0; // fits (9e18 ten-thousandths); two of them do not
+    const QJsonObject patrocinioIFood{{QStringLiteral("name"), QStringLiteral("IFOOD")}, {QStringLiteral("value"), novecentosTrilhoes}};
+
+    struct Caso {
+        const char *nome;
+        QJsonObject pedido;
+        const char *campo; // what the message names after the order
+    };
+    const Caso casos[] = {
+        {"the item after the largest index",
+         altera(altera(base, "items/0/index", 2147483647), "items/1/index", QJsonValue::Undefined), "items[1].index\" passa"},
+        {"option price times quantity",
+         altera(altera(altera(base, "items/0/options/0/price", QJsonValue::Undefined), "items/0/options/0/unitPrice", 500000000000.0),
+                "items/0/options/0/quantity", 2000000),
+         "items[0].options[0].unitPrice\" vezes \"quantity\" passa"},
+        {"change for less the value",
+         altera(altera(base, "payments/methods/0/value", -novecentosTrilhoes), "payments/methods/0/cash/changeFor", novecentosTrilhoes),
+         "payments.methods[0].cash.changeFor\" menos \"value\" passa"},
+        {"a sponsor's shares",
+         altera(base, "benefits/0/sponsorshipValues", QJsonArray{patrocinioIFood, patrocinioIFood}),
+         "benefits[0].sponsorshipValues[1].value\" somado aos anteriores passa"},
+        {"the benefits' values",
+         altera(altera(base, "benefits/0/value", novecentosTrilhoes), "benefits/1/value", novecentosTrilhoes),
+         "benefits[1].value\" somado aos anteriores passa"},
+        {"money text of fifteen digits",
+         altera(base, "items/0/unitPrice", QStringLiteral("922337203685478")), "items[0].unitPrice\" traz \"922337203685478\""},
+        {"a number past what money holds", altera(base, "total/orderAmount", 1e300), "total.orderAmount\" traz 1"},
+        {"money text that is no number", altera(base, "total/subTotal", QStringLiteral("12,3,4")), "total.subTotal\" traz \"12,3,4\""},
+        {"a quantity past an int", altera(base, "items/1/quantity", 3e9), "items[1].quantity\" traz 3000000000"},
+        {"a quantity in words", altera(base, "items/0/quantity", QStringLiteral("dois")), "items[0].quantity\" traz \"dois\""},
+        {"a broken index", altera(base, "items/0/index", 1.5), "items[0].index\" traz 1.5"},
+    };
+    for (const Caso &c : casos) {
+        try {
+            platform::lePedidoIFood(c.pedido);
+            ADD_FAILURE() << c.nome << ": read";
+        } catch (const ErroIFood &e) {
+            const QString esperado = QStringLiteral("Pedido do iFood A12 não importado: o campo \"") + QString::fromUtf8(c.campo);
+            EXPECT_TRUE(e.mensagem().startsWith(esperado)) << c.nome << ": " << e.mensagem().toStdString();
+        }
+    }
+    // At the edge: the largest index with nothing after it, and a product that just fits.
+    const platform::PedidoIFood p = platform::lePedidoIFood(
+        altera(altera(altera(base, "items/1/index", 2147483647), "items/0/options/0/price", QJsonValue::Undefined),
+               "items/0/options/0/unitPrice", 4000000.0));
+    EXPECT_EQ(p.itens[1].idItem, 2147483647);
+    EXPECT_EQ(p.subItens[0].totalprice.raw(), int64_t(4000000) * 2 * 10000); // unitPrice x quantity 2
+    EXPECT_EQ(p.valorDescontos.raw(), int64_t(6) * 10000);
+}
