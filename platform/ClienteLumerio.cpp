@@ -1,4 +1,5 @@
 #include "platform/ClienteLumerio.h"
+#include "platform/ValorJson.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -45,20 +46,35 @@ qint64 inteiro(const QJsonObject &o, const char *chave)
     return v.isDouble() ? v.toInteger() : 0;
 }
 
-// A number as the answer writes it; a numeric text is accepted, anything else is 0.
-QString decimal(const QJsonObject &o, const char *chave)
+[[noreturn]] void recusaCampo(const QJsonObject &o, const char *chave, const QString &motivo)
 {
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'f', 6);
-    if (v.isString())
-        return v.toString().trimmed();
-    return {};
+    const QString pedido = texto(o, "id_pedido");
+    throw ErroLumerio(QStringLiteral("Resposta do aplicativo de delivery recusada%1: o campo \"%2\" %3.")
+                          .arg(pedido.isEmpty() ? QString() : QStringLiteral(" (pedido %1)").arg(pedido.left(40)),
+                               QLatin1String(chave), motivo));
 }
 
-Currency dinheiro(const QJsonObject &o, const char *chave)
+// Money and quantities of the answer: absent or null is 0; a value that does not read, or past what the program
+// holds, refuses the answer.
+template <typename T>
+T numero(const QJsonObject &o, const char *chave, const QJsonObject &pedido,
+         std::optional<T> (*le)(const QJsonValue &, QString *), const char *oque)
 {
-    return Currency::fromString(decimal(o, chave));
+    QString mostrado;
+    const std::optional<T> v = le(o.value(QLatin1String(chave)), &mostrado);
+    if (!v)
+        recusaCampo(pedido, chave, QStringLiteral("traz %1, que não é %2 que o sistema guarde").arg(mostrado, QString::fromUtf8(oque)));
+    return *v;
+}
+
+Currency dinheiro(const QJsonObject &o, const char *chave, const QJsonObject &pedido)
+{
+    return numero<Currency>(o, chave, pedido, dinheiroJson, "um valor");
+}
+
+Quantity quantidade(const QJsonObject &o, const char *chave, const QJsonObject &pedido)
+{
+    return numero<Quantity>(o, chave, pedido, quantidadeJson, "uma quantidade");
 }
 
 QJsonArray lista(const QJsonObject &o, const char *chave)
@@ -191,7 +207,7 @@ PedidoLumerio lePedidoListaLumerio(const QJsonObject &o)
     p.complemento = texto(o, "complemento");
     p.bairro = texto(o, "bairro");
     p.local = texto(o, "local");
-    p.vl_total = dinheiro(o, "vl_total");
+    p.vl_total = dinheiro(o, "vl_total", o);
     p.telefone = texto(o, "telefone");
     p.tipo = texto(o, "tipo");
     return p;
@@ -201,22 +217,29 @@ DetalhePedidoLumerio lePedidoLumerio(const QJsonObject &o)
 {
     DetalhePedidoLumerio d;
     static_cast<PedidoLumerio &>(d) = lePedidoListaLumerio(o);
-    d.vl_taxa_entrega = dinheiro(o, "vl_taxa_entrega");
+    d.vl_taxa_entrega = dinheiro(o, "vl_taxa_entrega", o);
+    // The order's screen shows the total less the fee.
+    if (!d.vl_total.checkedSub(d.vl_taxa_entrega))
+        recusaCampo(o, "vl_total", QStringLiteral("menos \"vl_taxa_entrega\" passa do maior valor que o sistema guarda"));
     for (const QJsonValue &vi : lista(o, "itens")) {
         const QJsonObject io = objeto(vi);
         ItemPedidoLumerio i;
         i.id_pedido_item = inteiro(io, "id_pedido_item");
         i.url_foto = texto(io, "url_foto");
         i.descricao = texto(io, "descricao");
-        i.vl_unit = dinheiro(io, "vl_unit");
-        i.qtd = Quantity::fromString(decimal(io, "qtd"));
+        i.vl_unit = dinheiro(io, "vl_unit", o);
+        i.qtd = quantidade(io, "qtd", o);
+        const auto total = checkedMul(i.qtd, i.vl_unit);
+        if (!total)
+            recusaCampo(o, "vl_unit", QStringLiteral("vezes \"qtd\" passa do maior valor que o sistema guarda"));
+        i.vl_total_item = total->round2();
         i.cod_externo = texto(io, "cod_externo");
         for (const QJsonValue &vo : lista(io, "detalhes")) {
             const QJsonObject oo = objeto(vo);
             OpcionalPedidoLumerio op;
             op.id_pedido_detalhe = inteiro(oo, "id_pedido_detalhe");
             op.nome = texto(oo, "nome");
-            op.vl_item = dinheiro(oo, "vl_item");
+            op.vl_item = dinheiro(oo, "vl_item", o);
             op.cod_externo = texto(oo, "cod_externo");
             i.detalhes.append(op);
         }

@@ -81,12 +81,14 @@ struct ItemPedidoLumerio {
     QString url_foto, descricao;
     Currency vl_unit;
     Quantity qtd;
+    Currency vl_total_item; // qtd x vl_unit, rounded to two decimals
     QString cod_externo;
     QList<OpcionalPedidoLumerio> detalhes;
 };
 
 // The order detail (JsonPedidoByIdAPI), read leniently: an absent or null key gives 0 or empty text. The keys it
-// shares with the list's orders are read as theirs.
+// shares with the list's orders are read as theirs. An amount or quantity that does not read or does not fit, or
+// an item's quantity times its price past what an amount holds, refuses the answer naming the field.
 struct DetalhePedidoLumerio : PedidoLumerio {
     Currency vl_taxa_entrega;
     QList<ItemPedidoLumerio> itens;

@@ -176,7 +176,7 @@ VendaGravada CriaVendaDelivery(core::Connection &c, int idCliente, const platfor
                             {QStringLiteral("m"), produto},
                             {QStringLiteral("qtd"), QVariant::fromValue(i.qtd)},
                             {QStringLiteral("unit"), QVariant::fromValue(i.vl_unit)},
-                            {QStringLiteral("total"), QVariant::fromValue((i.qtd * i.vl_unit).round2())},
+                            {QStringLiteral("total"), QVariant::fromValue(i.vl_total_item)},
                             {QStringLiteral("imp"), impressora.isEmpty() ? 0 : impressora.field(0, 0).asInt()}});
         for (const platform::OpcionalPedidoLumerio &o : i.detalhes) {
             const qint64 opcional = codigoInteiro(o.cod_externo, QStringLiteral("opcional"));

@@ -233,3 +233,47 @@ TEST(ClienteLumerio, OrderDetailReadLenientlyButArraysRequired)
     EXPECT_THROW(c.JsonPedidoByIdAPI(4), ErroLumerio);
     EXPECT_THROW(platform::lePedidoLumerio(QJsonObject{{"id_pedido", "abc"}, {"itens", QJsonArray{}}}), ErroLumerio);
 }
+
+// Money and quantities that do not read or do not fit, and products or differences of them that would overflow,
+// refuse the answer naming the order and the field (absent or null still reads 0).
+TEST(ClienteLumerio, AmountsPastTheRangeRefuseTheAnswer)
+{
+    const auto pedido = [](const QJsonObject &item, const QJsonObject &extra = {}) {
+        QJsonObject o{{"id_pedido", 7}, {"vl_total", 10.5}, {"vl_taxa_entrega", "2.00"}, {"itens", QJsonArray{item}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            o.insert(it.key(), it.value());
+        return o;
+    };
+    const QJsonObject item{{"id_pedido_item", 1}, {"vl_unit", "8.50"}, {"qtd", 1}, {"detalhes", QJsonArray{}}};
+    const platform::DetalhePedidoLumerio bom = platform::lePedidoLumerio(pedido(item));
+    EXPECT_EQ(bom.itens[0].vl_total_item, platform::Currency::fromCents(850));
+
+    QJsonObject caro = item, semNumero = item, muitos = item, produto = item, opcional = item;
+    caro["vl_unit"] = "922337203685478";
+    semNumero["qtd"] = "muitos";
+    muitos["qtd"] = 1e300;
+    produto["vl_unit"] = 922337203685.0; // fits; times 10000 it does not
+    produto["qtd"] = 10000;
+    opcional["detalhes"] = QJsonArray{QJsonObject{{"id_pedido_detalhe", 2}, {"vl_item", "1,2,3"}}};
+    struct Caso { const char *nome; QJsonObject resposta; const char *campo; };
+    const Caso casos[] = {
+        {"money text of fifteen digits", pedido(caro), "vl_unit\" traz \"922337203685478\""},
+        {"a quantity in words", pedido(semNumero), "qtd\" traz \"muitos\""},
+        {"a quantity past the range", pedido(muitos), "qtd\" traz"},
+        {"quantity times price", pedido(produto), "vl_unit\" vezes \"qtd\""},
+        {"an optional's money", pedido(opcional), "vl_item\" traz \"1,2,3\""},
+        {"total less the fee", pedido(item, {{"vl_total", 900000000000000.0}, {"vl_taxa_entrega", -900000000000000.0}}),
+         "vl_total\" menos \"vl_taxa_entrega\""},
+        {"the total", pedido(item, {{"vl_total", 1e300}}), "vl_total\" traz"},
+    };
+    for (const Caso &c : casos) {
+        try {
+            platform::lePedidoLumerio(c.resposta);
+            ADD_FAILURE() << c.nome << ": read";
+        } catch (const ErroLumerio &e) {
+            const QString esperado = QStringLiteral("Resposta do aplicativo de delivery recusada (pedido 7): o campo \"")
+                                     + QString::fromUtf8(c.campo);
+            EXPECT_TRUE(e.mensagem().startsWith(esperado)) << c.nome << ": " << e.mensagem().toStdString();
+        }
+    }
+}
