@@ -13,6 +13,9 @@ namespace {
 
 // No member of a sheet this program reads comes near this; a larger one is refused.
 constexpr qsizetype kLimiteMembro = 64 * 1024 * 1024;
+// The last column (XFD) and row of a worksheet.
+constexpr int kUltimaColuna = 16384;
+constexpr int kUltimaLinha = 1048576;
 
 [[noreturn]] void falha(const QString &motivo)
 {
@@ -106,6 +109,8 @@ int LeitorXlsx::numeroColuna(const QString &letras)
         if (u < QLatin1Char('A') || u > QLatin1Char('Z'))
             break;
         n = n * 26 + (u.unicode() - 'A' + 1);
+        if (n > kUltimaColuna)
+            return 0;
     }
     return n;
 }
@@ -115,7 +120,11 @@ void LeitorXlsx::abre(const QString &arquivo)
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw EDAZuException(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivo, f.errorString()));
-    abreDados(f.readAll());
+    try {
+        abreDados(f.readAll());
+    } catch (const EDAZuException &e) {
+        throw EDAZuException(e.message() + QStringLiteral(" (arquivo %1)").arg(arquivo));
+    }
 }
 
 void LeitorXlsx::abreDados(const QByteArray &zip)
@@ -132,12 +141,22 @@ void LeitorXlsx::abreDados(const QByteArray &zip)
             continue;
         if (x.name() == QLatin1String("row")) {
             const QString r = x.attributes().value(QLatin1String("r")).toString();
-            linha = r.isEmpty() ? linha + 1 : r.toInt();
+            bool ok = true;
+            const int n = r.isEmpty() ? linha + 1 : r.toInt(&ok);
+            if (!ok || n < 1 || n > kUltimaLinha)
+                falha(QStringLiteral("a linha \"%1\" não existe numa planilha (vão de 1 a %2)")
+                          .arg(r.isEmpty() ? QString::number(n) : r.left(40))
+                          .arg(kUltimaLinha));
+            linha = n;
             proximaColuna = 1;
         } else if (x.name() == QLatin1String("c")) {
             const QString ref = x.attributes().value(QLatin1String("r")).toString();
             const QString tipo = x.attributes().value(QLatin1String("t")).toString();
             const int coluna = ref.isEmpty() ? proximaColuna : numeroColuna(ref);
+            if (ref.isEmpty() && coluna > kUltimaColuna)
+                falha(QStringLiteral("a linha %1 tem uma célula depois da coluna XFD, a última de uma planilha").arg(linha));
+            if (coluna < 1 || coluna > kUltimaColuna)
+                falha(QStringLiteral("a referência de célula \"%1\" não existe numa planilha (colunas de A a XFD)").arg(ref.left(40)));
             proximaColuna = coluna + 1;
             QString valor, inline_;
             bool temInline = false;
@@ -153,8 +172,12 @@ void LeitorXlsx::abreDados(const QByteArray &zip)
             }
             QString texto;
             if (tipo == QLatin1String("s")) {
-                const int i = valor.toInt();
-                texto = i >= 0 && i < textos.size() ? textos[i] : QString();
+                bool ok = false;
+                const int i = valor.toInt(&ok);
+                if (!ok || i < 0 || i >= textos.size())
+                    falha(QStringLiteral("a célula %1 aponta o texto compartilhado \"%2\", que não existe")
+                              .arg(ref.isEmpty() ? QString::number(coluna) : ref.left(40), valor.left(40)));
+                texto = textos[i];
             } else if (tipo == QLatin1String("inlineStr") || temInline) {
                 texto = inline_;
             } else if (tipo == QLatin1String("b")) {

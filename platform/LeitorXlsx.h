@@ -16,7 +16,8 @@ public:
     // The text of a cell by column letter(s) and row ("A", 2); empty when there is none.
     QString celula(const QString &coluna, int linha) const;
 
-    // The 1-based column of a column's letters ("A" 1, "AA" 27).
+    // The 1-based column of a column's letters ("A" 1, "AA" 27); 0 past the last column (XFD, 16384) or when
+    // there are no letters. A cell reference, a row number or a shared text that cannot exist refuses the file.
     static int numeroColuna(const QString &letras);
 
 private:

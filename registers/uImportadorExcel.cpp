@@ -173,11 +173,9 @@ void TFmImportadorExcel::btCarregarClick()
         informacao(QStringLiteral("A importação foi realizada com êxito."));
         m_lista.salvar(arquivoBase());
     });
-    // A failed read shows what was read so far, not saved.
-    if (!lida) {
-        m_lista = nova;
+    // A refused file is not taken at all: the list stays the one loaded before (the one saved).
+    if (!lida)
         mostraLista();
-    }
 }
 
 QList<LinhaImportacao> TFmImportadorExcel::linhasImportacao() const

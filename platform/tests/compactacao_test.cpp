@@ -87,3 +87,57 @@ TEST(compactacao, XlsxCellsOfTheFirstSheet)
     EXPECT_TRUE(l.celula(QStringLiteral("D"), 1).isEmpty());
     EXPECT_FALSE(erroDe([&] { l.abreDados("nada"); }).isEmpty());
 }
+
+namespace {
+
+// A workbook whose first sheet has the given rows (the XML inside <sheetData>).
+QByteArray pastaDeTrabalho(const QString &linhas)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import sys,io,zipfile\nb=io.BytesIO();z=zipfile.ZipFile(b,'w')\n"
+                 "z.writestr('xl/workbook.xml','<workbook xmlns:r=\"r\"><sheets><sheet name=\"P\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                 "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/p.xml\"/></Relationships>')\n"
+                 "z.writestr('xl/sharedStrings.xml','<sst><si><t>um</t></si></sst>')\n"
+                 "z.writestr('xl/worksheets/p.xml','<worksheet><sheetData>'+sys.argv[1]+'</sheetData></worksheet>')\n"
+                 "z.close();sys.stdout.buffer.write(b.getvalue())"),
+             linhas});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+// A worksheet ends at column XFD and row 1048576: a reference past them (seven letters overflowed the column
+// number) refuses the file, naming the reference, instead of landing on some other cell.
+TEST(compactacao, XlsxReferencesPastTheSheetRefuseTheFile)
+{
+    struct Coluna { const char *letras; int numero; };
+    const Coluna colunas[] = {{"A", 1}, {"Z", 26}, {"AA", 27}, {"XFD", 16384}, {"XFE", 0}, {"AAAAAAA", 0}, {"ZZZZZZZZZZ", 0}, {"", 0}};
+    for (const Coluna &c : colunas)
+        EXPECT_EQ(LeitorXlsx::numeroColuna(QString::fromLatin1(c.letras)), c.numero) << c.letras;
+
+    LeitorXlsx l;
+    l.abreDados(pastaDeTrabalho(QStringLiteral("<row r=\"1048576\"><c t=\"s\"><v>0</v></c><c r=\"XFD1048576\"><v>9</v></c></row>")));
+    EXPECT_EQ(l.linhas(), 1048576);
+    EXPECT_EQ(l.celula(QStringLiteral("A"), 1048576), QStringLiteral("um"));
+    EXPECT_EQ(l.celula(QStringLiteral("XFD"), 1048576), QStringLiteral("9"));
+
+    struct Caso { const char *linhas; const char *mensagem; };
+    const Caso casos[] = {
+        {"<row r=\"2\"><c r=\"AAAAAAA2\"><v>1</v></c></row>", "a referência de célula \"AAAAAAA2\" não existe"},
+        {"<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>", "a referência de célula \"XFE2\" não existe"},
+        {"<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>", "a linha 2 tem uma célula depois da coluna XFD"},
+        {"<row r=\"1048577\"><c r=\"A1\"><v>1</v></c></row>", "a linha \"1048577\" não existe"},
+        {"<row r=\"99999999999\"><c r=\"A1\"><v>1</v></c></row>", "a linha \"99999999999\" não existe"},
+        {"<row r=\"1048576\"/><row><c r=\"A1\"><v>1</v></c></row>", "a linha \"1048577\" não existe"},
+        {"<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>", "a célula A2 aponta o texto compartilhado \"7\""},
+    };
+    for (const Caso &c : casos) {
+        const QString erro = erroDe([&] { l.abreDados(pastaDeTrabalho(QString::fromLatin1(c.linhas))); });
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Planilha inválida: ") + QString::fromUtf8(c.mensagem))) << erro.toStdString();
+    }
+}

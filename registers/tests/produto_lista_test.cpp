@@ -472,6 +472,56 @@ TEST_F(lista, ImportReadsInlineStringsAndRefusesABrokenFile)
     EXPECT_EQ(g.gridProdutos->rowCount(), 1);
 }
 
+// A sheet with a cell reference past the last column, or money text past what an amount holds, is refused with
+// its reason and the list kept is the one loaded before.
+TEST_F(lista, ImportRefusesAReferencePastTheSheetAndMoneyPastTheRange)
+{
+    const auto planilha = [this](const QString &nome, const QString &linha2) {
+        const QString arquivo = home.filePath(nome);
+        python(QStringLiteral(
+                   "import zipfile, sys\n"
+                   "z = zipfile.ZipFile('%1', 'w')\n"
+                   "z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets><sheet name=\"P\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/p.xml\"/>"
+                   "</Relationships>')\n"
+                   "z.writestr('xl/worksheets/p.xml', '<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C</t></is></c>"
+                   "</row><row r=\"2\"><c r=\"A2\"><v>15</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>X-TUDO</t></is></c>%2</row>"
+                   "</sheetData></worksheet>')\n"
+                   "z.close()\n")
+                   .arg(arquivo, linha2));
+        return arquivo;
+    };
+    const QString boa = planilha(QStringLiteral("boa.xlsx"), QStringLiteral("<c r=\"F2\"><v>8.25</v></c>"));
+    const QString longe = planilha(QStringLiteral("longe.xlsx"), QStringLiteral("<c r=\"AAAAAAA2\"><v>8.25</v></c>"));
+    const QString caro = planilha(QStringLiteral("caro.xlsx"), QStringLiteral("<c r=\"F2\"><v>922337203685478</v></c>"));
+    TFmImportadorExcel f(nullptr);
+    f.edArquivo->setText(boa);
+    f.btCarregar->click();
+    ASSERT_EQ(f.gridProdutos->rowCount(), 1);
+
+    dialogos.clear();
+    f.edArquivo->setText(longe);
+    f.btCarregar->click();
+    EXPECT_EQ(dialogos.messages(),
+              QStringList{QStringLiteral("Erro: Planilha inválida: a referência de célula \"AAAAAAA2\" não existe numa planilha "
+                                         "(colunas de A a XFD) (arquivo %1)")
+                              .arg(longe)});
+    EXPECT_EQ(f.gridProdutos->rowCount(), 1); // the list loaded before
+
+    dialogos.clear();
+    f.edArquivo->setText(caro);
+    f.btCarregar->click();
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Erro: valor inválido na linha 2: 922337203685478")});
+    // Not half a row with no price, ready to be imported as zero: the list loaded before.
+    ASSERT_EQ(f.gridProdutos->rowCount(), 1);
+    EXPECT_EQ(f.linhasImportacao()[0].valor, Currency::fromCents(825));
+
+    // Neither was saved: the kept list is the good one.
+    TFmImportadorExcel g(nullptr);
+    ASSERT_EQ(g.gridProdutos->rowCount(), 1);
+    EXPECT_EQ(g.linhasImportacao()[0].valor, Currency::fromCents(825));
+}
+
 // ---- The delivery app's menu ----
 
 class vincula : public lista {
