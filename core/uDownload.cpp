@@ -41,15 +41,24 @@ bool g_encerramentoPedido = false;
 
 QString IniciaAtualizador(const QString &arquivo, const QByteArray &assinatura, const QByteArray &chavePublica)
 {
+    const QString nome = QDir::toNativeSeparators(arquivo);
     QFile f(arquivo);
     if (!f.exists())
-        return QStringLiteral("O arquivo %1 não existe.").arg(QDir::toNativeSeparators(arquivo));
-    const QFileDevice::Permissions execucao = QFileDevice::ExeOwner | QFileDevice::ExeUser;
-    if (!f.setPermissions(f.permissions() | QFileDevice::ReadOwner | QFileDevice::ReadUser | execucao))
-        return QStringLiteral("Não foi possível marcar %1 como executável: %2").arg(QDir::toNativeSeparators(arquivo), f.errorString());
+        return QStringLiteral("O arquivo %1 não existe.").arg(nome);
+    // A file that fails its check or cannot start is never left runnable in the program's folder.
+    const auto apaga = [&](const QString &motivo) -> QString {
+        QFile baixado(arquivo);
+        if (baixado.remove())
+            return motivo + QStringLiteral("\r\n\r\nO arquivo baixado foi apagado.");
+        return motivo + QStringLiteral("\r\n\r\nNão foi possível apagar o arquivo baixado %1: %2").arg(nome, baixado.errorString());
+    };
+    // The check comes first: a file that fails it never gets its run bit.
     QString erro;
     if (!platform::verificaAssinaturaArquivo(arquivo, assinatura, chavePublica, &erro))
-        return QStringLiteral("O arquivo baixado não passou na conferência de autenticidade: ") + erro;
+        return apaga(QStringLiteral("O arquivo baixado não passou na conferência de autenticidade: ") + erro);
+    const QFileDevice::Permissions execucao = QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (!f.setPermissions(f.permissions() | QFileDevice::ReadOwner | QFileDevice::ReadUser | execucao))
+        return apaga(QStringLiteral("Não foi possível marcar %1 como executável: %2").arg(nome, f.errorString()));
     QProcess p;
     p.setProgram(QFileInfo(arquivo).absoluteFilePath());
     p.setArguments({});
@@ -59,8 +68,8 @@ QString IniciaAtualizador(const QString &arquivo, const QByteArray &assinatura, 
     p.setStandardErrorFile(QProcess::nullDevice());
     if (!p.startDetached()) {
         const QString motivo = p.errorString();
-        return QStringLiteral("Não foi possível iniciar o atualizador %1: %2")
-            .arg(QDir::toNativeSeparators(arquivo), motivo.isEmpty() ? QStringLiteral("erro desconhecido") : motivo);
+        return apaga(QStringLiteral("Não foi possível iniciar o atualizador %1: %2")
+                         .arg(nome, motivo.isEmpty() ? QStringLiteral("erro desconhecido") : motivo));
     }
     return {};
 }

@@ -13,9 +13,10 @@ class QPushButton;
 
 namespace core {
 
-// Starts a downloaded updater: sets its run bit, checks its signature again against the publisher's key, then
+// Starts a downloaded updater: checks its signature again against the publisher's key, then sets its run bit and
 // starts it directly (no shell), detached, without arguments, in the application folder. Empty when it
-// started; otherwise the reason it could not.
+// started; otherwise the reason it could not, and the file is deleted (a file that fails the check never gets
+// its run bit).
 QString IniciaAtualizador(const QString &arquivo, const QByteArray &assinatura, const QByteArray &chavePublica);
 
 // Ends the program once the updater has started, so that it can replace the program. By default it marks the

@@ -330,9 +330,12 @@ TEST(Atualizacao, DownloadDialogStartsTheCheckedUpdaterAndEndsTheProgram)
         const QString texto = dialogos.shown()[0].text;
         EXPECT_TRUE(texto.startsWith("Não foi possível iniciar a atualização.\r\n\r\nNão foi possível iniciar o atualizador "))
             << texto.toStdString();
+        EXPECT_TRUE(texto.contains("\r\n\r\nO arquivo baixado foi apagado.")) << texto.toStdString();
         EXPECT_FALSE(texto.contains("irá atualizar agora"));
         EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
         EXPECT_EQ(frm.result(), QDialog::Rejected);
+        // Not left runnable in the program's folder.
+        EXPECT_FALSE(QFile::exists(app.filePath("AtualizaVantora.exe")));
     }
     EXPECT_EQ(encerramentos, 1);
     EXPECT_TRUE(iniciosDoAtualizador(app.path(), false).isEmpty());
@@ -340,8 +343,9 @@ TEST(Atualizacao, DownloadDialogStartsTheCheckedUpdaterAndEndsTheProgram)
     core::setAppDir(QString());
 }
 
-// The file is checked again just before it runs: one changed after the download is not started.
-TEST(Atualizacao, AnUpdaterChangedAfterTheDownloadIsNotStarted)
+// The file is checked again just before it runs: one changed after the download is deleted, never run, and the
+// message says why.
+TEST(Atualizacao, AnUpdaterChangedAfterTheDownloadIsDeletedAndNeverRun)
 {
     QTemporaryDir app;
     core::setAppDir(app.path());
@@ -349,6 +353,13 @@ TEST(Atualizacao, AnUpdaterChangedAfterTheDownloadIsNotStarted)
     grava(arquivo, Publicacao::instance().atualizador + "echo alterado\n");
     const QString erro = core::IniciaAtualizador(arquivo, Publicacao::instance().assinatura, Publicacao::instance().chavePublica);
     EXPECT_TRUE(erro.startsWith("O arquivo baixado não passou na conferência de autenticidade")) << erro.toStdString();
+    EXPECT_TRUE(erro.endsWith("\r\n\r\nO arquivo baixado foi apagado.")) << erro.toStdString();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    // With the signature of another file: the same.
+    grava(arquivo, Publicacao::instance().atualizador);
+    EXPECT_TRUE(core::IniciaAtualizador(arquivo, Publicacao::instance().assinaturaDeOutroArquivo, Publicacao::instance().chavePublica)
+                    .endsWith("O arquivo baixado foi apagado."));
+    EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_TRUE(core::IniciaAtualizador(app.filePath("nao-existe"), Publicacao::instance().assinatura,
                                         Publicacao::instance().chavePublica)
                     .startsWith("O arquivo "));
