@@ -122,7 +122,16 @@ void CarregarNFe(const nfe::TNFe &n, NotaImportacao &nota)
         it.unidade = p.uCom.left(3);
         it.quantidade = toQuantity(p.qCom);
         it.valor_unitario = p.vUnCom.paraCurrency().value_or(Currency());
-        it.valor_total = p.vProd - p.vDesc + p.vOutro;
+        // Amounts of the supplier's file: a total past what an amount holds refuses the file.
+        const std::optional<Currency> semDesconto = p.vProd.checkedSub(p.vDesc);
+        const std::optional<Currency> total = semDesconto ? semDesconto->checkedAdd(p.vOutro) : std::nullopt;
+        if (!total)
+            throw std::runtime_error(QStringLiteral("O item %1 da nota (nItem %2) traz vProd - vDesc + vOutro acima do maior "
+                                                    "valor que o sistema guarda.")
+                                         .arg(i + 1)
+                                         .arg(p.nItem)
+                                         .toStdString());
+        it.valor_total = *total;
         it.valor_desconto = p.vDesc;
         it.valor_despesas = p.vOutro;
         it.valor_frete = p.vFrete;

@@ -243,6 +243,34 @@ TEST(CfopVendaImportacao, SaleCfopByDocumentCfop)
         EXPECT_EQ(cfopVenda(QString::fromLatin1(c.first)), QString::fromLatin1(c.second)) << c.first;
 }
 
+// An item whose total (vProd - vDesc + vOutro) passes what an amount holds refuses the file, naming the item,
+// instead of wrapping into another value.
+TEST(CarregarNFeImportacao, AnItemTotalPastTheRangeRefusesTheFile)
+{
+    nfe::TNFe n;
+    nfe_test::preencherBase(n, 55);
+    nfe::TDetCollectionItem &bom = nfe_test::adicionarItem(n);
+    bom.Prod.vProd = M("10.00");
+    bom.Prod.vDesc = M("1.00");
+    bom.Prod.vOutro = M("0.50");
+    nfe::TDetCollectionItem &d = nfe_test::adicionarItem(n);
+    d.Prod.nItem = 2;
+    d.Prod.vProd = M("900000000000000"); // fits; with the other charges it does not
+    d.Prod.vOutro = M("900000000000000");
+    NotaImportacao nota;
+    try {
+        CarregarNFe(n, nota);
+        ADD_FAILURE() << "loaded, total " << nota.itens.value(1).valor_total.toString(2).toStdString();
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("O item 2 da nota (nItem 2) traz vProd - vDesc + vOutro acima do maior valor que o sistema guarda."));
+    }
+    d.Prod.vOutro = M("-900000000000000");
+    CarregarNFe(n, nota);
+    EXPECT_EQ(nota.itens[0].valor_total, M("9.50"));
+    EXPECT_TRUE(nota.itens[1].valor_total.isZero());
+}
+
 TEST(GtinImportacao, OnlyValidCodesOfEightToThirteenCharacters)
 {
     const std::pair<const char *, bool> casos[] = {
