@@ -36,8 +36,8 @@ BUILDS_ON = {
                  "backoffice"],
     "sincrolar": ["core"],
 }
-# app/ and testsupport/ may include every library folder (testsupport not app/).
-TOP = {"app", "testsupport"}
+# app/, testsupport/ and the fuzz targets (fuzz/) may include every library folder (none of them app/).
+TOP = {"app", "testsupport", "fuzz"}
 
 # Headers private to their folder.
 PRIVATE = {"platform/CurlCommon.h": "platform"}

@@ -1,33 +1,32 @@
 #!/usr/bin/env bash
 # Builds everything and runs the tests against a throw-away PostgreSQL cluster.
-#   scripts/test.sh [--plain] [--sanitize] [--werror] [ctest arguments...]
-# --sanitize builds in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests
-# there; with --plain as well, both runs share one cluster. --werror builds with warnings as errors.
+#   scripts/test.sh [--plain] [--sanitize] [--clang] [--clang-sanitize] [--werror] [ctest arguments...]
+# --plain (the default) builds with GCC in build/; --sanitize with AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-asan/; --clang with clang in build-clang/; --clang-sanitize with clang, both sanitizers and the fuzz
+# targets in build-clang-asan/ (scripts/builds.sh). Several runs share one PostgreSQL cluster. --werror builds with
+# warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/builds.sh"
 runs=(); werror=
 while [ $# -gt 0 ]; do
   case "$1" in
     --plain) runs+=(plain); shift;;
     --sanitize) runs+=(sanitize); shift;;
+    --clang) runs+=(clang); shift;;
+    --clang-sanitize) runs+=(clang-sanitize); shift;;
     --werror) werror=-DVANTORA_WERROR=ON; shift;;
     *) break;;
   esac
 done
 [ ${#runs[@]} -gt 0 ] || runs=(plain)
 "$root/scripts/setup-deps.sh"
+vantora_sanitizer_env
 
-# Sanitizer settings (read at build time too: test discovery runs the test programs).
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-
-build_dir() { if [ "$1" = sanitize ]; then echo "$root/build-asan"; else echo "$root/build"; fi; }
 dirs=()
 for run in "${runs[@]}"; do
-  sanitize=; [ "$run" = sanitize ] && sanitize=-DVANTORA_SANITIZE=ON
-  BUILD_DIR=$(build_dir "$run") VANTORA_CMAKE_ARGS="$sanitize $werror" "$root/scripts/build.sh"
-  dirs+=("$(build_dir "$run")")
+  BUILD_DIR=$(vantora_build_dir "$run") VANTORA_CMAKE_ARGS="$(vantora_build_args "$run") $werror" "$root/scripts/build.sh"
+  dirs+=("$(vantora_build_dir "$run")")
 done
 
 export QT_QPA_PLATFORM=offscreen
