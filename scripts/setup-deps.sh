@@ -9,6 +9,8 @@ set -euo pipefail
 PKGS=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
+  # the second compiler, its sanitizer and libFuzzer run-times, and the symbolizer of their reports
+  clang libclang-rt-14-dev llvm
   # Qt 6 and what its CMake packages pull in: Gui needs OpenGL (libgl-dev), Charts needs Qt6OpenGL
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-serialport-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qt6-translations-l10n
