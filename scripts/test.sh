@@ -4,7 +4,7 @@
 # --plain (the default) builds with GCC in build/; --sanitize with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/; --clang with clang in build-clang/; --clang-sanitize with clang, both sanitizers and the fuzz
 # targets in build-clang-asan/ (scripts/builds.sh). Several runs share one PostgreSQL cluster. --werror builds with
-# warnings as errors.
+# warnings as errors. VANTORA_JOBS caps the build's jobs and the tests run at once (all cores by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/builds.sh"
@@ -35,7 +35,7 @@ export VANTORA_DBTEMPLATE="${dirs[0]}/bin/vantora_dbtemplate"
 runner='n=$1; shift; ds=("${@:1:$n}"); shift "$n"; status=0
 for d in "${ds[@]}"; do
   [ "$n" -gt 1 ] && echo "== tests: $d"
-  (cd "$d" && ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"); rc=$?
+  (cd "$d" && ctest --output-on-failure -j"${VANTORA_JOBS:-$(nproc)}" --timeout 600 "$@"); rc=$?
   [ $rc -eq 0 ] || status=$rc
 done
 exit $status'
