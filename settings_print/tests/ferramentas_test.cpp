@@ -252,9 +252,10 @@ TEST_F(Ferramentas, MapaDoTeclado)
 // Showing the Mobile page writes the default row once and shows the address; the QR print carries it.
 TEST_F(Ferramentas, PaginaMobileEQRCode)
 {
-    testsupport::CapturePrinter captura(dir.path());
+    // The printers outlive the capture, which lets go of their log when it ends.
     ImpressorasPOS impressoras;
     setImpressorasPOS(&impressoras);
+    testsupport::CapturePrinter captura(dir.path());
     captura.observa(impressoras.DAZuPosPrinter1);
     captura.gravaLayout(QStringLiteral("CAIXA"));
 
