@@ -63,6 +63,27 @@ void compensaDescontoAcrescimo(Currency &desconto, Currency &acrescimo)
     }
 }
 
+std::vector<Currency> rateiaPorValor(const std::vector<Currency> &valores, Currency montante)
+{
+    std::vector<Currency> partes(valores.size());
+    if (valores.empty() || montante.isZero())
+        return partes;
+    Currency soma, rateado;
+    for (const Currency &v : valores)
+        soma += v;
+    for (size_t k = 0; k < valores.size(); ++k) {
+        partes[k] = round2Razao(__int128(valores[k].raw()) * montante.raw(), soma.raw());
+        rateado += partes[k];
+    }
+    partes.front() += round2(montante - rateado);
+    return partes;
+}
+
+Currency valorOperacao(Currency vProd, Currency vDesc, Currency vOutro, Currency vFrete, Currency vSeg)
+{
+    return vProd - vDesc + vOutro + vFrete + vSeg;
+}
+
 namespace {
 
 // rate / 100 x base in cents, rounded once; a positive value under one cent is one cent.

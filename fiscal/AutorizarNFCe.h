@@ -27,6 +27,12 @@ Currency round2Razao(__int128 numerador, __int128 denominador);
 // A sale's discount and surcharge both above zero are netted: only their difference stays, on the larger side
 // (both zero when they are equal).
 void compensaDescontoAcrescimo(Currency &desconto, Currency &acrescimo);
+// Each item's share of a sale's discount or surcharge by its value: value x amount / the items' sum, to the cent
+// (a tie to the even cent); the cents the rounding leaves go to the first item, so the shares add up to the amount.
+std::vector<Currency> rateiaPorValor(const std::vector<Currency> &valores, Currency montante);
+// The value of an item's operation, the base of its ICMS (before a reduction), PIS and COFINS: its value less its
+// discount plus its freight, insurance and other charges.
+Currency valorOperacao(Currency vProd, Currency vDesc, Currency vOutro, Currency vFrete = {}, Currency vSeg = {});
 // The ICMS of an item as its tax group carries it. The value is the rate of the base the group carries, in
 // cents (a positive value under one cent is one cent), so that the value is that base times the rate.
 struct ICMSItem {

@@ -181,21 +181,22 @@ void GerarNFCe::montar(AutorizarNFCe &s)
     if (prod.isEmpty())
         throw std::runtime_error(
             QStringLiteral("A venda %1 não tem itens para a NFC-e.").arg(id_venda).toStdString());
-    Currency sumDesc, sumAcresc, totEst, totMun, totFed, totLei;
+    // Each item's share of the discount and of the surcharge (none of a service charge of its own), the cents left
+    // on the first item, so that the items' shares add up to the document's.
+    std::vector<Currency> valores;
+    for (int r = 0; r < prod.rowCount(); ++r)
+        valores.push_back(prod.field(r, QStringLiteral("Total")).asCurrency());
+    const std::vector<Currency> descontos = rateiaPorValor(valores, totalDescto);
+    const std::vector<Currency> acrescimos = rateiaPorValor(valores, separa ? Currency() : totalAcresc);
+    Currency totEst, totMun, totFed, totLei;
     linhasProdutos.clear();
     const __int128 cem = Currency::fromInt(100).raw();
     for (int r = 0; r < prod.rowCount(); ++r) {
         auto f = [&prod, r](const char *nome) { return prod.field(r, QString::fromLatin1(nome)); };
         // The item's value is the amount sold; its unit value follows from it (to ten decimals in the document).
         const Currency quant = f("Quant").asCurrency();
-        const Currency subtotal = f("Total").asCurrency();
+        const Currency subtotal = valores[size_t(r)];
         const Currency unit = quant.isZero() ? subtotal : subtotal.div(quant);
-        const Currency itemDesc = totalDescto > Currency()
-                                      ? round2Razao(__int128(subtotal.raw()) * totalDescto.raw(), totalVendaItens.raw())
-                                      : Currency();
-        const Currency itemAcresc = totalAcresc > Currency()
-                                        ? round2Razao(__int128(subtotal.raw()) * totalAcresc.raw(), totalVendaItens.raw())
-                                        : Currency();
         // rate / 100 × subtotal
         auto taxa = [&](const char *nome) {
             return round2Razao(__int128(f(nome).asCurrency().raw()) * subtotal.raw(), cem);
@@ -215,10 +216,13 @@ void GerarNFCe::montar(AutorizarNFCe &s)
         it.unidade = f("Unidade").asString();
         it.quantidade = quant;
         it.unitario = unit;
-        it.descto = itemDesc;
-        it.outros = separa ? Currency() : itemAcresc;
+        it.descto = descontos[size_t(r)];
+        it.outros = acrescimos[size_t(r)];
         it.vTrib12741 = vTrib;
-        const ICMSItem icms = CalcularICMS(it.ICMS_CSTCSOSN, round2(f("ICMS_Perc").asCurrency()), subtotal,
+        // The taxes are on the operation's value: the item's value less its discount plus its other charges
+        // (the ICMS base then reduced where the code reduces it).
+        const Currency operacao = valorOperacao(subtotal, it.descto, it.outros);
+        const ICMSItem icms = CalcularICMS(it.ICMS_CSTCSOSN, round2(f("ICMS_Perc").asCurrency()), operacao,
                                            round2(f("RedBc").asCurrency()));
         it.ICMS_Perc = icms.pICMS;
         it.ICMS_pRedBC = icms.pRedBC;
@@ -227,16 +231,14 @@ void GerarNFCe::montar(AutorizarNFCe &s)
         it.ICMS_pCredSN = icms.pCredSN;
         it.ICMS_vCredICMSSN = icms.vCredICMSSN;
         it.PIS_Perc = round2(f("PIS_Perc").asCurrency());
-        it.PIS_vBC = subtotal;
-        it.PIS_Valor = round2Razao(__int128(it.PIS_Perc.raw()) * subtotal.raw(), cem);
+        it.PIS_vBC = operacao;
+        it.PIS_Valor = round2Razao(__int128(it.PIS_Perc.raw()) * operacao.raw(), cem);
         it.COFINS_Perc = round2(f("COFINS_Perc").asCurrency());
-        it.COFINS_vBC = subtotal;
-        it.COFINS_vBCProd = subtotal;
-        it.COFINS_Valor = round2Razao(__int128(it.COFINS_Perc.raw()) * subtotal.raw(), cem);
+        it.COFINS_vBC = operacao;
+        it.COFINS_vBCProd = operacao;
+        it.COFINS_Valor = round2Razao(__int128(it.COFINS_Perc.raw()) * operacao.raw(), cem);
         it.total_item = subtotal;
         s.addProduto(it);
-        sumDesc += itemDesc;
-        sumAcresc += itemAcresc;
 
         LinhaProduto l;
         l.nItem = f("nItem").asInt();
@@ -260,12 +262,6 @@ void GerarNFCe::montar(AutorizarNFCe &s)
             s.addProduto(it);
         }
     }
-    // What the spread left goes to the first item, so that the items' discounts (and surcharges) add up to the
-    // document's.
-    ProdutoNFCe &primeiro = s.aProdutos.front();
-    primeiro.descto += round2(totalDescto - sumDesc);
-    if (!separa)
-        primeiro.outros += round2(totalAcresc - sumAcresc);
 
     if (separa)
         s.addTotais(totalDescto, Currency(), totLei, totalVendaItens + totalAcresc, totEst, totFed, totMun);

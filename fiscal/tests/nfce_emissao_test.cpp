@@ -263,8 +263,10 @@ TEST_F(Emissao, VendaAutorizadaGravadaImpressaEEnviadaANuvem)
         const char *pisValor;
         const char *cfop, *red;
     } esperados[] = {
-        {0, 0, "18.00", "7.20", 1, "0.66", "5102", "0.00"},
-        {2, 20, "12.00", "0.80", 1, "0.00", "5405", "33.33"},
+        // The 2.00 discount over 40.00 + 10.00 + 12.00 by value: 1.29, 0.32 and 0.39. The taxes are on the value
+        // less its share: 18 % of 38.71 and 1.65 % of it; 12 % of 9.68 reduced by 33.33 % (6.45).
+        {0, 0, "18.00", "6.97", 1, "0.64", "5102", "0.00"},
+        {2, 20, "12.00", "0.77", 1, "0.00", "5405", "33.33"},
         {0, 40, "0.00", "0.00", 7, "0.00", "5102", "0.00"},
     };
     for (int k = 0; k < 3; ++k) {

@@ -140,6 +140,9 @@ const std::vector<Caso> &casos()
          true, {{DINHEIRO, "100.00"}}, false},
         {"redução gravada no item", false, {{P20, "1", "40.00", "40.00", "0", "0", "50"}}, "0", "0", false, {{CREDITO, "40.00"}},
          false},
+        {"10 % de desconto da venda sobre CST 00, 20 e 40, um centavo a tirar do primeiro", false,
+         {{P00, "1", "25.95", "25.95"}, {P20, "3", "6.15", "18.45"}, {P40, "1", "12.95", "12.95"}}, "5.74", "0", false,
+         {{DINHEIRO, "51.61"}}, false},
         {"Simples Nacional: CSOSN 101, 102, 500 e 900", true,
          {{S101, "1", "29.70", "29.70"}, {S102, "1", "10.00", "10.00"}, {S500, "1", "5.00", "5.00"}, {S900, "1", "12.00", "12.00"}},
          "0", "0", false, {{DINHEIRO, "30.00"}, {PIX, "26.70"}}, false},
@@ -173,6 +176,23 @@ Esperado esperado(const Caso &c)
         pago += centavos(p.valor);
     e.troco = pago - e.total;
     return e;
+}
+
+// Each item's share of `montante` cents by its value (value x amount / the items' sum, a half to the even cent),
+// the cents the rounding leaves on the first item.
+std::vector<qint64> rateio(const Caso &c, qint64 montante)
+{
+    std::vector<qint64> partes;
+    qint64 soma = 0, rateado = 0;
+    for (const ItemCaso &i : c.itens)
+        soma += centavos(i.total);
+    for (const ItemCaso &i : c.itens) {
+        partes.push_back(soma == 0 ? 0 : divPar(centavos(i.total) * montante, soma));
+        rateado += partes.back();
+    }
+    if (!partes.empty())
+        partes.front() += montante - rateado;
+    return partes;
 }
 
 // The machine's zone for a while.
@@ -369,6 +389,7 @@ protected:
         ASSERT_EQ(d.itens.size(), int(c.itens.size()));
 
         qint64 somaBC = 0, somaICMS = 0, somaDesc = 0, somaOutro = 0;
+        const std::vector<qint64> descontos = rateio(c, e.desconto), outros = rateio(c, e.acrescimo);
         for (int k = 0; k < d.itens.size(); ++k) {
             const LeituraNFe::Item &it = d.itens[k];
             const ItemCaso &ic = c.itens[size_t(k)];
@@ -385,6 +406,11 @@ protected:
             EXPECT_EQ(escala(it.prod.value(QStringLiteral("qCom")), 3), escala(QString::fromLatin1(ic.quantidade), 3));
             EXPECT_EQ(it.prod.value(QStringLiteral("vUnTrib")), it.prod.value(QStringLiteral("vUnCom")));
 
+            // Its share of the sale's discount and surcharge; the operation's value, the base of its taxes.
+            EXPECT_EQ(centavos(it.prod.value(QStringLiteral("vDesc"))), descontos[size_t(k)]);
+            EXPECT_EQ(centavos(it.prod.value(QStringLiteral("vOutro"))), outros[size_t(k)]);
+            const qint64 operacao = vProd - descontos[size_t(k)] + outros[size_t(k)];
+
             // The item's ICMS: the group of its code, the reduced base, the value as that base times the rate (528).
             qint64 vBC = 0, vICMS = 0;
             if (!c.simples) {
@@ -392,7 +418,7 @@ protected:
                 EXPECT_EQ(it.grupoICMS, QString::fromLatin1(grupo));
                 if (p.cst == 0 || p.cst == 20) {
                     const qint64 reducao = p.cst == 20 ? centesimos(ic.reducaoItem ? ic.reducaoItem : p.reducao) : 0;
-                    vBC = porcentagem(vProd, 10000 - reducao);
+                    vBC = porcentagem(operacao, 10000 - reducao);
                     vICMS = porcentagem(vBC, centesimos(p.icms));
                     if (p.cst == 20) {
                         EXPECT_EQ(escala(it.icms.value(QStringLiteral("pRedBC")), 2), reducao);
@@ -412,7 +438,7 @@ protected:
                 EXPECT_FALSE(it.icms.contains(QStringLiteral("vICMS")));
                 if (p.csosn == 101) {
                     EXPECT_EQ(escala(it.icms.value(QStringLiteral("pCredSN")), 2), centesimos(p.icms));
-                    EXPECT_EQ(centavos(it.icms.value(QStringLiteral("vCredICMSSN"))), porcentagem(vProd, centesimos(p.icms)));
+                    EXPECT_EQ(centavos(it.icms.value(QStringLiteral("vCredICMSSN"))), porcentagem(operacao, centesimos(p.icms)));
                 }
             }
             somaBC += vBC;
