@@ -559,46 +559,35 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                 desconto = acrescimo = Currency();
             const bool taxaSeparada = taxaEmItem && acrescimo > Currency();
             Currency mercadorias;
-            for (int k = 0; k < itens.rowCount(); ++k)
-                mercadorias += itens.field(k, 3).asCurrency();
-            // Each item's share of the discount and of the surcharge by its value, the cents left over on the
-            // first item; a service charge of its own is a line of the service-charge product instead.
-            QVector<Currency> operacao(itens.rowCount());
-            auto rateia = [&](const Currency &montante, int sinal) {
-                if (montante.isZero())
-                    return;
-                Currency rateado;
-                for (int k = 0; k < itens.rowCount(); ++k) {
-                    // value × amount / goods, to the cent (a tie to the even cent), as the NFC-e shares them
-                    const Currency parte = fiscal::round2Razao(__int128(itens.field(k, 3).asCurrency().raw()) * montante.raw(),
-                                                               mercadorias.raw());
-                    operacao[k] += parte * sinal;
-                    rateado += parte;
-                }
-                operacao[0] += (montante - rateado) * sinal;
-            };
-            rateia(desconto, -1);
-            if (!taxaSeparada)
-                rateia(acrescimo, 1);
-            // An item's base is its value when it bears ICMS, reduced where its CST reduces it (the NFC-e
-            // computes its ICMS on that base); the reduction is what the base leaves out of the value.
+            std::vector<Currency> valores;
+            for (int k = 0; k < itens.rowCount(); ++k) {
+                valores.push_back(itens.field(k, 3).asCurrency());
+                mercadorias += valores.back();
+            }
+            // Each item's share of the discount and of the surcharge as the NFC-e gave it; a service charge of its
+            // own is a line of the service-charge product instead.
+            const std::vector<Currency> descontos = fiscal::rateiaPorValor(valores, desconto);
+            const std::vector<Currency> acrescimos = fiscal::rateiaPorValor(valores, taxaSeparada ? Currency() : acrescimo);
+            // An item's base is its operation's value when it bears ICMS, reduced where its CST reduces it (the
+            // NFC-e computes its ICMS on that base); the reduction is what the base leaves out of the operation.
             QMap<ChaveC190, SomaC190> grupos;
             for (int k = 0; k < itens.rowCount(); ++k) {
                 const int cst = itens.field(k, 0).asInt();
                 SomaC190 &s = grupos[{CstIcmsSped(cst), RetiraPontuacaoSped(itens.field(k, 1).asString()),
                                       itens.field(k, 2).asCurrency().raw()}];
-                const Currency valor = itens.field(k, 3).asCurrency(), icms = itens.field(k, 4).asCurrency();
+                const Currency operacao = fiscal::valorOperacao(valores[size_t(k)], descontos[size_t(k)], acrescimos[size_t(k)]);
+                const Currency icms = itens.field(k, 4).asCurrency();
                 Currency base;
                 if (icms > Currency())
                     base = cstComReducao(cst) || cst == 90
-                               ? fiscal::round2Razao(__int128(valor.raw()) * (Currency::fromInt(100) - itens.field(k, 5).asCurrency()).raw(),
+                               ? fiscal::round2Razao(__int128(operacao.raw()) * (Currency::fromInt(100) - itens.field(k, 5).asCurrency()).raw(),
                                                      Currency::fromInt(100).raw())
-                               : valor;
-                s.operacao += valor + operacao[k];
+                               : operacao;
+                s.operacao += operacao;
                 s.base += base;
                 s.icms += icms;
                 if (cstComReducao(cst) && base > Currency())
-                    s.reducao += valor - base;
+                    s.reducao += operacao - base;
             }
             if (taxaSeparada) {
                 grupos[chaveTaxa].operacao += acrescimo;

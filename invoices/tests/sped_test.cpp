@@ -115,10 +115,12 @@ protected:
                 "(1, 103, 1, 13, 30.00, 3.60, 33.33, 4), (1, 103, 2, 13, 12.00, 1.08, null, 4), "
                 "(1, 103, 3, 10, 10.00, 1.80, null, 4), (1, 103, 4, 10, 7.00, 1.26, null, 2), "
                 // A discount of 1,50 and a surcharge of 0,50 at the last closing (an earlier closing of 9,99 left
-                // behind): 1,00 over three items of 10,00, the cent left over on the first.
-                "(1, 104, 1, 11, 10.00, 0, null, 4), (1, 104, 2, 10, 10.00, 1.80, null, 4), (1, 104, 3, 10, 10.00, 1.80, null, 4), "
-                // A surcharge of 2,00 over three items of 10,00: 0,67 each, the first one cent less.
-                "(1, 105, 1, 10, 10.00, 1.80, null, 4), (1, 105, 2, 11, 10.00, 0, null, 4), (1, 105, 3, 10, 10.00, 1.80, null, 4); "
+                // behind): 1,00 over three items of 10,00, the cent left over on the first; the ICMS as the NFC-e
+                // gave it, 18 % of 9,67.
+                "(1, 104, 1, 11, 10.00, 0, null, 4), (1, 104, 2, 10, 10.00, 1.74, null, 4), (1, 104, 3, 10, 10.00, 1.74, null, 4), "
+                // A surcharge of 2,00 over three items of 10,00: 0,67 each, the first one cent less; 18 % of 10,66
+                // and of 10,67.
+                "(1, 105, 1, 10, 10.00, 1.92, null, 4), (1, 105, 2, 11, 10.00, 0, null, 4), (1, 105, 3, 10, 10.00, 1.92, null, 4); "
                 "insert into encerravenda (enc_001, emp_001, ven_001, enc_006, enc_007) values "
                 "(1, 1, 104, 0, 9.99), (2, 1, 104, 0.50, 1.50), (3, 1, 105, 2.00, 0)");
         // A purchase: soft drinks at 18 % with a discount and freight, a beer under tax substitution and an
@@ -323,15 +325,16 @@ TEST_F(Sped, NfceGroupsTakeTheReducedBaseAndTheSalesDiscountAndSurcharge)
          {{"C190", "000", "5102", "18,00", "10,00", "10,00", "1,80", "0,00", "0,00", "0,00", "0,00", ""},
           {"C190", "020", "5102", "18,00", "42,00", "26,00", "4,68", "0,00", "0,00", "16,00", "0,00", ""}}},
         // The last closing's 1,50 discount less its 0,50 surcharge: 0,34 on the first item, 0,33 on the others;
-        // the bases are the items' values, as the NFC-e computed its ICMS.
+        // the bases are the operations' values (less the discount, plus other charges), as the NFC-e computed its
+        // ICMS.
         {"505",
-         {"29,00", "0", "1,00", "0,00", "30,00", "9", "", "", "", "20,00", "3,60"},
-         {{"C190", "000", "5102", "18,00", "19,34", "20,00", "3,60", "0,00", "0,00", "0,00", "0,00", ""},
+         {"29,00", "0", "1,00", "0,00", "30,00", "9", "", "", "", "19,34", "3,48"},
+         {{"C190", "000", "5102", "18,00", "19,34", "19,34", "3,48", "0,00", "0,00", "0,00", "0,00", ""},
           {"C190", "060", "5405", "25,00", "9,66", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}},
         // A 2,00 surcharge: 0,66 on the first item, 0,67 on the others.
         {"506",
-         {"32,00", "0", "0,00", "0,00", "30,00", "9", "", "", "", "20,00", "3,60"},
-         {{"C190", "000", "5102", "18,00", "21,33", "20,00", "3,60", "0,00", "0,00", "0,00", "0,00", ""},
+         {"32,00", "0", "0,00", "0,00", "30,00", "9", "", "", "", "21,33", "3,84"},
+         {{"C190", "000", "5102", "18,00", "21,33", "21,33", "3,84", "0,00", "0,00", "0,00", "0,00", ""},
           {"C190", "060", "5405", "25,00", "10,67", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}}};
     for (const Caso &c : casos) {
         EXPECT_EQ(valores(d[c.numero].c100), c.valores) << qPrintable(c.numero);
@@ -346,7 +349,9 @@ TEST_F(Sped, AServiceChargeIssuedAsAnItemIsAGroupOfItsOwn)
     executa("update empresas set separa_tx_servico_nfe = true where emp_001 = 1; "
             "insert into materiais (mat_001, emp_001, mat_003, uni_001, icms, cst_consumidor, cfop_consumidor, sit_001, "
             "produto_tx_serv) values (16, 1, 'OUTRA TAXA', 1, 18, 0, '5933', 3, true), "
-            "(15, 1, 'TAXA DE SERVICO', 1, 18, 41, '5102', 3, true)");
+            "(15, 1, 'TAXA DE SERVICO', 1, 18, 41, '5102', 3, true); "
+            // The NFC-e then had no surcharge on the items: 18 % of 10,00.
+            "update vendaitem set icms_valor = 1.80 where emp_001 = 1 and ven_001 = 105 and mat_001 = 10");
     const Arquivo a = gera(parametros());
     EXPECT_EQ(confere(a), QStringList());
     QMap<QString, Documento> d = documentos(a);
@@ -357,7 +362,7 @@ TEST_F(Sped, AServiceChargeIssuedAsAnItemIsAGroupOfItsOwn)
                                   {"C190", "041", "5102", "0,00", "2,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""},
                                   {"C190", "060", "5405", "25,00", "10,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", ""}}));
     // A surcharge the discount takes up leaves no service line.
-    EXPECT_EQ(valores(d["505"].c100), (QStringList{"29,00", "0", "1,00", "0,00", "30,00", "9", "", "", "", "20,00", "3,60"}));
+    EXPECT_EQ(valores(d["505"].c100), (QStringList{"29,00", "0", "1,00", "0,00", "30,00", "9", "", "", "", "19,34", "3,48"}));
     EXPECT_EQ(d["505"].analiticos.size(), 2);
 }
 
