@@ -765,7 +765,7 @@ void TDAZuNFeDANFCeFortesFr::rlbDetItemBeforePrint()
     const QString codigo = c->ManterCodigo(p.cEAN, p.cProd);
     const QString qtd = c->FormatarQuantidade(p.qCom, false);
     const QString un = p.uCom.trimmed();
-    const QString vun = c->FormatarValorUnitario(p.vUnCom);
+    const QString vun = c->FormatarValorUnitarioItem(p.vUnCom, p.qCom, p.vProd);
     const QString total = dinheiro(p.vProd);
     const double w2 = m2.rect.width() - 10;
     if (c->ImprimeEmUmaLinha()) {

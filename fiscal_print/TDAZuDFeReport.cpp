@@ -97,6 +97,35 @@ QString TDAZuDFeReport::FormatarValorUnitario(const dfe::Decimal &dValor) const
     return FormatarDecimalBr(dValor, mascara);
 }
 
+QString TDAZuDFeReport::FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd) const
+{
+    const QString configurado = FormatarValorUnitario(vUnCom);
+    int casas = m_casasDecimais.vUnCom();
+    if (m_casasDecimais.Formato == TDetFormato::tdetMascara) {
+        const QString &m = m_casasDecimais.MaskvUnCom;
+        casas = 0;
+        for (qsizetype i = m.indexOf(QLatin1Char('.')) + 1; i > 0 && i < m.size() && (m[i] == QLatin1Char('0') || m[i] == QLatin1Char('#')); ++i)
+            ++casas;
+    }
+    if (qCom.raw() <= 0)
+        return configurado;
+    __int128 escala = 1;
+    for (int d = 0; d < casas; ++d)
+        escala *= 10;
+    for (int d = casas; d <= 10; ++d, escala *= 10) {
+        const std::optional<__int128> unitario = vUnCom.escaladoLargo(d);
+        if (!unitario)
+            return configurado;
+        // The quantity (four decimals) times the value at d decimals against the item's value, at d + 4 decimals.
+        __int128 diferenca = *unitario * qCom.raw() - __int128(vProd.raw()) * escala;
+        if (diferenca < 0)
+            diferenca = -diferenca;
+        if (diferenca < 50 * escala)
+            return d == casas ? configurado : FormatarDecimalBr(vUnCom, platform::FloatMask(d));
+    }
+    return configurado;
+}
+
 QString TDAZuDFeReport::FormatarAliquota(const dfe::Decimal &dValor) const
 {
     const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara

@@ -2,6 +2,7 @@
 // Base of every printed fiscal document: output options, margins, PDF destination, credit lines,
 // logo, number formats of quantities, unit prices and tax rates, and the band reports' logo
 // expansion settings.
+#include "core/Currency.h"
 #include "dfe_base/Valor.h"
 
 #include <QString>
@@ -104,6 +105,9 @@ public:
     // A whole value prints as its plain digits unless dForcarDecimais.
     virtual QString FormatarQuantidade(const dfe::Decimal &dValor, bool dForcarDecimais = false) const;
     virtual QString FormatarValorUnitario(const dfe::Decimal &dValor) const;
+    // An item's unit value as printed: with the decimals set, or with as many more (up to the document's ten) as it
+    // takes for the quantity times the printed value to come to the item's value, to the cent.
+    QString FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd) const;
     virtual QString FormatarAliquota(const dfe::Decimal &dValor) const;
     // Every occurrence of ABloco in ATexto wrapped in ATag and its closing tag ("<n>" -> "</n>").
     QString AplicarAtributoTexto(const QString &ATexto, const QString &ABloco, const QString &ATag) const;

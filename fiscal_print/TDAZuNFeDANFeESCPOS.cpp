@@ -301,7 +301,7 @@ void TDAZuNFeDANFeESCPOS::GerarDetalhesProdutosServicos()
         QString descricao = ManterXProd(*m_nfe, i);
         const QString quantidade = FormatarQuantidade(prod.qCom);
         const QString unidade = prod.uCom.trimmed();
-        const QString unitario = FormatarValorUnitario(prod.vUnCom);
+        const QString unitario = FormatarValorUnitarioItem(prod.vUnCom, prod.qCom, prod.vProd);
         const QString valor = money(prod.vProd);
 
         if (ImprimeEmUmaLinha()) {

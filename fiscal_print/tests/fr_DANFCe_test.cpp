@@ -90,6 +90,15 @@ const QList<Caso> &casos()
          {QStringLiteral("CONSUMIDOR Id. Estrangeiro: AB1234567"), QStringLiteral("Troco R$ 5,00"),
           QStringLiteral("Tributos Totais Incidentes(Lei Federal 12.741/12): R$ 7,45")},
          {QStringLiteral("CONSUMIDOR CPF")}},
+        // 12 for 100,00: 12 x 8,33 = 99,96, so the unit value shows the decimal that makes 12 x 8,333 = 99,996.
+        {"doze_por_cem", "nfce-autorizada.xml",
+         [](TNFe &n, TDAZuNFeDANFCeFortes &) {
+             nfe::TProd &p = n.Det.Items(0).Prod;
+             p.qCom = core::Currency::fromInt(12);
+             p.vUnCom = *dfe::Decimal::ler(QStringLiteral("8.3333333333"));
+             p.vProd = core::Currency::fromInt(100);
+         },
+         Caso::Completo, {QStringLiteral("X 8,333 100,00")}, {QStringLiteral("X 8,33 ")}},
     };
     return c;
 }
@@ -177,7 +186,7 @@ TEST_P(DANFCeFortesPdf, PaginaTextosEQRCode)
     EXPECT_TRUE(codigos.split(QLatin1Char('\n')).contains(QStringLiteral("QR-Code:") + qr)) << codigos.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, DANFCeFortesPdf, ::testing::Range(0, 8),
+INSTANTIATE_TEST_SUITE_P(Casos, DANFCeFortesPdf, ::testing::Range(0, 9),
                          [](const ::testing::TestParamInfo<int> &i) { return std::string(casos()[i.param].nome); });
 
 TEST_F(DANFCeFortes, MemoriaPreviewImpressoraESemPagina)
