@@ -763,7 +763,7 @@ void TDAZuNFeDANFCeFortesFr::rlbDetItemBeforePrint()
     const auto &p = item.Prod;
     const QString numero = QString::number(p.nItem).rightJustified(3, QLatin1Char('0'));
     const QString codigo = c->ManterCodigo(p.cEAN, p.cProd);
-    const QString qtd = c->FormatarQuantidade(p.qCom, false);
+    const QString qtd = c->FormatarQuantidadeItem(p.qCom);
     const QString un = p.uCom.trimmed();
     const QString vun = c->FormatarValorUnitarioItem(p.vUnCom, p.qCom, p.vProd);
     const QString total = dinheiro(p.vProd);

@@ -97,16 +97,32 @@ QString TDAZuDFeReport::FormatarValorUnitario(const dfe::Decimal &dValor) const
     return FormatarDecimalBr(dValor, mascara);
 }
 
+namespace {
+
+// The most decimals a mask shows.
+int casasDaMascara(const QString &m)
+{
+    int casas = 0;
+    for (qsizetype i = m.indexOf(QLatin1Char('.')) + 1; i > 0 && i < m.size() && (m[i] == QLatin1Char('0') || m[i] == QLatin1Char('#')); ++i)
+        ++casas;
+    return casas;
+}
+
+} // namespace
+
+QString TDAZuDFeReport::FormatarQuantidadeItem(const dfe::Decimal &qCom) const
+{
+    const int casas = m_casasDecimais.Formato == TDetFormato::tdetMascara ? casasDaMascara(m_casasDecimais.MaskqCom)
+                                                                          : m_casasDecimais.qCom();
+    const int tem = int(qCom.fracao.size());
+    return tem > casas ? FormatarDecimalBr(qCom, platform::FloatMask(tem)) : FormatarQuantidade(qCom);
+}
+
 QString TDAZuDFeReport::FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd) const
 {
     const QString configurado = FormatarValorUnitario(vUnCom);
-    int casas = m_casasDecimais.vUnCom();
-    if (m_casasDecimais.Formato == TDetFormato::tdetMascara) {
-        const QString &m = m_casasDecimais.MaskvUnCom;
-        casas = 0;
-        for (qsizetype i = m.indexOf(QLatin1Char('.')) + 1; i > 0 && i < m.size() && (m[i] == QLatin1Char('0') || m[i] == QLatin1Char('#')); ++i)
-            ++casas;
-    }
+    const int casas = m_casasDecimais.Formato == TDetFormato::tdetMascara ? casasDaMascara(m_casasDecimais.MaskvUnCom)
+                                                                          : m_casasDecimais.vUnCom();
     if (qCom.raw() <= 0)
         return configurado;
     __int128 escala = 1;

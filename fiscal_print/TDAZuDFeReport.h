@@ -105,6 +105,8 @@ public:
     // A whole value prints as its plain digits unless dForcarDecimais.
     virtual QString FormatarQuantidade(const dfe::Decimal &dValor, bool dForcarDecimais = false) const;
     virtual QString FormatarValorUnitario(const dfe::Decimal &dValor) const;
+    // An item's quantity as printed: with the decimals set, or with all it has when it has more (never rounded).
+    QString FormatarQuantidadeItem(const dfe::Decimal &qCom) const;
     // An item's unit value as printed: with the decimals set, or with as many more (up to the document's ten) as it
     // takes for the quantity times the printed value to come to the item's value, to the cent.
     QString FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd) const;

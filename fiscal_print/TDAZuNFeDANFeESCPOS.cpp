@@ -299,7 +299,7 @@ void TDAZuNFeDANFeESCPOS::GerarDetalhesProdutosServicos()
         const QString numero = QString::number(prod.nItem).rightJustified(3, QLatin1Char('0'));
         const QString codigo = ManterCodigo(prod.cEAN, prod.cProd);
         QString descricao = ManterXProd(*m_nfe, i);
-        const QString quantidade = FormatarQuantidade(prod.qCom);
+        const QString quantidade = FormatarQuantidadeItem(prod.qCom);
         const QString unidade = prod.uCom.trimmed();
         const QString unitario = FormatarValorUnitarioItem(prod.vUnCom, prod.qCom, prod.vProd);
         const QString valor = money(prod.vProd);

@@ -518,6 +518,24 @@ protected:
             if (!pagamentos.isEmpty() || t.startsWith(QStringLiteral("FORMA DE PAGAMENTO")))
                 pagamentos << t;
         }
+        // Each item's line: the quantity times the unit value printed comes to the item's value printed, to the cent.
+        const QRegularExpression linhaItem(
+            QStringLiteral("^([0-9.]+(?:,[0-9]+)?) \\S+ X ([0-9.]+,[0-9]+) ([0-9.]+,[0-9]{2})$"));
+        const auto numero = [](QString t) { return t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')); };
+        int itens = 0;
+        for (const QString &l : linhas) {
+            QString t = l;
+            t.remove(QRegularExpression(QStringLiteral("</?[a-z_]+>")));
+            const QRegularExpressionMatch m = linhaItem.match(t.simplified());
+            if (!m.hasMatch())
+                continue;
+            ++itens;
+            const qint64 q = escala(numero(m.captured(1)), 4), u = escala(numero(m.captured(2)), 10);
+            const qint64 totalItem = centavos(numero(m.captured(3)));
+            const __int128 diferenca = __int128(q) * u - __int128(totalItem) * 1000000000000LL; // 14 decimals
+            EXPECT_LT(diferenca < 0 ? -diferenca : diferenca, __int128(500000000000LL)) << t.simplified().toStdString();
+        }
+        EXPECT_EQ(itens, int(c.itens.size())) << linhas.join(QLatin1Char('\n')).toStdString();
         const bool ajustado = e.desconto > 0 || e.acrescimo > 0;
         EXPECT_EQ(texto(total), texto((ajustado ? QStringLiteral("Valor a Pagar R$ ") : QStringLiteral("Valor total R$ ")) + brl(e.total)));
         ASSERT_GE(pagamentos.size(), int(c.pagamentos.size()) + 1);

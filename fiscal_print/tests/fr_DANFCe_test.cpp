@@ -99,6 +99,15 @@ const QList<Caso> &casos()
              p.vProd = core::Currency::fromInt(100);
          },
          Caso::Completo, {QStringLiteral("X 8,333 100,00")}, {QStringLiteral("X 8,33 ")}},
+        // A weighed 0,375 shows as it is, not as 0,38 (0,38 x 45,89 = 17,44).
+        {"pesado", "nfce-autorizada.xml",
+         [](TNFe &n, TDAZuNFeDANFCeFortes &) {
+             nfe::TProd &p = n.Det.Items(0).Prod;
+             p.qCom = core::Currency::fromString(QStringLiteral("0.375"));
+             p.vUnCom = *dfe::Decimal::ler(QStringLiteral("45.8933333333"));
+             p.vProd = core::Currency::fromString(QStringLiteral("17.21"));
+         },
+         Caso::Completo, {QStringLiteral("0,375 UN X 45,89 17,21")}, {QStringLiteral("0,38 UN")}},
     };
     return c;
 }
@@ -186,7 +195,7 @@ TEST_P(DANFCeFortesPdf, PaginaTextosEQRCode)
     EXPECT_TRUE(codigos.split(QLatin1Char('\n')).contains(QStringLiteral("QR-Code:") + qr)) << codigos.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, DANFCeFortesPdf, ::testing::Range(0, 9),
+INSTANTIATE_TEST_SUITE_P(Casos, DANFCeFortesPdf, ::testing::Range(0, 10),
                          [](const ::testing::TestParamInfo<int> &i) { return std::string(casos()[i.param].nome); });
 
 TEST_F(DANFCeFortes, MemoriaPreviewImpressoraESemPagina)

@@ -527,33 +527,35 @@ TEST_F(DanfeNFCe, LogoLateral)
     EXPECT_EQ(impressora.ultimasLinhas().value(1), QStringLiteral("</lf></logo>"));
 }
 
-TEST_F(DanfeNFCe, ValorUnitarioQueVezesAQuantidadeDaOTotalDoItem)
+TEST_F(DanfeNFCe, QuantidadeVezesValorUnitarioDaOTotalDoItem)
 {
     // The document's unit value is the item's value over its quantity to ten decimals; the coupon prints it with
-    // its two decimals, or with the fewest more for which quantity x unit value comes to the item's value.
+    // its two decimals, or with the fewest more for which quantity x unit value comes to the item's value. The
+    // quantity prints as it is, with more than its two decimals when it has them.
     const struct {
-        const char *qCom, *vUnCom, *vProd, *unitario;
+        const char *qCom, *vUnCom, *vProd, *quantidade, *unitario;
     } casos[] = {
-        {"1", "6", "6.00", "6,00"},
-        {"2", "5.5", "11.00", "5,50"},
+        {"1", "6", "6.00", "1", "6,00"},
+        {"2", "5.5", "11.00", "2", "5,50"},
         // 12 x 8,33 = 99,96; 12 x 8,333 = 99,996.
-        {"12", "8.3333333333", "100.00", "8,333"},
+        {"12", "8.3333333333", "100.00", "12", "8,333"},
         // 3 x 10,33 = 30,99; 3 x 10,333 = 30,999.
-        {"3", "10.3333333333", "31.00", "10,333"},
+        {"3", "10.3333333333", "31.00", "3", "10,333"},
         // 3 x 3,00 = 9,00; 3 x 2,997 = 8,991.
-        {"3", "2.9966666667", "8.99", "2,997"},
+        {"3", "2.9966666667", "8.99", "3", "2,997"},
         // 7 x 1,43 = 10,01; 7 x 1,429 = 10,003.
-        {"7", "1.4285714286", "10.00", "1,429"},
-        // 0,375 x 45,89 = 17,20875: two decimals are enough.
-        {"0.375", "45.8933333333", "17.21", "45,89"},
-        // 3 x 0,33 = 0,99; 3 x 0,333 = 0,999.
-        {"3", "0.3333333333", "1.00", "0,333"},
+        {"7", "1.4285714286", "10.00", "7", "1,429"},
+        // 0,375 x 45,89 = 17,20875: two decimals are enough (0,38 x 45,89 would be 17,44).
+        {"0.375", "45.8933333333", "17.21", "0,375", "45,89"},
+        // 1,234 x 39,90 = 49,2366.
+        {"1.234", "39.9027552674", "49.24", "1,234", "39,90"},
+        {"1.5", "4", "6.00", "1,50", "4,00"},
         // 30 x 0,33 = 9,90; 30 x 0,333 = 9,99; 30 x 0,3333 = 9,999.
-        {"30", "0.3333333333", "10.00", "0,3333"},
+        {"30", "0.3333333333", "10.00", "30", "0,3333"},
     };
     carregar(kHomologacao);
     impressora.setColunas(36, 48, 18);
-    const QRegularExpression linhaItem(QStringLiteral(" X (\\S+) +(\\S+)$"));
+    const QRegularExpression linhaItem(QStringLiteral("([0-9.,]+) +UN +X ([0-9.,]+) +([0-9.,]+)$"));
     for (const auto &c : casos) {
         SCOPED_TRACE(c.vUnCom);
         nfe::TProd &p = (*notas)[0].NFe().Det.Items(0).Prod;
@@ -561,15 +563,14 @@ TEST_F(DanfeNFCe, ValorUnitarioQueVezesAQuantidadeDaOTotalDoItem)
         p.vUnCom = *dfe::Decimal::ler(QString::fromLatin1(c.vUnCom));
         p.vProd = Currency::fromString(QString::fromLatin1(c.vProd));
         danfe.ImprimirDANFE();
-        QString unitario, total;
+        QStringList achados;
         for (const QString &l : impressora.ultimasLinhas()) {
             const QRegularExpressionMatch m = linhaItem.match(l);
-            if (m.hasMatch()) {
-                unitario = m.captured(1);
-                total = m.captured(2);
-            }
+            if (m.hasMatch())
+                achados = {m.captured(1), m.captured(2), m.captured(3)};
         }
-        EXPECT_EQ(unitario.toStdString(), c.unitario) << LinhasGolden(impressora.ultimasLinhas()).toStdString();
-        EXPECT_EQ(total, QString::fromLatin1(c.vProd).replace(QLatin1Char('.'), QLatin1Char(',')));
+        EXPECT_EQ(achados, (QStringList{QString::fromLatin1(c.quantidade), QString::fromLatin1(c.unitario),
+                                        QString::fromLatin1(c.vProd).replace(QLatin1Char('.'), QLatin1Char(','))}))
+            << LinhasGolden(impressora.ultimasLinhas()).toStdString();
     }
 }
