@@ -35,13 +35,16 @@ QList<JobSAT> JobsSATPendentes(Connection &c)
 
 namespace {
 
+// After the device answered: run again on a fresh connection (the sale's closing lock taken again).
 void marcaExecutado(Connection &c, int id, const QVariant &resposta)
 {
-    if (resposta.isValid())
-        c.exec(QStringLiteral("update sat_monitor set executado = 'S', resposta = :resp where id = :id"),
-               Params{{QStringLiteral("resp"), resposta.toString().left(8000)}, {QStringLiteral("id"), id}});
-    else
-        c.exec(QStringLiteral("update sat_monitor set executado = 'S' where id = :id"), Params{{QStringLiteral("id"), id}});
+    transacaoFechamento(c, [&] {
+        if (resposta.isValid())
+            c.exec(QStringLiteral("update sat_monitor set executado = 'S', resposta = :resp where id = :id"),
+                   Params{{QStringLiteral("resp"), resposta.toString().left(8000)}, {QStringLiteral("id"), id}});
+        else
+            c.exec(QStringLiteral("update sat_monitor set executado = 'S' where id = :id"), Params{{QStringLiteral("id"), id}});
+    }, true);
 }
 
 bool aindaNaFila(Connection &c, int id)
@@ -66,6 +69,9 @@ ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorFiscal &emissor, const st
 
     const QList<JobSAT> jobs = JobsSATPendentes(c);
     for (const JobSAT &job : jobs) {
+        // A job whose answer could not be written even on a fresh connection stays queued: its next pass finds
+        // the sale's CF-e (or its pending session) and answers it.
+        try {
         if (job.comando == QLatin1String("ENVIASAT") && aindaNaFila(c, job.id)) {
             if (job.empresas > 1) {
                 // The sale id alone cannot tell which company's sale this is: issuing would risk the
@@ -109,6 +115,9 @@ ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorFiscal &emissor, const st
             }
         } else if (job.comando != QLatin1String("ENVIASAT")) {
             ++res.ignorados;
+        }
+        } catch (const std::exception &) {
+            ++res.aguardando;
         }
         if (respira)
             respira();

@@ -2,6 +2,8 @@
 
 #include "core/Database.h"
 #include "core/Dialogs.h"
+#include "core/TravaFechamento.h"
+#include "core/uFuncoes.h"
 #include "core/uFuncoesCaixa.h"
 #include "fiscal/AutorizarNFCe.h"
 #include "fiscal/GravacaoFiscalVenda.h"
@@ -11,6 +13,7 @@
 #include "sat/dznCFe.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 
 namespace fiscal {
 
@@ -25,7 +28,7 @@ select 'P' as "Ambiente", 1 as "NumCaixa",
        c.cep_004 as logradouro, c.cli_008 as numero, c.cli_009 as complemento, c.cep_003 as bairro,
        c.cidade_desc as municipio, c.uf as estado,
        ev.enc_007 as "Descto", ev.enc_006 as "Acresc", ev.enc_001 as "ENC_001", v.ven_009 as total_venda,
-       ev.situacao_fiscal, ev.chave_fiscal
+       ev.situacao_fiscal, ev.chave_fiscal, v.nfce_chave_pendente
   from venda v
   join encerravenda ev on ev.ven_001 = v.ven_001 and ev.emp_001 = v.emp_001
   join empresas em on em.emp_001 = v.emp_001
@@ -56,7 +59,8 @@ select f.sfi_codigo as "formaPagto", )") + core::sqlValorRecebidoPagamento(QStri
 
 const QString kSqlDadosCFe = QStringLiteral(R"(
 select 'P' as "Ambiente", v.ven_033 as "Sessao", v.ven_034 as "Chave", 1 as "numCaixa", e.emp_004 as "EmitCNPJ",
-       v.ven_037 as "DataHoraEmissao", v.ven_038 as "ChaveAut", ev.ven_cpfconsum as "DestCNPJCPF"
+       v.ven_037 as "DataHoraEmissao", v.ven_038 as "ChaveAut", ev.ven_cpfconsum as "DestCNPJCPF",
+       coalesce(v.nfce_chave_pendente, '') as "Pendente"
   from venda v
   left join clientes c on c.cli_001 = v.cli_001 and c.emp_001 = v.emp_001
   join encerravenda ev on ev.ven_001 = v.ven_001 and ev.emp_001 = v.emp_001
@@ -66,6 +70,26 @@ select 'P' as "Ambiente", v.ven_033 as "Sessao", v.ven_034 as "Chave", 1 as "num
  limit 1)");
 
 const QString kPrefixoPendente = QStringLiteral("SAT-SESSAO:");
+const QString kPrefixoCancelamento = QStringLiteral("SAT-CANC:");
+
+int sessaoComPrefixo(const QString &prefixo, const QString &chave)
+{
+    if (!chave.startsWith(prefixo))
+        return 0;
+    bool ok = false;
+    const int s = chave.mid(prefixo.size()).toInt(&ok);
+    return ok ? s : 0;
+}
+
+// The device's answer to a session that says it issued nothing there: a refusal of that sale or cancellation,
+// or a session it never had.
+bool sessaoSemDocumento(int codigo)
+{
+    return ((codigo / 1000 == 6 || codigo / 1000 == 7) && codigo % 1000 != 0) || codigo == 11003;
+}
+
+// A session number for a request (the component's range; 0 is never drawn).
+int sorteiaSessao() { return int(QRandomGenerator::global()->bounded(1, 999999)); }
 
 constexpr int64_t pot10(int n)
 {
@@ -115,14 +139,11 @@ Currency GerarCFe::CalcularICMS(const QString &codigo, Currency aliquota, Curren
 
 QString chavePendenteSAT(int sessao) { return kPrefixoPendente + QString::number(sessao); }
 
-int sessaoPendenteSAT(const QString &chave)
-{
-    if (!chave.startsWith(kPrefixoPendente))
-        return 0;
-    bool ok = false;
-    const int s = chave.mid(kPrefixoPendente.size()).toInt(&ok);
-    return ok ? s : 0;
-}
+int sessaoPendenteSAT(const QString &chave) { return sessaoComPrefixo(kPrefixoPendente, chave); }
+
+QString chaveCancelamentoPendenteSAT(int sessao) { return kPrefixoCancelamento + QString::number(sessao); }
+
+int sessaoCancelamentoPendenteSAT(const QString &chave) { return sessaoComPrefixo(kPrefixoCancelamento, chave); }
 
 GerarCFe::GerarCFe(core::Connection &c) : m_c(c) {}
 
@@ -150,7 +171,10 @@ void GerarCFe::lerLinhas()
     m_cab.Acresc = f("Acresc").asCurrency();
     m_cab.total_venda = f("total_venda").asCurrency();
     m_cab.ENC_001 = f("ENC_001").asInt();
-    m_cab.pendente = f("situacao_fiscal").asString() == QLatin1String("P") ? sessaoPendenteSAT(f("chave_fiscal").asString()) : 0;
+    // The session the sale holds, written before its request left; else the closing's pending one.
+    m_cab.pendente = sessaoPendenteSAT(f("nfce_chave_pendente").asString());
+    if (m_cab.pendente == 0 && f("situacao_fiscal").asString() == QLatin1String("P"))
+        m_cab.pendente = sessaoPendenteSAT(f("chave_fiscal").asString());
 
     m_rProdutos = m_c.exec(kSqlProdutos, ParamsVenda(iVen_001, iEmp_001));
     m_produtos.clear();
@@ -299,13 +323,24 @@ bool GerarCFe::Autorizar(int Ven_001, int Emp_001, bool viaMonitor)
         return true;
     ObterDadosVenda(req);
     mensagem.clear();
+    // The session the sale goes in is on the sale before it leaves: a CF-e the sale never got is found by it.
+    const int sessao = sorteiaSessao();
+    const QString pendente = chavePendenteSAT(sessao);
+    gravarPendente(pendente);
     RetornoCFe r;
-    const bool autorizado = req.transmitir(r);
+    bool autorizado = false;
+    try {
+        autorizado = req.transmitir(r, sessao);
+    } catch (...) {
+        limparPendente(pendente); // raised before the device was called
+        throw;
+    }
     if (r.semResposta) {
-        marcarPendente(r.numeroSessao);
-        throw SemRespostaSAT(r.Mensagem, r.numeroSessao);
+        marcarPendente(sessao);
+        throw SemRespostaSAT(r.Mensagem, sessao);
     }
     if (!autorizado) {
+        limparPendente(pendente);
         codigoRet = r.codigoRetorno;
         mensagem = r.Mensagem;
         if (viaMonitor)
@@ -332,14 +367,31 @@ bool GerarCFe::resolverPendente(int sessao, bool viaMonitor)
 {
     AutorizarCFe req;
     RetornoCFe r;
-    const bool autorizado = req.ultimaSessaoFiscal(r);
+    bool autorizado = req.ultimaSessaoFiscal(r) && r.numeroSessao == sessao;
+    if (!autorizado) {
+        // Another session came last (or none did): the device's answer to this sale's session itself.
+        autorizado = req.consultarSessao(sessao, r);
+        if (!autorizado && !sessaoSemDocumento(r.codigoRetorno))
+            throw SemRespostaSAT(QStringLiteral("O SAT não informou o resultado da venda %1 (sessão %2): %3")
+                                     .arg(iVen_001)
+                                     .arg(sessao)
+                                     .arg(r.Mensagem),
+                                 sessao);
+    }
     // Only the coupon of the session this sale was sent in, for this sale's total, is this sale's.
     if (!autorizado || r.numeroSessao != sessao || req.totalCFe() != m_cab.total_venda) {
         codigoRet = 0;
         mensagem = QStringLiteral("O SAT não emitiu o cupom da venda %1 (sessão %2).").arg(iVen_001).arg(sessao);
-        m_c.exec(QStringLiteral("update encerravenda set situacao_fiscal = null, chave_fiscal = null "
-                                "where enc_001 = :ENC and emp_001 = :EMPRESA and situacao_fiscal = 'P'"),
-                 core::Params{{QStringLiteral("ENC"), m_cab.ENC_001}, {QStringLiteral("EMPRESA"), iEmp_001}});
+        core::transacaoFechamento(m_c, [&] {
+            m_c.exec(QStringLiteral("update encerravenda set situacao_fiscal = null, chave_fiscal = null "
+                                    "where enc_001 = :ENC and emp_001 = :EMPRESA and situacao_fiscal = 'P'"),
+                     core::Params{{QStringLiteral("ENC"), m_cab.ENC_001}, {QStringLiteral("EMPRESA"), iEmp_001}});
+            core::Params p = ParamsVenda(iVen_001, iEmp_001);
+            p << qMakePair(QStringLiteral("K"), QVariant(chavePendenteSAT(sessao)));
+            m_c.exec(QStringLiteral("update venda set nfce_chave_pendente = null "
+                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA and nfce_chave_pendente = :K"),
+                     p);
+        }, true);
         return false;
     }
     registrarAutorizacao(r, viaMonitor);
@@ -363,29 +415,88 @@ void GerarCFe::registrarAutorizacao(const RetornoCFe &r, bool viaMonitor)
     chave = r.Chave;
     if (!r.erroGravacao.isEmpty())
         core::aviso(QStringLiteral("O CF-e %1 foi autorizado, mas o arquivo do cupom não foi gravado:\n%2").arg(chave, r.erroGravacao));
-    AtualizarSituacaoCFe(QString::number(r.numeroSessao), r.serieSAT, r.Chave, r.DataHoraEmissao, r.numCFe, QString());
-    AtualizarDadosVendaCFe(r.XML, r.tipo_fiscal.isEmpty() ? QStringLiteral("SAT") : r.tipo_fiscal);
-    if (viaMonitor)
-        AtualizarMonitor(iVen_001, r.serieSAT, QString::number(r.numeroSessao), QStringLiteral("Emitido com sucesso: ") + r.Chave);
+    const QString tipoFiscal = r.tipo_fiscal.isEmpty() ? QStringLiteral("SAT") : r.tipo_fiscal;
+    sat::dznCFe::TCFe cfe;
+    bool lido = false;
+    QString erroDados;
+    try {
+        cfe.SetXMLString(r.XML.toUtf8());
+        if (cfe.Det.Count() > int(m_produtos.size()))
+            throw std::runtime_error(QStringLiteral("o CF-e tem %1 itens e a venda %2.").arg(cfe.Det.Count()).arg(m_produtos.size()).toStdString());
+        lido = true;
+    } catch (const std::exception &e) {
+        erroDados = QStringLiteral("AtualizarDadosVendaCFe erro => ") + QString::fromUtf8(e.what());
+    }
+    const bool normal = lido && cfe.Emit.cRegTrib == dfe::TdznRegTrib::RTRegimeNormal;
+    try {
+        const QString erro = GravarDocumentoNaVenda(
+            m_c,
+            [&] {
+                AtualizarSituacaoCFe(QString::number(r.numeroSessao), r.serieSAT, r.Chave, r.DataHoraEmissao, r.numCFe, QString());
+                core::Params p = ParamsVenda(iVen_001, iEmp_001);
+                p << qMakePair(QStringLiteral("TIPO"), QVariant(tipoFiscal));
+                m_c.exec(QStringLiteral("update venda set tipofiscal = :TIPO where ven_001 = :VENDA and emp_001 = :EMPRESA"), p);
+                m_c.exec(QStringLiteral("update encerravenda set chave_fiscal = :CHAVE, situacao_fiscal = 'A' "
+                                        "where enc_001 = :ENC and emp_001 = :EMPRESA and situacao_fiscal = 'P'"),
+                         core::Params{{QStringLiteral("CHAVE"), r.Chave}, {QStringLiteral("ENC"), m_cab.ENC_001},
+                                      {QStringLiteral("EMPRESA"), iEmp_001}});
+                if (viaMonitor)
+                    gravarMonitor(iVen_001, r.serieSAT, QString::number(r.numeroSessao), QStringLiteral("Emitido com sucesso: ") + r.Chave);
+            },
+            lido ? std::function<void()>([&] { gravarDadosVenda(cfe, normal); }) : std::function<void()>(),
+            QStringLiteral("AtualizarDadosVendaCFe erro => "));
+        if (lido)
+            erroDados = erro;
+    } catch (const DocumentoNaoGravado &e) {
+        throw CFeNaoGravado(QStringLiteral("O CF-e %1 foi autorizado, mas não foi possível gravá-lo na venda: %2").arg(r.Chave, e.motivo),
+                            r.numeroSessao);
+    }
+    if (!erroDados.isEmpty())
+        core::aviso(erroDados);
 }
 
 void GerarCFe::marcarPendente(int sessao)
 {
+    // The sale's own pending key is the trace: this mark is the closing row's, and may be missing.
     try {
-        m_c.exec(QStringLiteral("update encerravenda set situacao_fiscal = 'P', chave_fiscal = :K "
-                                "where enc_001 = :ENC and emp_001 = :EMPRESA"),
-                 core::Params{{QStringLiteral("K"), chavePendenteSAT(sessao)},
-                              {QStringLiteral("ENC"), m_cab.ENC_001},
-                              {QStringLiteral("EMPRESA"), iEmp_001}});
-    } catch (const core::DbError &e) {
-        core::aviso(QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message());
+        core::transacaoFechamento(m_c, [&] {
+            m_c.exec(QStringLiteral("update encerravenda set situacao_fiscal = 'P', chave_fiscal = :K "
+                                    "where enc_001 = :ENC and emp_001 = :EMPRESA"),
+                     core::Params{{QStringLiteral("K"), chavePendenteSAT(sessao)},
+                                  {QStringLiteral("ENC"), m_cab.ENC_001},
+                                  {QStringLiteral("EMPRESA"), iEmp_001}});
+        }, true);
+    } catch (const std::exception &) {
     }
 }
 
-bool GerarCFe::AtualizarSituacaoCFe(const QString &sessao, const QString &serie, const QString &Chave, const QDateTime &emissao,
+void GerarCFe::gravarPendente(const QString &chavePendente)
+{
+    core::transacaoFechamento(m_c, [&] {
+        core::Params p = ParamsVenda(iVen_001, iEmp_001);
+        p << qMakePair(QStringLiteral("K"), QVariant(chavePendente));
+        m_c.exec(QStringLiteral("update venda set nfce_chave_pendente = :K where ven_001 = :VENDA and emp_001 = :EMPRESA"), p);
+    }, true);
+}
+
+void GerarCFe::limparPendente(const QString &chavePendente)
+{
+    try {
+        core::transacaoFechamento(m_c, [&] {
+            core::Params p = ParamsVenda(iVen_001, iEmp_001);
+            p << qMakePair(QStringLiteral("K"), QVariant(chavePendente));
+            m_c.exec(QStringLiteral("update venda set nfce_chave_pendente = null "
+                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA and nfce_chave_pendente = :K"),
+                     p);
+        }, true);
+    } catch (const std::exception &) {
+    }
+}
+
+void GerarCFe::AtualizarSituacaoCFe(const QString &sessao, const QString &serie, const QString &Chave, const QDateTime &emissao,
                                     int numeroCupom, const QString &ChaveCanc)
 {
-    QString sql = QStringLiteral("update venda set ven_033 = :SESSAO, ven_036 = :SERIE");
+    QString sql = QStringLiteral("update venda set ven_033 = :SESSAO, ven_036 = :SERIE, nfce_chave_pendente = null");
     core::Params p = ParamsVenda(iVen_001, iEmp_001);
     p << qMakePair(QStringLiteral("SESSAO"), QVariant(sessao)) << qMakePair(QStringLiteral("SERIE"), QVariant(serie));
     if (!Chave.isEmpty()) {
@@ -398,69 +509,59 @@ bool GerarCFe::AtualizarSituacaoCFe(const QString &sessao, const QString &serie,
         p << qMakePair(QStringLiteral("CANC"), QVariant(ChaveCanc));
     }
     sql += QStringLiteral(" where ven_001 = :VENDA and emp_001 = :EMPRESA");
-    try {
-        m_c.exec(sql, p);
-        return true;
-    } catch (const core::DbError &e) {
-        core::aviso(QStringLiteral("AtualizarSituacaoCFe erro => ") + e.message());
-    }
-    return false;
+    m_c.exec(sql, p);
 }
 
-bool GerarCFe::AtualizarDadosVendaCFe(const QString &xml, const QString &tipoFiscal)
+void GerarCFe::gravarDadosVenda(const sat::dznCFe::TCFe &cfe, bool normal)
 {
-    try {
-        sat::dznCFe::TCFe cfe;
-        cfe.SetXMLString(xml.toUtf8());
-        const bool normal = cfe.Emit.cRegTrib == dfe::TdznRegTrib::RTRegimeNormal;
-        if (cfe.Det.Count() > int(m_produtos.size()))
-            throw std::runtime_error(QStringLiteral("o CF-e tem %1 itens e a venda %2.").arg(cfe.Det.Count()).arg(m_produtos.size()).toStdString());
-        m_c.transaction([&] {
-            core::Params p = ParamsVenda(iVen_001, iEmp_001);
-            p << qMakePair(QStringLiteral("PDV"), QVariant(m_cab.NumCaixa)) << qMakePair(QStringLiteral("CRT"), QVariant(normal ? 1 : 0))
-              << qMakePair(QStringLiteral("TIPO"), QVariant(tipoFiscal));
-            m_c.exec(QStringLiteral("update venda set pdv_codigo = :PDV, crt_codigo = :CRT, tipofiscal = :TIPO "
-                                    "where ven_001 = :VENDA and emp_001 = :EMPRESA"),
-                     p);
-            m_c.exec(QStringLiteral("update encerravenda set ven_satstatus = 23, "
-                                    "chave_fiscal = case when situacao_fiscal = 'P' then :CHAVE else chave_fiscal end, "
-                                    "situacao_fiscal = case when situacao_fiscal = 'P' then 'A' else situacao_fiscal end "
-                                    "where enc_001 = :ENC and emp_001 = :EMPRESA"),
-                     core::Params{{QStringLiteral("CHAVE"), cfe.infCFe.ID}, {QStringLiteral("ENC"), m_cab.ENC_001},
-                                  {QStringLiteral("EMPRESA"), iEmp_001}});
-            for (int i = 0; i < cfe.Det.Count(); ++i) {
-                const sat::dznCFe::TDetCollectionItem &d = cfe.Det[i];
-                const LinhaProduto &l = m_produtos[size_t(i)];
-                GravarTributosItem(m_c, iVen_001, iEmp_001, TributosDoItem(d, normal, l.nItem, l.Modalidade, l.RedBc, l.RedBcSt));
-            }
-            for (int i = 0; i < cfe.Pagto.Count() && i < int(m_pagamentos.size()); ++i)
-                GravarCodigoFiscalPagamento(m_c, m_cab.ENC_001, iEmp_001, m_pagamentos[size_t(i)].nPagto,
-                                            m_pagamentos[size_t(i)].formaPagto);
-        });
-        return true;
-    } catch (const core::DbError &e) {
-        core::aviso(QStringLiteral("AtualizarDadosVendaCFe erro => ") + e.message());
-    } catch (const std::exception &e) {
-        core::aviso(QStringLiteral("AtualizarDadosVendaCFe erro => ") + QString::fromUtf8(e.what()));
+    core::Params p = ParamsVenda(iVen_001, iEmp_001);
+    p << qMakePair(QStringLiteral("PDV"), QVariant(m_cab.NumCaixa)) << qMakePair(QStringLiteral("CRT"), QVariant(normal ? 1 : 0));
+    m_c.exec(QStringLiteral("update venda set pdv_codigo = :PDV, crt_codigo = :CRT where ven_001 = :VENDA and emp_001 = :EMPRESA"), p);
+    m_c.exec(QStringLiteral("update encerravenda set ven_satstatus = 23 where enc_001 = :ENC and emp_001 = :EMPRESA"),
+             core::Params{{QStringLiteral("ENC"), m_cab.ENC_001}, {QStringLiteral("EMPRESA"), iEmp_001}});
+    for (int i = 0; i < cfe.Det.Count(); ++i) {
+        const sat::dznCFe::TDetCollectionItem &d = cfe.Det[i];
+        const LinhaProduto &l = m_produtos[size_t(i)];
+        GravarTributosItem(m_c, iVen_001, iEmp_001, TributosDoItem(d, normal, l.nItem, l.Modalidade, l.RedBc, l.RedBcSt));
     }
-    return false;
+    for (int i = 0; i < cfe.Pagto.Count() && i < int(m_pagamentos.size()); ++i)
+        GravarCodigoFiscalPagamento(m_c, m_cab.ENC_001, iEmp_001, m_pagamentos[size_t(i)].nPagto, m_pagamentos[size_t(i)].formaPagto);
+}
+
+void GerarCFe::gravarMonitor(int venda_id, const QString &terminal, const QString &sessao, const QString &resposta)
+{
+    m_c.exec(QStringLiteral("update sat_monitor set terminal = :T, sessao = :S, resposta = :R, executado = 'S' "
+                            "where codvenda = :V and (id_empresa is null or id_empresa = :E)"),
+             core::Params{{QStringLiteral("T"), terminal.left(50)},
+                          {QStringLiteral("S"), sessao.left(6)},
+                          {QStringLiteral("R"), resposta.left(8000)},
+                          {QStringLiteral("V"), venda_id},
+                          {QStringLiteral("E"), iEmp_001}});
 }
 
 bool GerarCFe::AtualizarMonitor(int venda_id, const QString &terminal, const QString &sessao, const QString &resposta)
 {
     try {
-        m_c.exec(QStringLiteral("update sat_monitor set terminal = :T, sessao = :S, resposta = :R, executado = 'S' "
-                                "where codvenda = :V and (id_empresa is null or id_empresa = :E)"),
-                 core::Params{{QStringLiteral("T"), terminal.left(50)},
-                              {QStringLiteral("S"), sessao.left(6)},
-                              {QStringLiteral("R"), resposta.left(8000)},
-                              {QStringLiteral("V"), venda_id},
-                              {QStringLiteral("E"), iEmp_001}});
+        core::transacaoFechamento(m_c, [&] { gravarMonitor(venda_id, terminal, sessao, resposta); }, true);
         return true;
     } catch (const core::DbError &e) {
         core::aviso(QStringLiteral("AtualizaMonitor erro => ") + e.message());
     }
     return false;
+}
+
+void GerarCFe::gravarCancelamento(const RetornoCFe &r)
+{
+    try {
+        GravarDocumentoNaVenda(
+            m_c, [&] { AtualizarSituacaoCFe(QString::number(r.numeroSessao), r.serieSAT, QString(), QDateTime(), 0, r.Chave); },
+            std::function<void()>(), QString());
+    } catch (const DocumentoNaoGravado &e) {
+        throw std::runtime_error(QStringLiteral("O cancelamento %1 foi aceito pelo SAT, mas não foi possível gravá-lo na venda: %2\r\n"
+                                                "Cancele o cupom novamente para que ele seja gravado.")
+                                     .arg(r.Chave, e.motivo)
+                                     .toStdString());
+    }
 }
 
 bool GerarCFe::Cancelar(int Ven_001, int Emp_001, bool)
@@ -476,19 +577,48 @@ bool GerarCFe::Cancelar(int Ven_001, int Emp_001, bool)
         return false;
     }
     CancelarCFe req;
+    // A cancellation the device accepted and the sale never got is written, never sent a second time.
+    const QString anterior = d.field(0, QStringLiteral("Pendente")).asString().trimmed();
+    if (const int sessaoAnterior = sessaoCancelamentoPendenteSAT(anterior)) {
+        RetornoCFe r;
+        if (req.consultarSessao(sessaoAnterior, r) && core::ApenasNumeros(req.chaveCancelada()) == core::ApenasNumeros(chaveAut)) {
+            chave = r.Chave;
+            gravarCancelamento(r);
+            return true;
+        }
+        if (!sessaoSemDocumento(r.codigoRetorno))
+            throw std::runtime_error(QStringLiteral("O SAT não informou o resultado do cancelamento anterior da venda %1 (sessão %2): %3")
+                                         .arg(iVen_001)
+                                         .arg(sessaoAnterior)
+                                         .arg(r.Mensagem)
+                                         .toStdString());
+        limparPendente(anterior);
+    }
     req.addGeral(d.field(0, QStringLiteral("numCaixa")).asInt(), d.field(0, QStringLiteral("Ambiente")).asString(),
                  d.field(0, QStringLiteral("EmitCNPJ")).asString(), d.field(0, QStringLiteral("DataHoraEmissao")).asDateTime(), chaveAut,
                  d.field(0, QStringLiteral("DestCNPJCPF")).asString());
+    const int sessao = sorteiaSessao();
+    const QString pendente = chaveCancelamentoPendenteSAT(sessao);
+    gravarPendente(pendente);
     RetornoCFe r;
-    if (!req.transmitir(r)) {
+    bool aceito = false;
+    try {
+        aceito = req.transmitir(r, sessao);
+    } catch (...) {
+        limparPendente(pendente);
+        throw;
+    }
+    if (!aceito) {
+        // Without an answer the session stays on the sale for the next cancellation to ask about.
         if (r.semResposta)
             throw std::runtime_error(r.Mensagem.toStdString());
+        limparPendente(pendente);
         codigoRet = r.codigoRetorno;
         mensagem = r.Mensagem;
         return false;
     }
     chave = r.Chave;
-    AtualizarSituacaoCFe(QString::number(r.numeroSessao), r.serieSAT, QString(), QDateTime(), 0, r.Chave);
+    gravarCancelamento(r);
     if (!r.erroGravacao.isEmpty())
         core::aviso(QStringLiteral("O cancelamento %1 foi aceito, mas o arquivo não foi gravado:\n%2").arg(chave, r.erroGravacao));
     if (!r.erroXMLAut.isEmpty()) {

@@ -4,7 +4,9 @@
 // sale's CF-e. One object for one call:
 //   Autorizar / Cancelar answer false with codigoRet (the device's code, 0 for the engine's own errors)
 //   and mensagem; failures outside the engine's answer (printer set-up, library, database) raise.
-//   A sale sent with no usable answer raises SemRespostaSAT: Resolver asks the device afterwards.
+//   A sale sent with no usable answer raises SemRespostaSAT, and an authorised one the sale could not be given
+//   even on a fresh connection raises CFeNaoGravado: the session the sale went in stays on the sale
+//   (venda.nfce_chave_pendente, written before the request leaves) and Resolver asks the device afterwards.
 #include "core/Currency.h"
 #include "core/Database.h"
 
@@ -14,6 +16,8 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+namespace sat::dznCFe { class TCFe; }
 
 namespace fiscal {
 
@@ -35,18 +39,32 @@ public:
     int sessao;
 };
 
-// The pending key of a sale whose SAT answer was lost, and the session it names (0 when it is none).
+// An authorised CF-e (or an accepted cancellation) its sale could not be given even on a fresh connection:
+// pending under its session, as a lost answer is.
+class CFeNaoGravado : public SemRespostaSAT {
+public:
+    using SemRespostaSAT::SemRespostaSAT;
+};
+
+// The pending key of a sale sent to the device whose outcome the sale does not hold yet, and the session it
+// names (0 when it is none).
 QString chavePendenteSAT(int sessao);
 int sessaoPendenteSAT(const QString &chave);
+// The same for the cancellation of a sale's CF-e; the next cancellation of the sale settles it.
+QString chaveCancelamentoPendenteSAT(int sessao);
+int sessaoCancelamentoPendenteSAT(const QString &chave);
 
 class GerarCFe {
 public:
     explicit GerarCFe(core::Connection &c);
 
     bool Autorizar(int Ven_001, int Emp_001, bool viaMonitor);
+    // An accepted cancellation the sale could not be given even on a fresh connection raises (its session stays on
+    // the sale): cancelling the sale again asks the device for that session and writes it.
     bool Cancelar(int Ven_001, int Emp_001, bool viaMonitor);
-    // A sale whose answer was lost: asks the device for its last fiscal session and records that CF-e
-    // when it is this sale's (same session and total). False when the device did not issue it.
+    // A sale whose outcome the sale does not hold: asks the device for its last fiscal session, and for the
+    // session itself when the last one is another, and records that CF-e when it is this sale's (same session
+    // and total). False when the device did not issue it; raises SemRespostaSAT when the device does not tell.
     bool Resolver(int Ven_001, int Emp_001, int sessao);
 
     // The ICMS value of an item: for "00", "20", "90" and "101" the rate on the subtotal (the base reduced
@@ -86,13 +104,23 @@ private:
     // The sale already holds a live fiscal document: the answer to give, without calling the device.
     std::optional<bool> jaEmitida(bool viaMonitor);
     bool resolverPendente(int sessao, bool viaMonitor);
+    // The authorised CF-e on the sale (and the queue's reply) in one transaction, run again on a fresh connection;
+    // raises CFeNaoGravado when it still cannot be written.
     void registrarAutorizacao(const RetornoCFe &r, bool viaMonitor);
     void imprimirExtrato(AutorizarCFe &req);
-    bool AtualizarSituacaoCFe(const QString &sessao, const QString &serie, const QString &Chave, const QDateTime &emissao,
+    // One statement on the sale (raises): the session and serial, the key, moment and number when a key is
+    // given, the cancellation key when one is given, the sale's pending key cleared.
+    void AtualizarSituacaoCFe(const QString &sessao, const QString &serie, const QString &Chave, const QDateTime &emissao,
                               int numeroCupom, const QString &ChaveCanc);
-    bool AtualizarDadosVendaCFe(const QString &xml, const QString &tipoFiscal);
+    void gravarDadosVenda(const sat::dznCFe::TCFe &cfe, bool normal);
+    void gravarMonitor(int venda_id, const QString &terminal, const QString &sessao, const QString &resposta);
     bool AtualizarMonitor(int venda_id, const QString &terminal, const QString &sessao, const QString &resposta);
     void marcarPendente(int sessao);
+    // The sale's pending key, written before a request leaves (raises) and cleared once nothing is left to find
+    // (never raises: a key that stays is resolved as not issued).
+    void gravarPendente(const QString &chave);
+    void limparPendente(const QString &chave);
+    void gravarCancelamento(const RetornoCFe &r);
 
     core::Connection &m_c;
     Cabecalho m_cab;

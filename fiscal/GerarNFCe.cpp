@@ -433,25 +433,15 @@ void GerarNFCe::gravarEmissao(const QString &Chave, const QString &xml, const QS
         erroDados = QStringLiteral("AtualizarDadosVendaCFe erro => ") + QString::fromUtf8(e.what());
     }
     try {
-        core::transacaoFechamento(m_c, [&] {
-            gravarSituacao(Chave, QString(), serie, numNFCe, DataHoraEmissao, em_contingencia);
-            if (!documento)
-                return;
-            // The classification is the document's detail: refused, it goes back alone (its savepoint).
-            try {
-                gravarDadosVenda(*documento);
-                erroDados.clear();
-            } catch (const core::DbError &e) {
-                if (core::conexaoPerdida(e) || e.isConflict())
-                    throw;
-                erroDados = QStringLiteral("AtualizarDadosVendaCFe erro => ") + e.message();
-            }
-        }, true);
-    } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const core::DbError *>(&e);
+        const QString erro = GravarDocumentoNaVenda(
+            m_c, [&] { gravarSituacao(Chave, QString(), serie, numNFCe, DataHoraEmissao, em_contingencia); },
+            documento ? std::function<void()>([&] { gravarDadosVenda(*documento); }) : std::function<void()>(),
+            QStringLiteral("AtualizarDadosVendaCFe erro => "));
+        if (documento)
+            erroDados = erro;
+    } catch (const DocumentoNaoGravado &e) {
         throw FalhaNFCe(FalhaNFCe::NaoGravada,
-                        QStringLiteral("A NFC-e %1 foi autorizada, mas não foi possível gravá-la na venda: %2")
-                            .arg(Chave, db ? db->message() : QString::fromUtf8(e.what())));
+                        QStringLiteral("A NFC-e %1 foi autorizada, mas não foi possível gravá-la na venda: %2").arg(Chave, e.motivo));
     }
     mensagem = erroDados;
 }

@@ -1,6 +1,7 @@
 #include "fiscal/GravacaoFiscalVenda.h"
 
 #include "core/Database.h"
+#include "core/TravaFechamento.h"
 
 #include <stdexcept>
 
@@ -77,6 +78,31 @@ void GravarCodigoFiscalPagamento(core::Connection &c, int encerramento, int empr
                                                {QStringLiteral("ITEM"), item}});
     if (r.rowsAffected() != 1)
         throw std::runtime_error(QStringLiteral("Pagamento %1 do encerramento %2 não encontrado.").arg(item).arg(encerramento).toStdString());
+}
+
+QString GravarDocumentoNaVenda(core::Connection &c, const std::function<void()> &situacao, const std::function<void()> &dados,
+                               const QString &prefixoDados)
+{
+    QString erroDados;
+    try {
+        core::transacaoFechamento(c, [&] {
+            erroDados.clear();
+            situacao();
+            if (!dados)
+                return;
+            try {
+                c.transaction(dados);
+            } catch (const core::DbError &e) {
+                if (core::conexaoPerdida(e) || e.isConflict())
+                    throw;
+                erroDados = prefixoDados + e.message();
+            }
+        }, true);
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const core::DbError *>(&e);
+        throw DocumentoNaoGravado(db ? db->message() : QString::fromUtf8(e.what()));
+    }
+    return erroDados;
 }
 
 } // namespace fiscal

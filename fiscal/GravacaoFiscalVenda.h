@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <stdexcept>
+
 namespace fiscal {
 
 struct TributosItemVenda {
@@ -65,5 +68,21 @@ QString SqlParcelasVenda();
 void GravarTributosItem(core::Connection &c, int venda, int empresa, const TributosItemVenda &t);
 // The payment row `item` of the closing; raises when it does not exist.
 void GravarCodigoFiscalPagamento(core::Connection &c, int encerramento, int empresa, int item, int sfiCodigo);
+
+// An issued document (or an accepted cancellation) that its sale could not be given.
+class DocumentoNaoGravado : public std::runtime_error {
+public:
+    explicit DocumentoNaoGravado(const QString &motivo) : std::runtime_error(motivo.toStdString()), motivo(motivo) {}
+    QString motivo; // the database's (or the lost lock's) text
+};
+
+// An issued document written on its sale in one transaction of the closing, run again on a fresh connection
+// (the closing locks held on it taken again) after a lost one, so both steps must leave what they leave when
+// run twice. `situacao` (the outcome: key, number, moment, the sale's pending key cleared) must be written;
+// `dados` (the classification of items and payments, may be empty) refused by the database goes back alone and
+// its text, after `prefixoDados`, is returned (empty when written). When the outcome still cannot be written it
+// throws DocumentoNaoGravado: the sale's pending key stays for the recovery.
+QString GravarDocumentoNaVenda(core::Connection &c, const std::function<void()> &situacao, const std::function<void()> &dados,
+                               const QString &prefixoDados);
 
 } // namespace fiscal

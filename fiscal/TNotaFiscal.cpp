@@ -223,13 +223,14 @@ void TNotaFiscal::ConfigurarRedeSat()
     r.proxy_senha = s.PROXY_SENHA;
 }
 
-QJsonObject TNotaFiscal::Transmitir(Enum_Operacao operacao, const QJsonObject &pedido)
+QJsonObject TNotaFiscal::Transmitir(Enum_Operacao operacao, const QJsonObject &pedido, int sessao)
 {
     log(QStringLiteral("Transmitir"));
     const UsoDoSat uso;
     if (!uso.obtido())
         return respostaErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(g_sessao.load()));
     TNotaFiscal nf;
+    nf.sessaoPedida = sessao;
     const QDate hoje = core::agora().date();
     if (hoje != nf.dataSAT) {
         const int codigo = nf.FDAZuSat->Resposta().codigoDeRetorno();
@@ -251,7 +252,17 @@ QJsonObject TNotaFiscal::Transmitir(Enum_Operacao operacao, const QJsonObject &p
 
 QJsonObject TNotaFiscal::UltimaSessaoFiscal()
 {
-    log(QStringLiteral("UltimaSessaoFiscal"));
+    return consultaSessao(QStringLiteral("UltimaSessaoFiscal"), [](sat::TDAZuSAT &s) { s.ConsultarUltimaSessaoFiscal(); });
+}
+
+QJsonObject TNotaFiscal::ConsultarSessao(int sessao)
+{
+    return consultaSessao(QStringLiteral("ConsultarSessao %1").arg(sessao), [sessao](sat::TDAZuSAT &s) { s.ConsultarNumeroSessao(sessao); });
+}
+
+QJsonObject TNotaFiscal::consultaSessao(const QString &nome, const std::function<void(sat::TDAZuSAT &)> &consulta)
+{
+    log(nome);
     const UsoDoSat uso;
     if (!uso.obtido())
         return respostaErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(g_sessao.load()));
@@ -260,10 +271,10 @@ QJsonObject TNotaFiscal::UltimaSessaoFiscal()
     try {
         if (constSAT().NUM_SERIE_EQUIP.isEmpty())
             constSAT().NUM_SERIE_EQUIP = nf.FDAZuSat->Status().NSERIE;
-        nf.FDAZuSat->ConsultarUltimaSessaoFiscal();
+        consulta(*nf.FDAZuSat);
         if (nf.FDAZuSat->Resposta().codigoDeRetorno() == 6000) {
             sat::dznCFe::TCFe &cfe = nf.FDAZuSat->CFe();
-            nf.gravar(QStringLiteral("UltimaSessaoFiscal"),
+            nf.gravar(nome,
                       constSAT().PATH_CFE_VENDA + cfe.ide.dEmi().toString(QStringLiteral("yyyy/MM/")) + QStringLiteral("CFe") +
                           cfe.infCFe.ID + QStringLiteral(".xml"),
                       [&](const QString &arquivo) { return cfe.SaveToFile(arquivo); });
@@ -273,7 +284,7 @@ QJsonObject TNotaFiscal::UltimaSessaoFiscal()
         nf.mensagemErro = QString::fromUtf8(e.what());
         resposta = nf.GerarJsonRetorno(Enum_TipoRetorno::trErro);
     }
-    log(QStringLiteral("UltimaSessaoFiscal    JSON RETORNO = ") + json(resposta));
+    log(nome + QStringLiteral("    JSON RETORNO = ") + json(resposta));
     return resposta;
 }
 
@@ -506,6 +517,15 @@ QJsonObject TNotaFiscal::guardado(const QString &nome, const QJsonObject &pedido
 
 void TNotaFiscal::enviar(const std::function<void()> &comando)
 {
+    // The caller's session for this one command.
+    if (sessaoPedida > 0) {
+        const int s = sessaoPedida;
+        FDAZuSat->OnGetNumeroSessao = [s](int &n) { n = s; };
+    }
+    struct Restaura {
+        sat::TDAZuSAT &c;
+        ~Restaura() { c.OnGetNumeroSessao = nullptr; }
+    } restaura{*FDAZuSat};
     try {
         comando();
     } catch (...) {

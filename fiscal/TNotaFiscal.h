@@ -46,10 +46,15 @@ class TNotaFiscal {
 public:
     // Builds an engine for this one request, runs it and frees it. Errors while the engine is built
     // (library, layout version, MF-e, status query) leave as exceptions.
-    static QJsonObject Transmitir(Enum_Operacao operacao, const QJsonObject &pedido);
+    // `sessao` (above 0) is the session number the sale or the cancellation goes to the device with, chosen by
+    // the caller so that the sale can hold it before the request leaves.
+    static QJsonObject Transmitir(Enum_Operacao operacao, const QJsonObject &pedido, int sessao = 0);
     // The device's last fiscal session (a sale or a cancellation): the reply of that command, with
     // numeroSessao the session it was sent in; an authorised sale is filed as after a sale.
     static QJsonObject UltimaSessaoFiscal();
+    // The device's answer to the earlier session `sessao` (its own query of a session), read and filed as
+    // UltimaSessaoFiscal's.
+    static QJsonObject ConsultarSessao(int sessao);
 
     ~TNotaFiscal();
     TNotaFiscal(const TNotaFiscal &) = delete;
@@ -68,6 +73,8 @@ private:
     void enviar(const std::function<void()> &comando);
     // Files the device's document; a failure is kept in erroGravacao, never raised.
     void gravar(const QString &nome, const QString &arquivo, const std::function<bool(const QString &)> &salvar);
+    // The device's answer to an earlier session through `consulta`, an authorised sale filed.
+    static QJsonObject consultaSessao(const QString &nome, const std::function<void(sat::TDAZuSAT &)> &consulta);
     void lerProduto(const QJsonObject &p, int nItem);
     void lerPagamento(const QJsonObject &p);
 
@@ -77,6 +84,7 @@ private:
     QString caminhoCanc;
     QDate dataSAT;
     double versaoLayout = 0;
+    int sessaoPedida = 0;      // the session the caller chose for the device command (0: the component's own)
     bool enviado = false;      // the request reached the device library
     bool semResposta = false;  // it did, and no usable answer came back
     QString erroGravacao;      // filing the device's document failed

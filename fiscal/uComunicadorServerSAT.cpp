@@ -69,10 +69,10 @@ void lerRetorno(const QJsonObject &r, RetornoCFe &out)
     out.semResposta = r.value(QStringLiteral("SemResposta")).toBool();
 }
 
-QJsonObject transmitirNoMotor(Enum_Operacao op, const QJsonObject &pedido)
+QJsonObject transmitirNoMotor(Enum_Operacao op, const QJsonObject &pedido, int sessao)
 {
     QJsonObject r;
-    executaForaDaJanela([&] { r = TNotaFiscal::Transmitir(op, pedido); });
+    executaForaDaJanela([&] { r = TNotaFiscal::Transmitir(op, pedido, sessao); });
     return r;
 }
 
@@ -331,11 +331,11 @@ void AutorizarCFe::gerarJson()
     m_objJson = o;
 }
 
-bool AutorizarCFe::transmitir(RetornoCFe &retorno)
+bool AutorizarCFe::transmitir(RetornoCFe &retorno, int sessao)
 {
     retorno = RetornoCFe();
     gerarJson();
-    const QJsonObject r = transmitirNoMotor(Enum_Operacao::opAutorizar, m_objJson);
+    const QJsonObject r = transmitirNoMotor(Enum_Operacao::opAutorizar, m_objJson, sessao);
     lerRetorno(r, retorno);
     tipo_fiscal = retorno.tipo_fiscal;
     if (retorno.codigoRetorno != 6000)
@@ -353,9 +353,19 @@ void AutorizarCFe::carregar(RetornoCFe &retorno)
 
 bool AutorizarCFe::ultimaSessaoFiscal(RetornoCFe &retorno)
 {
+    return consultado([] { return TNotaFiscal::UltimaSessaoFiscal(); }, retorno);
+}
+
+bool AutorizarCFe::consultarSessao(int sessao, RetornoCFe &retorno)
+{
+    return consultado([sessao] { return TNotaFiscal::ConsultarSessao(sessao); }, retorno);
+}
+
+bool AutorizarCFe::consultado(const std::function<QJsonObject()> &consulta, RetornoCFe &retorno)
+{
     retorno = RetornoCFe();
     QJsonObject r;
-    executaForaDaJanela([&] { r = TNotaFiscal::UltimaSessaoFiscal(); });
+    executaForaDaJanela([&] { r = consulta(); });
     lerRetorno(r, retorno);
     if (retorno.codigoRetorno != 6000)
         return false;
@@ -408,12 +418,12 @@ void CancelarCFe::gerarJson()
     m_objJson = o;
 }
 
-bool CancelarCFe::transmitir(RetornoCFe &retorno)
+bool CancelarCFe::transmitir(RetornoCFe &retorno, int sessao)
 {
     retorno = RetornoCFe();
     m_podeImprimir = false;
     gerarJson();
-    const QJsonObject r = transmitirNoMotor(Enum_Operacao::opCancelar, m_objJson);
+    const QJsonObject r = transmitirNoMotor(Enum_Operacao::opCancelar, m_objJson, sessao);
     lerRetorno(r, retorno);
     if (retorno.codigoRetorno != 7000)
         return false;
@@ -429,6 +439,20 @@ bool CancelarCFe::transmitir(RetornoCFe &retorno)
     }
     return true;
 }
+
+bool CancelarCFe::consultarSessao(int sessao, RetornoCFe &retorno)
+{
+    retorno = RetornoCFe();
+    QJsonObject r;
+    executaForaDaJanela([&] { r = TNotaFiscal::ConsultarSessao(sessao); });
+    lerRetorno(r, retorno);
+    if (retorno.codigoRetorno != 7000)
+        return false;
+    FDazuSAT->CFeCanc().SetXMLString(retorno.XML.toUtf8());
+    return true;
+}
+
+QString CancelarCFe::chaveCancelada() const { return FDazuSAT->CFeCanc().infCFe.chCanc; }
 
 void CancelarCFe::imprimir()
 {

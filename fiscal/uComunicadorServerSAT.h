@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace sat { class TDAZuSAT; }
@@ -87,19 +88,23 @@ public:
     void gerarJson();
     const QJsonObject &objJson() const { return m_objJson; }
 
-    // Sends the sale to the engine and reads the reply; true only when authorised (6000). Prints nothing.
-    bool transmitir(RetornoCFe &retorno);
+    // Sends the sale to the engine (in the device session `sessao` when above 0) and reads the reply; true only
+    // when authorised (6000). Prints nothing.
+    bool transmitir(RetornoCFe &retorno, int sessao = 0);
     // The extract of the CF-e the last transmission authorised.
     void imprimir();
     // Reads the device's last fiscal session into the reply; true when it authorised a sale, whose
     // CF-e is then held for the extract.
     bool ultimaSessaoFiscal(RetornoCFe &retorno);
+    // Reads the device's answer to the earlier session `sessao` into the reply, as ultimaSessaoFiscal.
+    bool consultarSessao(int sessao, RetornoCFe &retorno);
     // vCFe of the CF-e held.
     Currency totalCFe() const;
 
 private:
     // Holds the authorised CF-e of the reply and reads its number and issue moment.
     void carregar(RetornoCFe &retorno);
+    bool consultado(const std::function<QJsonObject()> &consulta, RetornoCFe &retorno);
 
     QJsonObject m_objJson;
     std::unique_ptr<sat::TDAZuSAT> FDazuSAT;
@@ -128,10 +133,15 @@ public:
     void gerarJson();
     const QJsonObject &objJson() const { return m_objJson; }
 
-    // True only when the cancellation is accepted (7000). Prints nothing.
-    bool transmitir(RetornoCFe &retorno);
+    // True only when the cancellation is accepted (7000); in the device session `sessao` when above 0. Prints
+    // nothing.
+    bool transmitir(RetornoCFe &retorno, int sessao = 0);
     // The cancellation extract of the last accepted cancellation (needs the sale's own CF-e).
     void imprimir();
+    // Reads the device's answer to the earlier session `sessao`; true when it is an accepted cancellation, then
+    // held (chaveCancelada: the key of the CF-e it cancels).
+    bool consultarSessao(int sessao, RetornoCFe &retorno);
+    QString chaveCancelada() const;
 
 private:
     QJsonObject m_objJson;

@@ -574,19 +574,30 @@ ResultadoFechamento FechaVenda(Connection &c, const Sessao &s, EmissorFiscal &em
 
 namespace {
 
+// A key left pending on the sale by its closing's document (an NFC-e, or the session of a CF-e), not by the
+// cancellation of its CF-e (which the next cancellation settles), nor by a CF-e the SAT queue still has to issue
+// (which the queue's next pass settles on the PC that holds the device).
+QString chaveDoFechamentoPendente()
+{
+    return QStringLiteral("v.nfce_chave_pendente is not null and v.nfce_chave_pendente not like 'SAT-CANC:%' "
+                          "and not (v.nfce_chave_pendente like 'SAT-SESSAO:%' and exists (select 1 from sat_monitor s "
+                          "where s.codvenda = v.ven_001 and (s.id_empresa is null or s.id_empresa = v.emp_001) "
+                          "and (s.executado = 'N' or s.executado is null)))");
+}
+
 // Closing rows a recovery settles: an interrupted closing, or a document the authority holds and the sale does
 // not (the key only pending on the sale, or a closing row saying authorised an NFC-e the sale lacks), whatever
 // the sale's state.
 QString consultaRecuperacao(const QString &filtro)
 {
     return QStringLiteral("select e.enc_001, coalesce(e.situacao_fiscal, ''), coalesce(e.chave_fiscal, ''), "
-                          "coalesce(v.nfce_chave_pendente, ''), coalesce(v.ven_038, ''), (%1) as interrompido "
+                          "case when (%3) then v.nfce_chave_pendente else '' end, coalesce(v.ven_038, ''), (%1) as interrompido "
                           "from encerravenda e join venda v on v.ven_001 = e.ven_001 and v.emp_001 = e.emp_001 "
                           "where e.emp_001 = :emp and %2 and ((%1) or (e.enc_001 = (select max(u.enc_001) from encerravenda u "
-                          "where u.ven_001 = v.ven_001 and u.emp_001 = v.emp_001) and (v.nfce_chave_pendente is not null or "
+                          "where u.ven_001 = v.ven_001 and u.emp_001 = v.emp_001) and ((%3) or "
                           "(e.situacao_fiscal = 'A' and length(e.chave_fiscal) = 44 and substr(e.chave_fiscal, 21, 2) = '65' "
                           "and coalesce(v.ven_038, '') = '')))) order by v.ven_001, e.enc_001")
-        .arg(fechamentoInterrompido(), filtro);
+        .arg(fechamentoInterrompido(), filtro, chaveDoFechamentoPendente());
 }
 
 struct Mensagens {
@@ -679,8 +690,8 @@ Recuperacao recuperaFechamento(Connection &c, const Sessao &s, EmissorFiscal &em
 QString sqlDocumentosNaoGravados()
 {
     return QStringLiteral("select v.ven_001 from venda v where v.emp_001 = :emp and v.nfce_chave_pendente is not null "
-                          "and not (%1) order by v.ven_001")
-        .arg(fechamentoInterrompido());
+                          "and (%2) and not (%1) order by v.ven_001")
+        .arg(fechamentoInterrompido(), chaveDoFechamentoPendente());
 }
 
 int recuperaDocumentosNaoGravados(Connection &c, const Sessao &s, EmissorFiscal &emissor, DialogService &dialogos, int emp)
