@@ -1,6 +1,7 @@
 // Issuing and cancelling the SAT CF-e of closed sales against the fake SAT device library (mini-SAT
 // mode): the request the generator writes, what the device received, the files, the columns written
-// back before the extract is printed, refusals, the shared queue and the lost answer.
+// back before the extract is printed, refusals, the shared queue, the lost answer, and the CF-e the device
+// issued meeting a lost connection or a sale that refuses it on its way back to the sale.
 #include "ApoioSAT.h"
 #include "core/AppContext.h"
 #include "core/Database.h"
@@ -16,8 +17,10 @@
 #include "sat/DAZuSAT.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "testsupport/PastaAplicacao.h"
+#include "tables/FechamentoVenda.h"
 #include "testsupport/RecordingPosPrinter.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/SessoesBanco.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/VendaFechada.h"
 #include "testsupport/fakesat/FakeSat.h"
@@ -1023,6 +1026,269 @@ TEST_F(Sat, RespostaPerdidaSemCupomNoSatNaoEAutorizada)
     const ResultadoFiscal resolvido = emissor.ResolvePendente(testsupport::db(), id, empresa->empresa(), r.chave);
     EXPECT_EQ(resolvido.situacao, ResultadoFiscal::Recusado);
     EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_038")).isNull());
+}
+
+// ---- The CF-e on its way back to the sale ------------------------------------------------------------
+
+// The device's answer to the sale handed back once `depois` ran (the fault between the device and the write-back).
+void depoisDoSat(std::function<void()> depois)
+{
+    fiscal::ambienteSAT().enviarDadosVenda = [depois](sat::TDAZuSAT &componente, const QByteArray &dados) -> QByteArray {
+        void *h = dlopen(FAKESAT_PATH, RTLD_NOW);
+        auto enviar = reinterpret_cast<char *(*)(int, const char *, const char *)>(dlsym(h, "EnviarDadosVenda"));
+        const QByteArray resposta(enviar(componente.numeroSessao(), kAtivacao, dados.constData()));
+        dlclose(h);
+        depois();
+        return resposta;
+    };
+}
+
+// This test's own session of the shared connection ended, from a session of its own.
+std::function<void()> encerraConexaoDoTeste()
+{
+    const int pid = testsupport::pidDe(testsupport::db());
+    return [pid] {
+        auto admin = testsupport::TestDatabase::instance().connect();
+        testsupport::encerraSessao(*admin, pid);
+    };
+}
+
+// A sale the database refuses its key (ven_038) or its cancellation key (ven_034) while it lives.
+class VendaRecusaColuna {
+public:
+    explicit VendaRecusaColuna(const char *coluna)
+    {
+        testsupport::db().execRaw(QStringLiteral("create or replace function tg_recusa_cfe() returns trigger as $$ begin "
+                                                 "raise exception 'venda indisponivel'; end; $$ language plpgsql; "
+                                                 "create trigger tg_recusa_cfe before update of %1 on venda for each row "
+                                                 "execute function tg_recusa_cfe()")
+                                      .arg(QLatin1String(coluna)));
+    }
+    ~VendaRecusaColuna() { libera(); }
+    void libera()
+    {
+        if (m_ativa)
+            testsupport::db().execRaw(QStringLiteral("drop trigger tg_recusa_cfe on venda; drop function tg_recusa_cfe()"));
+        m_ativa = false;
+    }
+
+private:
+    bool m_ativa = true;
+};
+
+// The key of the CF-e the device issued in the session the last sale went in.
+QString chaveDaSessao(const QByteArray &resposta)
+{
+    const QList<QByteArray> campos = resposta.split('|');
+    if (campos.size() < 7 || campos[1] != "06000")
+        return {};
+    const QByteArray xml = QByteArray::fromBase64(campos[6]);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Id=\"CFe(\\d{44})\"")).match(QString::fromUtf8(xml));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+constexpr int CAIXA_SAT = 77;
+
+// A table sale closed through the closing rule with the SAT route: one pizza of 40.00 paid in cash.
+class SatFechamento : public Sat {
+protected:
+    void SetUp() override
+    {
+        Sat::SetUp();
+        testsupport::db().exec(QStringLiteral("insert into caixa (id_caixa, id_empresa, id_usuario, id_situacao, valor_inicial) "
+                                              "values (:c, :e, 1, 4, 0) on conflict do nothing"),
+                               core::Params{{QStringLiteral("c"), CAIXA_SAT}, {QStringLiteral("e"), empresa->empresa()}});
+        testsupport::db().exec(QStringLiteral("insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) "
+                                              "values (0, :e, 'GERAL', 4), (1, :e, 'ALMOXARIFADO', 4) on conflict do nothing"),
+                               core::Params{{QStringLiteral("e"), empresa->empresa()}});
+        const core::Params e{{QStringLiteral("e"), empresa->empresa()}};
+        id = testsupport::db().exec(QStringLiteral("select coalesce(max(ven_001), 0) + 1 from venda where emp_001 = :e"), e).field(0, 0).asInt();
+        core::Params p = e;
+        p << qMakePair(QStringLiteral("v"), QVariant(id)) << qMakePair(QStringLiteral("m"), QVariant(p1));
+        testsupport::db().exec(QStringLiteral("insert into venda (ven_001, ven_029, emp_001, ven_024, sit_001, cli_001, ven_009, dat_001_1) "
+                                              "values (:v, :v, :e, 'M', 8, 0, 40, localtimestamp)"),
+                               p);
+        testsupport::db().exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                              "values (:e, :v, 1, :m, 1, 40, 40, 4)"),
+                               p);
+    }
+
+    tables::ResultadoFechamento fecha()
+    {
+        tables::DadosFechamento d;
+        d.id_venda = id;
+        d.id_empresa = empresa->empresa();
+        d.nro_venda = id;
+        d.id_caixa = CAIXA_SAT;
+        d.valor = C("40.00");
+        tables::LinhaPagamento l;
+        l.id_formapgto = empresa->formaDinheiro();
+        l.valor = C("40.00");
+        l.dinheiro = true;
+        d.pagamentos << l;
+        d.linha_troco = tables::verificaPagamento(d.pagamentos, d.valor, Currency(), false).linha_troco;
+        d.rota = core::rota::SAT;
+        return tables::FechaVenda(testsupport::db(), sessao(), emissor, dialogos, d);
+    }
+
+    core::Sessao sessao() const { return core::Sessao{empresa->empresa(), 1}; }
+
+    // Key, pending key, status, and the closing row's mark.
+    QString estado()
+    {
+        return testsupport::db()
+            .exec(QStringLiteral("select coalesce(v.ven_038, '') || '|' || coalesce(v.nfce_chave_pendente, '') || '|' || v.sit_001 || '|' || "
+                                 "coalesce(e.situacao_fiscal, '') || '|' || coalesce(e.chave_fiscal, '') from venda v "
+                                 "join encerravenda e on e.ven_001 = v.ven_001 and e.emp_001 = v.emp_001 "
+                                 "where v.ven_001 = :v and v.emp_001 = :e"),
+                  core::Params{{QStringLiteral("v"), id}, {QStringLiteral("e"), empresa->empresa()}})
+            .field(0, 0)
+            .asString();
+    }
+
+    int sessaoEnviada() const { return entrada(QStringLiteral("EnviarDadosVenda")).value(1).toInt(); }
+
+    int id = 0;
+};
+
+TEST_F(SatFechamento, LostConnectionBetweenTheDeviceAndTheWriteBackStillPutsTheCFeOnTheSale)
+{
+    const int pid = testsupport::pidDe(testsupport::db());
+    depoisDoSat(encerraConexaoDoTeste());
+    const tables::ResultadoFechamento r = fecha();
+    EXPECT_NE(testsupport::pidDe(testsupport::db()), pid);
+    EXPECT_EQ(r.desfecho, tables::DesfechoFechamento::Fechado);
+    EXPECT_TRUE(dialogos.texts().isEmpty()) << dialogos.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 1);
+    const QString chave = chaveDaSessao(respostaDaSessao(sessaoEnviada()));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(estado(), chave + QStringLiteral("||1|A|") + chave);
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("tipofiscal")).asString(), QStringLiteral("SAT"));
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("ven_033")).asString(), QString::number(sessaoEnviada()));
+    EXPECT_EQ(impressora.impressoes.size(), 1);
+}
+
+TEST_F(SatFechamento, CFeTheSaleRefusesLeavesTheClosingPendingUntilTheNextOpeningWritesIt)
+{
+    VendaRecusaColuna recusa("ven_038");
+    const tables::ResultadoFechamento r = fecha();
+    recusa.libera();
+    EXPECT_EQ(r.desfecho, tables::DesfechoFechamento::Pendente);
+    ASSERT_EQ(dialogos.shown().size(), 1) << dialogos.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogos.shown().first().text, tables::textoFechamentoPendente());
+    EXPECT_TRUE(dialogos.shown().first().details.contains(QStringLiteral("venda indisponivel")))
+        << dialogos.shown().first().details.toStdString();
+    // Nothing reports it done: the sale is still open, holds only the session it went in, and no extract was printed.
+    const int sessao = sessaoEnviada();
+    const QString pendente = fiscal::chavePendenteSAT(sessao);
+    EXPECT_EQ(estado(), QStringLiteral("|") + pendente + QStringLiteral("|8|P|") + pendente);
+    EXPECT_TRUE(impressora.impressoes.isEmpty());
+
+    // Another sale issued meanwhile: the device's last session is not this one, so its own session is asked for.
+    ASSERT_TRUE(autoriza(empresa->grava(vendaPadrao())).ehAutorizado());
+    dialogos.clear();
+    EXPECT_EQ(tables::recuperaFechamento(testsupport::db(), this->sessao(), emissor, dialogos, empresa->empresa(), id, false),
+              tables::Recuperacao::Concluida);
+    EXPECT_EQ(dialogos.texts(), QStringList{tables::textoFechamentoConcluido()});
+    const QString chave = chaveDaSessao(respostaDaSessao(sessao));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(estado(), chave + QStringLiteral("||1|A|") + chave);
+    EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 2);
+    EXPECT_EQ(entrada(QStringLiteral("ConsultarNumeroSessao")).value(3), QString::number(sessao));
+    EXPECT_EQ(impressora.impressoes.size(), 2);
+    EXPECT_EQ(testsupport::db()
+                  .exec(QStringLiteral("select count(*) from movimentoestoque where id_venda = :v"), core::Params{{QStringLiteral("v"), id}})
+                  .field(0, 0)
+                  .asInt(),
+              1);
+    // Opening it again settles nothing more.
+    EXPECT_EQ(tables::recuperaFechamento(testsupport::db(), this->sessao(), emissor, dialogos, empresa->empresa(), id, false),
+              tables::Recuperacao::Nenhuma);
+}
+
+TEST_F(SatFila, QueuedJobWhoseAnswerMeetsALostConnectionIsWrittenOnAFreshOne)
+{
+    const int id = empresa->grava(vendaPadrao());
+    const int j = enfileira(id);
+    depoisDoSat(encerraConexaoDoTeste());
+    const core::ResultadoFilaSAT r = core::ProcessaFilaSAT(testsupport::db(), emissor);
+    EXPECT_EQ(r.emitidos, 1);
+    EXPECT_TRUE(dialogos.texts().isEmpty()) << dialogos.texts().join(QLatin1Char('\n')).toStdString();
+    const QString chave = venda(id).field(0, QStringLiteral("ven_038")).asString();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave, chaveDaSessao(respostaDaSessao(entrada(QStringLiteral("EnviarDadosVenda")).value(1).toInt())));
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).isNull());
+    const core::Result jr = job(j);
+    EXPECT_EQ(jr.field(0, 0).asString(), QStringLiteral("S"));
+    EXPECT_EQ(jr.field(0, 1).asString(), QStringLiteral("Emitido com sucesso: ") + chave);
+}
+
+TEST_F(SatFila, QueuedCFeTheSaleRefusesWaitsInTheQueueUntilItsNextPassWritesIt)
+{
+    const int id = empresa->grava(vendaPadrao());
+    const int j = enfileira(id);
+    VendaRecusaColuna recusa("ven_038");
+    const core::ResultadoFilaSAT r = core::ProcessaFilaSAT(testsupport::db(), emissor);
+    recusa.libera();
+    EXPECT_EQ(r.emitidos, 0);
+    EXPECT_EQ(r.aguardando, 1);
+    const int sessao = entrada(QStringLiteral("EnviarDadosVenda")).value(1).toInt();
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_038")).isNull());
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).asString(), fiscal::chavePendenteSAT(sessao));
+    EXPECT_EQ(job(j).field(0, 0).asString(), QStringLiteral("N"));
+    EXPECT_TRUE(impressora.impressoes.isEmpty());
+    // A sales screen opening elsewhere leaves it to the queue.
+    EXPECT_EQ(tables::recuperaDocumentosNaoGravados(testsupport::db(), core::Sessao{empresa->empresa(), 1}, emissor, dialogos,
+                                                    empresa->empresa()),
+              0);
+    EXPECT_EQ(chamadas(QStringLiteral("ConsultarUltimaSessaoFiscal")) + chamadas(QStringLiteral("ConsultarNumeroSessao")), 0);
+
+    const core::ResultadoFilaSAT depois = core::ProcessaFilaSAT(testsupport::db(), emissor);
+    EXPECT_EQ(depois.emitidos, 1);
+    const QString chave = chaveDaSessao(respostaDaSessao(sessao));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("ven_038")).asString(), chave);
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).isNull());
+    const core::Result jr = job(j);
+    EXPECT_EQ(jr.field(0, 0).asString(), QStringLiteral("S"));
+    EXPECT_EQ(jr.field(0, 1).asString(), QStringLiteral("Emitido com sucesso: ") + chave);
+    EXPECT_EQ(jr.field(0, 3).asString(), QString::number(sessao));
+    EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 1);
+    EXPECT_EQ(impressora.impressoes.size(), 1);
+}
+
+TEST_F(SatCancelamento, AcceptedCancellationTheSaleRefusesIsWrittenByTheNextCancellation)
+{
+    const int id = empresa->grava(vendaPadrao());
+    ASSERT_TRUE(autoriza(id).ehAutorizado());
+    VendaRecusaColuna recusa("ven_034");
+    {
+        fiscal::GerarCFe g(testsupport::db());
+        try {
+            g.Cancelar(id, empresa->empresa(), false);
+            ADD_FAILURE() << "a cancellation the sale does not hold was reported done";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("aceito pelo SAT"))) << e.what();
+        }
+    }
+    recusa.libera();
+    ASSERT_EQ(chamadas(QStringLiteral("CancelarUltimaVenda")), 1);
+    const int sessao = entrada(QStringLiteral("CancelarUltimaVenda")).value(1).toInt();
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("ven_034")).isNull());
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).asString(), fiscal::chaveCancelamentoPendenteSAT(sessao));
+    // Not a closing's document: the sweep of the sales screens leaves it alone.
+    EXPECT_EQ(tables::recuperaDocumentosNaoGravados(testsupport::db(), core::Sessao{empresa->empresa(), 1}, emissor, dialogos,
+                                                    empresa->empresa()),
+              0);
+
+    fiscal::GerarCFe g(testsupport::db());
+    EXPECT_TRUE(g.Cancelar(id, empresa->empresa(), false)) << g.mensagem.toStdString();
+    EXPECT_EQ(chamadas(QStringLiteral("CancelarUltimaVenda")), 1);
+    const QString canc = venda(id).field(0, QStringLiteral("ven_034")).asString();
+    EXPECT_EQ(canc.size(), 44);
+    EXPECT_EQ(canc, g.chave);
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("ven_033")).asString(), QString::number(sessao));
+    EXPECT_TRUE(venda(id).field(0, QStringLiteral("nfce_chave_pendente")).isNull());
 }
 
 } // namespace
