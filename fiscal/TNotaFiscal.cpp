@@ -517,10 +517,13 @@ QJsonObject TNotaFiscal::guardado(const QString &nome, const QJsonObject &pedido
 
 void TNotaFiscal::enviar(const std::function<void()> &comando)
 {
-    // The caller's session for this one command.
+    // The caller's session for this one command (not for a query it may nest).
     if (sessaoPedida > 0) {
-        const int s = sessaoPedida;
-        FDAZuSat->OnGetNumeroSessao = [s](int &n) { n = s; };
+        FDAZuSat->OnGetNumeroSessao = [s = sessaoPedida, usada = false](int &n) mutable {
+            if (!usada)
+                n = s;
+            usada = true;
+        };
     }
     struct Restaura {
         sat::TDAZuSAT &c;

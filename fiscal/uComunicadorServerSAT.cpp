@@ -340,7 +340,14 @@ bool AutorizarCFe::transmitir(RetornoCFe &retorno, int sessao)
     tipo_fiscal = retorno.tipo_fiscal;
     if (retorno.codigoRetorno != 6000)
         return false;
-    carregar(retorno);
+    try {
+        carregar(retorno);
+    } catch (const std::exception &e) {
+        // Issued, its document unreadable here: the outcome is left to the resolution.
+        retorno.semResposta = true;
+        retorno.Mensagem = QString::fromUtf8(e.what());
+        return false;
+    }
     return true;
 }
 
