@@ -178,6 +178,12 @@ void GerarCFe::lerLinhas()
 
     m_rProdutos = m_c.exec(kSqlProdutos, ParamsVenda(iVen_001, iEmp_001));
     m_produtos.clear();
+    // The CF-e's amount as the device makes it from the request: each item worth its amount sold, then the
+    // closing's discount and surcharge (the sale row's total is the items' alone until the closing ends).
+    Currency itens;
+    for (int i = 0; i < m_rProdutos.rowCount(); ++i)
+        itens += Arredondar(m_rProdutos.field(i, QStringLiteral("Total")).asCurrency(), 2);
+    m_cab.total_cfe = itens - Arredondar(m_cab.Descto, 2) + Arredondar(m_cab.Acresc, 2);
     for (int i = 0; i < m_rProdutos.rowCount(); ++i)
         m_produtos.push_back(LinhaProduto{m_rProdutos.field(i, QStringLiteral("nItem")).asInt(),
                                           m_rProdutos.field(i, QStringLiteral("Modalidade")).asInt(),
@@ -379,7 +385,7 @@ bool GerarCFe::resolverPendente(int sessao, bool viaMonitor)
                                  sessao);
     }
     // Only the coupon of the session this sale was sent in, for this sale's total, is this sale's.
-    if (!autorizado || r.numeroSessao != sessao || req.totalCFe() != m_cab.total_venda) {
+    if (!autorizado || r.numeroSessao != sessao || req.totalCFe() != m_cab.total_cfe) {
         codigoRet = 0;
         mensagem = QStringLiteral("O SAT não emitiu o cupom da venda %1 (sessão %2).").arg(iVen_001).arg(sessao);
         core::transacaoFechamento(m_c, [&] {

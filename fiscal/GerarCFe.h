@@ -86,6 +86,7 @@ private:
         int Regime = 0;
         QString logradouro, numero, complemento, bairro, municipio, estado;
         Currency Descto, Acresc, total_venda;
+        Currency total_cfe; // the amount the device gives the CF-e of this closing
         int ENC_001 = 0;
         int pendente = 0; // session of a sale sent with no answer
     };

@@ -1113,17 +1113,19 @@ protected:
                                p);
     }
 
-    tables::ResultadoFechamento fecha()
+    // With `servico` as the closing's surcharge, paid in full.
+    tables::ResultadoFechamento fecha(Currency servico = Currency())
     {
         tables::DadosFechamento d;
         d.id_venda = id;
         d.id_empresa = empresa->empresa();
         d.nro_venda = id;
         d.id_caixa = CAIXA_SAT;
-        d.valor = C("40.00");
+        d.valor = C("40.00") + servico;
+        d.valor_acrescimos = servico;
         tables::LinhaPagamento l;
         l.id_formapgto = empresa->formaDinheiro();
-        l.valor = C("40.00");
+        l.valor = d.valor;
         l.dinheiro = true;
         d.pagamentos << l;
         d.linha_troco = tables::verificaPagamento(d.pagamentos, d.valor, Currency(), false).linha_troco;
@@ -1204,6 +1206,26 @@ TEST_F(SatFechamento, CFeTheSaleRefusesLeavesTheClosingPendingUntilTheNextOpenin
     // Opening it again settles nothing more.
     EXPECT_EQ(tables::recuperaFechamento(testsupport::db(), this->sessao(), emissor, dialogos, empresa->empresa(), id, false),
               tables::Recuperacao::Nenhuma);
+}
+
+TEST_F(SatFechamento, CFeOfAClosingWithAServiceChargeLeftPendingIsWrittenNotIssuedAgain)
+{
+    // The sale row holds the items' 40.00 until the closing ends; the CF-e carries the 10% charge on top.
+    VendaRecusaColuna recusa("ven_038");
+    EXPECT_EQ(fecha(C("4.00")).desfecho, tables::DesfechoFechamento::Pendente);
+    recusa.libera();
+    const int sessao = sessaoEnviada();
+    const QString chave = chaveDaSessao(respostaDaSessao(sessao));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(respostaDaSessao(sessao).contains("|44.00|")) << respostaDaSessao(sessao).left(300).toStdString();
+
+    dialogos.clear();
+    EXPECT_EQ(tables::recuperaFechamento(testsupport::db(), this->sessao(), emissor, dialogos, empresa->empresa(), id, false),
+              tables::Recuperacao::Concluida);
+    EXPECT_EQ(dialogos.texts(), QStringList{tables::textoFechamentoConcluido()});
+    EXPECT_EQ(estado(), chave + QStringLiteral("||1|A|") + chave);
+    EXPECT_EQ(venda(id).field(0, QStringLiteral("ven_009")).asCurrency(), C("44.00"));
+    EXPECT_EQ(chamadas(QStringLiteral("EnviarDadosVenda")), 1);
 }
 
 TEST_F(SatFila, QueuedJobWhoseAnswerMeetsALostConnectionIsWrittenOnAFreshOne)
