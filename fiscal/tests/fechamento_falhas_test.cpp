@@ -12,6 +12,7 @@
 #include "core/Database.h"
 #include "core/Projeto.h"
 #include "core/TravaFechamento.h"
+#include "ApoioSAT.h"
 #include "fiscal/EmissorNFCe.h"
 #include "fiscal/TNFCe.h"
 #include "settings_print/ChavesConfiguracao.h"
@@ -27,6 +28,7 @@
 #include "testsupport/forms_apoio.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -160,6 +162,21 @@ std::string linhas(core::Connection &, const QString &sql)
 
 std::string str(const QString &s) { return s.toStdString(); }
 
+// What the terminals saw, printed when anything of the test failed.
+struct RelatoSeFalhar {
+    const QString &texto;
+    ~RelatoSeFalhar()
+    {
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
+    }
+};
+
+// The SAT route's faults, one per sale of a terminal in turn, all injected by the terminal around its own device:
+// its session ended while the device processes the sale, right after the device answered, each time the write-back
+// is tried (the closing stays pending until the next opening), or the device's answer lost.
+enum FalhaSat { SatNenhuma, SatEsperando, SatDepois, SatGravacaoImpossivel, SatRespostaPerdida, kFalhasSat };
+
 class FechamentoSobFalhas : public ::testing::Test {
 protected:
     void SetUp() override
@@ -255,6 +272,110 @@ protected:
         return c->exec(QStringLiteral("select deadlocks from pg_stat_database where datname = current_database()")).field(0, 0).asInt64();
     }
 
+    // Sessions of the terminals ended at random moments, every `minimo` to `minimo` + `faixa` ms, until `parar`, but
+    // never of a terminal while an injection waits on it (one of the test's, or a row a terminal holds itself).
+    std::thread derrubador(std::atomic<bool> &parar, std::atomic<int> &quedas, int minimo, int faixa)
+    {
+        return std::thread([this, &parar, &quedas, minimo, faixa] {
+            auto c = testsupport::TestDatabase::instance().connect();
+            std::mt19937 sorte(94);
+            while (!parar) {
+                const QDeadlineTimer pausa(minimo + int(sorte() % unsigned(faixa)));
+                while (!parar && !pausa.hasExpired())
+                    QThread::msleep(20);
+                const int t = int(sorte() % TERMINAIS);
+                if (parar || injetor.ativos[t] > 0)
+                    continue;
+                const core::Result r = c->exec(QStringLiteral("select pid from pg_stat_activity where application_name = :app "
+                                                              "and datname = current_database() and not exists (select 1 from "
+                                                              "pg_stat_activity d where d.application_name = :dono)"),
+                                               core::Params{{QStringLiteral("app"), nomeTerminal(t)},
+                                                            {QStringLiteral("dono"), QStringLiteral("fechamento-dono-%1").arg(t)}});
+                if (!r.isEmpty()) {
+                    testsupport::encerraSessao(*c, r.field(0, 0).asInt());
+                    ++quedas;
+                }
+            }
+        });
+    }
+
+    // Runs the terminals, each with its sales as VENDA:FAULT, until they end; what each printed.
+    QString rodaTerminais(const std::vector<QStringList> &vendasDe, const QProcessEnvironment &ambiente)
+    {
+        std::vector<std::unique_ptr<QProcess>> terminais;
+        for (int t = 0; t < TERMINAIS; ++t) {
+            QStringList args{pasta.caminho(), testsupport::TestDatabase::instance().params().database, QString::number(t), QString::number(EMP),
+                             QString::number(caixa(t)), QString::number(cliente(t)), QString::number(USUARIO), FakeSefaz::caBundle()};
+            args << vendasDe[size_t(t)];
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(ambiente);
+            p->setStandardOutputFile(pasta.caminho() + QStringLiteral("/terminal-%1.out").arg(t));
+            p->setStandardErrorFile(pasta.caminho() + QStringLiteral("/terminal-%1.err").arg(t));
+            p->start(QStringLiteral(TERMINAL_FECHAMENTO), args);
+            terminais.push_back(std::move(p));
+        }
+        QStringList saidas;
+        for (int t = 0; t < TERMINAIS; ++t) {
+            QProcess &p = *terminais[size_t(t)];
+            const bool terminou = p.waitForStarted(60000) && p.waitForFinished(480000);
+            if (!terminou)
+                p.kill();
+            p.waitForFinished(60000);
+            EXPECT_TRUE(terminou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                << "terminal " << t << " exit " << p.exitCode();
+            QFile out(pasta.caminho() + QStringLiteral("/terminal-%1.out").arg(t)), err(pasta.caminho() + QStringLiteral("/terminal-%1.err").arg(t));
+            out.open(QIODevice::ReadOnly);
+            err.open(QIODevice::ReadOnly);
+            saidas << QStringLiteral("== terminal %1\n").arg(t) + QString::fromUtf8(out.readAll()) + QString::fromUtf8(err.readAll());
+        }
+        return saidas.join(QStringLiteral("\n"));
+    }
+
+    // No cashier saw a deadlock or a serialization failure.
+    static void semConflitos(const QString &relato)
+    {
+        for (const QString &l : relato.split(QLatin1Char('\n')))
+            EXPECT_FALSE(l.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive) || l.contains(QStringLiteral("serializ"), Qt::CaseInsensitive)
+                         || l.contains(QStringLiteral("could not serialize")))
+                << l.toStdString();
+    }
+
+    // The sales `usadas` closed: payments, cash entries and the sale agree with the items; every item there, paid
+    // and moved out of stock once; the stock of each product down by what they sold; one loyalty point per sale;
+    // and no deadlock in the database.
+    void confereVendas(const std::vector<VendaPlano> &usadas)
+    {
+        core::Connection &c = testsupport::db();
+        for (const VendaPlano &v : usadas) {
+            const QString total = v.total.toString(2);
+            EXPECT_EQ(linhas(c, QStringLiteral("select e.enc_003::numeric(15,2), (select sum(i.ite_003) from encerravendaitem i where i.enc_001 = e.enc_001 "
+                                               "and i.emp_001 = 940)::numeric(15,2), (select sum(x.valor) from caixaitem x where x.id_encerravenda = e.enc_001 "
+                                               "and x.id_empresa = 940)::numeric(15,2), (select v.ven_009 from venda v where v.ven_001 = e.ven_001 "
+                                               "and v.emp_001 = 940)::numeric(15,2), (select sum(ite_005) from vendaitem i where i.ven_001 = e.ven_001 "
+                                               "and i.emp_001 = 940)::numeric(15,2) from encerravenda e where e.ven_001 = %1 and e.emp_001 = 940")
+                                    .arg(v.id)),
+                      str(QStringList(5, total).join(QLatin1Char('|'))))
+                << "sale " << v.id;
+            EXPECT_EQ(linhas(c, QStringLiteral("select count(*), count(*) filter (where ite_012 = 'S'), (select count(*) from movimentoestoque m "
+                                               "where m.id_venda = %1 and m.id_empresa = 940) from vendaitem where ven_001 = %1 and emp_001 = 940")
+                                    .arg(v.id)),
+                      str(QStringLiteral("%1|%1|%1").arg(ITENS)))
+                << "sale " << v.id;
+        }
+        std::map<int, int> saidaPorProduto;
+        for (const VendaPlano &v : usadas)
+            for (const Item &i : v.itens)
+                saidaPorProduto[i.produto] += i.quantidade;
+        for (const auto &[produto, quantidade] : saidaPorProduto)
+            EXPECT_EQ(linhas(c, QStringLiteral("select quantidade::int from setor_estoque_material where id_material = %1 and id_setor = 1 "
+                                               "and id_empresa = 940")
+                                    .arg(produto)),
+                      str(QString::number(SALDO_INICIAL - quantidade)))
+                << "product " << produto;
+        EXPECT_EQ(linhas(c, QStringLiteral("select sum(pontos_atuais) from clientes where emp_001 = 940")), str(QString::number(usadas.size())));
+        EXPECT_EQ(deadlocks(), deadlocksAntes);
+    }
+
     const VendaPlano *plano(int venda) const
     {
         for (const VendaPlano &v : vendas)
@@ -342,69 +463,17 @@ TEST_F(FechamentoSobFalhas, TerminalsClosingThroughFaultsLoseNothingAndSettleEve
 {
     sefaz.setFalhaPorPedido(QStringLiteral("NFeAutorizacao4"), [this](const testsupport::FakeHttpRequest &r) { return escolhe(r); });
 
-    // Sessions of the terminals ended at random moments, every half second to two seconds and a half, while they run.
     std::atomic<bool> parar{false};
     std::atomic<int> quedas{0};
-    std::thread derrubador([&] {
-        auto c = testsupport::TestDatabase::instance().connect();
-        std::mt19937 sorte(94);
-        while (!parar) {
-            const QDeadlineTimer pausa(500 + int(sorte() % 2000));
-            while (!parar && !pausa.hasExpired())
-                QThread::msleep(20);
-            const int t = int(sorte() % TERMINAIS);
-            if (parar || injetor.ativos[t] > 0)
-                continue;
-            const core::Result r = c->exec(QStringLiteral("select pid from pg_stat_activity where application_name = :app "
-                                                          "and datname = current_database()"),
-                                           core::Params{{QStringLiteral("app"), nomeTerminal(t)}});
-            if (!r.isEmpty()) {
-                testsupport::encerraSessao(*c, r.field(0, 0).asInt());
-                ++quedas;
-            }
-        }
-    });
-
-    std::vector<std::unique_ptr<QProcess>> terminais;
-    for (int t = 0; t < TERMINAIS; ++t) {
-        QStringList args{pasta.caminho(), testsupport::TestDatabase::instance().params().database, QString::number(t), QString::number(EMP),
-                         QString::number(caixa(t)), QString::number(cliente(t)), QString::number(USUARIO), FakeSefaz::caBundle()};
-        for (const VendaPlano &v : vendas)
-            if (v.terminal == t)
-                args << QStringLiteral("%1:%2").arg(v.id).arg(int(v.falha));
-        auto p = std::make_unique<QProcess>();
-        p->setStandardOutputFile(pasta.caminho() + QStringLiteral("/terminal-%1.out").arg(t));
-        p->setStandardErrorFile(pasta.caminho() + QStringLiteral("/terminal-%1.err").arg(t));
-        p->start(QStringLiteral(TERMINAL_FECHAMENTO), args);
-        terminais.push_back(std::move(p));
-    }
-    QStringList saidas;
-    for (int t = 0; t < TERMINAIS; ++t) {
-        QProcess &p = *terminais[size_t(t)];
-        const bool terminou = p.waitForStarted(60000) && p.waitForFinished(480000);
-        if (!terminou)
-            p.kill();
-        p.waitForFinished(60000);
-        EXPECT_TRUE(terminou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            << "terminal " << t << " exit " << p.exitCode();
-        QFile out(pasta.caminho() + QStringLiteral("/terminal-%1.out").arg(t)), err(pasta.caminho() + QStringLiteral("/terminal-%1.err").arg(t));
-        out.open(QIODevice::ReadOnly);
-        err.open(QIODevice::ReadOnly);
-        saidas << QStringLiteral("== terminal %1\n").arg(t) + QString::fromUtf8(out.readAll()) + QString::fromUtf8(err.readAll());
-    }
+    std::thread derruba = derrubador(parar, quedas, 500, 2000);
+    std::vector<QStringList> vendasDe(TERMINAIS);
+    for (const VendaPlano &v : vendas)
+        vendasDe[size_t(v.terminal)] << QStringLiteral("%1:%2").arg(v.id).arg(int(v.falha));
+    const QString relato = rodaTerminais(vendasDe, QProcessEnvironment::systemEnvironment());
     parar = true;
-    derrubador.join();
+    derruba.join();
     injetor.espera();
-    const QString relato = saidas.join(QStringLiteral("\n"));
-    // What the terminals saw, when anything below fails.
-    struct Relato {
-        const QString &texto;
-        ~Relato()
-        {
-            if (::testing::Test::HasFailure())
-                std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
-        }
-    } mostraRelato{relato};
+    const RelatoSeFalhar mostraRelato{relato};
 
     // Every planned injection happened; no cashier saw a deadlock or a serialization failure.
     EXPECT_TRUE(injetor.problemas.isEmpty()) << injetor.problemas.join(QLatin1Char('\n')).toStdString();
@@ -413,10 +482,7 @@ TEST_F(FechamentoSobFalhas, TerminalsClosingThroughFaultsLoseNothingAndSettleEve
         esperadas += v.falha == DuranteGravacao || v.falha == DuranteConclusao ? 1 : v.falha == GravacaoImpossivel ? core::kTentativasFechamento : 0;
     EXPECT_EQ(injetor.injetadas.load(), esperadas);
     EXPECT_EQ(jaFalhou.size(), int(vendas.size()));
-    for (const QString &l : relato.split(QLatin1Char('\n')))
-        EXPECT_FALSE(l.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive) || l.contains(QStringLiteral("serializ"), Qt::CaseInsensitive)
-                     || l.contains(QStringLiteral("could not serialize")))
-            << l.toStdString();
+    semConflitos(relato);
     // The write-back that could not be made was told as pending.
     EXPECT_TRUE(relato.contains(tables::textoFechamentoPendente().simplified()));
 
@@ -451,37 +517,85 @@ TEST_F(FechamentoSobFalhas, TerminalsClosingThroughFaultsLoseNothingAndSettleEve
                                        "from venda where emp_001 = 940")),
               str(QStringLiteral("%1|1|%1|%1").arg(vendas.size())));
     EXPECT_EQ(linhas(c, QStringLiteral("select sequencial from series where serie = 94")), str(QString::number(vendas.size())));
-    // Payments, cash entries and the sale agree with the items.
-    for (const VendaPlano &v : vendas) {
-        const QString total = v.total.toString(2);
-        EXPECT_EQ(linhas(c, QStringLiteral("select e.enc_003::numeric(15,2), (select sum(i.ite_003) from encerravendaitem i where i.enc_001 = e.enc_001 "
-                                           "and i.emp_001 = 940)::numeric(15,2), (select sum(x.valor) from caixaitem x where x.id_encerravenda = e.enc_001 "
-                                           "and x.id_empresa = 940)::numeric(15,2), (select v.ven_009 from venda v where v.ven_001 = e.ven_001 "
-                                           "and v.emp_001 = 940)::numeric(15,2), (select sum(ite_005) from vendaitem i where i.ven_001 = e.ven_001 "
-                                           "and i.emp_001 = 940)::numeric(15,2) from encerravenda e where e.ven_001 = %1 and e.emp_001 = 940")
-                                .arg(v.id)),
-                  str(QStringList(5, total).join(QLatin1Char('|'))))
-            << "sale " << v.id;
-        // Every item there, paid, and moved out of stock once.
-        EXPECT_EQ(linhas(c, QStringLiteral("select count(*), count(*) filter (where ite_012 = 'S'), (select count(*) from movimentoestoque m "
-                                           "where m.id_venda = %1 and m.id_empresa = 940) from vendaitem where ven_001 = %1 and emp_001 = 940")
-                                .arg(v.id)),
-                  str(QStringLiteral("%1|%1|%1").arg(ITENS)))
-            << "sale " << v.id;
-    }
-    std::map<int, int> saidaPorProduto;
-    for (const VendaPlano &v : vendas)
-        for (const Item &i : v.itens)
-            saidaPorProduto[i.produto] += i.quantidade;
-    for (const auto &[produto, quantidade] : saidaPorProduto)
-        EXPECT_EQ(linhas(c, QStringLiteral("select quantidade::int from setor_estoque_material where id_material = %1 and id_setor = 1 "
-                                           "and id_empresa = 940")
-                                .arg(produto)),
-                  str(QString::number(SALDO_INICIAL - quantidade)))
-            << "product " << produto;
-    // One loyalty point per sale.
-    EXPECT_EQ(linhas(c, QStringLiteral("select sum(pontos_atuais) from clientes where emp_001 = 940")), str(QString::number(vendas.size())));
-    // The database saw no deadlock (the stock is locked in one order).
-    EXPECT_EQ(deadlocks(), deadlocksAntes);
+    confereVendas(vendas);
     EXPECT_GT(quedas.load(), 0);
+}
+
+TEST_F(FechamentoSobFalhas, TerminalsClosingWithTheSatThroughFaultsPutEveryCFeOnItsSale)
+{
+    // Each terminal drives a fake device of its own, the one the settings of the shared folder name.
+    apoio_sat::apontaSATParaFake();
+    ch::CXMODOIMPCAIXA.gravar(1);
+    std::vector<VendaPlano> usadas;
+    std::vector<QStringList> vendasDe(TERMINAIS);
+    for (const VendaPlano &v : vendas) {
+        QStringList &deste = vendasDe[size_t(v.terminal)];
+        if (deste.size() >= kFalhasSat)
+            continue;
+        deste << QStringLiteral("%1:%2").arg(v.id).arg(deste.size());
+        usadas.push_back(v);
+    }
+    std::atomic<bool> parar{false};
+    std::atomic<int> quedas{0};
+    // Besides the plan's faults, sessions ended at random (a quick run may end before the first): the SAT's closings
+    // are quicker than the authority's, so more often.
+    std::thread derruba = derrubador(parar, quedas, 100, 400);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("VANTORA_TERMINAL_ROTA"), QStringLiteral("SAT"));
+    const QString relato = rodaTerminais(vendasDe, ambiente);
+    parar = true;
+    derruba.join();
+    const RelatoSeFalhar mostraRelato{relato};
+    semConflitos(relato);
+    // On every terminal the write-back that could not be made, and the answer lost, were told as pending; every sale
+    // then closed by its terminal (opened again, as a cashier would).
+    const auto pendentes = [&](const QString &motivo) {
+        int n = 0;
+        for (const QString &l : relato.split(QLatin1Char('\n')))
+            n += l.startsWith(QStringLiteral("MENSAGEM|") + tables::textoFechamentoPendente()) && l.contains(motivo);
+        return n;
+    };
+    EXPECT_GE(pendentes(QStringLiteral("foi autorizado, mas não foi possível gravá-lo na venda")), TERMINAIS);
+    EXPECT_GE(pendentes(QStringLiteral("Tempo de espera da resposta do SAT esgotado.")), TERMINAIS);
+    EXPECT_FALSE(relato.contains(QStringLiteral("ABERTA|")));
+
+    core::Connection &c = testsupport::db();
+    QStringList ids;
+    for (const VendaPlano &v : usadas)
+        ids << QString::number(v.id);
+    const QString dessas = ids.join(QLatin1Char(','));
+    // Every sale closed once, holding its CF-e, nothing pending; the sales of the other test left alone.
+    EXPECT_EQ(linhas(c, QStringLiteral("select count(*) filter (where sit_001 = 1 and length(ven_038) = 44 and tipofiscal = 'SAT' "
+                                       "and nfce_chave_pendente is null and ven_001 in (%1)), count(*) filter (where ven_001 not in (%1) "
+                                       "and (sit_001 <> 0 or ven_038 is not null)) from venda where emp_001 = 940")
+                            .arg(dessas)),
+              str(QStringLiteral("%1|0").arg(usadas.size())));
+    EXPECT_EQ(linhas(c, QStringLiteral("select v.ven_001, count(e.enc_001) from venda v left join encerravenda e on e.ven_001 = v.ven_001 "
+                                       "and e.emp_001 = v.emp_001 and e.situacao_fiscal = 'A' and e.chave_fiscal = v.ven_038 "
+                                       "where v.emp_001 = 940 and v.ven_001 in (%1) group by v.ven_001 having count(e.enc_001) <> 1 or "
+                                       "(select count(*) from encerravenda x where x.ven_001 = v.ven_001 and x.emp_001 = 940) <> 1")
+                            .arg(dessas)),
+              "");
+    // Every CF-e a device issued (each filed in the shared folder as it was issued) is on its sale, each once.
+    QStringList emitidas;
+    QDirIterator it(pasta.caminho() + QStringLiteral("/CFeVenda"), {QStringLiteral("CFe*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        emitidas << it.nextFileInfo().fileName().mid(3, 44);
+    emitidas.sort();
+    EXPECT_EQ(int(emitidas.size()), int(usadas.size()));
+    EXPECT_EQ(str(emitidas.join(QLatin1Char(';'))),
+              linhas(c, QStringLiteral("select ven_038 from venda where emp_001 = 940 and ven_038 is not null order by ven_038")));
+    // Each device's numbers, one per sale of its terminal: none twice, none skipped.
+    for (int t = 0; t < TERMINAIS; ++t) {
+        QStringList deste;
+        for (const VendaPlano &v : usadas)
+            if (v.terminal == t)
+                deste << QString::number(v.id);
+        EXPECT_EQ(linhas(c, QStringLiteral("select count(distinct numero_cupom), min(numero_cupom), max(numero_cupom) from venda "
+                                           "where emp_001 = 940 and ven_001 in (%1)")
+                                .arg(deste.join(QLatin1Char(',')))),
+                  str(QStringLiteral("%1|1|%1").arg(deste.size())))
+            << "terminal " << t;
+    }
+    confereVendas(usadas);
 }

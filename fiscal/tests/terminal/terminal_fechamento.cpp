@@ -6,13 +6,23 @@
 // NFC-e is sent. Each line of its output is one event: MENSAGEM (a message the cashier saw), ERRO (an error that
 // reached the cashier), FECHADA or ABERTA (how each sale ended).
 //
+// With VANTORA_TERMINAL_ROTA=SAT it closes them with the SAT CF-e on its own fake device (the library the settings
+// name), whose answer it carries itself, so that it injects the plan's faults around the device: its session ended
+// while the device processes the sale or right after it answered, ended each time the write-back is tried (a row of
+// the sale held meanwhile by a session of its own, named fechamento-dono-TERMINAL), or the answer lost.
+//
 // Usage: vantora_terminal_fechamento PASTA BANCO TERMINAL EMPRESA CAIXA CLIENTE USUARIO ARQUIVO_CA VENDA:FALHA...
 #include "core/AppContext.h"
 #include "core/Database.h"
 #include "core/Projeto.h"
 #include "core/SessaoOperacao.h"
+#include "core/TravaFechamento.h"
 #include "fiscal/EmissorNFCe.h"
 #include "fiscal/TNFCe.h"
+#include "fiscal/TNotaFiscal.h"
+#include "fiscal/untConstSAT.h"
+#include "sat/DAZuSAT.h"
+#include "settings_print/ChavesConfiguracao.h"
 #include "tables/FechamentoVenda.h"
 #include "testsupport/ProcessoTeste.h"
 #include "testsupport/RecordingPosPrinter.h"
@@ -20,15 +30,24 @@
 #include "testsupport/SessoesBanco.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <thread>
 
 namespace {
 
 // The fault of the test's plan this terminal injects itself.
 constexpr int kAntesDaAutoridade = 1;
+// The SAT route's faults, all injected here.
+constexpr int kSatEsperando = 1, kSatDepois = 2, kSatGravacaoImpossivel = 3, kSatRespostaPerdida = 4;
 constexpr int kRodadas = 12;
 
 void linha(const QString &texto)
@@ -98,9 +117,84 @@ int main(int argc, char **argv)
     amb.impressoraCaixa = [&impressora] { return &impressora; };
     amb.configuraImpressora = [](const QString &) { return true; };
     fiscal::EmissorNFCe emissor;
+    const bool sat = qEnvironmentVariable("VANTORA_TERMINAL_ROTA") == QLatin1String("SAT");
 
-    // The terminal's own session ended, and gone, before the authority is asked.
-    auto encerraPropria = [&] { testsupport::encerraSessao(injetor, testsupport::pidDe(c)); };
+    const QString nome = QStringLiteral("fechamento-terminal-%1").arg(terminal);
+    // The terminal's own session ended, and gone (looked up by its name: the device's side runs on another thread).
+    auto encerraPropria = [&] {
+        const core::Result r = injetor.exec(QStringLiteral("select pid from pg_stat_activity where application_name = :app "
+                                                           "and datname = current_database()"),
+                                            core::Params{{QStringLiteral("app"), nome}});
+        if (!r.isEmpty())
+            testsupport::encerraSessao(injetor, r.field(0, 0).asInt());
+    };
+
+    // The SAT's side: the plan's fault of the sale being issued, once.
+    int falhaSat = 0, vendaAtual = 0;
+    std::thread vigia;
+    std::atomic<bool> fimVigia{false};
+    // The sale's row held by a session of its own, and the terminal's session ended each time it waits on it.
+    auto seguraVenda = [&](int venda) {
+        auto dono = std::make_shared<core::Connection>();
+        dono->open(parametros(banco, QStringLiteral("fechamento-dono-%1").arg(terminal)));
+        dono->begin();
+        dono->exec(QStringLiteral("select 1 from venda where ven_001 = :v and emp_001 = :e for no key update"),
+                   core::Params{{QStringLiteral("v"), venda}, {QStringLiteral("e"), emp}});
+        const int pidDono = testsupport::pidDe(*dono);
+        fimVigia = false;
+        vigia = std::thread([&, dono, pidDono] {
+            core::Connection obs;
+            obs.open(parametros(banco, QStringLiteral("fechamento-vigia-%1").arg(terminal)));
+            for (int i = 0; i < core::kTentativasFechamento && !fimVigia;) {
+                const core::Result r = obs.exec(QStringLiteral("select pid from pg_stat_activity where application_name = :app "
+                                                               "and datname = current_database() and :dono = any(pg_blocking_pids(pid))"),
+                                                core::Params{{QStringLiteral("app"), nome}, {QStringLiteral("dono"), pidDono}});
+                if (r.isEmpty()) {
+                    QThread::msleep(10);
+                    continue;
+                }
+                testsupport::encerraSessao(obs, r.field(0, 0).asInt());
+                ++i;
+            }
+            dono->rollback();
+        });
+    };
+    auto largaVenda = [&] {
+        if (!vigia.joinable())
+            return;
+        fimVigia = true;
+        vigia.join();
+    };
+    if (sat) {
+        fiscal::constSAT() = {};
+        fiscal::untConstSAT::Inicializar();
+        fiscal::ambienteSAT().impressoraCaixa = [&impressora] { return &impressora; };
+        fiscal::ambienteSAT().configuraImpressora = [](const QString &) { return true; };
+        const QByteArray biblioteca = fiscal::constSAT().NOME_DLL.toLocal8Bit();
+        const QByteArray ativacao = fiscal::constSAT().CODIGO_ATIVACAO_SAT.toLatin1();
+        // Held open while the terminal runs: the device keeps its sessions and numbers between requests, as a real
+        // one does, whatever the engine loads and unloads.
+        if (!dlopen(biblioteca.constData(), RTLD_NOW))
+            return 5;
+        fiscal::ambienteSAT().enviarDadosVenda = [&, biblioteca, ativacao](sat::TDAZuSAT &componente, const QByteArray &dados) {
+            const int f = std::exchange(falhaSat, 0);
+            if (f == kSatEsperando)
+                encerraPropria();
+            void *h = dlopen(biblioteca.constData(), RTLD_NOW);
+            auto enviar = h ? reinterpret_cast<char *(*)(int, const char *, const char *)>(dlsym(h, "EnviarDadosVenda")) : nullptr;
+            if (!enviar)
+                throw std::runtime_error("biblioteca do SAT sem EnviarDadosVenda");
+            const QByteArray resposta(enviar(componente.numeroSessao(), ativacao.constData(), dados.constData()));
+            dlclose(h);
+            if (f == kSatDepois)
+                encerraPropria();
+            else if (f == kSatGravacaoImpossivel)
+                seguraVenda(vendaAtual);
+            else if (f == kSatRespostaPerdida)
+                throw std::runtime_error("Tempo de espera da resposta do SAT esgotado.");
+            return resposta;
+        };
+    }
     auto relataMensagens = [&] {
         for (const testsupport::ShownDialog &d : dialogos.shown())
             linha(QStringLiteral("MENSAGEM|%1|%2").arg(d.text, d.details));
@@ -151,9 +245,13 @@ int main(int argc, char **argv)
                         d.pagamentos << dinheiro;
                     }
                     d.pagamentos << cartao;
-                    d.rota = core::rota::NFCE;
+                    d.rota = sat ? core::rota::SAT : core::rota::NFCE;
                     d.clube_pontos = true;
-                    if (falhas[venda] == kAntesDaAutoridade && !injetada[venda])
+                    vendaAtual = venda;
+                    falhaSat = sat && !injetada[venda] ? falhas[venda] : 0;
+                    if (sat)
+                        injetada[venda] = true;
+                    else if (falhas[venda] == kAntesDaAutoridade && !injetada[venda])
                         d.informa = [&, venda](const QString &texto) {
                             if (!texto.isEmpty() && !injetada[venda]) {
                                 injetada[venda] = true;
@@ -161,9 +259,12 @@ int main(int argc, char **argv)
                             }
                         };
                     const tables::ResultadoFechamento f = tables::FechaVenda(c, sessao, emissor, dialogos, d);
+                    largaVenda();
+                    falhaSat = 0;
                     feitas[venda] = f.desfecho == tables::DesfechoFechamento::Fechado;
                 }
             } catch (const std::exception &e) {
+                largaVenda();
                 linha(QStringLiteral("ERRO|%1|%2").arg(venda).arg(QString::fromUtf8(e.what())));
             }
             relataMensagens();
