@@ -72,50 +72,50 @@ ResultadoFilaSAT ProcessaFilaSAT(Connection &c, EmissorFiscal &emissor, const st
         // A job whose answer could not be written even on a fresh connection stays queued: its next pass finds
         // the sale's CF-e (or its pending session) and answers it.
         try {
-        if (job.comando == QLatin1String("ENVIASAT") && aindaNaFila(c, job.id)) {
-            if (job.empresas > 1) {
-                // The sale id alone cannot tell which company's sale this is: issuing would risk the
-                // coupon of another company's sale.
-                marcaExecutado(c, job.id,
-                               QStringLiteral("Venda %1 encerrada em mais de uma empresa: cupom não emitido pela fila.")
-                                   .arg(job.codvenda));
-                ++res.falhas;
-            } else {
-                TravaFechamento trava(c, job.id_empresa, job.codvenda);
-                if (!trava.obtida() || !aindaNaFila(c, job.id)) {
-                    ++res.aguardando;
+            if (job.comando == QLatin1String("ENVIASAT") && aindaNaFila(c, job.id)) {
+                if (job.empresas > 1) {
+                    // The sale id alone cannot tell which company's sale this is: issuing would risk the
+                    // coupon of another company's sale.
+                    marcaExecutado(c, job.id,
+                                   QStringLiteral("Venda %1 encerrada em mais de uma empresa: cupom não emitido pela fila.")
+                                       .arg(job.codvenda));
+                    ++res.falhas;
                 } else {
-                    const ResultadoFiscal r = semExcecao([&] { return emissor.AutorizarSAT(c, job.codvenda, job.id_empresa, true); });
-                    switch (r.situacao) {
-                    case ResultadoFiscal::Autorizado:
-                        marcaExecutado(c, job.id, QVariant());
-                        ++res.emitidos;
-                        break;
-                    case ResultadoFiscal::FalhaComunicacao:
-                        marcaExecutado(c, job.id, r.mensagem);
-                        ++res.falhas;
-                        break;
-                    case ResultadoFiscal::Recusado: {
-                        // The generator writes its own reply; keep it, or record its message when it wrote none.
-                        const Result atual = c.exec(QStringLiteral("select resposta from sat_monitor where id = :id"),
-                                                    Params{{QStringLiteral("id"), job.id}});
-                        const QString escrita = atual.isEmpty() ? QString() : atual.field(0, 0).asString();
-                        const QString propria = r.mensagem.isEmpty() ? QString::number(r.codigoRet)
-                                                                     : QStringLiteral("%1 - %2").arg(r.codigoRet).arg(r.mensagem);
-                        marcaExecutado(c, job.id, escrita.trimmed().isEmpty() ? QVariant(propria) : QVariant());
-                        ++res.falhas;
-                        break;
-                    }
-                    case ResultadoFiscal::Pendente:
-                        // Sent, answer unknown: the issuer resolves the key on the next pass before sending again.
+                    TravaFechamento trava(c, job.id_empresa, job.codvenda);
+                    if (!trava.obtida() || !aindaNaFila(c, job.id)) {
                         ++res.aguardando;
-                        break;
+                    } else {
+                        const ResultadoFiscal r = semExcecao([&] { return emissor.AutorizarSAT(c, job.codvenda, job.id_empresa, true); });
+                        switch (r.situacao) {
+                        case ResultadoFiscal::Autorizado:
+                            marcaExecutado(c, job.id, QVariant());
+                            ++res.emitidos;
+                            break;
+                        case ResultadoFiscal::FalhaComunicacao:
+                            marcaExecutado(c, job.id, r.mensagem);
+                            ++res.falhas;
+                            break;
+                        case ResultadoFiscal::Recusado: {
+                            // The generator writes its own reply; keep it, or record its message when it wrote none.
+                            const Result atual = c.exec(QStringLiteral("select resposta from sat_monitor where id = :id"),
+                                                        Params{{QStringLiteral("id"), job.id}});
+                            const QString escrita = atual.isEmpty() ? QString() : atual.field(0, 0).asString();
+                            const QString propria = r.mensagem.isEmpty() ? QString::number(r.codigoRet)
+                                                                         : QStringLiteral("%1 - %2").arg(r.codigoRet).arg(r.mensagem);
+                            marcaExecutado(c, job.id, escrita.trimmed().isEmpty() ? QVariant(propria) : QVariant());
+                            ++res.falhas;
+                            break;
+                        }
+                        case ResultadoFiscal::Pendente:
+                            // Sent, answer unknown: the issuer resolves the key on the next pass before sending again.
+                            ++res.aguardando;
+                            break;
+                        }
                     }
                 }
+            } else if (job.comando != QLatin1String("ENVIASAT")) {
+                ++res.ignorados;
             }
-        } else if (job.comando != QLatin1String("ENVIASAT")) {
-            ++res.ignorados;
-        }
         } catch (const std::exception &) {
             ++res.aguardando;
         }
