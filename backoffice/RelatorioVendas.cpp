@@ -282,11 +282,10 @@ ConsultaRelatorio MontaSqlProdCancelados(const FiltrosRelatorio &f)
 
 QString juncaoVendasFechadasNoPeriodo()
 {
+    // The session is the closing's own: a sale closed with nothing received (a courtesy) counts too.
     return QStringLiteral(
         " from encerravenda ev join venda v on v.ven_001 = ev.ven_001 and v.emp_001 = ev.emp_001 "
-        "join lateral (select ci.id_caixa from caixaitem ci where ci.id_venda = v.ven_001 and ci.id_empresa = v.emp_001 "
-        "and ci.tipo_movimento = 'E' and ci.classificacao = 'V' order by ci.data desc, ci.id_caixa desc, ci.item desc limit 1) sc "
-        "on true join caixa cx on cx.id_caixa = sc.id_caixa and cx.id_empresa = v.emp_001 ");
+        "left join caixa cx on cx.id_caixa = ev.id_caixa and cx.id_empresa = ev.emp_001 ");
 }
 
 void filtraVendasFechadasNoPeriodo(FiltroSql &fl)
@@ -337,8 +336,7 @@ ConsultaRelatorio MontaSqlTaxas(int tipo, const FiltrosRelatorio &f, bool reduca
                        "to_char(ev.enc_002, 'DD/MM/YYYY') as dia, sum(%2) as total_acrescimo_venda, "
                        "sum(v.ven_009) as total_venda, count(*) as qtd_venda%3") +
         juncaoVendasFechadasNoPeriodo() +
-        QStringLiteral("join usuarios ucx on ucx.usu_001 = cx.id_usuario "
-                       "left join usuarios ue on ue.usu_001 = v.id_entregador "
+        QStringLiteral("left join usuarios ue on ue.usu_001 = v.id_entregador "
                        "left join usuarios ua on ua.usu_001 = v.usu_001_1 %4 "
                        "group by 1, 2, 3, cast(ev.enc_002 as date) order by %5cast(ev.enc_002 as date), 2"))
             .arg(pessoa, montante, extras, fl.where(), tipo == 4 ? QStringLiteral("1, ") : QString());

@@ -77,8 +77,10 @@ QString condicaoRecebimentoVenda();
 QString valorComSinal();
 
 // The closed sales of a period, each once, on the day and in the cash session of its closing: the joins
-// (" from encerravenda ev join venda v ... join caixa cx ...", `cx` being the session of the sale's last
-// receipt) and the conditions (company :emp, the sale's last closing of status 1 within :dtini and :dtfim).
+// (" from encerravenda ev join venda v ... left join caixa cx ...", `cx` being the session the closing was
+// made in, none for a closing that names none) and the conditions (company :emp, the sale's last closing of
+// status 1 within :dtini and :dtfim, read through the closings' date). A sale closed with nothing received
+// (a courtesy, fully discounted) is one of them.
 QString juncaoVendasFechadasNoPeriodo();
 void filtraVendasFechadasNoPeriodo(FiltroSql &fl);
 

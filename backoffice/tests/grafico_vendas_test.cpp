@@ -181,3 +181,60 @@ TEST_F(GraficoVendas, TheChartIsDrawnAndPrinted)
     EXPECT_EQ(dialogos.count(), 1); // the print preview
     EXPECT_TRUE(dialogos.messages().isEmpty());
 }
+
+TEST_F(GraficoVendas, ACourtesySaleClosedWithNothingReceivedCountsInTheChartsAsInTheReports)
+{
+    // Sale 51, a table of 6 March fully discounted (items 9.00 and a service charge of 3.00, discount 12.00),
+    // closed in session 1 with nothing received: no receipt entry.
+    relatorios::exec(QStringLiteral(
+        "insert into venda (ven_001, emp_001, ven_004, ven_007, ven_008, ven_009, ven_024, sit_001, usu_001_1) values "
+        "  (51, 1, '2026-03-06 12:00', 12, 3, 0, 'M', 1, 11);"
+        "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001, gar_001, data_hora_lancamento) "
+        "  values (1, 51, 1, 101, 9, 1, 9, 4, 11, '2026-03-06 12:00');"
+        "insert into encerravenda (enc_001, emp_001, ven_001, enc_002, enc_003, sit_001, id_caixa) values "
+        "  (51, 1, 51, '2026-03-06 13:00', 0, 1, 1);"));
+    FiltrosRelatorio f;
+    f.empresa = 1;
+    f.inicial = f.final_ = QDate(2026, 3, 6);
+    const auto produtos = executaRelatorio(apoio::db(), 0, f);
+    ASSERT_TRUE(produtos);
+    ASSERT_EQ(produtos->linhas(), 1);
+    EXPECT_EQ(produtos->dados->value(0, QStringLiteral("codigo")).toString(), QStringLiteral("P101"));
+    EXPECT_EQ(produtos->dados->value(0, QStringLiteral("quantidade")).value<core::Currency>(), core::Currency::fromInt(9));
+
+    TfrmGraficoVendas t(nullptr, 0);
+    t.dtpDataInicial->setDate(f.inicial);
+    t.dtpDataFinal->setDate(f.final_);
+    t.btAbrirRegistroClick();
+    ASSERT_TRUE(t.serie(1));
+    EXPECT_EQ(t.legenda(1), QStringList{QStringLiteral("PRODUTO 101  9")});
+
+    // Its service charge, under its waiter, in the service-charge report.
+    const auto taxas = executaRelatorio(apoio::db(), 4, f);
+    ASSERT_TRUE(taxas);
+    ASSERT_EQ(taxas->linhas(), 1);
+    EXPECT_EQ(taxas->dados->value(0, QStringLiteral("pessoa")).toString(), QStringLiteral("JOAO GARCOM"));
+    EXPECT_EQ(taxas->dados->value(0, QStringLiteral("qtd_venda")).toInt(), 1);
+    EXPECT_EQ(taxas->dados->value(0, QStringLiteral("total_acrescimo_venda")).value<core::Currency>(),
+              core::Currency::fromInt(3));
+}
+
+TEST_F(GraficoVendas, TheClosedSalesOfAPeriodAreReadByTheClosingsDate)
+{
+    // With sequential scans priced out, the period's closings come from their date's index and no sale's
+    // receipts are read to find its session.
+    FiltroGrafico g;
+    g.empresa = 1;
+    g.inicial = g.final_ = QDate(2026, 3, 10);
+    g.tipo = 0;
+    g.registros = 10;
+    const ConsultaRelatorio q = MontaSqlGrafico(g);
+    apoio::db().execRaw(QStringLiteral("set enable_seqscan = off"));
+    const core::Result r = apoio::db().exec(QStringLiteral("explain ") + q.sql, q.params);
+    apoio::db().execRaw(QStringLiteral("reset enable_seqscan"));
+    QString plano;
+    for (int i = 0; i < r.rowCount(); ++i)
+        plano += r.field(i, 0).asString() + QLatin1Char('\n');
+    EXPECT_TRUE(plano.contains(QStringLiteral("ix_encerravenda_data"))) << qPrintable(plano);
+    EXPECT_FALSE(plano.contains(QStringLiteral("caixaitem"))) << qPrintable(plano);
+}

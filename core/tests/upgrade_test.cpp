@@ -273,9 +273,9 @@ TEST(UpgradeSplitter, KeepsQuotedTextAndBodiesWhole)
 TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
 {
     const auto &pags = TFmScriptsSql::paginas();
-    ASSERT_EQ(pags.size(), 64);
+    ASSERT_EQ(pags.size(), 65);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.85"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.86"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -728,7 +728,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.83", "2.84", "2.85"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.83", "2.84", "2.85", "2.86"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))
