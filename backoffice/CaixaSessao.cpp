@@ -176,16 +176,28 @@ QString sqlListaCaixas()
            QStringLiteral(") x order by x.data_abertura");
 }
 
+namespace {
+// The session's entries (`ci`: :id_caixa, :emp) and the sales they point at that are not cancelled (`v`, with
+// `colunasVenda`), read once each: the sales as one range of neighbouring keys.
+QString entradasESuasVendas(const QString &colunasVenda)
+{
+    return QStringLiteral("with ci as materialized (select ci.tipo_movimento, ci.classificacao, ci.valor, ci.id_formapgto, "
+                          "ci.id_venda from caixaitem ci where ci.id_caixa = :id_caixa and ci.id_empresa = :emp), ") +
+           cteVizinhos(QStringLiteral("v"), colunasVenda, QStringLiteral("venda"), QStringLiteral("emp_001 = :emp and sit_001 <> 2"),
+                       QStringLiteral("ven_001"), QStringLiteral("ci"), QStringLiteral("id_venda")) +
+           QLatin1Char(' ');
+}
+} // namespace
+
 QString sqlTotalizadorFormaPag()
 {
     // Money out tied to a sale (an advance payment's reversal, change given in cash) counts negative, so the
     // rows add up to what the sales left in the drawer.
-    return QStringLiteral("select coalesce(f.for_002, '') as desc_forma, ci.tipo_movimento, ") + sqlTipoVenda(QStringLiteral("v.ven_024")) +
+    return entradasESuasVendas(QStringLiteral("ven_001, ven_024")) +
+           QStringLiteral("select coalesce(f.for_002, '') as desc_forma, ci.tipo_movimento, ") + sqlTipoVenda(QStringLiteral("v.ven_024")) +
            QStringLiteral(" as tipo_venda, sum") + valorComSinal() +
-           QStringLiteral(" as total_forma "
-                          "from caixaitem ci join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-                          "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-                          "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and v.sit_001 <> 2 "
+           QStringLiteral(" as total_forma from ci join v on v.ven_001 = ci.id_venda "
+                          "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = :emp "
                           "group by 1, 2, 3 order by 2, 1, 3");
 }
 
@@ -262,22 +274,22 @@ QVector<LinhaFormaCaixa> MovimentosForma(Connection &c, int id_caixa, int emp, b
     Params p = parametrosSessao(id_caixa, emp);
     p.append({QStringLiteral("flag"), mostrar_pagamentos ? 1 : 0});
     const Result r = c.exec(
-        QStringLiteral(
-            "select desc_forma, sfi_codigo, sum(valor) * :flag as total_forma, sum(valor) as total_forma_db from ("
-            "select f.for_002 as desc_forma, f.sfi_codigo, ") + valorComSinal() + QStringLiteral(" as valor "
-            "from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and ci.id_venda is null "
-            "and ((ci.tipo_movimento = 'E' and ci.classificacao in ('S', 'C')) "
-            "or (ci.tipo_movimento = 'S' and ci.classificacao in ('R', 'D'))) "
-            "union all "
-            "select 'DINHEIRO', 1, c.valor_inicial from caixa c where c.id_caixa = :id_caixa and c.id_empresa = :emp "
-            "union all "
-            "select f.for_002, f.sfi_codigo, ") + valorComSinal() + QStringLiteral(
-            " from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-            "join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-            "where ci.id_caixa = :id_caixa and ci.id_empresa = :emp and v.sit_001 <> 2 "
-            "and not f.b_fiado"
-            ") x group by desc_forma, sfi_codigo order by desc_forma"),
+        entradasESuasVendas(QStringLiteral("ven_001")) +
+            QStringLiteral("select desc_forma, sfi_codigo, sum(valor) * :flag as total_forma, sum(valor) as total_forma_db from ("
+                           "select f.for_002 as desc_forma, f.sfi_codigo, ") +
+            valorComSinal() +
+            QStringLiteral(" as valor from ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = :emp "
+                           "where ci.id_venda is null "
+                           "and ((ci.tipo_movimento = 'E' and ci.classificacao in ('S', 'C')) "
+                           "or (ci.tipo_movimento = 'S' and ci.classificacao in ('R', 'D'))) "
+                           "union all "
+                           "select 'DINHEIRO', 1, c.valor_inicial from caixa c where c.id_caixa = :id_caixa and c.id_empresa = :emp "
+                           "union all "
+                           "select f.for_002, f.sfi_codigo, ") +
+            valorComSinal() +
+            QStringLiteral(" from ci join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = :emp "
+                           "join v on v.ven_001 = ci.id_venda where not f.b_fiado"
+                           ") x group by desc_forma, sfi_codigo order by desc_forma"),
         p);
     QVector<LinhaFormaCaixa> out;
     for (int i = 0; i < r.rowCount(); ++i)

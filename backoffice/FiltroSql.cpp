@@ -51,4 +51,14 @@ void filtraCategoria(FiltroSql &f, const SelecaoCategoria &s, const QString &col
     f.e(coluna + QStringLiteral(" = :id_categoria"), {{QStringLiteral("id_categoria"), s.valor.toInt()}});
 }
 
+QString cteVizinhos(const QString &nome, const QString &colunas, const QString &tabela, const QString &condicao,
+                    const QString &chave, const QString &origem, const QString &coluna)
+{
+    // The least and the greatest value in one pass over `origem`.
+    return QStringLiteral("%1_faixa as (select min(%7) as menor, max(%7) as maior from %6), "
+                          "%1 as materialized (select %2 from %3 where %4 and %5 between (select menor from %1_faixa) "
+                          "and (select maior from %1_faixa))")
+        .arg(nome, colunas, tabela, condicao, chave, origem, coluna);
+}
+
 } // namespace backoffice

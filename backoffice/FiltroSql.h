@@ -39,4 +39,13 @@ struct SelecaoCategoria {
 // only when exigeCategoria.
 void filtraCategoria(FiltroSql &f, const SelecaoCategoria &s, const QString &coluna, bool exigeCategoria);
 
+// The CTE `nome` (materialized, after the CTE `nome`_faixa of its bounds) of the `colunas` of the rows of
+// `tabela` that meet `condicao` and whose key `chave` lies between the least and the greatest `coluna` of the
+// materialized CTE `origem`. The sales or closings a day's items or a session's entries point at were written
+// in the same days, so their keys are neighbours: read as one range of the key and joined by hash, they cost
+// what they cost in a new database, not one descent of a key holding years of history per row. `origem` must
+// be materialized, so that its bounds are taken from its rows and never by walking an index of the whole table.
+QString cteVizinhos(const QString &nome, const QString &colunas, const QString &tabela, const QString &condicao,
+                    const QString &chave, const QString &origem, const QString &coluna);
+
 } // namespace backoffice

@@ -50,18 +50,21 @@ std::unique_ptr<RelatorioPronto> pronto(Connection &c, const ConsultaRelatorio &
     return r;
 }
 
-// The rows copied into a table with the running balance of `saldo` in `acumulado`.
-std::unique_ptr<reports::MemTable> comAcumulado(const core::Result &res)
+// The first `linhas` rows (all when negative) of the first `colunas` columns (all when negative) copied into a
+// table with the running balance of `saldo` in `acumulado`.
+std::unique_ptr<reports::MemTable> comAcumulado(const core::Result &res, int linhas = -1, int colunas = -1)
 {
     auto t = std::make_unique<reports::MemTable>();
     core::QueryDataSource fonte(res);
-    for (int i = 0; i < fonte.fieldCount(); ++i)
+    const int nColunas = colunas < 0 ? fonte.fieldCount() : colunas;
+    const int nLinhas = linhas < 0 ? fonte.rowCount() : linhas;
+    for (int i = 0; i < nColunas; ++i)
         t->addField(fonte.fieldName(i), fonte.fieldType(i));
     t->addField(QStringLiteral("acumulado"), reports::FieldType::Decimal);
     Currency acumulado;
-    for (int r = 0; r < fonte.rowCount(); ++r) {
+    for (int r = 0; r < nLinhas; ++r) {
         QVariantList linha;
-        for (int i = 0; i < fonte.fieldCount(); ++i)
+        for (int i = 0; i < nColunas; ++i)
             linha << fonte.value(r, i);
         acumulado += res.field(r, QStringLiteral("saldo")).asCurrency();
         linha << QVariant::fromValue(acumulado);
@@ -215,8 +218,8 @@ QString mensagemSemDados(int tipo)
 
 ConsultaRelatorio MontaSqlProdVendidos(const FiltrosRelatorio &f)
 {
-    // The period's items summed per product, then each product read once by its key (not once per item sold,
-    // nor the whole catalogue).
+    // The period's items first, then their closed sales read as one range of neighbouring keys, summed per
+    // product; each product then read once by its key (not once per item sold, nor the whole catalogue).
     FiltroSql venda, produto;
     filtraTipoVenda(venda, f.tipoVenda);
     filtraCategoria(produto, f.categoria, QStringLiteral("m.cat_001"), false);
@@ -224,19 +227,22 @@ ConsultaRelatorio MontaSqlProdVendidos(const FiltrosRelatorio &f)
     const QString quantidade = f.totalVendas ? QStringLiteral("count(distinct vi.ite_002)") : QStringLiteral("sum(vi.ite_002)");
     const QString periodoItem = condicaoPeriodo(QStringLiteral("vi.data_hora_lancamento"), QStringLiteral("dtini"), QStringLiteral("dtfim"));
     const QString sql =
-        QStringLiteral("select m.mat_004 as codigo, m.cat_001, c.cat_002, m.mat_003 as descricao, vi.quantidade, vi.total, "
+        QStringLiteral("with itens as materialized (select vi.ven_001, vi.mat_001, vi.emp_001, vi.ite_002, vi.ite_005, "
+                       "vi.desconto, vi.acrescimo from vendaitem vi where vi.emp_001 = :emp and vi.sit_001 not in (0, 1, 2, 3) and %1), ")
+            .arg(periodoItem) +
+        cteVizinhos(QStringLiteral("fechadas"), QStringLiteral("v.ven_001"), QStringLiteral("venda v"),
+                    QStringLiteral("v.emp_001 = :emp and v.sit_001 = 1") + venda.eTambem(), QStringLiteral("v.ven_001"),
+                    QStringLiteral("itens"), QStringLiteral("ven_001")) +
+        QStringLiteral(" select m.mat_004 as codigo, m.cat_001, c.cat_002, m.mat_003 as descricao, vi.quantidade, vi.total, "
                        "vi.desconto, vi.acrescimo, %1 as estoque "
                        "from (select vi.mat_001, vi.emp_001, %2 as quantidade, sum(vi.ite_005) as total, "
                        "sum(coalesce(vi.desconto, 0)) as desconto, sum(coalesce(vi.acrescimo, 0)) as acrescimo "
-                       "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 ")
-            .arg(EstoqueProduto, quantidade) +
-        QStringLiteral("where vi.emp_001 = :emp and vi.sit_001 not in (0, 1, 2, 3) and v.sit_001 = 1 and %1%2 "
-                       "group by vi.mat_001, vi.emp_001) vi "
+                       "from itens vi join fechadas v on v.ven_001 = vi.ven_001 group by vi.mat_001, vi.emp_001) vi "
                        "cross join lateral (select m.mat_001, m.emp_001, m.mat_004, m.mat_003, m.cat_001, m.id_setor "
                        "from materiais m where m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 limit 1) m "
                        "left join categoria c on c.cat_001 = m.cat_001 and c.emp_001 = m.emp_001 %3 "
                        "order by m.cat_001, m.mat_004")
-            .arg(periodoItem, venda.eTambem(), produto.where());
+            .arg(EstoqueProduto, quantidade, produto.where());
     return {sql, produto.com(venda.com(base(f)))};
 }
 
@@ -378,11 +384,16 @@ QString valorComSinal()
 
 void PreencheCustoVendas(Connection &c, const FiltrosRelatorio &f)
 {
+    // Only the sales whose cost changes are written: a sale of products without a cost stays as it is, not
+    // written again on every run.
     c.exec(QStringLiteral(
-               "update venda v set total_custo = coalesce((select sum(coalesce(m.mat_012, 0) * coalesce(vi.ite_002, 0)) "
+               "update venda v set total_custo = x.custo from (select s.ven_001, s.emp_001, "
+               "coalesce((select sum(coalesce(m.mat_012, 0) * coalesce(vi.ite_002, 0)) "
                "from vendaitem vi join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
-               "where vi.ven_001 = v.ven_001 and vi.emp_001 = v.emp_001 and vi.sit_001 not in (0, 1, 2, 3)), 0) "
-               "where v.emp_001 = :emp and v.ven_004 >= :dtini and v.ven_004 < :dtfim and coalesce(v.total_custo, 0) = 0"),
+               "where vi.ven_001 = s.ven_001 and vi.emp_001 = s.emp_001 and vi.sit_001 not in (0, 1, 2, 3)), 0) as custo "
+               "from venda s where s.emp_001 = :emp and s.ven_004 >= :dtini and s.ven_004 < :dtfim "
+               "and coalesce(s.total_custo, 0) = 0) x "
+               "where v.ven_001 = x.ven_001 and v.emp_001 = x.emp_001 and v.total_custo is distinct from x.custo"),
            base(f));
 }
 
@@ -808,55 +819,66 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
     }
     case 32: {
         PreencheCustoVendas(c, f);
-        // The sale receipts of the sessions opened in the period (money in less the change it gave), each on its
-        // session's opening day: the day list and the form totals add the same rows.
-        const QString recebimentos =
-            QStringLiteral("from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa ") +
-            juncaoRecebimentoEncerrado() +
-            QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa "
-                           "left join formapgto f on f.for_001 = ci.id_formapgto and f.emp_001 = ci.id_empresa "
-                           "where cx.id_empresa = :emp and ") +
-            condicaoRecebimentoVenda() +
-            QStringLiteral(" and v.ven_024 in ('M', 'D', 'B', 'C', 'P') and v.sit_001 <> 2 and ") +
-            condicaoPeriodo(QStringLiteral("cx.data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
-            QLatin1Char(' ');
-        const core::Result res = c.exec(
-            QStringLiteral(
-                "with dias as (select cast(data_abertura as date) as dia, count(*) as caixas_qtd, "
-                "sum(coalesce(valor_inicial, 0)) as inicial from caixa where id_empresa = :emp and ") +
-                condicaoPeriodo(QStringLiteral("data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
-                QStringLiteral(" group by 1), "
-                               "vendas as (select cast(cx.data_abertura as date) as dia, sum") +
-                valorComSinal() + QStringLiteral(" as total ") + recebimentos +
-                QStringLiteral(
-                    "group by 1), "
-                    "movs as (select cast(cx.data_abertura as date) as dia, "
-                    "sum(case when ci.tipo_movimento = 'S' and ci.classificacao in ('R', 'D') then ci.valor else 0 end) as retiradas, "
-                    "sum(case when ci.tipo_movimento = 'E' and ci.classificacao in ('S', 'C') then ci.valor else 0 end) as suprimentos "
-                    "from caixaitem ci join caixa cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa "
-                    "where cx.id_empresa = :emp and ") +
-                condicaoPeriodo(QStringLiteral("cx.data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
-                QStringLiteral(
-                    " group by 1) "
-                    "select d.dia as data_abertura, fn_nome_dia_semana(d.dia) as dia_semana, d.caixas_qtd, d.inicial, "
-                    "coalesce(vd.total, 0) as total_vendas, coalesce(mv.retiradas, 0) as retiradas, "
-                    "coalesce(mv.suprimentos, 0) as suprimentos, "
-                    "d.inicial + coalesce(vd.total, 0) + coalesce(mv.suprimentos, 0) - coalesce(mv.retiradas, 0) as saldo "
-                    "from dias d left join vendas vd on vd.dia = d.dia left join movs mv on mv.dia = d.dia order by 1"),
-            q.params);
-        if (res.isEmpty())
+        // One statement reads the sessions opened in the period and their entries once: the days (their
+        // sessions, opening amounts, sales, supplies and withdrawals) and then the totals by form. The sale
+        // receipts (money in less the change it gave) count on their session's opening day when their closing
+        // item, their standing closing and their sale (of a kind listed, not cancelled) exist; those three are
+        // read as ranges of neighbouring keys.
+        const QString sql =
+            QStringLiteral("with cx as materialized (select id_caixa, id_empresa, cast(data_abertura as date) as dia, valor_inicial "
+                           "from caixa where id_empresa = :emp and ") +
+            condicaoPeriodo(QStringLiteral("data_abertura"), QStringLiteral("dtini"), QStringLiteral("dtfim")) +
+            QStringLiteral("), ci as materialized (select cx.dia, ci.tipo_movimento, ci.classificacao, ci.valor, ci.id_venda, "
+                           "ci.id_encerravenda, ci.item_encerravenda, ci.id_formapgto from caixaitem ci "
+                           "join cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa), "
+                           "rc as materialized (select * from ci where ") +
+            condicaoRecebimentoVenda() + QStringLiteral("), ") +
+            cteVizinhos(QStringLiteral("ev"), QStringLiteral("enc_001"), QStringLiteral("encerravenda"),
+                        QStringLiteral("emp_001 = :emp and sit_001 = 1"), QStringLiteral("enc_001"), QStringLiteral("rc"),
+                        QStringLiteral("id_encerravenda")) +
+            QStringLiteral(", ") +
+            cteVizinhos(QStringLiteral("ei"), QStringLiteral("enc_001, ite_001"), QStringLiteral("encerravendaitem"),
+                        QStringLiteral("emp_001 = :emp"), QStringLiteral("enc_001"), QStringLiteral("rc"),
+                        QStringLiteral("id_encerravenda")) +
+            QStringLiteral(", ") +
+            cteVizinhos(QStringLiteral("v"), QStringLiteral("ven_001"), QStringLiteral("venda"),
+                        QStringLiteral("emp_001 = :emp and ven_024 in ('M', 'D', 'B', 'C', 'P') and sit_001 <> 2"),
+                        QStringLiteral("ven_001"), QStringLiteral("rc"), QStringLiteral("id_venda")) +
+            QStringLiteral(", rec as materialized (select ci.dia, ci.id_formapgto, ") + valorComSinal() +
+            QStringLiteral(" as valor from rc ci join ev on ev.enc_001 = ci.id_encerravenda "
+                           "join ei on ei.enc_001 = ci.id_encerravenda and ei.ite_001 = ci.item_encerravenda "
+                           "join v on v.ven_001 = ci.id_venda), "
+                           "dias as (select dia, count(*) as caixas_qtd, sum(coalesce(valor_inicial, 0)) as inicial from cx group by 1), "
+                           "vendas as (select dia, sum(valor) as total from rec group by 1), "
+                           "movs as (select dia, "
+                           "sum(case when tipo_movimento = 'S' and classificacao in ('R', 'D') then valor else 0 end) as retiradas, "
+                           "sum(case when tipo_movimento = 'E' and classificacao in ('S', 'C') then valor else 0 end) as suprimentos "
+                           "from ci group by 1) "
+                           "select d.dia as data_abertura, fn_nome_dia_semana(d.dia) as dia_semana, d.caixas_qtd, d.inicial, "
+                           "coalesce(vd.total, 0) as total_vendas, coalesce(mv.retiradas, 0) as retiradas, "
+                           "coalesce(mv.suprimentos, 0) as suprimentos, "
+                           "d.inicial + coalesce(vd.total, 0) + coalesce(mv.suprimentos, 0) - coalesce(mv.retiradas, 0) as saldo, "
+                           "cast(null as varchar) as desc_forma, cast(null as numeric) as total_forma, 0 as parte "
+                           "from dias d left join vendas vd on vd.dia = d.dia left join movs mv on mv.dia = d.dia "
+                           "union all "
+                           "select null, null, null, null, null, null, null, null, f.for_002, sum(r.valor), 1 from rec r "
+                           "left join formapgto f on f.for_001 = r.id_formapgto and f.emp_001 = :emp group by f.for_002 "
+                           "order by 11, 1, 9");
+        const core::Result res = c.exec(sql, q.params);
+        // The day rows (the eight columns of the report) come first, then one row per form.
+        const int colunasDia = 8;
+        int n = 0;
+        while (n < res.rowCount() && res.field(n, QStringLiteral("parte")).asInt() == 0)
+            ++n;
+        if (n == 0)
             return nullptr;
         r = std::make_unique<RelatorioPronto>();
-        r->dados = comAcumulado(res);
-        const core::Result formas = c.exec(QStringLiteral("select f.for_002 as desc_forma, sum") + valorComSinal() +
-                                               QStringLiteral(" as total_forma ") + recebimentos +
-                                               QStringLiteral("group by f.for_002 order by f.for_002"),
-                                           q.params);
+        r->dados = comAcumulado(res, n, colunasDia);
         QStringList linhas{QStringLiteral("Totais por formas de pagamento")};
-        for (int i = 0; i < formas.rowCount(); ++i)
-            linhas << formas.field(i, 0).asString() + QStringLiteral(": ") + formas.field(i, 1).asCurrency().toBr();
+        for (int i = n; i < res.rowCount(); ++i)
+            linhas << res.field(i, QStringLiteral("desc_forma")).asString() + QStringLiteral(": ") +
+                          res.field(i, QStringLiteral("total_forma")).asCurrency().toBr();
         Currency somaVendas, somaSaldo;
-        const int n = res.rowCount();
         for (int i = 0; i < n; ++i) {
             somaVendas += res.field(i, QStringLiteral("total_vendas")).asCurrency();
             somaSaldo += res.field(i, QStringLiteral("saldo")).asCurrency();
