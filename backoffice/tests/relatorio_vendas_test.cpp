@@ -332,6 +332,22 @@ TEST_F(RelatorioVendas, FinancialSummariesFillTheCostOfTheirPeriodOnly)
     EXPECT_EQ(apoio::valor(custo6).value<Currency>(), reais("8"));
 }
 
+TEST_F(RelatorioVendas, CostFillWritesOnlyTheSalesWhoseCostChanges)
+{
+    // Sale 5 has no item: a run stores its missing cost as 0, the next runs leave its row as it stands.
+    relatorios::exec(QStringLiteral("update venda set total_custo = null where ven_001 = 5 and emp_001 = 1"));
+    const QString custo5 = QStringLiteral("select total_custo is not distinct from 0 from venda where ven_001 = 5 and emp_001 = 1");
+    const QString versao5 = QStringLiteral("select xmin::text from venda where ven_001 = 5 and emp_001 = 1");
+    ASSERT_TRUE(roda(19));
+    EXPECT_TRUE(apoio::valor(custo5).toBool());
+    const QString escrita = apoio::valor(versao5).toString();
+    for (int tipo : {19, 32}) {
+        SCOPED_TRACE(tipo);
+        ASSERT_TRUE(roda(tipo));
+        EXPECT_EQ(apoio::valor(versao5).toString(), escrita);
+    }
+}
+
 TEST_F(RelatorioVendas, FiltersFollowTheKind)
 {
     const struct {
