@@ -67,7 +67,7 @@ std::optional<QString> BuscaItemSetor(QWidget *owner, const QString &tipo, int i
             QVector<int>{1, 2, 3, 4, 5},
             QStringList{QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                         QStringLiteral("Unidade"), QStringLiteral("Preço")},
-            1, 1, QStringLiteral("sit_001=4 and emp_001=%1 and id_setor=%2").arg(emp, setor), 800, 500);
+            1, 1, QStringLiteral("sit_001=4 and emp_001=%1 and id_setor=%2").arg(emp, setor), 800, 500, false, QString(), true);
     dialogs().exec(busca.get());
     if (busca->Tag != 1)
         return std::nullopt;

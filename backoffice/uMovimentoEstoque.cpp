@@ -329,7 +329,7 @@ void TfrmMovimentoEstoque::btProdutoClick()
             QVector<int>{1, 2, 3, 4, 5, 6},
             QStringList{QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                         QStringLiteral("Qtd. Estoque"), QStringLiteral("Unidade"), QStringLiteral("Preço")},
-            1, 1, QStringLiteral("m.sit_001=4 and m.emp_001=") + emp(), 800, 500);
+            1, 1, QStringLiteral("m.sit_001=4 and m.emp_001=") + emp(), 800, 500, false, QString(), true);
     if (const auto v = escolhe(*busca)) {
         edCodProduto->setText(*v);
         edCodProdutoExit();

@@ -163,7 +163,7 @@ void TfrmVendaItemFracionado::btBuscaProdutoClick()
         {0, 1, 2, 3, 4},
         {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"), QStringLiteral("Unidade"),
          QStringLiteral("Preço")},
-        1, 0, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+        1, 0, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500, false, QString(), true);
     dialogs().exec(&busca);
     if (busca.Tag != 1)
         return;

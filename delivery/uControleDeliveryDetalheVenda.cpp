@@ -1019,7 +1019,8 @@ void TfrmControleDeliveryDetalheVenda::acPesquisaItem()
         {1, 2, 3, 4, 5},
         {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"), QStringLiteral("Unidade"),
          QStringLiteral("Preço")},
-        1, 1, QStringLiteral(" mat.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500);
+        1, 1, QStringLiteral(" mat.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500, false, QString(),
+        true);
     core::dialogs().exec(&busca);
     if (busca.Tag != 1)
         return;

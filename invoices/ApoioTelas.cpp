@@ -65,9 +65,9 @@ QWidget *campoComBotao(QWidget *pai, QWidget *campo, QPushButton *botao)
 }
 
 std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
-                              int preset, const QString &filtro, int largura, int altura)
+                              int preset, const QString &filtro, int largura, int altura, bool aoDigitar)
 {
-    TfrmBuscaRegistro b(owner, sql, visiveis, desc, preset, 0, filtro, largura, altura);
+    TfrmBuscaRegistro b(owner, sql, visiveis, desc, preset, 0, filtro, largura, altura, false, QString(), aoDigitar);
     dialogs().exec(&b);
     if (b.Tag != 1)
         return std::nullopt;

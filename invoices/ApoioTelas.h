@@ -31,9 +31,10 @@ core::Quantity quantidade(const QVariant &v);
 QTableView *grade(QWidget *pai, const char *nome, core::ResultModel *&modelo);
 // A field with its lookup button right beside it, as one widget for a form row or grid cell.
 QWidget *campoComBotao(QWidget *pai, QWidget *campo, QPushButton *botao);
-// The lookup dialog: the chosen row's first column, or nothing when cancelled.
+// The lookup dialog: the chosen row's first column, or nothing when cancelled. With aoDigitar it lists nothing
+// until something is typed and searches at every change (the product catalogue).
 std::optional<QVariant> busca(QWidget *owner, const QString &sql, const QVector<int> &visiveis, const QStringList &desc,
-                              int preset, const QString &filtro = {}, int largura = 0, int altura = 0);
+                              int preset, const QString &filtro = {}, int largura = 0, int altura = 0, bool aoDigitar = false);
 
 } // namespace invoices
 

@@ -647,7 +647,7 @@ void TfrmControleNotaFiscalEntradaImportacao::acBuscaCodigo()
                                {0, 1, 2, 3, 4},
                                {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                                 QStringLiteral("Unidade"), QStringLiteral("Preço")},
-                               1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + emp, 800, 500);
+                               1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + emp, 800, 500, true);
     if (v)
         alteraCodigoInterno(l, v->toString());
 }

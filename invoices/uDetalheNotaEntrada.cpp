@@ -775,7 +775,7 @@ void TfrmDetalheNotaEntradaItem::acBuscaMaterial()
                          {0, 1, 2, 3, 4},
                          {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                           QStringLiteral("Unidade"), QStringLiteral("Preço")},
-                         1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+                         1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500, true);
     if (!v)
         return;
     edCodigoMaterial->setText(v->toString());

@@ -547,7 +547,7 @@ void TfrmDetalheNotaSaidaItem::acBuscaMaterial()
                          {1, 2, 3, 4, 5},
                          {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                           QStringLiteral("Unidade"), QStringLiteral("Preço")},
-                         1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+                         1, QStringLiteral(" m.sit_001 = 4 and m.emp_001 = ") + QString::number(RecProj().iEmp), 800, 500, true);
     if (!v)
         return;
     edIdMaterial->setText(v->toString());

@@ -290,7 +290,8 @@ void TfrmProdutoReajustePreco::btBuscaProdutoClick()
     TfrmBuscaRegistro busca(this, sqlBuscaProdutoAtivo(true), {0, 1, 2, 3, 4, 5},
                             {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                              QStringLiteral("Qtd. Estoque"), QStringLiteral("Unidade"), QStringLiteral("Preço")},
-                            1, 0, QStringLiteral(" sit_001 = 4 and emp_001 = ") + QString::number(RecProj().iEmp), 800, 500);
+                            1, 0, QStringLiteral(" sit_001 = 4 and emp_001 = ") + QString::number(RecProj().iEmp), 800, 500,
+                            false, QString(), true);
     dialogs().exec(&busca);
     if (busca.Tag != 1)
         return;

@@ -226,14 +226,18 @@ TEST_F(MovimentoEstoque, TheRibbonsStockScreensAreRegistered)
 
 namespace {
 
-// Answers the next lookup: searches, checks the rows offered and confirms the first one.
-void confirmaPrimeira(testsupport::ScriptedDialogs &d, int linhas)
+// Answers the next lookup: searches, checks the rows offered and confirms the first one. A lookup of the
+// product catalogue (`catalogo`) lists nothing before the search.
+void confirmaPrimeira(testsupport::ScriptedDialogs &d, int linhas, bool catalogo = false)
 {
-    d.answerDialog([linhas](QDialog *dlg) {
+    d.answerDialog([linhas, catalogo](QDialog *dlg) {
         auto *b = qobject_cast<core::TfrmBuscaRegistro *>(dlg);
         EXPECT_NE(b, nullptr);
         if (!b)
             return 0;
+        if (catalogo) {
+            EXPECT_EQ(b->qrBusca->rowCount(), 0) << b->windowTitle().toStdString();
+        }
         b->btPesquisarClick();
         EXPECT_EQ(b->qrBusca->rowCount(), linhas) << b->windowTitle().toStdString();
         b->btConfirmaClick();
@@ -244,7 +248,7 @@ void confirmaPrimeira(testsupport::ScriptedDialogs &d, int linhas)
 TEST_F(MovimentoEstoque, LookupsOfferTheCompanysActiveRows)
 {
     TfrmMovimentoEstoque f(nullptr, 0, QStringLiteral("M"));
-    confirmaPrimeira(dialogos, 4);
+    confirmaPrimeira(dialogos, 4, true);
     f.btProdutoClick();
     EXPECT_EQ(f.edCodProduto->text(), QStringLiteral("7891000100103"));
     EXPECT_EQ(f.idItem(), ARROZ);
@@ -263,7 +267,7 @@ TEST_F(MovimentoEstoque, LookupsOfferTheCompanysActiveRows)
     EXPECT_EQ(c.lbProduto->text(), QStringLiteral("ALHO"));
 
     // The lists' lookups offer the items with a balance in the sector.
-    confirmaPrimeira(dialogos, 3);
+    confirmaPrimeira(dialogos, 3, true);
     EXPECT_EQ(backoffice::BuscaItemSetor(nullptr, QStringLiteral("M"), 1, QStringLiteral("mat_008"), QStringLiteral("Descrição")),
               std::optional<QString>(QStringLiteral("7891000100103")));
     confirmaPrimeira(dialogos, 2);

@@ -7,6 +7,7 @@
 #include "testsupport/SeletoresItemRoteirizados.h"
 #include "venda_apoio.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,6 +85,10 @@ TEST_F(fracionado, CodesTypedOrChosenWithF2GiveTheListTheTablesRead)
             return 0;
         EXPECT_EQ(b->width(), 800);
         EXPECT_EQ(b->height(), 500);
+        // Nothing listed until the start of a code is typed.
+        EXPECT_EQ(b->qrBusca->rowCount(), 0);
+        b->cbCampoFiltro->setCurrentIndex(0);
+        QTest::keyClicks(b->edBusca, QStringLiteral("30"));
         QStringList codigos;
         for (int r = 0; r < b->qrBusca->rowCount(); ++r) {
             codigos << b->qrBusca->result().field(r, 0).asString();

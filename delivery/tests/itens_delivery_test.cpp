@@ -479,21 +479,34 @@ TEST_F(ItensDelivery, AcoesDoItemPeloDialogoDasMesas)
 TEST_F(ItensDelivery, PesquisaDeProdutoPeloF2)
 {
     auto f = novo(CLI_BAIRRO_TAXA);
-    QStringList listados;
-    dialogos.answerDialog([&listados](QDialog *d) {
+    QStringList aberto, outraEmpresa, listados;
+    const auto codigos = [](core::TfrmBuscaRegistro *b) {
+        QStringList c;
+        for (int r = 0; r < b->qrBusca->rowCount(); ++r)
+            c << b->qrBusca->result().field(r, 1).asString();
+        return c;
+    };
+    dialogos.answerDialog([&](QDialog *d) {
         auto *b = dynamic_cast<core::TfrmBuscaRegistro *>(d);
         if (!b)
             return 0;
-        for (int r = 0; r < b->qrBusca->rowCount(); ++r) {
-            listados << b->qrBusca->result().field(r, 1).asString();
+        // Nothing is listed until the name is typed; another company's product is never listed.
+        aberto = codigos(b);
+        QTest::keyClicks(b->edBusca, QStringLiteral("da"));
+        outraEmpresa = codigos(b);
+        b->edBusca->clear();
+        QTest::keyClicks(b->edBusca, QStringLiteral("su"));
+        listados = codigos(b);
+        for (int r = 0; r < b->qrBusca->rowCount(); ++r)
             if (b->qrBusca->result().field(r, 1).asString() == QLatin1String("600"))
                 b->cxGrid1->selectRow(r);
-        }
         b->btConfirma->click();
         return b->result();
     });
     QTest::keyClick(f->edCodProduto, Qt::Key_F2);
-    EXPECT_FALSE(listados.contains(QStringLiteral("777"))); // another company's product
+    EXPECT_TRUE(aberto.isEmpty());
+    EXPECT_TRUE(outraEmpresa.isEmpty()); // "DA FILIAL" is another company's product
+    EXPECT_EQ(listados, QStringList{QStringLiteral("600")});
     ASSERT_TRUE(f->qrBuscaItem);
     EXPECT_EQ(f->qrBuscaItem->id_material, 600);
     EXPECT_EQ(f->edCodProduto->text(), QStringLiteral("600"));

@@ -19,6 +19,7 @@
 #include "testsupport/nfe_Documentos.h"
 #include "testsupport/ssl_TestCertificados.h"
 #include "testsupport/Dinheiro.h"
+#include "testsupport/RespostasDialogos.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -395,6 +396,23 @@ TEST_F(ImportacaoNFe, EanMatchWinsOverASupplierLinkToAnotherProduct)
     EXPECT_EQ(a.margem, M("25"));
     EXPECT_EQ(a.valor_venda, M("75")); // 60.00 plus 25 %
     EXPECT_FALSE(f.nota.itens[1].flag_encontrado);
+}
+
+TEST_F(ImportacaoNFe, InternalCodeLookupSearchesTheProductsAsTheNameIsTyped)
+{
+    db().execRaw(QStringLiteral(
+        "insert into unidades (uni_001, emp_001, uni_002, uni_003) values (1, 1, 'UNIDADE', 'UN'); "
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, mat_018, uni_001, sit_001) values "
+        "  (20, 1, 'ARROZ DA CASA', 'ARZ', 50, 25, 1, 4), (21, 1, 'OUTRO ARROZ', 'OUT', 10, 0, 1, 4)"));
+    TfrmControleNotaFiscalEntradaImportacao f(nullptr, 7);
+    f.carregaArquivo(arquivo());
+    f.cxGrid1->setCurrentCell(1, 0);
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("ou"), 0, QStringLiteral("OUT"), visto);
+    f.btBuscaCodigo->click();
+    EXPECT_EQ(visto.aoAbrir, 0);
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("OUT")});
+    EXPECT_EQ(f.nota.itens[1].id_produto_interno.value_or(0), 21);
 }
 
 TEST_F(ImportacaoNFe, RegisteringEverythingMatchesEveryItemAndTheNextInvoiceMatchesByItself)

@@ -7,6 +7,7 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/Dinheiro.h"
+#include "testsupport/RespostasDialogos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,6 +224,22 @@ TEST_F(ItemSaidaTela, Cfop1917SetsCst40AndZeroesTheIcms)
     digita(f.edCfop, QStringLiteral("9999"));
     EXPECT_EQ(dialogos.shown().last().text, QStringLiteral("CFOP não encontrada(o)!"));
     EXPECT_TRUE(f.edCfop->text().isEmpty());
+}
+
+TEST_F(ItemSaidaTela, ProductLookupSearchesTheActiveProductsAsTheNameIsTyped)
+{
+    TfrmDetalheNotaSaidaItem f(nullptr, novaNota(1, 0), 0);
+    f.show();
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("m"), 0, QString(), visto);
+    f.findChild<QPushButton *>(QStringLiteral("btBuscaMaterial"))->click();
+    EXPECT_EQ(visto.aoAbrir, 0);
+    EXPECT_TRUE(visto.listados.isEmpty()); // MESA VELHA is inactive
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("ca"), 0, QStringLiteral("10"), visto);
+    f.findChild<QPushButton *>(QStringLiteral("btBuscaMaterial"))->click();
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("10")});
+    EXPECT_EQ(f.edIdMaterial->text(), QStringLiteral("10"));
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("CADEIRA"));
 }
 
 TEST_F(ItemSaidaTela, CodeLookupWritesTheChosenCodeWithItsDescription)

@@ -11,6 +11,7 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/Dinheiro.h"
+#include "testsupport/RespostasDialogos.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -138,6 +139,19 @@ TEST_F(NotaEntradaTela, ItemByProductCodeAndTheSaveChecks)
     EXPECT_EQ(r.field(0, 0).asInt(), 10);
     EXPECT_EQ(r.field(0, 2).asCurrency(), M("4"));
     EXPECT_EQ(r.field(0, 3).asString(), QStringLiteral("FARINHA"));
+}
+
+TEST_F(NotaEntradaTela, ProductLookupSearchesAsTheNameIsTyped)
+{
+    TfrmDetalheNotaEntradaItem f(nullptr, nota(9, "2026-01-10"), 0);
+    f.show();
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("fa"), 0, QStringLiteral("FAR"), visto);
+    f.btBuscaMaterial->click();
+    EXPECT_EQ(visto.aoAbrir, 0); // the catalogue is not listed before something is typed
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("FAR")});
+    EXPECT_EQ(f.edCodigoMaterial->text(), QStringLiteral("FAR"));
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("FARINHA"));
 }
 
 TEST_F(NotaEntradaTela, IngredientItemIsSavedWithoutAProduct)

@@ -353,9 +353,12 @@ TEST_F(lista, ReadjustmentCodeBoxShowsTheProductOrRefuses)
         EXPECT_EQ(f.lbDescricao->text(), QString::fromLatin1(c.descricao)) << c.codigo;
         EXPECT_EQ(dialogos.messages(), c.mensagem ? QStringList{QString::fromUtf8(c.mensagem)} : QStringList()) << c.codigo;
     }
-    // The lookup offers the company's active products and fills the code.
+    // The lookup offers the company's active products as the start of a code is typed, and fills the code.
     dialogos.answerDialog([](QDialog *d) {
         auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->qrBusca->rowCount(), 0);
+        b->cbCampoFiltro->setCurrentIndex(0);
+        QTest::keyClicks(b->edBusca, QStringLiteral("1"));
         EXPECT_EQ(b->qrBusca->rowCount(), 1);
         b->btConfirmaClick();
         return b->Tag == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
@@ -558,11 +561,15 @@ TEST_F(vincula, MenuListedWithTheStoredTokenAsBearer)
     EXPECT_EQ(f.edNome->text(), QStringLiteral("Pizza"));
     EXPECT_EQ(f.edCodExterno->text(), QStringLiteral("15"));
     EXPECT_FALSE(f.Atualizar);
-    // The local product lookup: the company's active products; the code goes into the box.
+    // The local product lookup: the company's active products as the start of a code is typed; the code goes
+    // into the box.
     insere(1, QStringLiteral("15"), QStringLiteral("PIZZA"));
     insere(2, QStringLiteral("16"), QStringLiteral("INATIVO"), "1.00", 1, 1, 3);
     dialogos.answerDialog([](QDialog *d) {
         auto *b = qobject_cast<TfrmBuscaRegistro *>(d);
+        EXPECT_EQ(b->qrBusca->rowCount(), 0);
+        b->cbCampoFiltro->setCurrentIndex(0);
+        QTest::keyClicks(b->edBusca, QStringLiteral("1"));
         EXPECT_EQ(b->qrBusca->rowCount(), 1);
         b->btConfirmaClick();
         return int(QDialog::Accepted);
