@@ -461,7 +461,8 @@ void TfrmOrcamento::btBuscaProdutoClick()
                         {0, 1, 2, 3},
                         {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Preco á vista"),
                          QStringLiteral("Preço á prazo")},
-                        1, 0, QStringLiteral("sit_001=4 and emp_001=") + QString::number(RecProj().iEmp));
+                        1, 0, QStringLiteral("sit_001=4 and emp_001=") + QString::number(RecProj().iEmp), 0, 0, false, QString(),
+                        true);
     dialogs().exec(&b);
     if (b.Tag == 1) {
         edCodigo->setText(b.valor_retorno.toString());

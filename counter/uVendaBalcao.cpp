@@ -807,7 +807,7 @@ void TfrmVendaBase::acConsultarProdutoExecute()
                                   : QStringList{QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Categoria"),
                                                 QStringLiteral("Unidade"), QStringLiteral("Preço")},
                             1, 1, QStringLiteral(" MAT.sit_001=4 and MAT.emp_001=") + QString::number(RecProj().iEmp), 800, 500, false,
-                            QStringLiteral("MAT.MAT_003"));
+                            QStringLiteral("MAT.MAT_003"), true);
     dialogs().exec(&busca);
 }
 

@@ -2007,7 +2007,7 @@ void TfrmDetalheProduto::btBuscaComboClick()
                              QStringLiteral("Preço Custo")},
                             1, 1,
                             QStringLiteral("sit_001=4 and utiliza_combo=false and emp_001=") + QString::number(RecProj().iEmp),
-                            800, 500);
+                            800, 500, false, QString(), true);
     dialogs().exec(&busca);
     if (busca.Tag != 1)
         return;

@@ -1524,7 +1524,7 @@ void TfrmConfiguracao::EDTPRODUTOBALANCAClick()
     core::TfrmBuscaRegistro busca(this, QStringLiteral("select m.mat_001 ,m.mat_003 , m.mat_008  from materiais m  "), {0, 1, 2},
                                   {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Valor")}, 1, 0,
                                   QStringLiteral(" m.b_peso_balanca = true and m.emp_001=") + QString::number(core::RecProj().iEmp),
-                                  800, 500);
+                                  800, 500, false, QString(), true);
     core::dialogs().exec(&busca);
     if (busca.Tag == 1)
         controle<QLineEdit>(QStringLiteral("EDTPRODUTOBALANCA"))->setText(busca.valor_retorno.toString());

@@ -551,7 +551,7 @@ void TfrmConfiguracao::btBuscaProdutoTeclaClick()
     core::TfrmBuscaRegistro busca(this, QStringLiteral("select m.mat_001, m.mat_003, m.mat_008 from materiais m "), {0, 1, 2},
                                   {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Valor")}, 1, 0,
                                   QStringLiteral(" m.sit_001 in (3, 4) and m.emp_001=") + QString::number(core::RecProj().iEmp),
-                                  800, 500);
+                                  800, 500, false, QString(), true);
     core::dialogs().exec(&busca);
     if (busca.Tag != 1)
         return;

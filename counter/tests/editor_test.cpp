@@ -9,6 +9,7 @@
 #include "counter/uOrcamento.h"
 #include "counter/uOrcamentofechaorcamento.h"
 #include "settings_print/ChavesConfiguracao.h"
+#include "testsupport/RespostasDialogos.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -215,6 +216,22 @@ TEST_F(editor, ProductLookupByTableAndUnknownOrInactiveCodes)
         EXPECT_TRUE(f.edCodigo->text().isEmpty());
         EXPECT_EQ(f.id_material, 0);
     }
+}
+
+TEST_F(editor, ProductLookupListsTheActiveProductsAsTheNameIsTyped)
+{
+    TfrmOrcamento f(nullptr, 0);
+    f.btNovo->click();
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("pro"), 0, QString(), visto);
+    f.btBuscaProduto->click();
+    EXPECT_EQ(visto.aoAbrir, 0); // the catalogue is not listed before something is typed
+    EXPECT_TRUE(visto.listados.isEmpty()); // PRODUTO INATIVO is inactive
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("ag"), 0, QStringLiteral("200"), visto);
+    f.btBuscaProduto->click();
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("200")});
+    EXPECT_EQ(f.edDescricao->text(), QStringLiteral("AGUA MINERAL"));
+    EXPECT_EQ(f.id_material, 2);
 }
 
 TEST_F(editor, WholesaleTableRepricesOnlyItemsWithAWholesalePrice)

@@ -30,6 +30,7 @@
 #include "testsupport/FakeBalanca.h"
 #include "testsupport/ImprimeQt.h"
 #include "testsupport/Dinheiro.h"
+#include "testsupport/RespostasDialogos.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -207,6 +208,16 @@ TEST_F(tela_balcao, QuickSaleInsertsAtOnceAndANameOpensTheSearch)
     });
     digita(g, QStringLiteral("pao"));
     EXPECT_EQ(procurado, QStringLiteral("pao"));
+}
+
+TEST_F(tela_balcao, ProductConsultationListsTheCompanysProductsAsTheNameIsTyped)
+{
+    TfrmVendaBalcao f(nullptr);
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("qu"), 1, QString(), visto);
+    f.acConsultarProdutoExecute();
+    EXPECT_EQ(visto.aoAbrir, 0); // the catalogue is not listed before something is typed
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("1234")}); // not QUEIJO DA FILIAL, of another company
 }
 
 TEST_F(tela_balcao, DefaultMaskLabelAndAWrongCheckDigit)

@@ -5,6 +5,7 @@
 #include "core/uBuscaRegistro.h"
 #include "registers/uCategoria.h"
 #include "registers/uDetalheProduto.h"
+#include "testsupport/RespostasDialogos.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -421,6 +422,23 @@ TEST_F(produto, ComboItemsSumIntoTheComboPriceAndCost)
     EXPECT_EQ(valor(QStringLiteral("select preco_venda || '/' || preco_custo from materiais_combo where id_produto_combo = 1"))
                   .toString(),
               QStringLiteral("10.00/6.00"));
+}
+
+TEST_F(produto, ComboItemLookupListsTheProductsAsTheNameIsTyped)
+{
+    insere(1, QStringLiteral("10"), QStringLiteral("HAMBURGUER"), "5.00", "3.00");
+    insere(3, QStringLiteral("30"), QStringLiteral("HAMBURGUER COMBO"), "9.00", "1.00", QStringLiteral("utiliza_combo = true"));
+    insere(9, QStringLiteral("99"), QStringLiteral("COMBO"), "0", "0", QStringLiteral("utiliza_combo = true"));
+    TfrmDetalheProduto f(nullptr, 9);
+    f.show();
+    f.btEditar->click();
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("ham"), 1, QStringLiteral("10"), visto);
+    f.btBuscaCombo->click();
+    EXPECT_EQ(visto.aoAbrir, 0); // the catalogue is not listed before something is typed
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("10")}); // another combo is not offered
+    EXPECT_EQ(f.edCodCombo->text(), QStringLiteral("10"));
+    EXPECT_EQ(f.lbDescCombo->text(), QStringLiteral("HAMBURGUER"));
 }
 
 TEST_F(produto, HappyHourWithAPromotionWeekdayIsRefused)

@@ -20,6 +20,7 @@
 #include "testsupport/FakeBalanca.h"
 #include "testsupport/FakeHttpServer.h"
 #include "testsupport/PeerIdChamada.h"
+#include "testsupport/RespostasDialogos.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TelaConfiguracaoTeste.h"
 #include "testsupport/TefRoteirizado.h"
@@ -247,6 +248,31 @@ TEST_F(Ferramentas, MapaDoTeclado)
     // The card items put their own names in the action field.
     f->findChild<QAction *>(QStringLiteral("idVisa"))->trigger();
     EXPECT_EQ(f->edAcao->text(), QStringLiteral("idVisa"));
+}
+
+// The key map's and the scale's product lookups list nothing until something is typed, then the products each
+// offers.
+TEST_F(Ferramentas, BuscasDeProdutoListamAoDigitar)
+{
+    produto(7, 1, QStringLiteral("CERVEJA"));
+    produto(8, 1, QStringLiteral("CERVEJA VELHA"), 1);
+    produto(9, 2, QStringLiteral("CERVEJA DA OUTRA"));
+    produto(10, 1, QStringLiteral("QUEIJO"));
+    produto(11, 1, QStringLiteral("QUEIJO RALADO"));
+    apoio::db().execRaw(QStringLiteral("update materiais set b_peso_balanca = (mat_001 = 10)"));
+    auto f = abre();
+    testsupport::BuscaDigitada visto;
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("cer"), 0, QStringLiteral("7"), visto);
+    f->btBuscaProdutoTecla->click();
+    EXPECT_EQ(visto.aoAbrir, 0);
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("7")});
+    EXPECT_EQ(f->edCodProduto->text(), QStringLiteral("7"));
+
+    testsupport::respondeBuscaDigitada(dialogos, 1, QStringLiteral("q"), 0, QStringLiteral("10"), visto);
+    f->EDTPRODUTOBALANCAClick();
+    EXPECT_EQ(visto.aoAbrir, 0);
+    EXPECT_EQ(visto.listados, QStringList{QStringLiteral("10")});
+    EXPECT_EQ(f->findChild<QLineEdit *>(QStringLiteral("EDTPRODUTOBALANCA"))->text(), QStringLiteral("10"));
 }
 
 // Showing the Mobile page writes the default row once and shows the address; the QR print carries it.
