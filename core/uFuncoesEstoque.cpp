@@ -208,17 +208,19 @@ void TravaProdutosEstoque(Connection &c, int emp, const QList<MovimentoProduto> 
                    {QStringLiteral("ingredientes"), listaIds(ingredientes)},
                    {QStringLiteral("composicao"), listaIds(comComposicao)},
                    {QStringLiteral("combos_composicao"), listaIds(combosComComposicao)}};
-    // The rows are locked in the order of the sort.
+    // The rows are locked in the order of the sort. The ids are looked up by key (a union, not an "or" with a
+    // subquery, which reads the whole catalogue).
     if (!produtos.isEmpty() || !combos.isEmpty())
-        c.exec(QStringLiteral("select m.mat_001 from materiais m where m.emp_001 = :emp and (m.mat_001 = any(:produtos::int[]) "
-                              "or m.mat_001 in (select k.id_produto_combo from materiais_combo k where k.id_empresa = :emp "
-                              "and k.id_material = any(:combos::int[]))) order by m.mat_001 for no key update of m"),
+        c.exec(QStringLiteral("select m.mat_001 from materiais m where m.emp_001 = :emp and m.mat_001 in (select unnest(:produtos::int[]) "
+                              "union all select k.id_produto_combo from materiais_combo k where k.id_empresa = :emp "
+                              "and k.id_material = any(:combos::int[])) order by m.mat_001 for no key update of m"),
                p);
     if (!ingredientes.isEmpty() || !comComposicao.isEmpty() || !combosComComposicao.isEmpty())
-        c.exec(QStringLiteral("select c.id_composicao from composicao c where c.id_empresa = :emp and (c.id_composicao = any(:ingredientes::int[]) "
-                              "or c.id_composicao in (select mc.id_composicao from materiais_composicao mc where mc.id_empresa = :emp "
-                              "and (mc.id_material = any(:composicao::int[]) or mc.id_material in (select k.id_produto_combo "
-                              "from materiais_combo k where k.id_empresa = :emp and k.id_material = any(:combos_composicao::int[]))))) "
+        c.exec(QStringLiteral("select c.id_composicao from composicao c where c.id_empresa = :emp and c.id_composicao in (select "
+                              "unnest(:ingredientes::int[]) union all select mc.id_composicao from materiais_composicao mc "
+                              "where mc.id_empresa = :emp and mc.id_material in (select unnest(:composicao::int[]) union all "
+                              "select k.id_produto_combo from materiais_combo k where k.id_empresa = :emp "
+                              "and k.id_material = any(:combos_composicao::int[]))) "
                               "order by c.id_composicao for no key update of c"),
                p);
 }

@@ -79,6 +79,49 @@ TEST_F(OpsTest, ComboMovesItsMembersAndTheirIngredientsNotItself)
     EXPECT_EQ(saldoComposicao(B, 2), "19.500");
 }
 
+// The lock reaches what the movements move: a combo's members in its place, a product's ingredients, and a
+// plain product; another transaction cannot take any of them, while what is not moved stays free.
+TEST_F(OpsTest, TheStockLockTakesTheCombosMembersAndTheIngredientsMovedOnly)
+{
+    MovimentoProduto combo = saida(K, "1");
+    combo.combo = true;
+    combo.movimenta_composicao = true;
+    MovimentoProduto semComposicao = saida(R, "1");
+    auto outra = testsupport::TestDatabase::instance().connect();
+    // Whether another transaction can take the row now (no wait).
+    const auto livre = [&](const char *tabela, const char *chave, const char *empresa, int id) {
+        bool tomada = true;
+        outra->begin();
+        try {
+            const Result r = outra->exec(QStringLiteral("select 1 from %1 where %2 = :id and %3 = :e for no key update nowait")
+                                             .arg(QLatin1String(tabela), QLatin1String(chave), QLatin1String(empresa)),
+                                         Params{{QStringLiteral("id"), id}, {QStringLiteral("e"), EMP}});
+            EXPECT_EQ(r.rowCount(), 1) << tabela << " " << id;
+        } catch (const DbError &) {
+            tomada = false;
+        }
+        outra->rollback();
+        return tomada;
+    };
+    db().transaction([&] {
+        TravaProdutosEstoque(db(), EMP, {combo, semComposicao});
+        EXPECT_FALSE(livre("materiais", "mat_001", "emp_001", P));
+        EXPECT_FALSE(livre("materiais", "mat_001", "emp_001", Q));
+        EXPECT_FALSE(livre("materiais", "mat_001", "emp_001", R));
+        EXPECT_TRUE(livre("materiais", "mat_001", "emp_001", K));
+        EXPECT_FALSE(livre("composicao", "id_composicao", "id_empresa", A));
+        EXPECT_FALSE(livre("composicao", "id_composicao", "id_empresa", B));
+    });
+    // Without the ingredients asked for, they stay free.
+    db().transaction([&] {
+        TravaProdutosEstoque(db(), EMP, {saida(P, "1")});
+        EXPECT_FALSE(livre("materiais", "mat_001", "emp_001", P));
+        EXPECT_TRUE(livre("materiais", "mat_001", "emp_001", Q));
+        EXPECT_TRUE(livre("composicao", "id_composicao", "id_empresa", A));
+    });
+    EXPECT_TRUE(livre("materiais", "mat_001", "emp_001", P));
+}
+
 TEST_F(OpsTest, IngredientEntryCostWithYield)
 {
     struct Caso {
