@@ -547,16 +547,21 @@ TEST_F(FechamentoSobFalhas, TerminalsClosingWithTheSatThroughFaultsPutEveryCFeOn
     derruba.join();
     const RelatoSeFalhar mostraRelato{relato};
     semConflitos(relato);
-    // On every terminal the write-back that could not be made, and the answer lost, were told as pending; every sale
-    // then closed by its terminal (opened again, as a cashier would).
-    const auto pendentes = [&](const QString &motivo) {
+    // Each write-back that could not be made, and each answer lost, was told as pending; every sale then closed by
+    // its terminal (opened again, as a cashier would). A random end of a session may come before the device is asked
+    // and take a planned fault's place, so the faults counted are those the terminals injected.
+    const auto conta = [&](const QString &inicio, const QString &motivo) {
         int n = 0;
         for (const QString &l : relato.split(QLatin1Char('\n')))
-            n += l.startsWith(QStringLiteral("MENSAGEM|") + tables::textoFechamentoPendente()) && l.contains(motivo);
+            n += l.startsWith(inicio) && l.contains(motivo);
         return n;
     };
-    EXPECT_GE(pendentes(QStringLiteral("foi autorizado, mas não foi possível gravá-lo na venda")), TERMINAIS);
-    EXPECT_GE(pendentes(QStringLiteral("Tempo de espera da resposta do SAT esgotado.")), TERMINAIS);
+    const QString pendente = QStringLiteral("MENSAGEM|") + tables::textoFechamentoPendente();
+    const int gravacoesImpossiveis = conta(QStringLiteral("INJETADA|3"), QString());
+    const int respostasPerdidas = conta(QStringLiteral("INJETADA|4"), QString());
+    EXPECT_GT(gravacoesImpossiveis + respostasPerdidas, 0);
+    EXPECT_GE(conta(pendente, QStringLiteral("foi autorizado, mas não foi possível gravá-lo na venda")), gravacoesImpossiveis);
+    EXPECT_GE(conta(pendente, QStringLiteral("Tempo de espera da resposta do SAT esgotado.")), respostasPerdidas);
     EXPECT_FALSE(relato.contains(QStringLiteral("ABERTA|")));
 
     core::Connection &c = testsupport::db();

@@ -178,6 +178,8 @@ int main(int argc, char **argv)
             return 5;
         fiscal::ambienteSAT().enviarDadosVenda = [&, biblioteca, ativacao](sat::TDAZuSAT &componente, const QByteArray &dados) {
             const int f = std::exchange(falhaSat, 0);
+            if (f != 0)
+                linha(QStringLiteral("INJETADA|%1").arg(f));
             if (f == kSatEsperando)
                 encerraPropria();
             void *h = dlopen(biblioteca.constData(), RTLD_NOW);
