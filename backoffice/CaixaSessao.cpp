@@ -94,7 +94,6 @@ Params parametrosSessao(int id_caixa, int emp)
 
 QString sqlListaCaixas()
 {
-    const QString sessao = QStringLiteral("ci.id_caixa = c.id_caixa and ci.id_empresa = c.id_empresa ");
     auto porTipo = [](const char *tipo) {
         return QStringLiteral("coalesce(sum%1 filter (where v.ven_024 = '%2'), 0)").arg(valorComSinal(), QLatin1String(tipo));
     };
@@ -110,6 +109,91 @@ QString sqlListaCaixas()
     auto pagamento = [](const QString &condicao) {
         return QStringLiteral("coalesce(sum%1 filter (where ci.id_venda is not null and %2), 0)").arg(valorComSinal(), condicao);
     };
+    // A session without rows in a part shows zero there.
+    auto zero = [](const QString &parte, const QStringList &colunas) {
+        QStringList l;
+        for (const QString &c : colunas)
+            l << QStringLiteral("coalesce(%1.%2, 0) as %2").arg(parte, c);
+        return l.join(QStringLiteral(", "));
+    };
+    const QStringList colunasT = {QStringLiteral("total_mesa"), QStringLiteral("total_delivery"), QStringLiteral("total_balcao"),
+                                  QStringLiteral("total_comanda"), QStringLiteral("total_pdv")};
+    const QStringList colunasQ = {QStringLiteral("qtde_vendas_mesa"), QStringLiteral("qtde_vendas_delivery"),
+                                  QStringLiteral("qtde_vendas_balcao"), QStringLiteral("qtde_vendas_comanda"),
+                                  QStringLiteral("qtde_vendas_pdv")};
+    const QStringList colunasS = {QStringLiteral("total_desconto_item"), QStringLiteral("total_desconto_venda"),
+                                  QStringLiteral("nro_pessoas"),         QStringLiteral("nro_couvert_f"),
+                                  QStringLiteral("nro_couvert_m"),       QStringLiteral("acrescimo_venda"),
+                                  QStringLiteral("valor_couvert")};
+    const QStringList colunasM = {QStringLiteral("total_suprimento"), QStringLiteral("total_retirada"),
+                                  QStringLiteral("total_outros_creditos"), QStringLiteral("total_outros_debitos"),
+                                  QStringLiteral("total_estorno")};
+    // The sessions of the period and their entries are read once; the closings, closing items and sales the
+    // entries point at, and the sales of the sessions' closings, as ranges of neighbouring keys joined by hash.
+    const QString partes =
+        QStringLiteral("with cx as materialized (select c.id_caixa, c.id_empresa from caixa c where c.id_empresa = :id_empresa "
+                       "and c.data_abertura >= :data1 and c.data_abertura < :data2), "
+                       "ci as materialized (select ci.id_caixa, ci.tipo_movimento, ci.classificacao, ci.valor, ci.id_venda, "
+                       "ci.id_encerravenda, ci.item_encerravenda, ci.id_formapgto from caixaitem ci "
+                       "join cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa), "
+                       "rc as materialized (select * from ci where ") +
+        condicaoRecebimentoVenda() + QStringLiteral("), ") +
+        cteVizinhos(QStringLiteral("rev"), QStringLiteral("enc_001"), QStringLiteral("encerravenda"),
+                    QStringLiteral("emp_001 = :id_empresa and sit_001 = 1"), QStringLiteral("enc_001"), QStringLiteral("rc"),
+                    QStringLiteral("id_encerravenda")) +
+        QStringLiteral(", ") +
+        cteVizinhos(QStringLiteral("rei"), QStringLiteral("enc_001, ite_001"), QStringLiteral("encerravendaitem"),
+                    QStringLiteral("emp_001 = :id_empresa"), QStringLiteral("enc_001"), QStringLiteral("rc"),
+                    QStringLiteral("id_encerravenda")) +
+        QStringLiteral(", ") +
+        cteVizinhos(QStringLiteral("rv"), QStringLiteral("ven_001, ven_024"), QStringLiteral("venda"),
+                    QStringLiteral("emp_001 = :id_empresa and sit_001 <> 2"), QStringLiteral("ven_001"), QStringLiteral("rc"),
+                    QStringLiteral("id_venda")) +
+        // The closings that stand, made in the sessions.
+        QStringLiteral(", fe as materialized (select ev.id_caixa, ev.ven_001 from encerravenda ev "
+                       "join cx on cx.id_caixa = ev.id_caixa and cx.id_empresa = ev.emp_001 where ev.sit_001 = 1), ") +
+        cteVizinhos(QStringLiteral("fv"),
+                    QStringLiteral("ven_001, ven_024, sit_001, ven_007, ven_008, nro_pessoas, nro_couvert_f, nro_couvert_m, "
+                                   "valor_couvert_f, valor_couvert_m"),
+                    QStringLiteral("venda"), QStringLiteral("emp_001 = :id_empresa and sit_001 <> 2"), QStringLiteral("ven_001"),
+                    QStringLiteral("fe"), QStringLiteral("ven_001")) +
+        // The totals are the money the session received for sales whose closing stands (status 1), an advance
+        // payment in the session that received it.
+        QStringLiteral(", t as (select ci.id_caixa, ") +
+        porTipo("M") + QStringLiteral(" as total_mesa, ") + porTipo("D") + QStringLiteral(" as total_delivery, ") + porTipo("B") +
+        QStringLiteral(" as total_balcao, ") + porTipo("C") + QStringLiteral(" as total_comanda, ") + porTipo("P") +
+        QStringLiteral(" as total_pdv from rc ci join rev ev on ev.enc_001 = ci.id_encerravenda "
+                       "join rei ei on ei.enc_001 = ci.id_encerravenda and ei.ite_001 = ci.item_encerravenda "
+                       "join rv v on v.ven_001 = ci.id_venda group by ci.id_caixa), "
+                       // Each such sale counted once, in the session its closing was made in.
+                       "q as (select ev.id_caixa, ") +
+        contaTipo("M") + QStringLiteral(" as qtde_vendas_mesa, ") + contaTipo("D") + QStringLiteral(" as qtde_vendas_delivery, ") +
+        contaTipo("B") + QStringLiteral(" as qtde_vendas_balcao, ") + contaTipo("C") + QStringLiteral(" as qtde_vendas_comanda, ") +
+        contaTipo("P") +
+        QStringLiteral(" as qtde_vendas_pdv from fe ev join fv v on v.ven_001 = ev.ven_001 group by ev.id_caixa), "
+                       "s as (select x.id_caixa, coalesce(sum((select sum(coalesce(vi.desconto, 0)) from vendaitem vi "
+                       "where vi.ven_001 = v.ven_001 and vi.emp_001 = :id_empresa)), 0) as total_desconto_item, "
+                       "coalesce(sum(v.ven_007), 0) as total_desconto_venda, coalesce(sum(v.nro_pessoas), 0) as nro_pessoas, "
+                       "coalesce(sum(v.nro_couvert_f), 0) as nro_couvert_f, coalesce(sum(v.nro_couvert_m), 0) as nro_couvert_m, "
+                       "coalesce(sum(coalesce(v.ven_008, 0) - coalesce(v.valor_couvert_f, 0) - coalesce(v.valor_couvert_m, 0)), 0) "
+                       "as acrescimo_venda, "
+                       "coalesce(sum(coalesce(v.valor_couvert_f, 0) + coalesce(v.valor_couvert_m, 0)), 0) as valor_couvert "
+                       "from (select distinct id_caixa, ven_001 from fe) x join fv v on v.ven_001 = x.ven_001 "
+                       "where v.sit_001 = 1 group by x.id_caixa), "
+                       "m as (select ci.id_caixa, ") +
+        movimento("E", "S") + QStringLiteral(" as total_suprimento, ") + movimento("S", "R") + QStringLiteral(" as total_retirada, ") +
+        movimento("E", "C") + QStringLiteral(" as total_outros_creditos, ") + movimento("S", "D") +
+        QStringLiteral(" as total_outros_debitos, ") + movimento("S", "E") +
+        QStringLiteral(" as total_estorno from ci group by ci.id_caixa), "
+                       "p as (select ci.id_caixa, ") +
+        pagamento(QStringLiteral("f.sfi_codigo = 1 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_dinheiro, ") +
+        pagamento(QStringLiteral("f.sfi_codigo = 2 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_cheque, ") +
+        pagamento(QStringLiteral("f.sfi_codigo = 3 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_credito, ") +
+        pagamento(QStringLiteral("f.sfi_codigo = 4 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_debito, ") +
+        pagamento(QStringLiteral("f.sfi_codigo not in (1, 2, 3, 4) and not f.b_fiado")) +
+        QStringLiteral(" as total_pagamento_outra, ") + pagamento(QStringLiteral("f.b_fiado")) +
+        QStringLiteral(" as total_pagamento_fiado from ci join formapgto f on f.for_001 = ci.id_formapgto "
+                       "and f.emp_001 = :id_empresa group by ci.id_caixa) ");
     const QString interno =
         QStringLiteral("select c.id_empresa, c.id_caixa, c.data_abertura, c.data_fechamento, c.hora_abertura, c.hora_fechamento, "
                        "c.valor_inicial, coalesce(c.valor_informado_dinheiro, 0) as valor_informado_dinheiro, "
@@ -117,62 +201,26 @@ QString sqlListaCaixas()
                        "coalesce(c.valor_informado_cheque, 0) as valor_informado_cheque, "
                        "coalesce(c.valor_informado_outros, 0) as valor_informado_outros, c.terminal, c.id_situacao, "
                        "coalesce(c.valor_informado_dinheiro, 0) + coalesce(c.valor_informado_cartao, 0) + "
-                       "coalesce(c.valor_informado_cheque, 0) + coalesce(c.valor_informado_outros, 0) as total_informado, "
-                       "t.*, q.*, s.*, s.total_desconto_item + s.total_desconto_venda as total_descontos, m.*, "
-                       "p.total_pagamento_dinheiro + c.valor_inicial as total_pagamento_dinheiro, p.total_pagamento_cheque, "
-                       "p.total_pagamento_credito, p.total_pagamento_debito, p.total_pagamento_outra, p.total_pagamento_fiado, "
-                       "fn_saldo_caixa(c.id_caixa, c.id_empresa) as saldo, uo.usu_002 as nome_usuario, "
+                       "coalesce(c.valor_informado_cheque, 0) + coalesce(c.valor_informado_outros, 0) as total_informado, ") +
+        zero(QStringLiteral("t"), colunasT) + QStringLiteral(", ") + zero(QStringLiteral("q"), colunasQ) + QStringLiteral(", ") +
+        zero(QStringLiteral("s"), colunasS) +
+        QStringLiteral(", coalesce(s.total_desconto_item, 0) + coalesce(s.total_desconto_venda, 0) as total_descontos, ") +
+        zero(QStringLiteral("m"), colunasM) +
+        QStringLiteral(", coalesce(p.total_pagamento_dinheiro, 0) + c.valor_inicial as total_pagamento_dinheiro, ") +
+        zero(QStringLiteral("p"), {QStringLiteral("total_pagamento_cheque"), QStringLiteral("total_pagamento_credito"),
+                                   QStringLiteral("total_pagamento_debito"), QStringLiteral("total_pagamento_outra"),
+                                   QStringLiteral("total_pagamento_fiado")}) +
+        QStringLiteral(", fn_saldo_caixa(c.id_caixa, c.id_empresa) as saldo, uo.usu_002 as nome_usuario, "
                        "uf.usu_002 as nome_usuario_fechamento, fn_situacoes(c.id_situacao) as desc_status, "
                        "left(coalesce(c.observacao, ''), 200) as observacao "
-                       "from caixa c "
+                       "from cx join caixa c on c.id_caixa = cx.id_caixa and c.id_empresa = cx.id_empresa "
                        "left join usuarios uo on uo.usu_001 = c.id_usuario "
                        "left join usuarios uf on uf.usu_001 = c.id_usuario_fechamento "
-                       "cross join lateral (select ") +
-        porTipo("M") + QStringLiteral(" as total_mesa, ") + porTipo("D") + QStringLiteral(" as total_delivery, ") + porTipo("B") +
-        QStringLiteral(" as total_balcao, ") + porTipo("C") + QStringLiteral(" as total_comanda, ") + porTipo("P") +
-        // The totals are the money the session received for sales whose closing stands (status 1), an advance
-        // payment in the session that received it.
-        QStringLiteral(" as total_pdv from caixaitem ci ") + juncaoRecebimentoEncerrado() +
-        QStringLiteral("join venda v on v.ven_001 = ci.id_venda and v.emp_001 = ci.id_empresa where ") + sessao +
-        QStringLiteral("and ") + condicaoRecebimentoVenda() + QStringLiteral(" and v.sit_001 <> 2) t "
-                       // Each such sale counted once, in the session its closing was made in.
-                       "cross join lateral (select ") +
-        contaTipo("M") + QStringLiteral(" as qtde_vendas_mesa, ") + contaTipo("D") + QStringLiteral(" as qtde_vendas_delivery, ") +
-        contaTipo("B") + QStringLiteral(" as qtde_vendas_balcao, ") + contaTipo("C") + QStringLiteral(" as qtde_vendas_comanda, ") +
-        contaTipo("P") +
-        QStringLiteral(" as qtde_vendas_pdv from encerravenda ev join venda v on v.ven_001 = ev.ven_001 and v.emp_001 = ev.emp_001 "
-                       "where ev.id_caixa = c.id_caixa and ev.emp_001 = c.id_empresa and ev.sit_001 = 1 and v.sit_001 <> 2) q "
-                       "cross join lateral (select "
-                       "coalesce(sum((select sum(coalesce(vi.desconto, 0)) from vendaitem vi where vi.ven_001 = v.ven_001 "
-                       "and vi.emp_001 = v.emp_001)), 0) as total_desconto_item, "
-                       "coalesce(sum(v.ven_007), 0) as total_desconto_venda, coalesce(sum(v.nro_pessoas), 0) as nro_pessoas, "
-                       "coalesce(sum(v.nro_couvert_f), 0) as nro_couvert_f, coalesce(sum(v.nro_couvert_m), 0) as nro_couvert_m, "
-                       "coalesce(sum(coalesce(v.ven_008, 0) - coalesce(v.valor_couvert_f, 0) - coalesce(v.valor_couvert_m, 0)), 0) "
-                       "as acrescimo_venda, "
-                       "coalesce(sum(coalesce(v.valor_couvert_f, 0) + coalesce(v.valor_couvert_m, 0)), 0) as valor_couvert "
-                       "from venda v where v.emp_001 = c.id_empresa and v.sit_001 = 1 and v.ven_001 in (") +
-        vendasFechadasNaSessao(QStringLiteral("c.id_caixa"), QStringLiteral("c.id_empresa")) +
-        QStringLiteral(")) s "
-                       "cross join lateral (select ") +
-        movimento("E", "S") + QStringLiteral(" as total_suprimento, ") + movimento("S", "R") + QStringLiteral(" as total_retirada, ") +
-        movimento("E", "C") + QStringLiteral(" as total_outros_creditos, ") + movimento("S", "D") +
-        QStringLiteral(" as total_outros_debitos, ") + movimento("S", "E") +
-        QStringLiteral(" as total_estorno from caixaitem ci where ") + sessao +
-        QStringLiteral(") m "
-                       "cross join lateral (select ") +
-        pagamento(QStringLiteral("f.sfi_codigo = 1 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_dinheiro, ") +
-        pagamento(QStringLiteral("f.sfi_codigo = 2 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_cheque, ") +
-        pagamento(QStringLiteral("f.sfi_codigo = 3 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_credito, ") +
-        pagamento(QStringLiteral("f.sfi_codigo = 4 and not f.b_fiado")) + QStringLiteral(" as total_pagamento_debito, ") +
-        pagamento(QStringLiteral("f.sfi_codigo not in (1, 2, 3, 4) and not f.b_fiado")) +
-        QStringLiteral(" as total_pagamento_outra, ") + pagamento(QStringLiteral("f.b_fiado")) +
-        QStringLiteral(" as total_pagamento_fiado from caixaitem ci join formapgto f on f.for_001 = ci.id_formapgto "
-                       "and f.emp_001 = ci.id_empresa where ") +
-        sessao +
-        QStringLiteral(") p "
-                       "where c.id_empresa = :id_empresa and c.data_abertura >= :data1 and c.data_abertura < :data2");
+                       "left join t on t.id_caixa = c.id_caixa left join q on q.id_caixa = c.id_caixa "
+                       "left join s on s.id_caixa = c.id_caixa left join m on m.id_caixa = c.id_caixa "
+                       "left join p on p.id_caixa = c.id_caixa");
     // The difference is shown as the declared total less the balance.
-    return QStringLiteral("select x.*, x.total_informado - x.saldo as diferenca from (") + interno +
+    return partes + QStringLiteral("select x.*, x.total_informado - x.saldo as diferenca from (") + interno +
            QStringLiteral(") x order by x.data_abertura");
 }
 
@@ -201,20 +249,37 @@ QString sqlTotalizadorFormaPag()
                           "group by 1, 2, 3 order by 2, 1, 3");
 }
 
+namespace {
+// The sales whose standing closing was made in the session (:id_caixa, :emp), each once (`fe`), opening a
+// with clause.
+QString fechadasNaSessao()
+{
+    return QStringLiteral("with fe as materialized (select distinct x.ven_001 from (") + vendasFechadasNaSessao() +
+           QStringLiteral(") x), ");
+}
+} // namespace
+
 QString sqlProdutosVendidos()
 {
     // The session's items summed per product, then each product read once by its key (not once per item sold,
     // nor the whole catalogue); the profit is the amount less the quantity at the product's cost (the quantity
     // is never null).
-    return QStringLiteral("select m.mat_004 as codigo, m.mat_003 as desc_produto, coalesce(cat.cat_002, '') as desc_categoria, "
+    // The sales and their items are read as ranges of neighbouring keys.
+    return fechadasNaSessao() +
+           cteVizinhos(QStringLiteral("fv"), QStringLiteral("ven_001"), QStringLiteral("venda"),
+                       QStringLiteral("emp_001 = :emp and sit_001 = 1"), QStringLiteral("ven_001"), QStringLiteral("fe"),
+                       QStringLiteral("ven_001")) +
+           QStringLiteral(", ") +
+           cteVizinhos(QStringLiteral("fi"), QStringLiteral("ven_001, emp_001, mat_001, ite_002, ite_005"), QStringLiteral("vendaitem"),
+                       QStringLiteral("emp_001 = :emp and sit_001 not in (0, 1, 2, 3)"), QStringLiteral("ven_001"),
+                       QStringLiteral("fe"), QStringLiteral("ven_001")) +
+           QStringLiteral(" select m.mat_004 as codigo, m.mat_003 as desc_produto, coalesce(cat.cat_002, '') as desc_categoria, "
                           "vi.qtde_total_item, vi.valor_total_item, "
                           "vi.valor_lucro - (coalesce(m.mat_012, 0) + coalesce(m.mat_006, 0)) * vi.qtde_total_item as lucro "
                           "from (select vi.mat_001, vi.emp_001, sum(vi.ite_002) as qtde_total_item, "
                           "sum(vi.ite_005) as valor_total_item, sum(coalesce(vi.ite_005, 0)) as valor_lucro "
-                          "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
-                          "where v.emp_001 = :emp and v.sit_001 = 1 and vi.sit_001 not in (0, 1, 2, 3) and v.ven_001 in (") +
-           vendasFechadasNaSessao() +
-           QStringLiteral(") group by vi.mat_001, vi.emp_001) vi "
+                          "from fi vi join fe on fe.ven_001 = vi.ven_001 join fv v on v.ven_001 = vi.ven_001 "
+                          "group by vi.mat_001, vi.emp_001) vi "
                           "cross join lateral (select m.mat_004, m.mat_003, m.cat_001, m.emp_001, m.mat_012, m.mat_006 "
                           "from materiais m where m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 limit 1) m "
                           "left join categoria cat on cat.cat_001 = m.cat_001 and cat.emp_001 = m.emp_001 "
@@ -236,13 +301,14 @@ QString sqlCancelamentos()
     // Each item once: an item of a cancelled sale carries the sale's reason, a cancelled item its own. A
     // sale's cancelled items belong to the session its closing was made in, however many sessions hold its
     // money; a cancelled sale's items to the session it was opened in.
-    return QStringLiteral(
-               "with itens as ("
-               "select vi.emp_001, vi.ven_001, vi.ite_001 from vendaitem vi where vi.emp_001 = :emp and vi.sit_001 = 2 "
-               "and vi.ven_001 in (") +
-           vendasFechadasNaSessao() +
+    return fechadasNaSessao() +
+           cteVizinhos(QStringLiteral("fi"), QStringLiteral("emp_001, ven_001, ite_001"), QStringLiteral("vendaitem"),
+                       QStringLiteral("emp_001 = :emp and sit_001 = 2"), QStringLiteral("ven_001"), QStringLiteral("fe"),
+                       QStringLiteral("ven_001")) +
            QStringLiteral(
-               ") union "
+               ", itens as ("
+               "select vi.emp_001, vi.ven_001, vi.ite_001 from fi vi join fe on fe.ven_001 = vi.ven_001 "
+               "union "
                "select vi.emp_001, vi.ven_001, vi.ite_001 "
                "from vendaitem vi join venda v on v.ven_001 = vi.ven_001 and v.emp_001 = vi.emp_001 "
                "where v.emp_001 = :emp and v.sit_001 = 2 and v.id_caixa_abertura = :id_caixa) "
