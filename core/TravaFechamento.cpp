@@ -26,6 +26,18 @@ bool tenta(Connection &c, int emp, int venda)
 QMutex g_mutex;
 QHash<const Connection *, QList<TravaFechamento *>> g_travas;
 
+// The lock is no longer one of those its connection holds.
+void esquece(const Connection &c, TravaFechamento *t)
+{
+    QMutexLocker l(&g_mutex);
+    auto it = g_travas.find(&c);
+    if (it != g_travas.end()) {
+        it->removeAll(t);
+        if (it->isEmpty())
+            g_travas.erase(it);
+    }
+}
+
 QList<TravaFechamento *> travasDe(const Connection &c)
 {
     QMutexLocker l(&g_mutex);
@@ -54,15 +66,7 @@ TravaFechamento::~TravaFechamento()
 
 void TravaFechamento::libera()
 {
-    {
-        QMutexLocker l(&g_mutex);
-        auto it = g_travas.find(&m_c);
-        if (it != g_travas.end()) {
-            it->removeAll(this);
-            if (it->isEmpty())
-                g_travas.erase(it);
-        }
-    }
+    esquece(m_c, this);
     if (!m_obtida)
         return;
     m_obtida = false;
@@ -82,15 +86,8 @@ bool TravaFechamento::retoma()
         return true;
     m_sessao = m_c.sessao();
     m_obtida = tenta(m_c, m_empresa, m_venda);
-    if (!m_obtida) {
-        QMutexLocker l(&g_mutex);
-        auto it = g_travas.find(&m_c);
-        if (it != g_travas.end()) {
-            it->removeAll(this);
-            if (it->isEmpty())
-                g_travas.erase(it);
-        }
-    }
+    if (!m_obtida)
+        esquece(m_c, this);
     return m_obtida;
 }
 
