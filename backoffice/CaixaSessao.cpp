@@ -138,17 +138,7 @@ QString sqlListaCaixas()
                        "join cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa), "
                        "rc as materialized (select * from ci where ") +
         condicaoRecebimentoVenda() + QStringLiteral("), ") +
-        cteVizinhos(QStringLiteral("rev"), QStringLiteral("enc_001"), QStringLiteral("encerravenda"),
-                    QStringLiteral("emp_001 = :id_empresa and sit_001 = 1"), QStringLiteral("enc_001"), QStringLiteral("rc"),
-                    QStringLiteral("id_encerravenda")) +
-        QStringLiteral(", ") +
-        cteVizinhos(QStringLiteral("rei"), QStringLiteral("enc_001, ite_001"), QStringLiteral("encerravendaitem"),
-                    QStringLiteral("emp_001 = :id_empresa"), QStringLiteral("enc_001"), QStringLiteral("rc"),
-                    QStringLiteral("id_encerravenda")) +
-        QStringLiteral(", ") +
-        cteVizinhos(QStringLiteral("rv"), QStringLiteral("ven_001, ven_024"), QStringLiteral("venda"),
-                    QStringLiteral("emp_001 = :id_empresa and sit_001 <> 2"), QStringLiteral("ven_001"), QStringLiteral("rc"),
-                    QStringLiteral("id_venda")) +
+        ctesDosRecebimentos(QStringLiteral("r"), QStringLiteral("id_empresa"), QStringLiteral("ven_001, ven_024")) +
         // The closings that stand, made in the sessions.
         QStringLiteral(", fe as materialized (select ev.id_caixa, ev.ven_001 from encerravenda ev "
                        "join cx on cx.id_caixa = ev.id_caixa and cx.id_empresa = ev.emp_001 where ev.sit_001 = 1), ") +

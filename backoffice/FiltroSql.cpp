@@ -61,4 +61,22 @@ QString cteVizinhos(const QString &nome, const QString &colunas, const QString &
         .arg(nome, colunas, tabela, condicao, chave, origem, coluna);
 }
 
+QString ctesDosRecebimentos(const QString &prefixo, const QString &empresa, const QString &colunasVenda,
+                            const QString &condicaoVenda)
+{
+    const QString emp = QStringLiteral("emp_001 = :") + empresa;
+    QString venda = emp;
+    if (!condicaoVenda.isEmpty())
+        venda += QStringLiteral(" and ") + condicaoVenda;
+    return cteVizinhos(prefixo + QStringLiteral("ev"), QStringLiteral("enc_001"), QStringLiteral("encerravenda"),
+                       emp + QStringLiteral(" and sit_001 = 1"), QStringLiteral("enc_001"), QStringLiteral("rc"),
+                       QStringLiteral("id_encerravenda")) +
+           QStringLiteral(", ") +
+           cteVizinhos(prefixo + QStringLiteral("ei"), QStringLiteral("enc_001, ite_001"), QStringLiteral("encerravendaitem"), emp,
+                       QStringLiteral("enc_001"), QStringLiteral("rc"), QStringLiteral("id_encerravenda")) +
+           QStringLiteral(", ") +
+           cteVizinhos(prefixo + QStringLiteral("v"), colunasVenda, QStringLiteral("venda"), venda + QStringLiteral(" and sit_001 <> 2"),
+                       QStringLiteral("ven_001"), QStringLiteral("rc"), QStringLiteral("id_venda"));
+}
+
 } // namespace backoffice

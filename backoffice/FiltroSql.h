@@ -48,4 +48,10 @@ void filtraCategoria(FiltroSql &f, const SelecaoCategoria &s, const QString &col
 QString cteVizinhos(const QString &nome, const QString &colunas, const QString &tabela, const QString &condicao,
                     const QString &chave, const QString &origem, const QString &coluna);
 
+// The standing closings (`<prefixo>ev`: enc_001), their items (`<prefixo>ei`: enc_001, ite_001) and the sales not
+// cancelled (`<prefixo>v`: `colunasVenda`, of `condicaoVenda` too when given) that the sale receipts of the
+// materialized CTE `rc` point at, each by cteVizinhos, for the company of the parameter `empresa`.
+QString ctesDosRecebimentos(const QString &prefixo, const QString &empresa, const QString &colunasVenda,
+                            const QString &condicaoVenda = {});
+
 } // namespace backoffice

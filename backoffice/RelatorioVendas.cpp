@@ -833,17 +833,8 @@ std::unique_ptr<RelatorioPronto> executaRelatorio(Connection &c, int tipo, const
                            "join cx on cx.id_caixa = ci.id_caixa and cx.id_empresa = ci.id_empresa), "
                            "rc as materialized (select * from ci where ") +
             condicaoRecebimentoVenda() + QStringLiteral("), ") +
-            cteVizinhos(QStringLiteral("ev"), QStringLiteral("enc_001"), QStringLiteral("encerravenda"),
-                        QStringLiteral("emp_001 = :emp and sit_001 = 1"), QStringLiteral("enc_001"), QStringLiteral("rc"),
-                        QStringLiteral("id_encerravenda")) +
-            QStringLiteral(", ") +
-            cteVizinhos(QStringLiteral("ei"), QStringLiteral("enc_001, ite_001"), QStringLiteral("encerravendaitem"),
-                        QStringLiteral("emp_001 = :emp"), QStringLiteral("enc_001"), QStringLiteral("rc"),
-                        QStringLiteral("id_encerravenda")) +
-            QStringLiteral(", ") +
-            cteVizinhos(QStringLiteral("v"), QStringLiteral("ven_001"), QStringLiteral("venda"),
-                        QStringLiteral("emp_001 = :emp and ven_024 in ('M', 'D', 'B', 'C', 'P') and sit_001 <> 2"),
-                        QStringLiteral("ven_001"), QStringLiteral("rc"), QStringLiteral("id_venda")) +
+            ctesDosRecebimentos(QString(), QStringLiteral("emp"), QStringLiteral("ven_001"),
+                                QStringLiteral("ven_024 in ('M', 'D', 'B', 'C', 'P')")) +
             QStringLiteral(", rec as materialized (select ci.dia, ci.id_formapgto, ") + valorComSinal() +
             QStringLiteral(" as valor from rc ci join ev on ev.enc_001 = ci.id_encerravenda "
                            "join ei on ei.enc_001 = ci.id_encerravenda and ei.ite_001 = ci.item_encerravenda "
