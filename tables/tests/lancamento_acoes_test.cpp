@@ -363,23 +363,19 @@ TEST_F(LancamentoAcoes, CancelarMesaComItensCancelaEFecha)
 // come after it when they add something.
 TEST_F(LancamentoAcoes, OCabecalhoDizAMesaUmaVez)
 {
-    insereVenda(420, QStringLiteral("M"), 15, 8);
-    {
+    // The heading's visible texts of the entry opened on table 5.
+    const auto cabecalho = [] {
         TfrmControlemesalancamento f(nullptr, 5, QStringLiteral("M"));
         f.show();
         QStringList visiveis;
         for (QLabel *l : {f.lblTipo, f.lblNomeMesa, f.lblNumeroMesa})
             if (l->isVisible())
                 visiveis << l->text();
-        EXPECT_EQ(visiveis.join(QLatin1Char(' ')), QStringLiteral("MESA 5"));
-    }
+        return visiveis.join(QLatin1Char(' '));
+    };
+    insereVenda(420, QStringLiteral("M"), 15, 8);
+    EXPECT_EQ(cabecalho(), QStringLiteral("MESA 5"));
     db().execRaw(QStringLiteral("update mesa set mes_002 = 'VARANDA' where mes_001 = 15; "
                                 "update venda set ven_027 = 'ANIVERSARIO' where ven_001 = 420"));
-    TfrmControlemesalancamento f(nullptr, 5, QStringLiteral("M"));
-    f.show();
-    QStringList visiveis;
-    for (QLabel *l : {f.lblTipo, f.lblNomeMesa, f.lblNumeroMesa})
-        if (l->isVisible())
-            visiveis << l->text();
-    EXPECT_EQ(visiveis.join(QLatin1Char(' ')), QStringLiteral("MESA 5 VARANDA ANIVERSARIO"));
+    EXPECT_EQ(cabecalho(), QStringLiteral("MESA 5 VARANDA ANIVERSARIO"));
 }
