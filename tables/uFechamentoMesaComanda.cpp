@@ -43,7 +43,10 @@ TfrmFechamentoMesaComanda::TfrmFechamentoMesaComanda(QWidget *owner, int nro_mes
         e->setValidator(new QIntValidator(-999, 999, e));
         return e;
     };
-    edPessoas = edicao("edPessoas");
+    edPessoas = new core::CampoNumero(pnPrincipal, QStringLiteral("Clientes à Mesa"), core::TipoNumero::Quantidade, 0);
+    edPessoas->setObjectName(QStringLiteral("edPessoas"));
+    edPessoas->setMaximo(core::Currency::fromInt(999));
+    edPessoas->setAceitaVazio(true);
     edPessoas->setEnabled(false);
     form->addRow(QStringLiteral("Clientes à Mesa"), edPessoas);
     raiz->addLayout(form);
@@ -149,7 +152,8 @@ void TfrmFechamentoMesaComanda::btConfirmaClick()
     if (!validaCouvert(edCouvertM, QStringLiteral("Número inválido para couvert masculino, por favor informe um número válido!"))
         || !validaCouvert(edCouvertF, QStringLiteral("Número inválido para couvert feminino, por favor informe um número válido!")))
         return;
-    const int pessoas = qMax(1, edPessoas->text().toInt());
+    // Empty or 0 is one person.
+    const int pessoas = int(qMax<int64_t>(1, edPessoas->valor().cents() / 100));
     c.exec(QStringLiteral("update venda set nro_pessoas = :p, nro_couvert_m = :m, nro_couvert_f = :f where ven_001 = :v and emp_001 = :emp"),
            core::Params{{QStringLiteral("p"), pessoas},
                         {QStringLiteral("m"), edCouvertM->text().toInt()},

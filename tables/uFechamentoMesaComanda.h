@@ -1,6 +1,7 @@
 #pragma once
 // TfrmFechamentoMesaComanda: finds the open sale of a table or comanda by its number, takes the number of people
 // and the couvert counts, writes them on "Confirma" and returns the sale id.
+#include "core/CampoNumero.h"
 #include "core/uModelo.h"
 
 class QLineEdit;
@@ -18,7 +19,9 @@ public:
     int Tag = 0;
     QRadioButton *rbMesa = nullptr, *rbComanda = nullptr; // rgTipoVenda, read only
     QSpinBox *edMesaComanda = nullptr;
-    QLineEdit *edPessoas = nullptr, *edCouvertM = nullptr, *edCouvertF = nullptr;
+    // "Clientes à Mesa": a whole number up to 999; a text that does not read is refused at "Confirma" naming the field.
+    core::CampoNumero *edPessoas = nullptr;
+    QLineEdit *edCouvertM = nullptr, *edCouvertF = nullptr;
     QPushButton *btConfirma = nullptr, *btCancelar = nullptr;
 
     // The sale found by the last lookup (0: none).

@@ -306,3 +306,40 @@ TEST_F(Conta, PreFechamentoGravaSoNoConfirma)
     EXPECT_EQ(pessoasGravadas(300), 1); // 0 people stored as 1
     EXPECT_EQ(valor(QStringLiteral("select nro_couvert_m from venda where ven_001 = 300")).toInt(), 2);
 }
+
+// A people count that does not read as a whole number up to 999 is refused at "Confirma" naming the field: the
+// dialog stays open with the text typed and nothing is written.
+TEST_F(Conta, PreFechamentoRecusaClientesAMesaQueNaoSaoNumero)
+{
+    exemplo();
+    tables::TfrmFechamentoMesaComanda f(nullptr, 1, QStringLiteral("M"), 100000);
+    const struct {
+        const char *texto, *mensagem;
+    } casos[] = {
+        {"abc", "\"abc\" não é um valor válido para \"Clientes à Mesa\""},
+        {"4a", "\"4a\" não é um valor válido para \"Clientes à Mesa\""},
+        {"2,5", "\"Clientes à Mesa\" não aceita casas decimais."},
+        {"-2", "\"Clientes à Mesa\" não aceita valor negativo."},
+        {"1000", "\"Clientes à Mesa\" aceita no máximo 999."},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.texto);
+        dialogos.clear();
+        f.edPessoas->setText(QString::fromUtf8(k.texto));
+        f.edCouvertM->setText(QStringLiteral("2"));
+        f.btConfirma->click();
+        ASSERT_EQ(mensagens(dialogos).size(), 1);
+        EXPECT_TRUE(mensagens(dialogos)[0].startsWith(QString::fromUtf8(k.mensagem))) << mensagens(dialogos)[0].toStdString();
+        EXPECT_EQ(f.edPessoas->text(), QString::fromUtf8(k.texto));
+        EXPECT_EQ(f.venda_retorno, 0);
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(linhas(QStringLiteral("select nro_pessoas, coalesce(nro_couvert_m, 0) from venda where ven_001 = 300")),
+                  QStringLiteral("3|0"));
+    }
+    dialogos.clear();
+    f.edPessoas->setText(QStringLiteral("4"));
+    f.btConfirma->click();
+    EXPECT_TRUE(dialogos.texts().isEmpty());
+    EXPECT_EQ(f.venda_retorno, 300);
+    EXPECT_EQ(pessoasGravadas(300), 4);
+}
