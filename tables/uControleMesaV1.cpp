@@ -752,7 +752,8 @@ void TfrmControleMesaV1::edCodProdutoExit()
     if (!p) {
         edCodProduto->clear();
         edCodProduto->setFocus();
-        return;
+        aviso(QStringLiteral("Produto não encontrado!"));
+        throw Abort();
     }
     if (p->situacao == situacao::Inativa) {
         informacao(QStringLiteral("Não foi possível fazer a venda desse produto, pois se encontra inativo!"));

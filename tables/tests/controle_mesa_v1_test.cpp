@@ -1,6 +1,6 @@
 // The older table map driven headless: held items with the waiter's password, the send with its three
 // answers, the guard on leaving a sale, the refresh held back, the grid, scale labels, typed prices, the
-// programmable keyboard, direct-mode grouping, the discount password and the cash drawer.
+// programmable keyboard, direct-mode grouping, the discount password, the cash drawer and an unknown code.
 #include "tables/uControleMesaV1.h"
 
 #include "mesa_apoio.h"
@@ -441,6 +441,27 @@ TEST_F(MapaV1, AQuantityOrPriceThatDoesNotReadIsRefusedNamingTheField)
     core::guarded([&] { f->btInserirClick(); });
     EXPECT_EQ(linhas(QStringLiteral("select mat_001, ite_002, ite_003, ite_005 from vendaitem where ven_001 = 400")),
               QStringLiteral("127|1.500|7.5000|11.25"));
+}
+
+// A code that finds no product is said, as the item entry screen says it, and nothing goes in; a known one
+// still goes in at once.
+TEST_F(MapaV1, AnUnknownCodeIsSaidAndAddsNothing)
+{
+    auto f = abre();
+    clica(*f, 1);
+    for (const char *codigo : {"4242", "XYZ"}) {
+        SCOPED_TRACE(codigo);
+        dialogos.clear();
+        digita(*f, QLatin1String(codigo));
+        EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Produto não encontrado!")});
+        EXPECT_TRUE(f->edCodProduto->text().isEmpty());
+        EXPECT_FALSE(f->qrBuscaItem().has_value());
+        EXPECT_EQ(itensGravados(), 0);
+    }
+    dialogos.clear();
+    digita(*f, QStringLiteral("500"));
+    EXPECT_TRUE(dialogos.texts().isEmpty()) << mensagens(dialogos).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(linhas(QStringLiteral("select mat_001, ite_002 from vendaitem where ven_001 = 400")), QStringLiteral("101|1.000"));
 }
 
 TEST_F(MapaV1, ABoundKeyboardKeyInsertsItsProduct)
