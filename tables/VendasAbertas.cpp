@@ -6,6 +6,14 @@ using core::Connection;
 using core::Params;
 using core::Result;
 
+QString sqlItensSemTaxa(const QString &venda, const QString &empresa)
+{
+    return QStringLiteral("(select coalesce(sum(si.ite_005), 0) from vendaitem si "
+                          "join materiais sm on sm.mat_001 = si.mat_001 and sm.emp_001 = si.emp_001 "
+                          "where si.ven_001 = %1 and si.emp_001 = %2 and si.sit_001 = 4 and sm.nao_cobra_tx_servico)")
+        .arg(venda, empresa);
+}
+
 QString sqlVendasAbertas(bool touch)
 {
     // A sale is on the map while open (8), account printed (21) or closed awaiting release (1 with ven_015 1).
@@ -25,7 +33,8 @@ QString sqlVendasAbertas(bool touch)
     static const QString contagens = QStringLiteral(
         "(select count(*) from vendaitem i where i.ven_001 = v.ven_001 and i.emp_001 = v.emp_001 and i.sit_001 = 4) as nro_itens, "
         "(select count(*) from vendaitem i where i.ven_001 = v.ven_001 and i.emp_001 = v.emp_001 and i.sit_001 = 2) as nro_itens_cancelados, "
-        "coalesce(v.id_garcom_abertura, 0) as id_garcom_abertura ");
+        "coalesce(v.id_garcom_abertura, 0) as id_garcom_abertura, %1 as valor_sem_taxa ")
+        .arg(sqlItensSemTaxa(QStringLiteral("v.ven_001"), QStringLiteral("v.emp_001")));
     const QString sql =
         QStringLiteral(
             "select q.*, cast(case when q.status = 4 then 'LIVRE' else fn_situacoes(q.status) end as varchar(100)) as desc_status, "
@@ -83,6 +92,7 @@ LinhaVendaAberta linhaVendaAberta(const Result &r, int i)
     l.nro_itens = r.field(i, QStringLiteral("nro_itens")).asInt();
     l.nro_itens_cancelados = r.field(i, QStringLiteral("nro_itens_cancelados")).asInt();
     l.id_garcom_abertura = r.field(i, QStringLiteral("id_garcom_abertura")).asInt();
+    l.valor_sem_taxa = r.field(i, QStringLiteral("valor_sem_taxa")).asCurrency();
     return l;
 }
 

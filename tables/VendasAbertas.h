@@ -37,9 +37,19 @@ struct LinhaVendaAberta {
     core::Currency valor_pendente;
     int nro_itens = 0, nro_itens_cancelados = 0; // active (4) and cancelled (2) item rows
     int id_garcom_abertura = 0;
+    core::Currency valor_sem_taxa; // active items whose product pays no service charge
+    // The service charge the closing takes, on a map that shows it (0 where none is shown).
+    core::Currency valor_servico;
 
     bool temVenda() const { return id_venda != 0; }
+    // What the closing asks: the items and the service charge; and that less the advance payments.
+    core::Currency valor_conta() const { return valor_venda + valor_servico; }
+    core::Currency valor_a_pagar() const { return valor_pendente + valor_servico; }
 };
+
+// The sum of the active items of sale `venda` of company `empresa` (column or parameter names) whose product
+// pays no service charge, as an expression; the map and the closing read it through this text.
+QString sqlItensSemTaxa(const QString &venda, const QString &empresa);
 
 // The text of the query (parameter `emp`: the company); a map may open it in its own grid model. The touch
 // variant lists every active or reserved table, free or not, by its plain name, with the number and the

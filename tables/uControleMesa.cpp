@@ -407,7 +407,7 @@ void criaCelulas(QWidget *conteudo, QList<CelulaMesa *> &celulas, const QList<Li
         cel->figura = figuraCelula(l.status, l.tipo_venda);
         cel->lbImagem->setText(nomeFigura(cel->figura));
         cel->lbImagem->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(corFigura(cel->figura).name()));
-        cel->lbValor->setText(l.valor_venda.toBr(2));
+        cel->lbValor->setText(l.valor_conta().toBr(2));
         cel->lbValor->setVisible(!ocultarValores);
         celulas << cel;
     }

@@ -22,6 +22,7 @@
 #include "tables/FechamentoVenda.h"
 #include "tables/ImpressaoFechamento.h"
 #include "tables/ServicosFechamento.h"
+#include "tables/VendasAbertas.h"
 #include "tables/uControleMesaRelatorios.h"
 
 #include <QAction>
@@ -391,12 +392,13 @@ void TfrmControleMesaFechamento::carregaVenda(int id_venda)
 
     // 4. The service charge leaves out the items whose product pays none.
     valor_itens_sem_taxa = conexao()
-                               .exec(QStringLiteral("select coalesce(sum(vi.ite_005), 0) from vendaitem vi "
-                                                    "join materiais m on m.mat_001 = vi.mat_001 and m.emp_001 = vi.emp_001 "
-                                                    "where vi.ven_001 = :v and vi.emp_001 = :emp and vi.sit_001 = 4 and m.nao_cobra_tx_servico"),
+                               .exec(QStringLiteral("select ") + sqlItensSemTaxa(QStringLiteral(":v"), QStringLiteral(":emp")),
                                      chave(id_venda))
                                .field(0, 0)
                                .asCurrency();
+    // A kind that charges none shows the charge waived, and it cannot be charged here.
+    ckNaoCobrarTaxa->setChecked(!b_taxa_adicional);
+    ckNaoCobrarTaxa->setEnabled(b_taxa_adicional);
     recalculaTaxa();
 
     // 5. The payment buttons and an empty payment list.

@@ -11,6 +11,7 @@
 #include "settings_print/Balanca.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/AcoesMapa.h"
+#include "tables/ContaFechamento.h"
 #include "settings_print/ImpressaoCupom.h"
 #include "settings_print/LayoutImpressoraPOS.h"
 #include "tables/VendaMesa.h"
@@ -477,10 +478,7 @@ void TfrmControleMesaV1::filtraTipo(const QString &tipo)
 void TfrmControleMesaV1::atualiza()
 {
     const auto antes = linhaSelecionada();
-    m_linhas.clear();
-    for (const LinhaVendaAberta &l : lerVendasAbertas(conexao(), RecProj().iEmp))
-        if (ehComanda(l.tipo_venda) == ehComanda(tipo_venda))
-            m_linhas << l;
+    leLinhas();
     int volta = m_linhas.isEmpty() ? -1 : 0;
     for (int i = 0; antes && i < m_linhas.size(); ++i)
         if (m_linhas[i].nro_mesa == antes->nro_mesa && m_linhas[i].tipo_venda == antes->tipo_venda)
@@ -488,6 +486,18 @@ void TfrmControleMesaV1::atualiza()
     desenha();
     m_atual = -1;
     seleciona(volta);
+}
+
+void TfrmControleMesaV1::leLinhas()
+{
+    m_linhas.clear();
+    for (LinhaVendaAberta l : lerVendasAbertas(conexao(), RecProj().iEmp))
+        if (ehComanda(l.tipo_venda) == ehComanda(tipo_venda)) {
+            // No discount is given before the closing.
+            l.valor_servico = ContaFechamento::taxaServico(Config::par(l.tipo_venda, m_cfg->taxaM, m_cfg->taxaC), false,
+                                                           l.valor_venda, l.valor_sem_taxa, Currency());
+            m_linhas << l;
+        }
 }
 
 void TfrmControleMesaV1::desenha()
@@ -541,9 +551,10 @@ void TfrmControleMesaV1::carregaVenda(bool manterRetidos)
         bInsereItem1 = true;
         bLancandoItens = false;
     }
-    lbValorVenda->setText(l ? l->valor_venda.toBr(2) : QString());
+    lbValorVenda->setText(l ? l->valor_conta().toBr(2) : QString());
     lbValorAntecipado->setText(l ? l->valor_antecipado.toBr(2) : QString());
-    lbValorPendente->setText(l ? l->valor_pendente.toBr(2) : QString());
+    lbValorPendente->setText(l ? l->valor_a_pagar().toBr(2) : QString());
+    lbServico->setText(l ? l->valor_servico.toBr(2) : QString());
     lbPessoas->setText(l ? QString::number(l->nro_pessoas) : QString());
     ValidaAcoesStatusMesas();
     mostraItens();
@@ -671,10 +682,7 @@ void TfrmControleMesaV1::entra(const QString &texto, const QString &tipo)
         TfrmControleMesaRenomear titulo(this, res->id_venda);
         dialogs().exec(&titulo);
     }
-    m_linhas.clear();
-    for (const LinhaVendaAberta &l : lerVendasAbertas(conexao(), RecProj().iEmp))
-        if (ehComanda(l.tipo_venda) == ehComanda(tipo_venda))
-            m_linhas << l;
+    leLinhas();
     desenha();
     int alvo = -1;
     for (int i = 0; i < m_linhas.size(); ++i)

@@ -150,6 +150,8 @@ private:
     void filtraTipo(const QString &tipo);
     void trocaTipo(const QString &tipo);
     void atualiza();
+    // The rows of the kind shown, each with the service charge its closing takes.
+    void leLinhas();
     void desenha();
     void seleciona(int linha);
     void carregaVenda(bool manterRetidos);

@@ -1,6 +1,7 @@
 // The older table map driven headless: held items with the waiter's password, the send with its three
 // answers, the guard on leaving a sale, the refresh held back, the grid, scale labels, typed prices, the
-// programmable keyboard, direct-mode grouping, the discount password, the cash drawer and an unknown code.
+// programmable keyboard, direct-mode grouping, the discount password, the cash drawer, an unknown code and the
+// service charge the map shows against the one the closing takes.
 #include "tables/uControleMesaV1.h"
 
 #include "mesa_apoio.h"
@@ -11,7 +12,9 @@
 #include "platform/DAZuInStore.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/Telas.h"
+#include "tables/uControleMesaFechamento.h"
 #include "tables/uControleMesaImpressaoCozinha.h"
+#include "tables/uFechamentoMesaComanda.h"
 #include "testsupport/ComposicaoFracionadoRoteirizada.h"
 #include "testsupport/FakeBalanca.h"
 #include "testsupport/TestDatabase.h"
@@ -19,6 +22,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QTest>
 #include <QComboBox>
 #include <QFile>
@@ -462,6 +467,79 @@ TEST_F(MapaV1, AnUnknownCodeIsSaidAndAddsNothing)
     digita(*f, QStringLiteral("500"));
     EXPECT_TRUE(dialogos.texts().isEmpty()) << mensagens(dialogos).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(linhas(QStringLiteral("select mat_001, ite_002 from vendaitem where ven_001 = 400")), QStringLiteral("101|1.000"));
+}
+
+namespace {
+// 10 % of an amount in cents, to the cent, halves to the even cent.
+qint64 dezPorCento(qint64 centavos)
+{
+    const qint64 q = centavos / 10, resto = centavos % 10;
+    return q + ((resto > 5 || (resto == 5 && q % 2 == 1)) ? 1 : 0);
+}
+QString reais(qint64 centavos)
+{
+    return QStringLiteral("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+// The map shows the service charge the closing takes, and the table's total with it, on its label and on the
+// tile; with the kind's charge off both show none and the closing's exemption box stands ticked.
+TEST_F(MapaV1, TheMapShowsTheServiceChargeAndTotalTheClosingAsks)
+{
+    db().execRaw(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, sit_001, nao_cobra_tx_servico) "
+                                "values (128, 10, 'ROLHA', '128', 10.00, 4, true)"));
+    const struct {
+        bool cobra;
+        qint64 cobrados, isentos; // cents of the items that pay the charge and of those that pay none
+    } casos[] = {
+        {true, 13095, 0},    // 13,095: the half goes up to the even 13,10
+        {true, 12085, 1000}, // 12,085: the half stays at the even 12,08; the exempt item pays none
+        {false, 13095, 0},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(std::to_string(k.cobra) + " " + std::to_string(k.cobrados) + " " + std::to_string(k.isentos));
+        db().execRaw(QStringLiteral("delete from vendaitem where ven_001 = 400"));
+        db().exec(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                 "values (10, 400, 1, 101, 1, :c, :c, 4), (10, 400, 2, 128, 1, :i, :i, 4)"),
+                  core::Params{{QStringLiteral("c"), QVariant::fromValue(core::Currency::fromCents(k.cobrados))},
+                               {QStringLiteral("i"), QVariant::fromValue(core::Currency::fromCents(k.isentos))}});
+        db().execRaw(QStringLiteral("select fn_calcula_total_venda(400, 10)"));
+        chaves::TAXAADICIONAL.gravar(k.cobra);
+        const qint64 taxa = k.cobra ? dezPorCento(k.cobrados) : 0;
+        const QString servico = reais(taxa), total = reais(k.cobrados + k.isentos + taxa);
+
+        auto f = abre();
+        clica(*f, 1);
+        EXPECT_EQ(f->lbServico->text(), servico);
+        EXPECT_EQ(f->lbValorVenda->text(), total);
+        EXPECT_EQ(f->lbValorPendente->text(), total);
+        EXPECT_EQ(f->celulas()[linhaDe(*f, 1)]->lbValor->text(), total);
+
+        dialogos.clear();
+        dialogos.answerDialog([](QDialog *d) {
+            static_cast<tables::TfrmFechamentoMesaComanda *>(d)->btConfirma->click();
+            return d->result();
+        });
+        QString taxaFechamento, totalFechamento;
+        bool caixaMarcada = false, caixaHabilitada = false, abriu = false;
+        dialogos.answerDialog([&](QDialog *d) {
+            auto *t = dynamic_cast<tables::TfrmControleMesaFechamento *>(d);
+            abriu = t != nullptr;
+            if (t) {
+                taxaFechamento = t->lbTaxa->text();
+                totalFechamento = t->lbTotal->text();
+                caixaMarcada = t->ckNaoCobrarTaxa->isChecked();
+                caixaHabilitada = t->ckNaoCobrarTaxa->isEnabled();
+            }
+            return int(QDialog::Rejected);
+        });
+        core::guarded([&] { f->acFecharMesaExecute(); });
+        ASSERT_TRUE(abriu) << mensagens(dialogos).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(taxaFechamento, servico);
+        EXPECT_EQ(totalFechamento, total);
+        EXPECT_EQ(caixaMarcada, !k.cobra);
+        EXPECT_EQ(caixaHabilitada, k.cobra);
+    }
 }
 
 TEST_F(MapaV1, ABoundKeyboardKeyInsertsItsProduct)
