@@ -1788,6 +1788,43 @@ TEST_F(EmissaoNotaSaida, ADenialWhoseAnswerWasLostIsRecordedFromTheProtocolQuery
     EXPECT_EQ(n.field(0, 2).asString(), denegada.nProt);
     EXPECT_TRUE(sefaz->autorizadas().isEmpty());
     EXPECT_EQ(movimentos(id), QStringList());
+    // The document signed here under that key is kept with the denial's protocol, in the month's outgoing folder
+    // where a denial answered at the send is kept.
+    const QString arquivo = xmlNota(denegada.chave);
+    QByteArray saida;
+    EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    EXPECT_EQ(xmlsec(arquivo, &saida), 0) << saida.constData();
+    QFile xml(arquivo);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(xml.readAll());
+    EXPECT_EQ(texto.count(QStringLiteral("<infNFe ")), 1);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Id=\"NFe") + denegada.chave));
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("DigestValue")), denegada.digVal);
+    const QString infProt = nfe_test::elemento(texto, QStringLiteral("infProt"));
+    EXPECT_EQ(nfe_test::elemento(infProt, QStringLiteral("chNFe")), denegada.chave);
+    EXPECT_EQ(nfe_test::elemento(infProt, QStringLiteral("nProt")), denegada.nProt);
+    EXPECT_EQ(nfe_test::elemento(infProt, QStringLiteral("cStat")), QStringLiteral("110"));
+
+    // The document signed here no longer on this computer: the denial is recorded all the same and the user told
+    // the denied file is missing.
+    sefaz->setCenario(perdida);
+    const int outra = notaTipica(1601);
+    envia(*f, outra);
+    QString chaveOutra;
+    for (const FakeSefaz::Autorizada &d : sefaz->denegadas())
+        if (d.chave != denegada.chave)
+            chaveOutra = d.chave;
+    ASSERT_FALSE(chaveOutra.isEmpty());
+    ASSERT_TRUE(QFile::remove(xmlNota(chaveOutra)));
+    sefaz->setCenario(FakeSefaz::Cenario());
+    msgs = envia(*f, outra);
+    ASSERT_EQ(msgs.size(), 2) << msgs.join('|').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("Uso da NF-e denegado pela SEFAZ!\r\n110 - Uso Denegado")));
+    EXPECT_EQ(msgs[1], QStringLiteral("O documento assinado da nota denegada (chave ") + chaveOutra +
+                           QStringLiteral(") não foi encontrado neste computador: o XML da nota denegada está faltando."));
+    EXPECT_EQ(nota_(outra).field(0, 0).asInt(), 12);
+    EXPECT_EQ(nota_(outra).field(0, 1).asString(), chaveOutra);
+    EXPECT_FALSE(QFileInfo::exists(xmlNota(chaveOutra)));
 }
 
 // A range of the NF-e series voided from the outgoing invoice list is kept, and the month's SPED file declares each
