@@ -122,8 +122,8 @@ const std::initializer_list<const char *> valoresCabecalho = {
 void atualizaTotaisCabecalho(RegistroTabela &reg, TipoNota tipo, int id_nota)
 {
     auto m = [&reg](const char *c) { return moeda(reg.value(QString::fromLatin1(c))); };
-    const TotaisNota t = AtualizaTotalNota(conexao(), tipo, id_nota, RecProj().iEmp, m("valor_frete"),
-                                           m("valor_seguro"), m("valor_produtos"));
+    const TotaisNota t =
+        AtualizaTotalNota(conexao(), tipo, id_nota, RecProj().iEmp, m("valor_frete"), m("valor_seguro"));
     auto set = [&reg](const char *c, Currency v) { reg.setValue(QString::fromLatin1(c), QVariant::fromValue(v)); };
     set("valor_icms", t.valor_icms);
     set("valor_base_icms", t.valor_base_icms);

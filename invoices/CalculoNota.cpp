@@ -1,5 +1,7 @@
 #include "invoices/CalculoNota.h"
 
+#include "fiscal/AutorizarNFCe.h"
+
 #include <QStringList>
 #include <QVector>
 
@@ -122,30 +124,58 @@ Currency percentualDesconto(const ItemNota &it)
     return (it.valor_desconto * 100).div(bruto, Par);
 }
 
+Currency reducaoDoItem(Currency digitada, Currency doProduto)
+{
+    return digitada > Currency() ? digitada : doProduto;
+}
+
+fiscal::ICMSItem icmsItemSaida(const QString &codigo, Currency aliquota, Currency operacao, Currency reducao)
+{
+    if (!icmsProprioNaNFe(codigo))
+        return {};
+    static const QStringList reduzem{QStringLiteral("20"), QStringLiteral("51"), QStringLiteral("70"),
+                                     QStringLiteral("90")};
+    const bool reduz = reducao > Currency() && reduzem.contains(codigo);
+    return fiscal::CalcularICMS(reduz ? codigo : QStringLiteral("00"), aliquota, operacao, reduz ? reducao : Currency(),
+                                Par);
+}
+
+namespace {
+
+// The ICMS of an outgoing item whose value less its discount plus its other expenses is `total`, on its operation's
+// value: the reduction used, the base (unless typed by hand) and the value; none under CFOP 1917/2917.
+void calculaIcmsSaida(ItemNota &it, const QString &codigo, Currency total, bool valoresManuais)
+{
+    const Currency operacao = fiscal::valorOperacao(valorProdutosItem(total, it.valor_despesas, it.valor_desconto),
+                                                    it.valor_desconto, it.valor_despesas, it.valor_frete, it.valor_seguro);
+    const fiscal::ICMSItem icms =
+        icmsItemSaida(codigo, it.icms_aliq, operacao, reducaoDoItem(it.icms_aliq_reducao, it.reducao_produto));
+    it.icms_aliq_reducao = icms.pRedBC;
+    if (!valoresManuais)
+        it.valor_base_icms = icms.vBC;
+    it.valor_icms = icms.vICMS;
+    if (it.cfop == QLatin1String("1917") || it.cfop == QLatin1String("2917")) {
+        it.valor_base_icms = Currency();
+        it.valor_icms = Currency();
+    }
+}
+
+} // namespace
+
 void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais)
 {
     it.valor_subtotal = subtotalItem(it);
     const QString codigo = codigoTributacao(it, regime_empresa);
-    it.icms_aliq_reducao = codigo == QLatin1String("20") ? Currency::fromInt(90) : Currency();
     const Currency total = totalItem(it);
     if (it.efetuar_calculos) {
-        const Currency T = total;
-        Currency baseReduzida;
-        const Currency icms = CalcularICMS(codigo, it.icms_aliq, T, it.icms_aliq_reducao, &baseReduzida);
+        calculaIcmsSaida(it, codigo, total, valoresManuais);
         Currency basePis, pis, baseCofins, cofins;
-        CalcularPIS(QStringLiteral("%1").arg(it.cst_pis, 2, 10, QLatin1Char('0')), it.pis_aliq, T, basePis, pis);
-        CalcularCOFINS(QStringLiteral("%1").arg(it.cst_cofins, 2, 10, QLatin1Char('0')), it.cofins_aliq, T, baseCofins,
-                       cofins);
-        if (!valoresManuais)
-            it.valor_base_icms = codigoComReducao(codigo) ? centavos(baseReduzida) : total;
+        CalcularPIS(QStringLiteral("%1").arg(it.cst_pis, 2, 10, QLatin1Char('0')), it.pis_aliq, total, basePis, pis);
+        CalcularCOFINS(QStringLiteral("%1").arg(it.cst_cofins, 2, 10, QLatin1Char('0')), it.cofins_aliq, total,
+                       baseCofins, cofins);
         it.valor_base_pis_cofins = centavos(basePis);
-        it.valor_icms = icms;
         it.valor_pis = pis;
         it.valor_cofins = cofins;
-        if (it.cfop == QLatin1String("1917") || it.cfop == QLatin1String("2917")) {
-            it.valor_base_icms = Currency();
-            it.valor_icms = Currency();
-        }
     }
     if (!icmsProprioNaNFe(codigo)) {
         it.valor_base_icms = Currency();
@@ -176,39 +206,52 @@ void CalculaItemEntrada(ItemNota &it, int regime_empresa, bool flag_calcula_base
     it.valor_total = total;
 }
 
-void RecalculaItemSaida(Connection &c, int id_nota, int id_empresa, int item)
+namespace {
+
+// The stored outgoing items of a note as the calculation reads them, with the company's regime.
+const char *const kItensSaida =
+    "select i.item, i.quantidade, i.valor_unitario, i.valor_desconto, i.valor_despesas, i.cst, i.csosn, i.cst_pis, "
+    "i.cst_cofins, i.cfop, i.icms_aliq, i.icms_aliq_reducao, i.valor_base_icms, i.valor_icms, i.pis_aliq, "
+    "i.cofins_aliq, i.valor_base_pis_cofins, i.valor_pis, i.valor_cofins, i.efetuar_calculos, i.valor_frete, "
+    "i.valor_seguro, i.valor_total, coalesce(m.redbasecalcicms, 0), coalesce(e.crt_codigo, 0) "
+    "from nota_saida_item i join empresas e on e.emp_001 = i.id_empresa "
+    "left join materiais m on m.mat_001 = i.id_material and m.emp_001 = i.id_empresa "
+    "where i.id_nota_saida = :id and i.id_empresa = :emp";
+
+ItemNota itemSaidaDaLinha(const Result &r, int l)
 {
-    const Params k{{QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), id_empresa}, {QStringLiteral("item"), item}};
-    const Result r = c.exec(
-        QStringLiteral("select i.quantidade, i.valor_unitario, i.valor_desconto, i.valor_despesas, i.cst, i.csosn, "
-                       "i.cst_pis, i.cst_cofins, i.cfop, i.icms_aliq, i.valor_base_icms, i.valor_icms, i.pis_aliq, "
-                       "i.cofins_aliq, i.valor_base_pis_cofins, i.valor_pis, i.valor_cofins, i.efetuar_calculos, "
-                       "coalesce(e.crt_codigo, 0) from nota_saida_item i join empresas e on e.emp_001 = i.id_empresa "
-                       "where i.id_nota_saida = :id and i.id_empresa = :emp and i.item = :item"),
-        k);
-    if (r.isEmpty())
-        return;
     ItemNota it;
-    it.quantidade = r.field(0, 0).asQuantity();
-    it.valor_unitario = r.field(0, 1).asCurrency();
-    it.valor_desconto = r.field(0, 2).asCurrency();
-    it.valor_despesas = r.field(0, 3).asCurrency();
-    it.cst = r.field(0, 4).asInt();
-    it.csosn = r.field(0, 5).asInt();
-    it.cst_pis = r.field(0, 6).asInt();
-    it.cst_cofins = r.field(0, 7).asInt();
-    it.cfop = r.field(0, 8).asString();
-    it.icms_aliq = r.field(0, 9).asCurrency();
-    it.valor_base_icms = r.field(0, 10).asCurrency();
-    it.valor_icms = r.field(0, 11).asCurrency();
-    it.pis_aliq = r.field(0, 12).asCurrency();
-    it.cofins_aliq = r.field(0, 13).asCurrency();
-    it.valor_base_pis_cofins = r.field(0, 14).asCurrency();
-    it.valor_pis = r.field(0, 15).asCurrency();
-    it.valor_cofins = r.field(0, 16).asCurrency();
-    it.efetuar_calculos = r.field(0, 17).isNull() || r.field(0, 17).asBool();
-    CalculaItemSaida(it, r.field(0, 18).asInt(), false);
-    Params p = k;
+    it.quantidade = r.field(l, 1).asQuantity();
+    it.valor_unitario = r.field(l, 2).asCurrency();
+    it.valor_desconto = r.field(l, 3).asCurrency();
+    it.valor_despesas = r.field(l, 4).asCurrency();
+    it.cst = r.field(l, 5).asInt();
+    it.csosn = r.field(l, 6).asInt();
+    it.cst_pis = r.field(l, 7).asInt();
+    it.cst_cofins = r.field(l, 8).asInt();
+    it.cfop = r.field(l, 9).asString();
+    it.icms_aliq = r.field(l, 10).asCurrency();
+    it.icms_aliq_reducao = r.field(l, 11).asCurrency();
+    it.valor_base_icms = r.field(l, 12).asCurrency();
+    it.valor_icms = r.field(l, 13).asCurrency();
+    it.pis_aliq = r.field(l, 14).asCurrency();
+    it.cofins_aliq = r.field(l, 15).asCurrency();
+    it.valor_base_pis_cofins = r.field(l, 16).asCurrency();
+    it.valor_pis = r.field(l, 17).asCurrency();
+    it.valor_cofins = r.field(l, 18).asCurrency();
+    it.efetuar_calculos = r.field(l, 19).isNull() || r.field(l, 19).asBool();
+    it.valor_frete = r.field(l, 20).asCurrency();
+    it.valor_seguro = r.field(l, 21).asCurrency();
+    it.valor_total = r.field(l, 22).asCurrency();
+    it.reducao_produto = r.field(l, 23).asCurrency();
+    return it;
+}
+
+int regimeDaLinha(const Result &r, int l) { return r.field(l, 24).asInt(); }
+
+void gravaItemSaida(Connection &c, int id_nota, int id_empresa, int item, const ItemNota &it)
+{
+    Params p{{QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), id_empresa}, {QStringLiteral("item"), item}};
     auto v = [&p](const char *n, Currency x) { p.append({QString::fromLatin1(n), QVariant::fromValue(x)}); };
     v("red", it.icms_aliq_reducao);
     v("base", it.valor_base_icms);
@@ -221,6 +264,37 @@ void RecalculaItemSaida(Connection &c, int id_nota, int id_empresa, int item)
                           "valor_icms = :icms, valor_base_pis_cofins = :bpc, valor_pis = :pis, valor_cofins = :cof, "
                           "valor_total = :total where id_nota_saida = :id and id_empresa = :emp and item = :item"),
            p);
+}
+
+// The ICMS of the outgoing items given again, on the operation's values their new shares give.
+void recalculaIcmsDasPartes(Connection &c, int id_nota, int id_empresa, const QList<int> &itens)
+{
+    const Result r = c.exec(QString::fromLatin1(kItensSaida), chave(id_nota, id_empresa));
+    for (int l = 0; l < r.rowCount(); ++l) {
+        const int item = r.field(l, 0).asInt();
+        ItemNota it = itemSaidaDaLinha(r, l);
+        if (!itens.contains(item) || !it.efetuar_calculos)
+            continue;
+        const QString codigo = codigoTributacao(it, regimeDaLinha(r, l));
+        if (!icmsProprioNaNFe(codigo))
+            continue;
+        calculaIcmsSaida(it, codigo, it.valor_total, false);
+        gravaItemSaida(c, id_nota, id_empresa, item, it);
+    }
+}
+
+} // namespace
+
+void RecalculaItemSaida(Connection &c, int id_nota, int id_empresa, int item)
+{
+    Params k = chave(id_nota, id_empresa);
+    k.append({QStringLiteral("item"), item});
+    const Result r = c.exec(QString::fromLatin1(kItensSaida) + QStringLiteral(" and i.item = :item"), k);
+    if (r.isEmpty())
+        return;
+    ItemNota it = itemSaidaDaLinha(r, 0);
+    CalculaItemSaida(it, regimeDaLinha(r, 0), false);
+    gravaItemSaida(c, id_nota, id_empresa, item, it);
 }
 
 void LimpaTributos(ItemNota &it)
@@ -240,55 +314,51 @@ const TabelasNota &tabelasNota(TipoNota tipo)
     return tipo == TipoNota::Saida ? saida : entrada;
 }
 
-void RateiaFreteSeguro(Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete, Currency seguro,
-                       Currency produtosAntes)
+void RateiaFreteSeguro(Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete, Currency seguro)
 {
     const TabelasNota &t = tabelasNota(tipo);
     const QString filtro = QStringLiteral(" where %1 = :id and id_empresa = :emp and id_situacao = 4").arg(t.chave);
     c.transaction([&] {
-        const Result r = c.exec(QStringLiteral("select item, quantidade, peso_unitario_bruto, valor_total from %1")
-                                    .arg(t.item) + filtro + QStringLiteral(" order by item for update"),
+        const Result r = c.exec(QStringLiteral("select item, quantidade, peso_unitario_bruto, %2, valor_frete, "
+                                               "valor_seguro from %1")
+                                        .arg(t.item, sqlValorProdutosItem())
+                                    + filtro + QStringLiteral(" order by item for update"),
                                 chave(id_nota, id_empresa));
         if (r.isEmpty())
             return;
-        const Currency P = produtosAntes.isZero() ? Currency::fromCents(1) : produtosAntes;
-        // Weights in millionths (three decimals each of weight and quantity).
-        QVector<__int128> pesos;
-        __int128 W = 0;
+        std::vector<Currency> valores, pesos;
+        Currency pesoTotal;
         for (int i = 0; i < r.rowCount(); ++i) {
-            const __int128 p = __int128(r.field(i, 2).asQuantity().raw()) * r.field(i, 1).asQuantity().raw();
-            pesos << p;
-            W += p;
+            valores.push_back(r.field(i, 3).asCurrency());
+            // Gross weight x quantity in millionths, held as a raw amount: only the proportions count.
+            pesos.push_back(Currency::fromRaw(r.field(i, 2).asQuantity().raw() * r.field(i, 1).asQuantity().raw()));
+            pesoTotal += pesos.back();
         }
-        // A share in cents, halves to even.
-        auto parte = [](Currency valor, __int128 num, __int128 den) {
-            return Currency::fromCents(core::divRound(__int128(valor.raw()) * num, den * 100, Par));
-        };
-        Currency somaFrete, somaSeguro;
+        const std::vector<Currency> fretes = fiscal::rateiaPorValor(pesoTotal > Currency() ? pesos : valores, frete);
+        const std::vector<Currency> seguros = fiscal::rateiaPorValor(valores, seguro);
+        QList<int> mudaram;
         for (int i = 0; i < r.rowCount(); ++i) {
-            const Currency totalItem = r.field(i, 3).asCurrency();
-            const Currency f = W > 0 ? parte(frete, pesos[i], W) : parte(frete, totalItem.raw(), P.raw());
-            const Currency s = parte(seguro, totalItem.raw(), P.raw());
-            somaFrete += f;
-            somaSeguro += s;
+            const Currency f = fretes[size_t(i)], s = seguros[size_t(i)];
+            if (f == r.field(i, 4).asCurrency() && s == r.field(i, 5).asCurrency() && !r.field(i, 4).isNull() &&
+                !r.field(i, 5).isNull())
+                continue;
+            const int item = r.field(i, 0).asInt();
             c.exec(QStringLiteral("update %1 set valor_frete = :f, valor_seguro = :s").arg(t.item) + filtro
                        + QStringLiteral(" and item = :item"),
-                   Params{{QStringLiteral("f"), QVariant::fromValue(f)}, {QStringLiteral("s"), QVariant::fromValue(s)}, {QStringLiteral("id"), id_nota},
-                          {QStringLiteral("emp"), id_empresa}, {QStringLiteral("item"), r.field(i, 0).asInt()}});
+                   Params{{QStringLiteral("f"), QVariant::fromValue(f)}, {QStringLiteral("s"), QVariant::fromValue(s)},
+                          {QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), id_empresa},
+                          {QStringLiteral("item"), item}});
+            mudaram << item;
         }
-        c.exec(QStringLiteral("update %1 set valor_frete = valor_frete + :f, valor_seguro = valor_seguro + :s")
-                   .arg(t.item) + filtro + QStringLiteral(" and item = :item"),
-               Params{{QStringLiteral("f"), QVariant::fromValue(frete - somaFrete)},
-                      {QStringLiteral("s"), QVariant::fromValue(seguro - somaSeguro)},
-                      {QStringLiteral("id"), id_nota}, {QStringLiteral("emp"), id_empresa},
-                      {QStringLiteral("item"), r.field(0, 0).asInt()}});
+        if (tipo == TipoNota::Saida && !mudaram.isEmpty())
+            recalculaIcmsDasPartes(c, id_nota, id_empresa, mudaram);
     });
 }
 
 TotaisNota AtualizaTotalNota(Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
-                             Currency seguro, Currency produtosAntes)
+                             Currency seguro)
 {
-    RateiaFreteSeguro(c, tipo, id_nota, id_empresa, frete, seguro, produtosAntes);
+    RateiaFreteSeguro(c, tipo, id_nota, id_empresa, frete, seguro);
     const TabelasNota &t = tabelasNota(tipo);
     const Result r = c.exec(
         QStringLiteral("select coalesce(sum(valor_base_icms),0), coalesce(sum(valor_icms),0), "

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace fiscal {
+struct ICMSItem;
+}
+
 namespace invoices {
 
 using core::Currency;
@@ -26,9 +30,9 @@ bool codigoComIcmsProprio(const QString &codigo);
 bool icmsProprioNaNFe(const QString &codigo);
 // The ICMS credit of a CSOSN 101 item (vCredICMSSN): its rate (pCredSN) of its value, as CalcularICMS rounds.
 Currency creditoSimplesNacional(Currency aliquota, Currency valor);
-// ICMS of a value: 0 unless the code bears an ICMS of its own; codes "20", "70" and "90" reduce the base by
-// pr_RedBc percent (the reduced base, four decimals, goes to baseReduzida when given). A positive value
-// below one cent becomes one cent; the result is rounded to cents.
+// ICMS of a value, as the incoming items take it: 0 unless the code bears an ICMS of its own; codes "20", "70" and
+// "90" reduce the base by pr_RedBc percent (the reduced base, four decimals, goes to baseReduzida when given). A
+// positive value below one cent becomes one cent; the result is rounded to cents.
 Currency CalcularICMS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorProd, Currency pr_RedBc,
                       Currency *baseReduzida = nullptr);
 // PIS and COFINS: the base is the value; the tax is rate x value / 100 rounded to cents. The CST passed
@@ -42,6 +46,8 @@ void CalcularCOFINS(const QString &ps_CST, Currency pr_Aliq, Currency pr_ValorPr
 struct ItemNota {
     Quantity quantidade = Quantity::fromInt(1);
     Currency valor_unitario, valor_desconto, valor_despesas;
+    Currency valor_frete, valor_seguro; // the item's shares of the note's freight and insurance
+    Currency reducao_produto;           // the product's ICMS base reduction (materiais.redbasecalcicms)
     int cst = 0, csosn = 0, cst_pis = 0, cst_cofins = 0;
     QString cfop;
     Currency icms_aliq, icms_aliq_reducao, valor_base_icms, valor_icms;
@@ -68,10 +74,19 @@ QString sqlValorProdutosItem(const QString &alias = QString());
 // discount / (quantity x unit price + expenses) x 100; 100 when that is 0 or less.
 Currency percentualDesconto(const ItemNota &it);
 
-// The outgoing calculation step: reduction forced to 90 for "20" (else 0), ICMS/PIS/COFINS while
-// efetuar_calculos holds, the ICMS base (reduced for "20"/"70"/"90", else the total) unless valoresManuais,
-// CFOP 1917/2917 without ICMS, the discount % and the total (kept as typed with valoresManuais). A code whose NF-e
-// group carries no ICMS of the item (icmsProprioNaNFe) leaves its ICMS base and value at 0 whatever was typed.
+// The base reduction of an outgoing item: the one typed on it, or else (none typed, or 0) its product's.
+Currency reducaoDoItem(Currency digitada, Currency doProduto);
+// The ICMS of an outgoing item of this code on its operation's value (its total plus its shares of freight and
+// insurance), as the NFC-e's (fiscal::CalcularICMS): the whole value for a code with an ICMS of its own
+// (icmsProprioNaNFe), reduced by `reducao` for "20" and "90", and for "51" and "70" when there is a reduction; the
+// value is the rate of the base the group carries. Nothing for any other code.
+fiscal::ICMSItem icmsItemSaida(const QString &codigo, Currency aliquota, Currency operacao, Currency reducao);
+
+// The outgoing calculation step: while efetuar_calculos holds, the ICMS on the operation's value with the item's
+// reduction (reducaoDoItem, kept in icms_aliq_reducao as the group's pRedBC), the base unless valoresManuais, and
+// PIS/COFINS on the total; CFOP 1917/2917 without ICMS; the discount % and the total (kept as typed with
+// valoresManuais). A code whose NF-e group carries no ICMS of the item (icmsProprioNaNFe) leaves its ICMS base and
+// value at 0 whatever was typed.
 void CalculaItemSaida(ItemNota &it, int regime_empresa, bool valoresManuais);
 // The incoming calculation step: the typed reduction is used for "20" and "90" and kept; the bases follow
 // the total only while flag_calcula_bases holds.
@@ -99,15 +114,17 @@ struct TotaisNota {
         valor_desconto, valor_pis, valor_cofins, valor_produtos, valor_total;
 };
 
-// Spreads the header freight and insurance over the active items (by gross weight, else by value over the
-// products value held before the update, 0 taken as 0.01); item 1 takes what rounding left. One
-// transaction. Nothing happens to a note without items.
+// Spreads the header freight and insurance over the active items as fiscal::rateiaPorValor shares an amount: the
+// freight by gross weight (unit gross weight x quantity) when the items have one, else by the items' goods values,
+// the insurance by their goods values; item 1 takes the cents the rounding left, so the shares add up to the header.
+// An outgoing item whose shares change gets its ICMS again on its new operation's value (unless its taxes are typed
+// by hand). One transaction. Nothing happens to a note without items.
 void RateiaFreteSeguro(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
-                       Currency seguro, Currency produtosAntes);
+                       Currency seguro);
 // Apportions, then sums the items: the header values after the update. The goods are the sum of the items' goods
 // values; the total is the goods less the discounts plus the other expenses, freight, insurance, ICMS-ST and IPI.
 TotaisNota AtualizaTotalNota(core::Connection &c, TipoNota tipo, int id_nota, int id_empresa, Currency frete,
-                             Currency seguro, Currency produtosAntes);
+                             Currency seguro);
 // Renumbers the rows of one child table of a note 1..n in item order (inside the caller's transaction or
 // its own).
 void ReordenaItensNf(core::Connection &c, TipoNota tipo, const QString &tabela, int id_nota, int id_empresa);

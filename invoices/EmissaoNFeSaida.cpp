@@ -5,6 +5,7 @@
 #include "dfe_base/DAZuDFeUtil.h"
 #include "dfe_base/Valor.h"
 #include "dfe_base/dznConversao.h"
+#include "fiscal/AutorizarNFCe.h"
 #include "invoices/CalculoNota.h"
 #include "nfe_model/dznNFe.h"
 #include "nfe_model/dznNFeW.h"
@@ -479,8 +480,8 @@ void GerarNFe(nfe::TNotasFiscais &notas, const DadosNFeSaida &d, const OpcoesNFe
             const bool importado = origem == QLatin1String("1") || origem == QLatin1String("2") ||
                                    origem == QLatin1String("6") || origem == QLatin1String("7");
             u.pICMSInter = importado ? Currency::fromInt(4) : d.aliquotaInterestadual;
-            const Currency base = p.qTrib.mul(x.valor_unitario) + p.vFrete + p.vSeg + p.vOutro - p.vDesc;
-            u.vBCUFDest = u.vBCFCPUFDest = base.round2();
+            const Currency base = fiscal::valorOperacao(p.vProd, p.vDesc, p.vOutro, p.vFrete, p.vSeg);
+            u.vBCUFDest = u.vBCFCPUFDest = base;
             u.pICMSUFDest = d.aliquotaInternaDestino;
             u.pICMSInterPart = Currency::fromInt(100);
             u.vICMSUFDest = base.percent(u.pICMSUFDest - u.pICMSInter).round2();

@@ -38,7 +38,7 @@ Currency recalculaNota(Connection &c, int id, int emp, int itens, const Progress
         if (progresso)
             progresso(i, itens);
     }
-    const TotaisNota t = AtualizaTotalNota(c, TipoNota::Saida, id, emp, Currency(), Currency(), Currency());
+    const TotaisNota t = AtualizaTotalNota(c, TipoNota::Saida, id, emp, Currency(), Currency());
     c.exec(QStringLiteral("update nota_saida set valor_icms = :icms, valor_base_icms = :bicms, valor_icms_sub = :st, "
                           "valor_base_icms_sub = :bst, valor_ipi = :ipi, valor_despesas = :desp, "
                           "valor_desconto = :desc, valor_pis = :pis, valor_cofins = :cof, valor_icms_retido = 0, "

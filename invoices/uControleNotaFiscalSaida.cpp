@@ -42,6 +42,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -151,6 +152,17 @@ QString caminhoXmlNFe(const QString &pastaVenda, const QDate &emissao, const QSt
 {
     return pastaVenda + QLatin1Char('/') + emissao.toString(QStringLiteral("yyyyMM")) + QLatin1Char('/') + chave +
            QStringLiteral("-nfe.xml");
+}
+
+QString arquivoDaChave(const QString &pastaVenda, const QString &chave)
+{
+    // The key holds the year and month of its emission.
+    const QDate mes(2000 + chave.mid(2, 2).toInt(), chave.mid(4, 2).toInt(), 1);
+    const QString doMes = caminhoXmlNFe(pastaVenda, mes, chave);
+    if (mes.isValid() && QFileInfo::exists(doMes))
+        return doMes;
+    QDirIterator it(pastaVenda, {chave + QStringLiteral("-nfe.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
 }
 
 TfrmControleNotaFiscalSaida::TfrmControleNotaFiscalSaida(QWidget *owner, const ArgumentosTela &args)
@@ -1024,14 +1036,19 @@ bool TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const
     const nfe::TProcNFe &prot = consulta.protNFe();
     const bool autorizada = (consulta.cStat() == 100 || consulta.cStat() == 150) &&
                             (prot.cStat == 100 || prot.cStat == 150) && prot.chNFe == chave && !prot.nProt.isEmpty();
-    // The authority holds the number under a denial: the invoice is denied under that key.
+    // The authority holds the number under a denial: the invoice is denied under that key, and the document signed
+    // here under it is kept with the denial's protocol.
     if (nfe::TDAZuNFe::CstatDenegada(consulta.cStat()) && prot.cStat == consulta.cStat() && prot.chNFe == chave &&
         !prot.nProt.isEmpty()) {
         const QString nProt = prot.nProt, xMotivo = prot.xMotivo;
         const int denegacao = prot.cStat;
+        const bool guardada = guardaDenegada(chave, nProt);
         notas.Clear();
         consulta.Clear();
         registraDenegacaoDaNota(id_nota, chave, nProt, denegacao, xMotivo);
+        if (!guardada)
+            aviso(QStringLiteral("O documento assinado da nota denegada (chave ") + chave +
+                  QStringLiteral(") não foi encontrado neste computador: o XML da nota denegada está faltando."));
         return true;
     }
     if (!autorizada) {
@@ -1047,6 +1064,28 @@ bool TfrmControleNotaFiscalSaida::trataDuplicidade(int id_nota, int cStat, const
     notas.Clear();
     consulta.Clear();
     return false;
+}
+
+bool TfrmControleNotaFiscalSaida::guardaDenegada(const QString &chave, const QString &protocolo)
+{
+    nfe::TNotasFiscais &notas = DAZuNFe1->NotasFiscais();
+    if (notas.Count() != 1 || notas.Items(0).NumID() != chave) {
+        notas.Clear();
+        const QString arquivo = arquivoDaChave(pastasNFe().venda, chave);
+        if (arquivo.isEmpty())
+            return false;
+        try {
+            if (!notas.LoadFromFile(arquivo) || notas.Count() != 1 || notas.Items(0).NumID() != chave)
+                return false;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    nfe::NotaFiscal &nota = notas.Items(0);
+    // A file already kept with this denial stays as it is.
+    if (nota.Denegada() && nota.NFe().procNFe.nProt == protocolo)
+        return true;
+    return DAZuNFe1->WebServices().Consulta().AnexarProtocoloDenegacao(nota) && nota.GravarXML();
 }
 
 void TfrmControleNotaFiscalSaida::registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal)

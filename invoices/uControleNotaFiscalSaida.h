@@ -35,6 +35,9 @@ namespace invoices {
 
 // The path of an authorised invoice's XML: the invoice folder, the emission month, the key + "-nfe.xml".
 QString caminhoXmlNFe(const QString &pastaVenda, const QDate &emissao, const QString &chave);
+// The file of a key under the outgoing folder: the one of the key's own month, else one in any month's folder; empty
+// when there is none.
+QString arquivoDaChave(const QString &pastaVenda, const QString &chave);
 
 class TfrmControleNotaFiscalSaida : public core::TfrmModelo {
     Q_OBJECT
@@ -113,6 +116,10 @@ private:
     // Records the denial of use of the invoice and tells the user what it means.
     void registraDenegacaoDaNota(int id_nota, const QString &chave, const QString &protocolo, int cStat,
                                  const QString &xMotivo);
+    // Keeps the document signed here under a key that the protocol query answered as denied (the one in the set,
+    // else the file its signature left) with the denial's protocol, in the file of a denial answered at the send.
+    // False when there is no such document or the protocol is not its own.
+    bool guardaDenegada(const QString &chave, const QString &protocolo);
     // Records the authorisation; fetches the authority's document when the local one does not carry it.
     void registraAutorizacao(int id_nota, const QString &chave, bool xmlLocal);
     // Loads the authorised XML of the row into the document set; throws with the user's message.

@@ -450,8 +450,7 @@ void TfrmDetalheNotaSaida::RateiaFreteSeguro()
         return;
     invoices::RateiaFreteSeguro(conexao(), TipoNota::Saida, idNota(), RecProj().iEmp,
                                 moeda(qrNotaSaida.value(QStringLiteral("valor_frete"))),
-                                moeda(qrNotaSaida.value(QStringLiteral("valor_seguro"))),
-                                moeda(qrNotaSaida.value(QStringLiteral("valor_produtos"))));
+                                moeda(qrNotaSaida.value(QStringLiteral("valor_seguro"))));
 }
 
 void TfrmDetalheNotaSaida::ReordenaItensNf(const QString &tabela)
@@ -544,7 +543,9 @@ void TfrmDetalheNotaSaida::campoAlterado(const QString &coluna)
     else if (coluna == QLatin1String("cfop"))
         cfopAlterado();
     else if (coluna == QLatin1String("valor_frete") || coluna == QLatin1String("valor_seguro")) {
+        // The items' shares, and with them their ICMS, follow.
         AtualizaTotalNota();
+        reabreGrades();
         return;
     }
     DSNotaSaidaStateChange();

@@ -32,9 +32,13 @@ std::optional<QString> cfopPorFinalidade(const CfopsProduto &p, int finalidade, 
     }
 }
 
-QString textoReducaoBase()
+QString textoReducaoBase(Currency reducao)
 {
-    return QStringLiteral("BASE DE CALCULO DO ICMS REDUZIDO EM 90% CONFORME ARTIGO XI DO ANEXO II DO RICMS.");
+    // "90", "33,33": the reduction with the decimals it has.
+    QString pct = reducao.toBr(2, false);
+    if (pct.endsWith(QLatin1String(",00")))
+        pct.chop(3);
+    return QStringLiteral("BASE DE CALCULO DO ICMS REDUZIDO EM %1% CONFORME ARTIGO XI DO ANEXO II DO RICMS.").arg(pct);
 }
 
 namespace {
@@ -48,7 +52,7 @@ const char *const selectItem =
     "(select se.quantidade from setor_estoque_material se where se.id_material = m.mat_001 and se.id_setor = m.id_setor "
     "  and se.id_empresa = m.emp_001) as estoque, "
     "(select u.uni_003 from unidades u where u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001) as unidade_produto, "
-    "m.ncm as ncm_produto, "
+    "m.ncm as ncm_produto, coalesce(m.redbasecalcicms, 0) as reducao_produto, "
     "(select cfop_descricao from cfop where cfop_codigo = i.cfop) as cfop_descricao, "
     "(select icm_descricao from cst_icms where icm_codigo = i.cst) as cst_descricao, "
     "(select cso_descricao from csosn_icms where cso_codigo = i.csosn) as cso_descricao, "
@@ -310,6 +314,9 @@ ItemNota TfrmDetalheNotaSaidaItem::leItem() const
     it.valor_unitario = m("valor_unitario");
     it.valor_desconto = m("valor_desconto");
     it.valor_despesas = m("valor_despesas");
+    it.valor_frete = m("valor_frete");
+    it.valor_seguro = m("valor_seguro");
+    it.reducao_produto = m("reducao_produto");
     it.cst = qrCadastro.asInt(QStringLiteral("cst"));
     it.csosn = qrCadastro.asInt(QStringLiteral("csosn"));
     it.cst_pis = qrCadastro.asInt(QStringLiteral("cst_pis"));
@@ -354,10 +361,7 @@ void TfrmDetalheNotaSaidaItem::qrCadastroCalcFields()
     flag_calculando = true;
     if (qrCadastro.editando()) {
         ItemNota it = leItem();
-        const QString codigo = codigoTributacao(it, regime_empresa);
         CalculaItemSaida(it, regime_empresa, optValorManual->isChecked());
-        if (codigo == QLatin1String("20") || codigo == QLatin1String("70") || codigo == QLatin1String("90"))
-            CalcularICMS(codigo, it.icms_aliq, totalItem(it), it.icms_aliq_reducao, &lr_Base_Reducao);
         gravaItem(it);
     }
     flag_calculando = false;
@@ -394,7 +398,7 @@ void TfrmDetalheNotaSaidaItem::materialAlterado()
                        "m.cfop_garantia_outra_uf, m.cso_codigo, m.cest, coalesce(m.icms,0), coalesce(m.ipi,0), "
                        "coalesce(m.pis,0), coalesce(m.cofins,0), m.mat_008, m.pis_codigo_saida, m.cof_codigo_saida, "
                        "m.codigo_anp, (select se.quantidade from setor_estoque_material se where se.id_material = m.mat_001 "
-                       " and se.id_setor = m.id_setor and se.id_empresa = m.emp_001) "
+                       " and se.id_setor = m.id_setor and se.id_empresa = m.emp_001), coalesce(m.redbasecalcicms, 0) "
                        "from materiais m join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
                        "where m.mat_001 = :id and m.emp_001 = :emp"),
         Params{{QStringLiteral("id"), id.toInt()}, {QStringLiteral("emp"), RecProj().iEmp}});
@@ -423,6 +427,9 @@ void TfrmDetalheNotaSaidaItem::materialAlterado()
     qrCadastro.setValue(QStringLiteral("ipi_aliq"), var(r.field(0, 15).asCurrency()));
     qrCadastro.setValue(QStringLiteral("pis_aliq"), var(r.field(0, 16).asCurrency()));
     qrCadastro.setValue(QStringLiteral("cofins_aliq"), var(r.field(0, 17).asCurrency()));
+    // The product's base reduction, which the item keeps unless another is typed.
+    qrCadastro.setValue(QStringLiteral("reducao_produto"), var(r.field(0, 23).asCurrency()));
+    qrCadastro.setValue(QStringLiteral("icms_aliq_reducao"), var(r.field(0, 23).asCurrency()));
     qrCadastro.setValue(QStringLiteral("valor_unitario"), var(r.field(0, 18).asCurrency()));
     qrCadastro.setValue(QStringLiteral("codigo_anp"), v(21));
     for (const char *c : {"cst", "cest", "csosn", "cst_pis", "cst_cofins"})
@@ -622,10 +629,12 @@ void TfrmDetalheNotaSaidaItem::textoAoFechar()
     if (m_fechado)
         return;
     m_fechado = true;
-    if (frmDetalheNotaSaida && qrCadastro.isOpen() && !qrCadastro.isEmpty()
-        && QStringLiteral("%1").arg(qrCadastro.asInt(QStringLiteral("cst")), 2, 10, QLatin1Char('0')) == QLatin1String("20")
-        && frmDetalheNotaSaida->info_complementar().isEmpty())
-        frmDetalheNotaSaida->setInfoComplementar(textoReducaoBase());
+    if (!frmDetalheNotaSaida || !qrCadastro.isOpen() || qrCadastro.isEmpty())
+        return;
+    const Currency reducao = moeda(qrCadastro.value(QStringLiteral("icms_aliq_reducao")));
+    if (QStringLiteral("%1").arg(qrCadastro.asInt(QStringLiteral("cst")), 2, 10, QLatin1Char('0')) == QLatin1String("20")
+        && reducao > Currency() && frmDetalheNotaSaida->info_complementar().isEmpty())
+        frmDetalheNotaSaida->setInfoComplementar(textoReducaoBase(reducao));
 }
 
 void TfrmDetalheNotaSaidaItem::closeEvent(QCloseEvent *ev)

@@ -30,8 +30,8 @@ struct CfopsProduto {
 // The CFOP an item takes from its product: nothing for the incoming purposes (7, 8), so the item keeps its own.
 std::optional<QString> cfopPorFinalidade(const CfopsProduto &p, int finalidade, bool mesma_uf_cliente);
 
-// The text written into an empty note when an item with CST 20 closes.
-QString textoReducaoBase();
+// The text written into an empty note when an item with CST 20 and a base reduction closes, with that reduction.
+QString textoReducaoBase(core::Currency reducao);
 
 class TfrmDetalheNotaSaidaItem : public core::TfrmModeloCadastroSimples {
     Q_OBJECT
@@ -53,7 +53,6 @@ public:
     QString cfop_nota;
     int finalidade_nota = 0;
     bool mesma_uf_cliente = false;
-    core::Currency lr_Base_Reducao;
     bool flag_calculando = false;
 
     // The calculation step; runs after every change of the row while it is edited.

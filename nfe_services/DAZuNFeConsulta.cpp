@@ -288,24 +288,7 @@ bool TNFeConsulta::TratarResposta()
             if (!nfeProc.isEmpty())
                 nota->SetXMLOriginal(nfeProc);
         } else {
-            proc.tpAmb = ambiente(ret.protNFe.tpAmb);
-            proc.verAplic = ret.protNFe.verAplic;
-            proc.chNFe = ret.protNFe.chDFe;
-            proc.dhRecbto = ret.protNFe.dhRecbto;
-            proc.nProt = ret.protNFe.nProt;
-            proc.digVal = ret.protNFe.digVal;
-            proc.cStat = ret.protNFe.cStat;
-            proc.xMotivo = ret.protNFe.xMotivo;
-            proc.cMsg = ret.protNFe.cMsg;
-            proc.xMsg = ret.protNFe.xMsg;
-            proc.Versao = ret.versao;
-            QString prot = ret.XMLprotNFe;
-            prot.replace(QLatin1Char('\''), QLatin1Char('"'));
-            proc.XML_prot = prot;
-            const QString versao = ret.versao.isEmpty() ? FPVersaoServico : ret.versao;
-            const QString nfeProc = MontarProcNFe(nota->XMLOriginal(), prot, versao);
-            if (!nfeProc.isEmpty())
-                nota->SetXMLOriginal(nfeProc);
+            anexaProtocolo(*nota);
         }
     }
 
@@ -328,6 +311,43 @@ bool TNFeConsulta::TratarResposta()
         if (ExtrairEventos && !eventos.isEmpty())
             SalvarEventos(eventos);
     }
+    return true;
+}
+
+void TNFeConsulta::anexaProtocolo(NotaFiscal &nota)
+{
+    const TRetConsSitNFe &ret = *FRetorno;
+    TProcNFe &proc = nota.NFe().procNFe;
+    proc.tpAmb = ambiente(ret.protNFe.tpAmb);
+    proc.verAplic = ret.protNFe.verAplic;
+    proc.chNFe = ret.protNFe.chDFe;
+    proc.dhRecbto = ret.protNFe.dhRecbto;
+    proc.nProt = ret.protNFe.nProt;
+    proc.digVal = ret.protNFe.digVal;
+    proc.cStat = ret.protNFe.cStat;
+    proc.xMotivo = ret.protNFe.xMotivo;
+    proc.cMsg = ret.protNFe.cMsg;
+    proc.xMsg = ret.protNFe.xMsg;
+    proc.Versao = ret.versao;
+    QString prot = ret.XMLprotNFe;
+    prot.replace(QLatin1Char('\''), QLatin1Char('"'));
+    proc.XML_prot = prot;
+    const QString versao = ret.versao.isEmpty() ? FPVersaoServico : ret.versao;
+    const QString nfeProc = MontarProcNFe(nota.XMLOriginal(), prot, versao);
+    if (!nfeProc.isEmpty())
+        nota.SetXMLOriginal(nfeProc);
+}
+
+bool TNFeConsulta::AnexarProtocoloDenegacao(NotaFiscal &nota)
+{
+    const TRetConsSitNFe &ret = *FRetorno;
+    if (!TDAZuNFe::CstatDenegada(ret.cStat) || ret.protNFe.cStat != ret.cStat || ret.XMLprotNFe.isEmpty() ||
+        ret.protNFe.nProt.isEmpty() || !nota.EstaAssinada() || ret.protNFe.chDFe != nota.NumID())
+        return false;
+    const QString digest = nota.NFe().signature.DigestValue;
+    if (digest.isEmpty() || ret.protNFe.digVal.compare(digest, Qt::CaseInsensitive) != 0)
+        return false;
+    anexaProtocolo(nota);
     return true;
 }
 

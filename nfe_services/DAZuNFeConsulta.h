@@ -12,6 +12,7 @@
 
 namespace nfe {
 
+class NotaFiscal;
 class TNotasFiscais;
 
 // The protNFe element of a cancelled document: the values of `proc` (status, text, the cancellation's
@@ -43,6 +44,10 @@ public:
     TRetCancNFe &retCancNFe() const { return *FretCancNFe; }
     // The events of the last reply.
     TRetEventoNFeCollection &procEventoNFe() const { return FRetorno->procEventoNFe(); }
+    // When the last reply is the denial (110, 301, 302, 303) of the signed document given, its digest the protocol's:
+    // the document becomes its processed document (nfeProc) under the denial's protocol, as a denial answered at the
+    // send leaves it. False, and the document unchanged, otherwise.
+    bool AnexarProtocoloDenegacao(NotaFiscal &nota);
 
 protected:
     void DefinirServicoEAction() override;
@@ -55,6 +60,8 @@ protected:
 
 private:
     void SalvarEventos(const QString &eventos);
+    // The protocol of the last reply into the document: its values and its nfeProc text.
+    void anexaProtocolo(NotaFiscal &nota);
 
     QString FNFeChave;
     TNotasFiscais &FNotasFiscais;

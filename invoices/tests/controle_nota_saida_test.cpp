@@ -1491,9 +1491,9 @@ TEST_F(EmissaoNotaSaida, TypedInvoiceWithWeighedLinesIpiAndStAddsUpInItsDocument
     const qint64 pesada = milesimos / 1000 + (milesimos % 1000 > 500 || (milesimos % 1000 == 500 && (milesimos / 1000) % 2));
     const qint64 forno = 10000, descontoForno = 500, refrigerante = 2 * 5000, frete = 700;
     const qint64 ipi = (forno - descontoForno) * 10 / 100;                    // 10 % of the oven's value
-    const qint64 icmsRefrigerante = refrigerante * 18 / 100;                 // its own ICMS at 18 %
+    const qint64 icmsRefrigerante = refrigerante * 18 / 100;                 // 18 % of its value
     const qint64 baseSt = refrigerante * 140 / 100;                          // MVA 40 %
-    const qint64 st = baseSt * 18 / 100 - icmsRefrigerante;                  // ST at 18 % less its own ICMS
+    const qint64 st = baseSt * 18 / 100 - icmsRefrigerante;                  // the ST typed: 18 % of its base less that
     const qint64 produtos = 2 * pesada + forno + refrigerante;
     const qint64 totalNota = produtos - descontoForno + frete + st + ipi;
     const auto reais = [](qint64 centavos) { return core::Currency::fromCents(centavos); };
@@ -1559,10 +1559,20 @@ TEST_F(EmissaoNotaSaida, TypedInvoiceWithWeighedLinesIpiAndStAddsUpInItsDocument
     EXPECT_EQ(v.itens[2].value("IPI/pIPI"), QStringLiteral("10.0000"));
     EXPECT_EQ(v.itens[2].value("IPI/vIPI"), reais(ipi).toString(2));
     EXPECT_FALSE(v.itens[0].contains("IPI/cEnq"));
-    // The CST 10 item: its own ICMS and its ST.
+    // The CST 10 item: its own ICMS on its operation's value (its value and its share of the freight, shared by the
+    // items' goods values to the even cent, the cents left on item 1), and its ST.
+    const qint64 num = frete * refrigerante, mercadorias = produtos;
+    const qint64 freteRefrigerante =
+        num / mercadorias + (2 * (num % mercadorias) > mercadorias ||
+                             (2 * (num % mercadorias) == mercadorias && (num / mercadorias) % 2));
+    const qint64 operacaoRefrigerante = refrigerante + freteRefrigerante;
+    const qint64 icmsProprio = operacaoRefrigerante * 18 / 100 +
+                               (operacaoRefrigerante * 18 % 100 > 50 ||
+                                (operacaoRefrigerante * 18 % 100 == 50 && (operacaoRefrigerante * 18 / 100) % 2));
     EXPECT_EQ(v.itens[3].value("ICMS/CST"), QStringLiteral("10"));
-    EXPECT_EQ(v.itens[3].value("ICMS/vBC"), reais(refrigerante).toString(2));
-    EXPECT_EQ(v.itens[3].value("ICMS/vICMS"), reais(icmsRefrigerante).toString(2));
+    EXPECT_EQ(v.itens[3].value("prod/vFrete"), reais(freteRefrigerante).toString(2));
+    EXPECT_EQ(v.itens[3].value("ICMS/vBC"), reais(operacaoRefrigerante).toString(2));
+    EXPECT_EQ(v.itens[3].value("ICMS/vICMS"), reais(icmsProprio).toString(2));
     EXPECT_EQ(v.itens[3].value("ICMS/pMVAST"), QStringLiteral("40.0000"));
     EXPECT_EQ(v.itens[3].value("ICMS/vBCST"), reais(baseSt).toString(2));
     EXPECT_EQ(v.itens[3].value("ICMS/vICMSST"), reais(st).toString(2));
@@ -1788,6 +1798,43 @@ TEST_F(EmissaoNotaSaida, ADenialWhoseAnswerWasLostIsRecordedFromTheProtocolQuery
     EXPECT_EQ(n.field(0, 2).asString(), denegada.nProt);
     EXPECT_TRUE(sefaz->autorizadas().isEmpty());
     EXPECT_EQ(movimentos(id), QStringList());
+    // The document signed here under that key is kept with the denial's protocol, in the month's outgoing folder
+    // where a denial answered at the send is kept.
+    const QString arquivo = xmlNota(denegada.chave);
+    QByteArray saida;
+    EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+    EXPECT_EQ(xmlsec(arquivo, &saida), 0) << saida.constData();
+    QFile xml(arquivo);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(xml.readAll());
+    EXPECT_EQ(texto.count(QStringLiteral("<infNFe ")), 1);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Id=\"NFe") + denegada.chave));
+    EXPECT_EQ(nfe_test::elemento(texto, QStringLiteral("DigestValue")), denegada.digVal);
+    const QString infProt = nfe_test::elemento(texto, QStringLiteral("infProt"));
+    EXPECT_EQ(nfe_test::elemento(infProt, QStringLiteral("chNFe")), denegada.chave);
+    EXPECT_EQ(nfe_test::elemento(infProt, QStringLiteral("nProt")), denegada.nProt);
+    EXPECT_EQ(nfe_test::elemento(infProt, QStringLiteral("cStat")), QStringLiteral("110"));
+
+    // The document signed here no longer on this computer: the denial is recorded all the same and the user told
+    // the denied file is missing.
+    sefaz->setCenario(perdida);
+    const int outra = notaTipica(1601);
+    envia(*f, outra);
+    QString chaveOutra;
+    for (const FakeSefaz::Autorizada &d : sefaz->denegadas())
+        if (d.chave != denegada.chave)
+            chaveOutra = d.chave;
+    ASSERT_FALSE(chaveOutra.isEmpty());
+    ASSERT_TRUE(QFile::remove(xmlNota(chaveOutra)));
+    sefaz->setCenario(FakeSefaz::Cenario());
+    msgs = envia(*f, outra);
+    ASSERT_EQ(msgs.size(), 2) << msgs.join('|').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("Uso da NF-e denegado pela SEFAZ!\r\n110 - Uso Denegado")));
+    EXPECT_EQ(msgs[1], QStringLiteral("O documento assinado da nota denegada (chave ") + chaveOutra +
+                           QStringLiteral(") não foi encontrado neste computador: o XML da nota denegada está faltando."));
+    EXPECT_EQ(nota_(outra).field(0, 0).asInt(), 12);
+    EXPECT_EQ(nota_(outra).field(0, 1).asString(), chaveOutra);
+    EXPECT_FALSE(QFileInfo::exists(xmlNota(chaveOutra)));
 }
 
 // A range of the NF-e series voided from the outgoing invoice list is kept, and the month's SPED file declares each
@@ -1999,4 +2046,219 @@ TEST_F(EmissaoNotaSaida, ItemsWithoutAnIcmsOfTheirOwnAddNothingToTheIcmsTotals)
         EXPECT_EQ(c100.value(20), reais(base).toBr(2, false)); // VL_BC_ICMS
         EXPECT_EQ(c100.value(21), reais(icms).toBr(2, false)); // VL_ICMS
     }
+}
+
+namespace {
+
+// cents x a percentage given in hundredths of a percent, to the cent, a tie to the even cent.
+qint64 centavosPct(qint64 centavos, qint64 centesimosPct)
+{
+    const qint64 num = centavos * centesimosPct, den = 10000;
+    const qint64 q = num / den, r = num % den;
+    return q + ((2 * r > den || (2 * r == den && q % 2 == 1)) ? 1 : 0);
+}
+
+// An amount shared by the values given, each share to the even cent, the cents left on the first.
+QList<qint64> partesPorValor(const QList<qint64> &valores, qint64 montante)
+{
+    qint64 soma = 0, rateado = 0;
+    for (qint64 v : valores)
+        soma += v;
+    QList<qint64> partes;
+    for (qint64 v : valores) {
+        const qint64 num = montante * v, q = num / soma, r = num % soma;
+        partes << q + ((2 * r > soma || (2 * r == soma && q % 2 == 1)) ? 1 : 0);
+        rateado += partes.last();
+    }
+    partes[0] += montante - rateado;
+    return partes;
+}
+
+QString reaisDe(qint64 centavos) { return core::Currency::fromCents(centavos).toString(2); }
+
+} // namespace
+
+// Outgoing invoices of three items each, with freight and insurance on the invoice and a discount and other expenses
+// on the items, through the program's own steps (the items recalculated, the freight and insurance typed on the
+// invoice editor, the send): each item's ICMS base is its operation's value (its goods less its discount plus its
+// other expenses and its shares of the freight and the insurance, by goods value) reduced by the reduction typed on it
+// or else its product's; the NF-e carries those shares, bases and values, passes the official schema and the
+// authority's rules.
+TEST_F(EmissaoNotaSaida, EachItemIsTaxedOnItsOperationsValueWithItsOwnReduction)
+{
+    struct Linha {
+        int cst;
+        qint64 aliquota;            // hundredths of a percent
+        qint64 reducaoProduto, reducaoDigitada; // hundredths of a percent; 0: none
+        int quantidade;
+        qint64 unitario, desconto, despesas; // cents
+    };
+    struct Caso {
+        const char *nome;
+        qint64 frete, seguro; // cents
+        QList<Linha> linhas;
+    };
+    const QList<Caso> casos = {
+        {"cst00", 1234, 350, {{0, 1800, 0, 0, 1, 5000, 500, 0}, {0, 1200, 4000, 0, 3, 3333, 0, 150},
+                              {0, 700, 0, 0, 2, 1999, 100, 100}}},
+        {"cst20 do produto, digitada e nenhuma", 999, 101, {{20, 1800, 9000, 0, 1, 12000, 1000, 0},
+                                                            {20, 1800, 9000, 3333, 2, 4550, 0, 275},
+                                                            {20, 1200, 0, 0, 1, 8000, 0, 0}}},
+        // The issue's items: 89,88 with 4,07 of freight each, an operation of 93,95; one typed 33,33 %, one with the
+        // product's 90 %.
+        {"cst20 89,88 com 4,07 de frete", 1221, 0, {{20, 1800, 9000, 3333, 1, 8988, 0, 0},
+                                                     {20, 1800, 9000, 0, 1, 8988, 0, 0},
+                                                     {20, 1200, 0, 0, 1, 8988, 0, 0}}},
+        {"cst51", 500, 250, {{51, 1800, 4000, 0, 1, 10000, 0, 0}, {51, 1800, 0, 0, 2, 2575, 250, 0},
+                             {51, 1200, 4000, 2000, 1, 6000, 0, 300}}},
+        {"cst70", 800, 0, {{70, 1800, 0, 3000, 1, 15000, 500, 0}, {70, 1800, 2000, 0, 4, 1250, 0, 0},
+                           {70, 1200, 0, 0, 1, 3000, 0, 200}}},
+        {"cst90", 0, 600, {{90, 1800, 0, 1000, 1, 20000, 0, 0}, {90, 1800, 2500, 0, 1, 9990, 990, 500},
+                           {90, 1200, 0, 0, 3, 1000, 0, 0}}},
+        {"cst00 20 90", 1750, 425, {{0, 1800, 9000, 0, 1, 7777, 77, 0}, {20, 1800, 6000, 0, 2, 3210, 0, 90},
+                                    {90, 700, 0, 1500, 1, 4321, 21, 0}}},
+    };
+    auto f = abre();
+    int numero = 2000;
+    int material = 60;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const int id = db().exec(QStringLiteral("insert into nota_saida (id_empresa, id_usuario, id_cliente, numero, serie, "
+                                                "cfop, finalidade, data_emissao, transp_modalidade) values (1, 7, 1, :n, 1, "
+                                                "'5102', 0, current_date, 9) returning id_nota_saida"),
+                                 Params{{"n", ++numero}})
+                           .field(0, 0)
+                           .asInt();
+        for (int k = 0; k < caso.linhas.size(); ++k) {
+            const Linha &l = caso.linhas[k];
+            db().exec(QStringLiteral("insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, uni_001, id_setor, "
+                                     "ncm, orm_codigo, cst_consumidor, cso_codigo, pis_codigo_saida, cof_codigo_saida, "
+                                     "icms, pis, cofins, redbasecalcicms, cfop_consumidor, sit_001) values (:m, 1, :nome, "
+                                     ":cod, :unit, 1, 1, '94017100', 0, :cst, 102, 1, 1, :aliq, 1.65, 7.6, :red, '5102', 4)"),
+                      Params{{"m", ++material},
+                             {"nome", QStringLiteral("PRODUTO %1").arg(material)},
+                             {"cod", QStringLiteral("P%1").arg(material)},
+                             {"unit", QVariant::fromValue(core::Currency::fromCents(l.unitario))},
+                             {"cst", l.cst},
+                             {"aliq", QVariant::fromValue(core::Currency::fromCents(l.aliquota))},
+                             {"red", QVariant::fromValue(core::Currency::fromCents(l.reducaoProduto))}});
+            db().exec(QStringLiteral("insert into nota_saida_item (id_nota_saida, id_empresa, item, id_material, cst, csosn, "
+                                     "cfop, quantidade, valor_unitario, valor_desconto, valor_despesas, icms_aliq, "
+                                     "icms_aliq_reducao, cst_pis, cst_cofins, pis_aliq, cofins_aliq, unidade, id_situacao) "
+                                     "values (:id, 1, :item, :m, :cst, 102, '5102', :q, :unit, :desc, :desp, :aliq, :red, "
+                                     "1, 1, 1.65, 7.6, 'UN', 4)"),
+                      Params{{"id", id},
+                             {"item", k + 1},
+                             {"m", material},
+                             {"cst", l.cst},
+                             {"q", l.quantidade},
+                             {"unit", QVariant::fromValue(core::Currency::fromCents(l.unitario))},
+                             {"desc", QVariant::fromValue(core::Currency::fromCents(l.desconto))},
+                             {"desp", QVariant::fromValue(core::Currency::fromCents(l.despesas))},
+                             {"aliq", QVariant::fromValue(core::Currency::fromCents(l.aliquota))},
+                             {"red", QVariant::fromValue(core::Currency::fromCents(l.reducaoDigitada))}});
+            invoices::RecalculaItemSaida(db(), id, 1, k + 1);
+        }
+        {
+            TfrmDetalheNotaSaida nota(nullptr, 7, id);
+            nota.show();
+            digita(nota.edValorFrete, core::Currency::fromCents(caso.frete).toBr(2));
+            digita(nota.edValorSeguro, core::Currency::fromCents(caso.seguro).toBr(2));
+            dialogos.clear();
+            nota.btSalvar->click();
+            ASSERT_EQ(dialogos.messages(), QStringList());
+        }
+        ASSERT_EQ(envia(*f, id), QStringList());
+        ASSERT_EQ(sefaz->problemas(), QStringList());
+        const QString chave = nota_(id).field(0, 1).asString();
+        ASSERT_EQ(nota_(id).field(0, 0).asInt(), 11);
+        const QString arquivo = xmlNota(chave);
+        QByteArray saida;
+        EXPECT_EQ(xmllint(arquivo, QStringLiteral("procNFe_v4.00.xsd"), &saida), 0) << saida.constData();
+        QFile xml(arquivo);
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const QByteArray bytes = xml.readAll();
+        // The authority's rules beyond the schema: each item's ICMS its base times its rate (528), the goods total
+        // the items' (564), the document's total its parts (610), and the other totals.
+        QStringList quebradas;
+        for (const testsupport::Rejeicao &r : testsupport::regrasNFe(bytes, QDateTime::currentDateTime()))
+            quebradas << QString::number(r.cStat) + QStringLiteral(" ") + r.motivo;
+        EXPECT_EQ(quebradas, QStringList());
+        const ValoresNFe v = valoresNFe(QString::fromUtf8(bytes));
+        ASSERT_EQ(v.itens.size(), caso.linhas.size());
+
+        // The case by its own arithmetic, in cents.
+        QList<qint64> mercadorias;
+        for (const Linha &l : caso.linhas)
+            mercadorias << l.quantidade * l.unitario;
+        const QList<qint64> fretes = partesPorValor(mercadorias, caso.frete);
+        const QList<qint64> seguros = partesPorValor(mercadorias, caso.seguro);
+        qint64 produtos = 0, descontos = 0, despesas = 0, bases = 0, icms = 0;
+        for (int k = 0; k < caso.linhas.size(); ++k) {
+            const Linha &l = caso.linhas[k];
+            SCOPED_TRACE(k + 1);
+            const qint64 valor = mercadorias[k] - l.desconto + l.despesas;
+            const qint64 operacao = valor + fretes[k] + seguros[k];
+            const qint64 pedida = l.reducaoDigitada > 0 ? l.reducaoDigitada : l.reducaoProduto;
+            const bool reduz = l.cst == 20 || l.cst == 90 || ((l.cst == 51 || l.cst == 70) && pedida > 0);
+            const qint64 reducao = reduz ? pedida : 0;
+            const qint64 base = centavosPct(operacao, 10000 - reducao);
+            const qint64 valorIcms = centavosPct(base, l.aliquota);
+            const QMap<QString, QString> &it = v.itens[k];
+            EXPECT_EQ(it.value("prod/vProd"), reaisDe(mercadorias[k]));
+            EXPECT_EQ(it.value("prod/vFrete", "0.00"), reaisDe(fretes[k]));
+            EXPECT_EQ(it.value("prod/vSeg", "0.00"), reaisDe(seguros[k]));
+            EXPECT_EQ(it.value("prod/vDesc", "0.00"), reaisDe(l.desconto));
+            EXPECT_EQ(it.value("prod/vOutro", "0.00"), reaisDe(l.despesas));
+            EXPECT_EQ(it.value("ICMS/CST"), QStringLiteral("%1").arg(l.cst, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(it.value("ICMS/vBC"), reaisDe(base));
+            EXPECT_EQ(it.value("ICMS/pICMS"), core::Currency::fromCents(l.aliquota).toString(4));
+            EXPECT_EQ(it.value("ICMS/vICMS"), reaisDe(valorIcms));
+            if (l.cst == 51) {
+                EXPECT_EQ(it.value("ICMS/vICMSOp"), reaisDe(valorIcms));
+            }
+            if (l.cst == 0) {
+                EXPECT_FALSE(it.contains("ICMS/pRedBC"));
+            } else if (reducao > 0 || l.cst != 90) {
+                EXPECT_EQ(it.value("ICMS/pRedBC"), core::Currency::fromCents(reducao).toString(4));
+            }
+            // PIS and COFINS on the item's value less its discount plus its other expenses.
+            EXPECT_EQ(it.value("PIS/vBC"), reaisDe(valor));
+            EXPECT_EQ(it.value("PIS/vPIS"), reaisDe(centavosPct(valor, 165)));
+            EXPECT_EQ(it.value("COFINS/vBC"), reaisDe(valor));
+            EXPECT_EQ(it.value("COFINS/vCOFINS"), reaisDe(centavosPct(valor, 760)));
+            produtos += mercadorias[k];
+            descontos += l.desconto;
+            despesas += l.despesas;
+            bases += base;
+            icms += valorIcms;
+        }
+        EXPECT_EQ(v.total.value("vProd"), reaisDe(produtos));
+        EXPECT_EQ(v.total.value("vFrete"), reaisDe(caso.frete));
+        EXPECT_EQ(v.total.value("vSeg"), reaisDe(caso.seguro));
+        EXPECT_EQ(v.total.value("vDesc"), reaisDe(descontos));
+        EXPECT_EQ(v.total.value("vOutro"), reaisDe(despesas));
+        EXPECT_EQ(v.total.value("vBC"), reaisDe(bases));
+        EXPECT_EQ(v.total.value("vICMS"), reaisDe(icms));
+        EXPECT_EQ(v.total.value("vNF"), reaisDe(produtos - descontos + despesas + caso.frete + caso.seguro));
+    }
+
+    // The issue's items, in words: 33,33 % typed goes out as 33,3300 on 66,67 % of 93,95; the product's 90 % leaves
+    // 9,40 of it.
+    const QString chave = nota_(db().exec(QStringLiteral("select id_nota_saida from nota_saida where numero = 2003"))
+                                    .field(0, 0)
+                                    .asInt())
+                              .field(0, 1)
+                              .asString();
+    QFile xml(xmlNota(chave));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const ValoresNFe v = valoresNFe(QString::fromUtf8(xml.readAll()));
+    ASSERT_EQ(v.itens.size(), 3);
+    EXPECT_EQ(v.itens[0].value("prod/vProd"), QStringLiteral("89.88"));
+    EXPECT_EQ(v.itens[0].value("prod/vFrete"), QStringLiteral("4.07"));
+    EXPECT_EQ(v.itens[0].value("ICMS/pRedBC"), QStringLiteral("33.3300"));
+    EXPECT_EQ(v.itens[0].value("ICMS/vBC"), reaisDe(centavosPct(9395, 6667)));
+    EXPECT_EQ(v.itens[1].value("ICMS/pRedBC"), QStringLiteral("90.0000"));
+    EXPECT_EQ(v.itens[1].value("ICMS/vBC"), QStringLiteral("9.40"));
+    EXPECT_EQ(v.itens[2].value("ICMS/vBC"), QStringLiteral("93.95"));
 }

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace invoices;
 using core::Currency;
 using core::Params;
@@ -53,11 +55,12 @@ protected:
             "insert into clientes (cli_001, emp_001, cli_002, uf) values (1, 1, 'ANA', 'sp'), (2, 1, 'BETO', 'PR'); "
             "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, uni_001, id_setor, ncm, cst_consumidor, "
             "  cso_codigo, pis_codigo_saida, cof_codigo_saida, icms, pis, cofins, cfop_consumidor, cfop_venda_outra_uf, "
-            "  cfop_devolucao, cfop_devolucao_outra_uf, cfop_garantia, cfop_garantia_outra_uf, sit_001) values "
+            "  cfop_devolucao, cfop_devolucao_outra_uf, cfop_garantia, cfop_garantia_outra_uf, sit_001, "
+            "  redbasecalcicms) values "
             "  (10, 1, 'CADEIRA', 'CAD', 25, 1, 1, '94017100', 20, 102, 1, 1, 18, 1.65, 7.6, '5102', '6102', '5202', "
-            "   '6202', '5949', '6949', 4), "
+            "   '6202', '5949', '6949', 4, 90), "
             "  (11, 1, 'MESA VELHA', 'MES', 10, 1, 1, '94017100', 0, 102, 1, 1, 0, 0, 0, '5102', '6102', null, null, "
-            "   null, null, 3)"));
+            "   null, null, 3, 0)"));
         core::RecProj() = core::Projeto{};
         core::RecProj().iEmp = 1;
         frmDetalheNotaSaida = &nota;
@@ -75,6 +78,16 @@ protected:
     {
         e->setText(t);
         emit e->editingFinished();
+    }
+    // A new item of the note on its screen: the product typed, then the quantity.
+    static std::unique_ptr<TfrmDetalheNotaSaidaItem> itemNovo(int id_nota, int material, int quantidade)
+    {
+        auto f = std::make_unique<TfrmDetalheNotaSaidaItem>(nullptr, id_nota, 0);
+        f->show();
+        digita(f->edIdMaterial, QString::number(material));
+        f->edQuantidade->setValue(quantidade);
+        emit f->edQuantidade->editingFinished();
+        return f;
     }
     testsupport::ScriptedDialogs dialogos;
     NotaFalsa nota;
@@ -136,8 +149,43 @@ TEST_F(ItemSaidaTela, ProductGivesItsDataCfopAndTaxesAndTheItemIsSaved)
     EXPECT_EQ(r.field(0, 6).asCurrency(), M("1.65"));
     EXPECT_EQ(r.field(0, 7).asCurrency(), M("7.60"));
     EXPECT_EQ(r.field(0, 9).asInt(), 4);
-    // Closing an item with CST 20 writes the reduction text into the open note.
-    EXPECT_EQ(nota.info, textoReducaoBase());
+    // Closing an item with CST 20 writes the reduction text, with the item's reduction, into the open note.
+    EXPECT_EQ(nota.info, textoReducaoBase(M("90")));
+    EXPECT_TRUE(nota.info.contains(QStringLiteral(" REDUZIDO EM 90% "))) << nota.info.toStdString();
+}
+
+// A reduction typed on the item replaces the product's; typed as 0 it is the product's again.
+TEST_F(ItemSaidaTela, TypedReductionReplacesTheProductsAndZeroTakesItBack)
+{
+    const int id = novaNota(1, 0);
+    // Four chairs of 25,00, the product's reduction 90 %.
+    const std::unique_ptr<TfrmDetalheNotaSaidaItem> novoItem = itemNovo(id, 10, 4);
+    TfrmDetalheNotaSaidaItem &novo = *novoItem;
+    EXPECT_EQ(Currency::fromString(novo.edIcmsReducao->text()), M("90"));
+    digita(novo.edIcmsReducao, QStringLiteral("33,33"));
+    // 100,00 less 33,33 %: 66,67; 18 % of it, 12,0006, to the cent.
+    EXPECT_EQ(Currency::fromString(novo.edBaseIcms->text()), M("66.67"));
+    EXPECT_EQ(Currency::fromString(novo.edValorIcms->text()), M("12.00"));
+    nota.info.clear();
+    novo.btSalvar->click();
+    EXPECT_TRUE(dialogos.shown().isEmpty()) << dialogos.texts().join('|').toStdString();
+    EXPECT_EQ(nota.info, textoReducaoBase(M("33.33")));
+    EXPECT_TRUE(nota.info.contains(QStringLiteral(" REDUZIDO EM 33,33% "))) << nota.info.toStdString();
+    const auto reducaoGravada = [&] {
+        return db().exec(QStringLiteral("select icms_aliq_reducao, valor_base_icms from nota_saida_item "
+                                        "where id_nota_saida = :id"),
+                         Params{{"id", id}});
+    };
+    EXPECT_EQ(reducaoGravada().field(0, 0).asCurrency(), M("33.33"));
+    EXPECT_EQ(reducaoGravada().field(0, 1).asCurrency(), M("66.67"));
+    TfrmDetalheNotaSaidaItem f(nullptr, id, 1);
+    f.show();
+    digita(f.edIcmsReducao, QStringLiteral("0"));
+    EXPECT_EQ(Currency::fromString(f.edIcmsReducao->text()), M("90"));
+    EXPECT_EQ(Currency::fromString(f.edBaseIcms->text()), M("10"));
+    f.btSalvar->click();
+    EXPECT_EQ(reducaoGravada().field(0, 0).asCurrency(), M("90"));
+    EXPECT_EQ(reducaoGravada().field(0, 1).asCurrency(), M("10"));
 }
 
 TEST_F(ItemSaidaTela, InactiveOrMissingProductIsRefused)
