@@ -218,6 +218,31 @@ TEST_F(Sped, TheMonthOfTheFirstCompanyPassesTheLayoutAndHoldsNothingOfTheSecond)
     EXPECT_FALSE(a.contem("44555666000173"));
 }
 
+TEST_F(Sped, TheCompanysRecordCarriesEachFieldOfItsForm)
+{
+    executa("update empresas set emp_007 = '1500', emp_008 = 'Sala 12', emp_013 = '(11)98765-4321', "
+            "emp_014 = 'fiscal@acai.com.br' where emp_001 = 1");
+    Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    // FANTASIA, CEP, ENDERECO, NUM, COMPL, BAIRRO, FONE, FAX (the form has none), EMAIL.
+    EXPECT_EQ(a.registros("0005"), (QList<QStringList>{{"0005", QStringLiteral("Açaí"), "01001000", QStringLiteral("Praça da Sé"),
+                                                        "1500", "Sala 12", "Centro", "11987654321", "", "fiscal@acai.com.br"}}));
+
+    // The phone as the area code and the number, digits only, however it was typed.
+    const QList<QPair<QString, QString>> telefones = {{"(11) 3333-4444", "1133334444"}, {"11 3333.4444", "1133334444"},
+                                                      {"+55 (11) 98765-4321", "11987654321"}, {"011 3333-4444", "1133334444"},
+                                                      {"(0xx21) 2222-3333", "2122223333"}, {"3333-4444", ""},
+                                                      {"RAMAL 12", ""}, {"", ""}};
+    for (const auto &t : telefones) {
+        db().exec(QStringLiteral("update empresas set emp_013 = :fone where emp_001 = 1"),
+                  core::Params{{QStringLiteral("fone"), t.first}});
+        a = gera(parametros());
+        EXPECT_EQ(confere(a), QStringList()) << qPrintable(t.first);
+        EXPECT_EQ(a.registros("0005").value(0).value(7), t.second) << qPrintable(t.first);
+        EXPECT_EQ(a.registros("0005").value(0).value(8), "") << qPrintable(t.first);
+    }
+}
+
 TEST_F(Sped, ParticipantsHaveTheirWholeCnpjOrCpfAndCleanTexts)
 {
     const Arquivo a = gera(parametros());
