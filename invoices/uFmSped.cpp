@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "core/Currency.h"
 #include "core/Database.h"
-#include "core/DmPrincipal.h"
 #include "core/Funcoes_XE.h"
 #include "fiscal/AutorizarNFCe.h"
 #include "invoices/EmissaoNFeSaida.h"
@@ -811,9 +810,10 @@ ParametrosSped TFMsped::parametros() const
 
 void TFMsped::gerarClick()
 {
-    Connection &c = temDmPrincipal() && DmPrincipal().conexao.isOpen() ? DmPrincipal().conexao : conexao();
+    // The shared connection, as every screen: the data module's own one is left idle after the upgrade, so
+    // nothing finds it gone when the server restarts until this click would.
     try {
-        GeraSpedFiscal(c, parametros(), [](const QString &t) { Mensagem(t); });
+        GeraSpedFiscal(conexao(), parametros(), [](const QString &t) { Mensagem(t); });
     } catch (...) {
         RetiraMensagem();
         throw;
