@@ -440,13 +440,17 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     }
 
     if (!perfilC) {
+        // The products the month's item lines name: taken from the month's invoices' items, each looked up by its
+        // key (the catalogue is never read whole).
         const Result produtos = c.exec(
-            QStringLiteral("select m.mat_001, m.mat_003, u.uni_003, u.uni_002, m.ncm, m.icms from materiais m "
+            QStringLiteral("select m.mat_001, m.mat_003, u.uni_003, u.uni_002, m.ncm, m.icms from ("
+                           "select i.id_material from nota_entrada n join nota_entrada_item i on "
+                           "i.id_nota_entrada = n.id_nota_entrada and i.id_empresa = n.id_empresa "
+                           "where n.id_empresa = :emp and n.data_entrada between :ini and :fim union "
+                           "select i.id_material from nota_saida n join nota_saida_item i on i.id_nota_saida = n.id_nota_saida "
+                           "and i.id_empresa = n.id_empresa where %1) x "
+                           "join materiais m on m.mat_001 = x.id_material and m.emp_001 = :emp "
                            "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
-                           "where m.emp_001 = :emp and (m.mat_001 in (select i.id_material from nota_entrada_item i "
-                           "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where n.id_empresa = :emp "
-                           "and n.data_entrada between :ini and :fim) or m.mat_001 in (select i.id_material from "
-                           "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where %1)) "
                            "order by m.mat_001")
                 .arg(notasSaidaDoMes(kRegulares)),
             periodo);

@@ -243,6 +243,40 @@ TEST_F(Sped, TheCompanysRecordCarriesEachFieldOfItsForm)
     }
 }
 
+TEST_F(Sped, TheItemsAreThoseTheMonthsLinesName)
+{
+    // A product bought only last month, one only on an NFC-e (whose lines the file does not list) and one only on
+    // an invoice still being typed (17, in the fixture): none is an item of the month's lines.
+    executa("insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, ncm, icms, cst_consumidor, cfop_consumidor, "
+            "sit_001) values (18, 1, 'COMPRADO EM OUTUBRO', 'O18', 1, '22021000', 18, 0, '5102', 4), "
+            "(19, 1, 'SO NO CUPOM', 'S19', 2, '22021000', 18, 0, '5102', 4); "
+            "insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
+            "data_emissao, data_entrada, valor_total, valor_produtos, valor_desconto, valor_base_icms, valor_icms, "
+            "chave_autorizacao) values (4, 1, 7, 1, 3003, 1, '2026-10-30', '2026-10-31', 10, 10, 0, 0, 0, 'CHAVEOUTUBRO'); "
+            "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, tipo_item, cst, cfop, quantidade, "
+            "valor_unitario, valor_total, valor_desconto, valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) "
+            "values (4, 1, 1, 18, 'M', 0, '5102', 1, 10, 10, 0, 0, 0, 0, 'UN', 4); "
+            "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005, icms_valor) values (1, 100, 6, 19, 0, 0)");
+    ParametrosSped p = parametros();
+    p.inventarioPeriodo = false;
+    const Arquivo a = gera(p);
+    EXPECT_EQ(confere(a), QStringList());
+    QSet<QString> nasLinhas, itens;
+    for (const auto &l : a.registros("C170"))
+        nasLinhas << l.value(2);
+    for (const auto &l : a.registros("0200"))
+        itens << l.value(1);
+    EXPECT_EQ(itens, nasLinhas);
+    EXPECT_EQ(itens, (QSet<QString>{"10", "11", "13", "C10"}));
+    EXPECT_EQ(a.registros("0200").size(), 4);
+    // Their units, each once.
+    QSet<QString> unidades;
+    for (const auto &l : a.registros("0190"))
+        unidades << l.value(1);
+    EXPECT_EQ(unidades, (QSet<QString>{"UN", "KG"}));
+    EXPECT_EQ(a.registros("0190").size(), 2);
+}
+
 TEST_F(Sped, ParticipantsHaveTheirWholeCnpjOrCpfAndCleanTexts)
 {
     const Arquivo a = gera(parametros());
