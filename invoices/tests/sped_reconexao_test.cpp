@@ -69,8 +69,16 @@ protected:
         pasta = nullptr;
     }
     static QString dados() { return pasta->path() + QStringLiteral("/data"); }
-    static bool inicia() { return cluster({QStringLiteral("start"), dados(), QString::number(porta)}); }
-    static bool para() { return cluster({QStringLiteral("stop"), dados()}); }
+    static bool inicia()
+    {
+        parado = !cluster({QStringLiteral("start"), dados(), QString::number(porta)});
+        return !parado;
+    }
+    static bool para()
+    {
+        parado = cluster({QStringLiteral("stop"), dados()});
+        return parado;
+    }
     static ConnectionParams params(const QString &banco = QStringLiteral("vantora_sped"))
     {
         ConnectionParams p;
@@ -124,11 +132,13 @@ protected:
         setDmPrincipal(nullptr);
         setConexao(anterior);
         setAppDir(QString());
-        inicia();
+        if (parado)
+            inicia();
     }
 
     static inline QTemporaryDir *pasta = nullptr;
     static inline int porta = 0;
+    static inline bool parado = false;
     static inline QString erro;
     Connection *anterior = nullptr;
     QTemporaryDir saida;
