@@ -516,18 +516,42 @@ void BM_RelatorioCaixa(benchmark::State &state)
 
 // ---- SPED ----
 
-// This month's SPED EFD file (profile A, no inventory).
+// This month's SPED EFD file (profile A), with or without the inventory of the active products (block H).
+void spedDoMes(Lado &l, bool inventario)
+{
+    invoices::ParametrosSped p;
+    p.empresa = kEmpresa;
+    p.mes = bancos().hoje.month();
+    p.ano = bancos().hoje.year();
+    p.pasta = bancos().pasta->path() + QStringLiteral("/sped");
+    p.arquivo = l.banco + QStringLiteral(".txt");
+    p.inventarioPeriodo = inventario;
+    invoices::GeraSpedFiscal(*l.c, p, {});
+}
+
 void BM_SpedMes(benchmark::State &state)
 {
-    emTurnos(state, [](Lado &l) {
-        invoices::ParametrosSped p;
-        p.empresa = kEmpresa;
-        p.mes = bancos().hoje.month();
-        p.ano = bancos().hoje.year();
-        p.pasta = bancos().pasta->path() + QStringLiteral("/sped");
-        p.arquivo = l.banco + QStringLiteral(".txt");
-        invoices::GeraSpedFiscal(*l.c, p, {});
-    });
+    emTurnos(state, [](Lado &l) { spedDoMes(l, false); });
+}
+
+// The same with the inventory; its cost per product is the difference of the two databases' times over the
+// difference of their inventory lines (the month's documents are the same in both).
+void BM_SpedInventario(benchmark::State &state)
+{
+    emTurnos(state, [](Lado &l) { spedDoMes(l, true); });
+    if (state.error_occurred())
+        return;
+    const auto produtos = [](Lado &l) {
+        return l.c->exec(QStringLiteral("select count(*) from materiais where emp_001 = :emp and sit_001 = 4"),
+                         core::Params{{QStringLiteral("emp"), kEmpresa}})
+            .field(0, 0)
+            .asInt64();
+    };
+    const double grande = double(produtos(bancos().grande)), novo = double(produtos(bancos().novo));
+    state.counters["produtos"] = grande;
+    if (grande > novo)
+        state.counters["us_por_produto"] =
+            (state.counters["grande_ms"].value - state.counters["novo_ms"].value) * 1000.0 / (grande - novo);
 }
 
 } // namespace
@@ -545,3 +569,4 @@ HISTORICO(BM_RelatorioDiaResumoFinanceiro, "relatorio_dia_tipo32");
 HISTORICO(BM_FechaCaixa, "fecha_caixa");
 HISTORICO(BM_RelatorioCaixa, "relatorio_caixa");
 HISTORICO(BM_SpedMes, "sped_mes");
+HISTORICO(BM_SpedInventario, "sped_inventario");

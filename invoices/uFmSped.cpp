@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "core/Currency.h"
 #include "core/Database.h"
-#include "core/DmPrincipal.h"
 #include "core/Funcoes_XE.h"
 #include "fiscal/AutorizarNFCe.h"
 #include "invoices/EmissaoNFeSaida.h"
@@ -312,6 +311,16 @@ QString ConverteCfopEntrada(const QString &cfop)
     return r;
 }
 
+QString TelefoneSped(const QString &telefone)
+{
+    QString d = platform::soNumeros(telefone);
+    if (d.size() > 11 && d.startsWith(QLatin1String("55")))
+        d.remove(0, 2); // the country code
+    while (d.startsWith(QLatin1Char('0')))
+        d.remove(0, 1); // the long-distance prefix: no area code starts with 0
+    return d.size() == 10 || d.size() == 11 ? d : QString();
+}
+
 QString CstIcmsSped(int cst)
 {
     return QStringLiteral("0%1").arg(cst, 2, 10, QLatin1Char('0'));
@@ -333,7 +342,8 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     const Result empresa = c.exec(
         QStringLiteral("select e.emp_002, e.emp_003, e.emp_004, e.emp_005, e.emp_008, e.emp_013, e.emp_014, e.cep_002, "
                        "e.cep_003, e.cep_004, c.cid_003, s.est_003, e.serie_nfce, e.separa_tx_servico_nfe, "
-                       "coalesce(t.cst_consumidor, 0), coalesce(t.cfop_consumidor, ''), t.mat_001 is not null from empresas e "
+                       "coalesce(t.cst_consumidor, 0), coalesce(t.cfop_consumidor, ''), t.mat_001 is not null, e.emp_007 "
+                       "from empresas e "
                        "left join cidades c on c.cid_001 = e.cid_001 left join estados s on s.est_001 = c.est_001 "
                        "left join lateral (select m.mat_001, m.cst_consumidor, m.cfop_consumidor from materiais m "
                        "where m.produto_tx_serv and m.emp_001 = e.emp_001 order by m.mat_001 limit 1) t on true "
@@ -367,14 +377,17 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     r0.IND_PERFIL = QString(p.perfil);
     r0.IND_ATIV = 1;
     w.Registro0000(r0);
+    // Each field from the company's own column on its form; the form has no fax number.
+    auto daEmpresa = [&](const char *coluna) { return empresa.field(0, QLatin1String(coluna)).asString(); };
     platform::Registro0005 r5;
-    r5.FANTASIA = empresa.field(0, 1).asString();
-    r5.CEP = RetiraPontuacaoSped(empresa.field(0, 7).asString());
-    r5.ENDERECO = empresa.field(0, 9).asString().trimmed();
-    r5.COMPL = empresa.field(0, 4).asString();
-    r5.BAIRRO = empresa.field(0, 8).asString();
-    r5.FONE = r5.FAX = RetiraPontuacaoSped(empresa.field(0, 5).asString());
-    r5.EMAIL = empresa.field(0, 6).asString();
+    r5.FANTASIA = daEmpresa("emp_003");
+    r5.CEP = platform::soNumeros(daEmpresa("cep_002"));
+    r5.ENDERECO = daEmpresa("cep_004").trimmed();
+    r5.NUM = daEmpresa("emp_007");
+    r5.COMPL = daEmpresa("emp_008");
+    r5.BAIRRO = daEmpresa("cep_003");
+    r5.FONE = TelefoneSped(daEmpresa("emp_013"));
+    r5.EMAIL = daEmpresa("emp_014");
     w.Registro0005(r5);
     mostra(QStringLiteral("Dados do Contador"));
     mostra(QStringLiteral("Dados dos participanetes"));
@@ -427,13 +440,17 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     }
 
     if (!perfilC) {
+        // The products the month's item lines name: taken from the month's invoices' items, each looked up by its
+        // key (the catalogue is never read whole).
         const Result produtos = c.exec(
-            QStringLiteral("select m.mat_001, m.mat_003, u.uni_003, u.uni_002, m.ncm, m.icms from materiais m "
+            QStringLiteral("select m.mat_001, m.mat_003, u.uni_003, u.uni_002, m.ncm, m.icms from ("
+                           "select i.id_material from nota_entrada n join nota_entrada_item i on "
+                           "i.id_nota_entrada = n.id_nota_entrada and i.id_empresa = n.id_empresa "
+                           "where n.id_empresa = :emp and n.data_entrada between :ini and :fim union "
+                           "select i.id_material from nota_saida n join nota_saida_item i on i.id_nota_saida = n.id_nota_saida "
+                           "and i.id_empresa = n.id_empresa where %1) x "
+                           "join materiais m on m.mat_001 = x.id_material and m.emp_001 = :emp "
                            "left join unidades u on u.uni_001 = m.uni_001 and u.emp_001 = m.emp_001 "
-                           "where m.emp_001 = :emp and (m.mat_001 in (select i.id_material from nota_entrada_item i "
-                           "join nota_entrada n on n.id_nota_entrada = i.id_nota_entrada where n.id_empresa = :emp "
-                           "and n.data_entrada between :ini and :fim) or m.mat_001 in (select i.id_material from "
-                           "nota_saida_item i join nota_saida n on n.id_nota_saida = i.id_nota_saida where %1)) "
                            "order by m.mat_001")
                 .arg(notasSaidaDoMes(kRegulares)),
             periodo);
@@ -797,9 +814,10 @@ ParametrosSped TFMsped::parametros() const
 
 void TFMsped::gerarClick()
 {
-    Connection &c = temDmPrincipal() && DmPrincipal().conexao.isOpen() ? DmPrincipal().conexao : conexao();
+    // The shared connection, as every screen: the data module's own one is left idle after the upgrade, so
+    // nothing finds it gone when the server restarts until this click would.
     try {
-        GeraSpedFiscal(c, parametros(), [](const QString &t) { Mensagem(t); });
+        GeraSpedFiscal(conexao(), parametros(), [](const QString &t) { Mensagem(t); });
     } catch (...) {
         RetiraMensagem();
         throw;

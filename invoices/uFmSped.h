@@ -37,6 +37,9 @@ QString CodigoVersaoSped(const QDate &inicio, const QDate &fim, bool versaoAtual
 QString ConverteCfopEntrada(const QString &cfop);
 // CST_ICMS of the file: the origin 0 and the CST in two digits ("000", "020").
 QString CstIcmsSped(int cst);
+// A phone as the file asks it: the area code and the number, digits only (10 or 11 of them; a country code and
+// a long-distance prefix taken off); empty when the text holds no such number.
+QString TelefoneSped(const QString &telefone);
 // Removes blanks, "-", ".", "/", ")", "(" and "?".
 QString RetiraPontuacaoSped(const QString &s);
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <algorithm>
+
 static void iniciarRecursosSped()
 {
     Q_INIT_RESOURCE(DAZuSPEDFiscal);
@@ -15,6 +17,13 @@ namespace {
 // A text field: without "|" and with every control character (tab, CR, LF and the rest) turned into a blank.
 QString texto(const QString &s)
 {
+    // The control characters are U+0000..U+001F and U+007F..U+009F.
+    const auto limpo = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u != u'|' && u >= 0x20 && (u < 0x7f || u > 0x9f);
+    };
+    if (std::all_of(s.begin(), s.end(), limpo))
+        return s.trimmed(); // most fields: nothing to take out
     QString t;
     t.reserve(s.size());
     for (const QChar c : s) {
@@ -127,6 +136,8 @@ void TDAZuSPEDFiscal::IniciaGeracao()
     m_0150.clear();
     m_0190.clear();
     m_0200.clear();
+    m_unidades0190.clear();
+    m_itens0200.clear();
     m_h010.clear();
     m_buffer.clear();
     m_contagem.clear();
@@ -140,22 +151,6 @@ void TDAZuSPEDFiscal::IniciaGeracao()
     m_spool = std::make_unique<QFile>(QDir(Path).filePath(Arquivo + QStringLiteral(".blococ.tmp")));
     if (!m_spool->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ErroSPED(QStringLiteral("não foi possível criar %1: %2").arg(m_spool->fileName(), m_spool->errorString()).toStdString());
-}
-
-bool TDAZuSPEDFiscal::Existe0190(const QString &unid) const
-{
-    for (const auto &r : m_0190)
-        if (r.UNID == unid)
-            return true;
-    return false;
-}
-
-bool TDAZuSPEDFiscal::Existe0200(const QString &codItem) const
-{
-    for (const auto &r : m_0200)
-        if (r.COD_ITEM == codItem)
-            return true;
-    return false;
 }
 
 void TDAZuSPEDFiscal::linha(const QStringList &campos)

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -119,10 +120,10 @@ public:
     void Registro0000(const platform::Registro0000 &r) { m_0000 = r; m_tem0000 = true; }
     void Registro0005(const platform::Registro0005 &r) { m_0005 = r; m_tem0005 = true; }
     void Registro0150New(const platform::Registro0150 &r) { m_0150 << r; }
-    void Registro0190New(const platform::Registro0190 &r) { m_0190 << r; }
-    void Registro0200New(const platform::Registro0200 &r) { m_0200 << r; }
-    bool Existe0190(const QString &unid) const;
-    bool Existe0200(const QString &codItem) const;
+    void Registro0190New(const platform::Registro0190 &r) { m_0190 << r; m_unidades0190.insert(r.UNID); }
+    void Registro0200New(const platform::Registro0200 &r) { m_0200 << r; m_itens0200.insert(r.COD_ITEM); }
+    bool Existe0190(const QString &unid) const { return m_unidades0190.contains(unid); }
+    bool Existe0200(const QString &codItem) const { return m_itens0200.contains(codItem); }
 
     // Block C: each document is written to the spool as it is given.
     void RegistroC100New(const platform::RegistroC100 &r);
@@ -164,6 +165,7 @@ private:
     QVector<platform::Registro0150> m_0150;
     QVector<platform::Registro0190> m_0190;
     QVector<platform::Registro0200> m_0200;
+    QSet<QString> m_unidades0190, m_itens0200; // the codes declared, looked up once per inventory line
     int m_qtdC100 = 0, m_linhasC = 0;
     platform::RegistroH005 m_h005;
     bool m_temH005 = false;

@@ -218,6 +218,65 @@ TEST_F(Sped, TheMonthOfTheFirstCompanyPassesTheLayoutAndHoldsNothingOfTheSecond)
     EXPECT_FALSE(a.contem("44555666000173"));
 }
 
+TEST_F(Sped, TheCompanysRecordCarriesEachFieldOfItsForm)
+{
+    executa("update empresas set emp_007 = '1500', emp_008 = 'Sala 12', emp_013 = '(11)98765-4321', "
+            "emp_014 = 'fiscal@acai.com.br' where emp_001 = 1");
+    Arquivo a = gera(parametros());
+    EXPECT_EQ(confere(a), QStringList());
+    // FANTASIA, CEP, ENDERECO, NUM, COMPL, BAIRRO, FONE, FAX (the form has none), EMAIL.
+    EXPECT_EQ(a.registros("0005"), (QList<QStringList>{{"0005", QStringLiteral("Açaí"), "01001000", QStringLiteral("Praça da Sé"),
+                                                        "1500", "Sala 12", "Centro", "11987654321", "", "fiscal@acai.com.br"}}));
+
+    // The phone as the area code and the number, digits only, however it was typed.
+    const QList<QPair<QString, QString>> telefones = {{"(11) 3333-4444", "1133334444"}, {"11 3333.4444", "1133334444"},
+                                                      {"+55 (11) 98765-4321", "11987654321"}, {"011 3333-4444", "1133334444"},
+                                                      {"(0xx21) 2222-3333", "2122223333"}, {"3333-4444", ""},
+                                                      {"RAMAL 12", ""}, {"", ""}};
+    for (const auto &t : telefones) {
+        db().exec(QStringLiteral("update empresas set emp_013 = :fone where emp_001 = 1"),
+                  core::Params{{QStringLiteral("fone"), t.first}});
+        a = gera(parametros());
+        EXPECT_EQ(confere(a), QStringList()) << qPrintable(t.first);
+        EXPECT_EQ(a.registros("0005").value(0).value(7), t.second) << qPrintable(t.first);
+        EXPECT_EQ(a.registros("0005").value(0).value(8), "") << qPrintable(t.first);
+    }
+}
+
+TEST_F(Sped, TheItemsAreThoseTheMonthsLinesName)
+{
+    // A product bought only last month, one only on an NFC-e (whose lines the file does not list) and one only on
+    // an invoice still being typed (17, in the fixture): none is an item of the month's lines.
+    executa("insert into materiais (mat_001, emp_001, mat_003, mat_004, uni_001, ncm, icms, cst_consumidor, cfop_consumidor, "
+            "sit_001) values (18, 1, 'COMPRADO EM OUTUBRO', 'O18', 1, '22021000', 18, 0, '5102', 4), "
+            "(19, 1, 'SO NO CUPOM', 'S19', 2, '22021000', 18, 0, '5102', 4); "
+            "insert into nota_entrada (id_nota_entrada, id_empresa, id_fornecedor, id_usuario, numero, serie, "
+            "data_emissao, data_entrada, valor_total, valor_produtos, valor_desconto, valor_base_icms, valor_icms, "
+            "chave_autorizacao) values (4, 1, 7, 1, 3003, 1, '2026-10-30', '2026-10-31', 10, 10, 0, 0, 0, 'CHAVEOUTUBRO'); "
+            "insert into nota_entrada_item (id_nota_entrada, id_empresa, item, id_material, tipo_item, cst, cfop, quantidade, "
+            "valor_unitario, valor_total, valor_desconto, valor_base_icms, icms_aliq, valor_icms, unidade, id_situacao) "
+            "values (4, 1, 1, 18, 'M', 0, '5102', 1, 10, 10, 0, 0, 0, 0, 'UN', 4); "
+            "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005, icms_valor) values (1, 100, 6, 19, 0, 0)");
+    ParametrosSped p = parametros();
+    p.inventarioPeriodo = false;
+    const Arquivo a = gera(p);
+    EXPECT_EQ(confere(a), QStringList());
+    QSet<QString> nasLinhas, itens;
+    for (const auto &l : a.registros("C170"))
+        nasLinhas << l.value(2);
+    for (const auto &l : a.registros("0200"))
+        itens << l.value(1);
+    EXPECT_EQ(itens, nasLinhas);
+    EXPECT_EQ(itens, (QSet<QString>{"10", "11", "13", "C10"}));
+    EXPECT_EQ(a.registros("0200").size(), 4);
+    // Their units, each once.
+    QSet<QString> unidades;
+    for (const auto &l : a.registros("0190"))
+        unidades << l.value(1);
+    EXPECT_EQ(unidades, (QSet<QString>{"UN", "KG"}));
+    EXPECT_EQ(a.registros("0190").size(), 2);
+}
+
 TEST_F(Sped, ParticipantsHaveTheirWholeCnpjOrCpfAndCleanTexts)
 {
     const Arquivo a = gera(parametros());
