@@ -205,18 +205,29 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
     req.addEmitente(h.CpfCnpjLoja, h.InscEst, h.InscMun, h.Regime);
     req.addLocalEntrega(h.logradouro, h.numero, h.complemento, h.bairro, h.municipio, h.estado);
 
+    // Discount and surcharge on the subtotal: only their difference, on the larger side.
+    Currency descSubtotal = h.Descto;
+    Currency acrescSubtotal = h.Acresc;
+    compensaDescontoAcrescimo(descSubtotal, acrescSubtotal);
+
     Currency totEstadual, totMunicipal, totFederal, totTributos;
     const core::Result &r = m_rProdutos;
+    std::vector<Currency> valores;
+    for (int i = 0; i < r.rowCount(); ++i)
+        valores.push_back(r.field(i, QStringLiteral("Total")).asCurrency());
     for (int i = 0; i < r.rowCount(); ++i) {
         auto f = [&](const char *n) { return r.field(i, QLatin1String(n)); };
         const Currency descto = Arredondar(f("Descto").asCurrency(), 2);
         const Currency acresc = Arredondar(f("Acresc").asCurrency(), 2);
-        const Currency unitario = Arredondar(f("Unitario").asCurrency(), 2);
         const Currency quantidade = f("Quant").asCurrency();
-        // The device makes the product value from the quantity and the unit price of two decimals; what that
-        // leaves of the amount sold goes to the item's discount or surcharge, so that the item is worth it.
+        // The unit price with the decimals the document gives it (two, or the third that makes the quantity
+        // come to the product value).
+        const Currency precoItem = f("Unitario").asCurrency();
+        const Currency unitario = Arredondar(precoItem, sat::dznCFe::casasDoValorUnitario(dfe::Decimal(precoItem), quantidade));
+        // The device makes the product value from the quantity and that unit price; what that leaves of the amount
+        // sold goes to the item's discount or surcharge, so that the item is worth it.
         Currency descto_item = descto, acresc_item = acresc;
-        const Currency total = f("Total").asCurrency();
+        const Currency total = valores[size_t(i)];
         const Currency resto = total - (produto2(quantidade, unitario) - descto + acresc);
         if (resto > Currency())
             acresc_item += resto;
@@ -262,11 +273,7 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
         req.addProduto(p);
     }
 
-    // Discount and surcharge on the subtotal: only their difference, on the larger side.
-    Currency desc = h.Descto;
-    Currency acresc = h.Acresc;
-    compensaDescontoAcrescimo(desc, acresc);
-    req.addTotais(desc, acresc, totTributos, h.total_venda);
+    req.addTotais(descSubtotal, acrescSubtotal, totTributos, h.total_venda);
 
     QString inf;
     const core::Result rec = m_c.exec(SqlParcelasVenda(), ParamsVenda(iVen_001, iEmp_001));

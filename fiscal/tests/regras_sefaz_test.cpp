@@ -569,10 +569,18 @@ protected:
             }
             return v;
         };
-        const QList<qint64> itens = valores("vItem");
+        const QList<qint64> itens = valores("vItem"), produtos = valores("vProd");
         ASSERT_EQ(itens.size(), int(c.itens.size()));
-        for (size_t k = 0; k < c.itens.size(); ++k)
-            EXPECT_EQ(itens[int(k)], centavos(c.itens[k].total)) << c.itens[k].total;
+        ASSERT_EQ(produtos.size(), int(c.itens.size()) + 1); // the items' and the total's
+        for (size_t k = 0; k < c.itens.size(); ++k) {
+            const ItemCaso &i = c.itens[k];
+            EXPECT_EQ(itens[int(k)], centavos(i.total)) << i.total;
+            // An item without a discount or surcharge of its own is worth its product value: the unit value carries
+            // the third decimal the quantity needs to come to it (12 x 8,333).
+            if (centavos(i.desconto) == 0 && centavos(i.acrescimo) == 0) {
+                EXPECT_EQ(produtos[int(k)], centavos(i.total)) << i.quantidade << " x " << i.unitario;
+            }
+        }
         ASSERT_EQ(valores("vCFe").size(), 1);
         EXPECT_EQ(valores("vCFe").first(), e.total);
         const QList<qint64> acresc = valores("vAcresSubtot"), desc = valores("vDescSubtot");
