@@ -212,9 +212,12 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
 
     Currency totEstadual, totMunicipal, totFederal, totTributos;
     const core::Result &r = m_rProdutos;
+    // Each item's share of them, as the NFC-e of the sale gives it: its PIS and COFINS are on the operation's value.
     std::vector<Currency> valores;
     for (int i = 0; i < r.rowCount(); ++i)
         valores.push_back(r.field(i, QStringLiteral("Total")).asCurrency());
+    const std::vector<Currency> descontos = rateiaPorValor(valores, descSubtotal);
+    const std::vector<Currency> acrescimos = rateiaPorValor(valores, acrescSubtotal);
     for (int i = 0; i < r.rowCount(); ++i) {
         auto f = [&](const char *n) { return r.field(i, QLatin1String(n)); };
         const Currency descto = Arredondar(f("Descto").asCurrency(), 2);
@@ -263,12 +266,13 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
         p.ICMS_Valor = CalcularICMS(p.ICMS_CSTCSOSN, p.ICMS_Perc, subtotal, Arredondar(f("RedBc").asCurrency(), 2));
         p.PIS_CST = doisDigitos(f("PIS_CST"));
         p.PIS_Perc = Arredondar(f("PIS_Perc").asCurrency(), 2);
-        p.PIS_vBC = subtotal;
-        p.PIS_Valor = percentual(p.PIS_Perc, subtotal, 2);
+        const Currency operacao = valorOperacao(subtotal, descontos[size_t(i)], acrescimos[size_t(i)]);
+        p.PIS_vBC = operacao;
+        p.PIS_Valor = percentual(p.PIS_Perc, operacao, 2);
         p.COFINS_CST = doisDigitos(f("COFINS_CST"));
         p.COFINS_Perc = Arredondar(f("COFINS_Perc").asCurrency(), 2);
-        p.COFINS_vBC = subtotal;
-        p.COFINS_Valor = percentual(p.COFINS_Perc, subtotal, 2);
+        p.COFINS_vBC = operacao;
+        p.COFINS_Valor = percentual(p.COFINS_Perc, operacao, 2);
         p.codigo_anp = f("codigo_anp").asString();
         req.addProduto(p);
     }
