@@ -169,6 +169,26 @@ std::optional<core::Currency> Decimal::paraCurrency() const
     return v ? std::optional<core::Currency>(core::Currency::fromRaw(*v)) : std::nullopt;
 }
 
+std::optional<int> casasDoUnitario(const Decimal &unitario, core::Currency quantidade, core::Currency total, int minimo,
+                                   int maximo)
+{
+    __int128 escala = 1;
+    for (int d = 0; d < minimo; ++d)
+        escala *= 10;
+    for (int d = minimo; d <= maximo; ++d, escala *= 10) {
+        const std::optional<__int128> u = unitario.escaladoLargo(d);
+        if (!u)
+            return std::nullopt;
+        // The quantity (four decimals) times the value at d decimals against the total, at d + 4 decimals.
+        __int128 diferenca = *u * quantidade.raw() - __int128(total.raw()) * escala;
+        if (diferenca < 0)
+            diferenca = -diferenca;
+        if (diferenca < 50 * escala)
+            return d;
+    }
+    return std::nullopt;
+}
+
 // ---- Valor ------------------------------------------------------------------------------------
 
 QString Valor::toString() const

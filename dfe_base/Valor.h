@@ -52,6 +52,11 @@ struct Decimal {
     std::optional<core::Currency> paraCurrency() const;
 };
 
+// The fewest decimals, from `minimo` up to `maximo`, with which `unitario` (rounded half away from zero) times
+// `quantidade` comes within half a cent of `total`; nullopt when none does.
+std::optional<int> casasDoUnitario(const Decimal &unitario, core::Currency quantidade, core::Currency total, int minimo,
+                                   int maximo);
+
 class Valor {
 public:
     Valor() = default;

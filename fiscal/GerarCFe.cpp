@@ -205,18 +205,32 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
     req.addEmitente(h.CpfCnpjLoja, h.InscEst, h.InscMun, h.Regime);
     req.addLocalEntrega(h.logradouro, h.numero, h.complemento, h.bairro, h.municipio, h.estado);
 
+    // Discount and surcharge on the subtotal: only their difference, on the larger side.
+    Currency descSubtotal = h.Descto;
+    Currency acrescSubtotal = h.Acresc;
+    compensaDescontoAcrescimo(descSubtotal, acrescSubtotal);
+
     Currency totEstadual, totMunicipal, totFederal, totTributos;
     const core::Result &r = m_rProdutos;
+    // Each item's share of them, as the NFC-e of the sale gives it: its PIS and COFINS are on the operation's value.
+    std::vector<Currency> valores;
+    for (int i = 0; i < r.rowCount(); ++i)
+        valores.push_back(r.field(i, QStringLiteral("Total")).asCurrency());
+    const std::vector<Currency> descontos = rateiaPorValor(valores, descSubtotal);
+    const std::vector<Currency> acrescimos = rateiaPorValor(valores, acrescSubtotal);
     for (int i = 0; i < r.rowCount(); ++i) {
         auto f = [&](const char *n) { return r.field(i, QLatin1String(n)); };
         const Currency descto = Arredondar(f("Descto").asCurrency(), 2);
         const Currency acresc = Arredondar(f("Acresc").asCurrency(), 2);
-        const Currency unitario = Arredondar(f("Unitario").asCurrency(), 2);
         const Currency quantidade = f("Quant").asCurrency();
-        // The device makes the product value from the quantity and the unit price of two decimals; what that
-        // leaves of the amount sold goes to the item's discount or surcharge, so that the item is worth it.
+        // The unit price with the decimals the document gives it (two, or the third that makes the quantity
+        // come to the product value).
+        const Currency precoItem = f("Unitario").asCurrency();
+        const Currency unitario = Arredondar(precoItem, sat::dznCFe::casasDoValorUnitario(dfe::Decimal(precoItem), quantidade));
+        // The device makes the product value from the quantity and that unit price; what that leaves of the amount
+        // sold goes to the item's discount or surcharge, so that the item is worth it.
         Currency descto_item = descto, acresc_item = acresc;
-        const Currency total = f("Total").asCurrency();
+        const Currency total = valores[size_t(i)];
         const Currency resto = total - (produto2(quantidade, unitario) - descto + acresc);
         if (resto > Currency())
             acresc_item += resto;
@@ -252,21 +266,18 @@ void GerarCFe::ObterDadosVenda(AutorizarCFe &req)
         p.ICMS_Valor = CalcularICMS(p.ICMS_CSTCSOSN, p.ICMS_Perc, subtotal, Arredondar(f("RedBc").asCurrency(), 2));
         p.PIS_CST = doisDigitos(f("PIS_CST"));
         p.PIS_Perc = Arredondar(f("PIS_Perc").asCurrency(), 2);
-        p.PIS_vBC = subtotal;
-        p.PIS_Valor = percentual(p.PIS_Perc, subtotal, 2);
+        const Currency operacao = valorOperacao(subtotal, descontos[size_t(i)], acrescimos[size_t(i)]);
+        p.PIS_vBC = operacao;
+        p.PIS_Valor = percentual(p.PIS_Perc, operacao, 2);
         p.COFINS_CST = doisDigitos(f("COFINS_CST"));
         p.COFINS_Perc = Arredondar(f("COFINS_Perc").asCurrency(), 2);
-        p.COFINS_vBC = subtotal;
-        p.COFINS_Valor = percentual(p.COFINS_Perc, subtotal, 2);
+        p.COFINS_vBC = operacao;
+        p.COFINS_Valor = percentual(p.COFINS_Perc, operacao, 2);
         p.codigo_anp = f("codigo_anp").asString();
         req.addProduto(p);
     }
 
-    // Discount and surcharge on the subtotal: only their difference, on the larger side.
-    Currency desc = h.Descto;
-    Currency acresc = h.Acresc;
-    compensaDescontoAcrescimo(desc, acresc);
-    req.addTotais(desc, acresc, totTributos, h.total_venda);
+    req.addTotais(descSubtotal, acrescSubtotal, totTributos, h.total_venda);
 
     QString inf;
     const core::Result rec = m_c.exec(SqlParcelasVenda(), ParamsVenda(iVen_001, iEmp_001));

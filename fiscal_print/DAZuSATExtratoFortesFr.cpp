@@ -755,12 +755,11 @@ void TDAZuSATExtratoFortesFr::rlbDetItemBeforePrint()
         ++estrelas;
     const int largura = estrelas - 2;
 
-    const QString mascara = prod.EhCombustivel ? QStringLiteral(",0.000") : c->CasasDecimais().MaskvUnCom;
     const QString codigo = c->ImprimeCodigoEan && !prod.cEAN.trimmed().isEmpty() ? prod.cEAN.trimmed() : prod.cProd.trimmed();
     const QString tributos =
         item.Imposto.vItem12741 > Currency() ? QStringLiteral(" (") + dinheiro(item.Imposto.vItem12741) + QStringLiteral(") ") : QString();
-    const QString quantidade = c->FormatarQuantidade(prod.qCom, false);
-    const QString unitario = FormatarDecimalBr(prod.vUnCom, mascara);
+    const QString quantidade = c->FormatarQuantidadeItem(prod.qCom);
+    const QString unitario = c->UnitarioDoItem(prod);
 
     QString linha;
     if (c->ImprimeEmUmaLinha) {

@@ -75,6 +75,17 @@ QString TDAZuDFeReport::GetSeparadorPathPDF(const QString &aInitialPath) const
     return aInitialPath;
 }
 
+QString TDAZuDFeReport::MascaraQuantidade() const
+{
+    return m_casasDecimais.Formato == TDetFormato::tdetMascara ? m_casasDecimais.MaskqCom : platform::FloatMask(m_casasDecimais.qCom());
+}
+
+QString TDAZuDFeReport::MascaraValorUnitario() const
+{
+    return m_casasDecimais.Formato == TDetFormato::tdetMascara ? m_casasDecimais.MaskvUnCom
+                                                               : platform::FloatMask(m_casasDecimais.vUnCom());
+}
+
 QString TDAZuDFeReport::FormatarQuantidade(const dfe::Decimal &dValor, bool dForcarDecimais) const
 {
     if (!dForcarDecimais) {
@@ -84,17 +95,12 @@ QString TDAZuDFeReport::FormatarQuantidade(const dfe::Decimal &dValor, bool dFor
         if (dValor.negativo)
             return dValor.texto().replace(QLatin1Char('.'), QLatin1Char(','));
     }
-    const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara ? m_casasDecimais.MaskqCom
-                                                                                : platform::FloatMask(m_casasDecimais.qCom());
-    return FormatarDecimalBr(dValor, mascara);
+    return FormatarDecimalBr(dValor, MascaraQuantidade());
 }
 
 QString TDAZuDFeReport::FormatarValorUnitario(const dfe::Decimal &dValor) const
 {
-    const QString mascara = m_casasDecimais.Formato == TDetFormato::tdetMascara
-                                ? m_casasDecimais.MaskvUnCom
-                                : platform::FloatMask(m_casasDecimais.vUnCom());
-    return FormatarDecimalBr(dValor, mascara);
+    return FormatarDecimalBr(dValor, MascaraValorUnitario());
 }
 
 namespace {
@@ -112,34 +118,32 @@ int casasDaMascara(const QString &m)
 
 QString TDAZuDFeReport::FormatarQuantidadeItem(const dfe::Decimal &qCom) const
 {
-    const int casas = m_casasDecimais.Formato == TDetFormato::tdetMascara ? casasDaMascara(m_casasDecimais.MaskqCom)
-                                                                          : m_casasDecimais.qCom();
+    return FormatarQuantidadeItem(qCom, MascaraQuantidade());
+}
+
+QString TDAZuDFeReport::FormatarQuantidadeItem(const dfe::Decimal &qCom, const QString &mascara)
+{
     const int tem = int(qCom.fracao.size());
-    return tem > casas ? FormatarDecimalBr(qCom, platform::FloatMask(tem)) : FormatarQuantidade(qCom);
+    if (tem > casasDaMascara(mascara))
+        return FormatarDecimalBr(qCom, platform::FloatMask(tem));
+    if (qCom.inteiroSemFracao())
+        return qCom.formatar(0);
+    if (qCom.negativo)
+        return qCom.texto().replace(QLatin1Char('.'), QLatin1Char(','));
+    return FormatarDecimalBr(qCom, mascara);
 }
 
 QString TDAZuDFeReport::FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd) const
 {
-    const QString configurado = FormatarValorUnitario(vUnCom);
-    const int casas = m_casasDecimais.Formato == TDetFormato::tdetMascara ? casasDaMascara(m_casasDecimais.MaskvUnCom)
-                                                                          : m_casasDecimais.vUnCom();
-    if (qCom.raw() <= 0)
-        return configurado;
-    __int128 escala = 1;
-    for (int d = 0; d < casas; ++d)
-        escala *= 10;
-    for (int d = casas; d <= 10; ++d, escala *= 10) {
-        const std::optional<__int128> unitario = vUnCom.escaladoLargo(d);
-        if (!unitario)
-            return configurado;
-        // The quantity (four decimals) times the value at d decimals against the item's value, at d + 4 decimals.
-        __int128 diferenca = *unitario * qCom.raw() - __int128(vProd.raw()) * escala;
-        if (diferenca < 0)
-            diferenca = -diferenca;
-        if (diferenca < 50 * escala)
-            return d == casas ? configurado : FormatarDecimalBr(vUnCom, platform::FloatMask(d));
-    }
-    return configurado;
+    return FormatarValorUnitarioItem(vUnCom, qCom, vProd, MascaraValorUnitario());
+}
+
+QString TDAZuDFeReport::FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd,
+                                                  const QString &mascara)
+{
+    const int casas = casasDaMascara(mascara);
+    const std::optional<int> d = qCom.raw() > 0 ? dfe::casasDoUnitario(vUnCom, qCom, vProd, casas, 10) : std::nullopt;
+    return d && *d > casas ? FormatarDecimalBr(vUnCom, platform::FloatMask(*d)) : FormatarDecimalBr(vUnCom, mascara);
 }
 
 QString TDAZuDFeReport::FormatarAliquota(const dfe::Decimal &dValor) const

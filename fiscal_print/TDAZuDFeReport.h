@@ -105,11 +105,18 @@ public:
     // A whole value prints as its plain digits unless dForcarDecimais.
     virtual QString FormatarQuantidade(const dfe::Decimal &dValor, bool dForcarDecimais = false) const;
     virtual QString FormatarValorUnitario(const dfe::Decimal &dValor) const;
-    // An item's quantity as printed: with the decimals set, or with all it has when it has more (never rounded).
+    // The masks of quantities and unit values the decimals set give.
+    QString MascaraQuantidade() const;
+    QString MascaraValorUnitario() const;
+    // An item's quantity as printed: with the decimals set (`mascara`), or with all it has when it has more (never
+    // rounded); a whole quantity as its plain digits.
     QString FormatarQuantidadeItem(const dfe::Decimal &qCom) const;
-    // An item's unit value as printed: with the decimals set, or with as many more (up to the document's ten) as it
-    // takes for the quantity times the printed value to come to the item's value, to the cent.
+    static QString FormatarQuantidadeItem(const dfe::Decimal &qCom, const QString &mascara);
+    // An item's unit value as printed: with the decimals set (`mascara`), or with as many more (up to the document's
+    // ten) as it takes for the quantity times the printed value to come to the item's value, to the cent.
     QString FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd) const;
+    static QString FormatarValorUnitarioItem(const dfe::Decimal &vUnCom, core::Currency qCom, core::Currency vProd,
+                                             const QString &mascara);
     virtual QString FormatarAliquota(const dfe::Decimal &dValor) const;
     // Every occurrence of ABloco in ATexto wrapped in ATag and its closing tag ("<n>" -> "</n>").
     QString AplicarAtributoTexto(const QString &ATexto, const QString &ABloco, const QString &ATag) const;

@@ -15,6 +15,14 @@ TDAZuSATExtratoClass::TDAZuSATExtratoClass()
 
 TDAZuSATExtratoClass::~TDAZuSATExtratoClass() = default;
 
+QString TDAZuSATExtratoClass::UnitarioDoItem(const sat::dznCFe::TProd &prod) const
+{
+    if (prod.EhCombustivel)
+        return FormatarDecimalBr(prod.vUnCom, QStringLiteral(",0.000"));
+    return FormatarValorUnitarioItem(prod.vUnCom, prod.qCom.paraCurrency().value_or(core::Currency()), prod.vProd,
+                                     CasasDecimais().MaskvUnCom);
+}
+
 void TDAZuSATExtratoClass::SetInternalCFe(TCFe *ACFe)
 {
     if (ACFe) {

@@ -11,6 +11,8 @@
 
 class QIODevice;
 
+namespace sat::dznCFe { class TProd; }
+
 namespace fiscal_print {
 
 enum class TDAZuSATExtratoFiltro { fiNenhum, fiPDF, fiHTML, fiSVG, fiPNG };
@@ -51,6 +53,10 @@ public:
 
     // The folder with a trailing delimiter, followed by "SAT".
     QString GetSeparadorPathPDF(const QString &aInitialPath) const override;
+
+    // An item's unit price as printed: a fuel's with three decimals; any other's with the unit-value mask, or with
+    // the fewest more decimals for which the quantity times it comes to the item's value.
+    QString UnitarioDoItem(const sat::dznCFe::TProd &prod) const;
 
     // ID|yyyymmddhhnnss|value with two decimals and "."|trimmed CNPJ/CPF|signature.
     QString CalcularConteudoQRCode(const QString &ID, const QDateTime &dEmi_hEmi, core::Currency Valor,

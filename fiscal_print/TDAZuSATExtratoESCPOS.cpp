@@ -219,11 +219,9 @@ void TDAZuSATExtratoESCPOS::GerarItens()
         const QString numero = QString::number(item.nItem).rightJustified(3, QLatin1Char('0'));
         const QString codigo = (ImprimeCodigoEan && !prod.cEAN.trimmed().isEmpty()) ? prod.cEAN.trimmed() : prod.cProd.trimmed();
         const QString descricao = prod.xProd.trimmed();
-        const QString quantidade = prod.qCom.inteiroSemFracao() ? prod.qCom.formatar(0)
-                                                                : FormatarDecimalBr(prod.qCom, CasasDecimais().MaskqCom);
+        const QString quantidade = FormatarQuantidadeItem(prod.qCom, CasasDecimais().MaskqCom);
         const QString unidade = prod.uCom.trimmed();
-        const QString unitario =
-            FormatarDecimalBr(prod.vUnCom, prod.EhCombustivel ? QStringLiteral(",0.000") : CasasDecimais().MaskvUnCom);
+        const QString unitario = UnitarioDoItem(prod);
         const QString tributos = item.Imposto.vItem12741 > Currency()
                                      ? QStringLiteral(" (") + money(item.Imposto.vItem12741) + QStringLiteral(") ")
                                      : QStringLiteral(" ");

@@ -3,7 +3,24 @@
 #include "sat/dznCFeR.h"
 #include "sat/dznCFeW.h"
 
+#include <limits>
+
 namespace sat::dznCFe {
+
+int casasDoValorUnitario(const dfe::Decimal &vUnCom, Currency qCom)
+{
+    const std::optional<__int128> unitario = vUnCom.escaladoLargo(10);
+    if (!unitario || *unitario <= 0 || qCom.raw() <= 0)
+        return 2;
+    // quantity x price at ten decimals (scale 10^14), to the cent; two decimals for what no amount holds.
+    const __int128 escala = 1000000000000LL;
+    const __int128 maximo = __int128(std::numeric_limits<int64_t>::max() / 100) * escala;
+    if (*unitario > maximo / qCom.raw())
+        return 2;
+    const Currency valor = Currency::fromCents(
+        platform::divRound(*unitario * qCom.raw(), escala, platform::RoundMode::HalfAwayFromZero));
+    return dfe::casasDoUnitario(vUnCom, qCom, valor, 2, 3).value_or(2);
+}
 
 void TInfCFe::Clear()
 {

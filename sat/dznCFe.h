@@ -100,13 +100,17 @@ public:
 };
 using TobsFiscoDetCollection = TDAZuObjectList<TobsFiscoDetCollectionItem>;
 
+// The decimals a non-fuel unit price is written with (the layout takes two or three): two, or three when two would
+// change what the quantity comes to at it, to the cent, and three do not.
+int casasDoValorUnitario(const dfe::Decimal &vUnCom, Currency qCom);
+
 class TProd {
 public:
     QString cProd, cEAN;
     bool EhCombustivel = false;
     QString xProd, NCM, CEST, CFOP, uCom;
     dfe::Decimal qCom;   // the full value read or given (written with four decimals)
-    dfe::Decimal vUnCom; // the full value read or given (written with two, or three for fuel)
+    dfe::Decimal vUnCom; // the full value read or given (written as casasDoValorUnitario says, three for fuel)
     Currency vProd;
     TpcnindRegra indRegra = TpcnindRegra::irArredondamento;
     Currency vDesc, vOutro, vItem, vRatDesc, vRatAcr;

@@ -230,7 +230,8 @@ void TCFeW::GerarDetProd(int i)
     Gerador.wCampo(TC::tcEsp, S("I06"), S("CFOP"), 4, 4, 1, SoDigitos(p.CFOP), S("Código Fiscal de Operações e Prestações"));
     Gerador.wCampo(TC::tcStr, S("I07"), S("uCom"), 1, 6, 1, p.uCom, S("Unidade Comercial"));
     Gerador.wCampo(TC::tcDe4, S("I08"), S("qCom"), 1, 15, 1, p.qCom, S("Quantidade Comercial"));
-    Gerador.wCampo(p.EhCombustivel ? TC::tcDe3 : TC::tcDe2, S("I09"), S("vUnCom"), 1, 15, 1, p.vUnCom,
+    const bool tresCasas = p.EhCombustivel || casasDoValorUnitario(p.vUnCom, p.qCom.paraCurrency().value_or(Currency())) == 3;
+    Gerador.wCampo(tresCasas ? TC::tcDe3 : TC::tcDe2, S("I09"), S("vUnCom"), 1, 15, 1, p.vUnCom,
                    S("Valor Unitário de Comercialização"));
     Gerador.wCampo(TC::tcDe2, S("I10"), S("vProd"), 1, 15, doc(true, 1), p.vProd, S("Valor Total Bruto dos Produtos ou Serviços"));
     Gerador.wCampo(TC::tcStr, S("I11"), S("indRegra"), 1, 1, 1, dfe::indRegraToStr(p.indRegra),

@@ -195,6 +195,21 @@ std::vector<qint64> rateio(const Caso &c, qint64 montante)
     return partes;
 }
 
+// Each item's base of its `grupo` ("PIS", "COFINS") in a document's text, in cents, in the items' order (-1 for a
+// group without a base).
+QList<qint64> basesDoGrupo(const QByteArray &x, const char *grupo)
+{
+    QList<qint64> r;
+    const QByteArray abre = QByteArray("<") + grupo + '>', fecha = QByteArray("</") + grupo + '>';
+    for (qsizetype i = x.indexOf("<det "); i >= 0; i = x.indexOf("<det ", i + 1)) {
+        const qsizetype ini = x.indexOf(abre, i);
+        const QByteArray g = ini < 0 ? QByteArray() : x.mid(ini, x.indexOf(fecha, ini) - ini);
+        const qsizetype b = g.indexOf("<vBC>");
+        r << (b < 0 ? -1 : centavos(QString::fromLatin1(g.mid(b + 5, g.indexOf('<', b + 5) - b - 5))));
+    }
+    return r;
+}
+
 // The machine's zone for a while.
 class FusoDaMaquina {
 public:
@@ -569,10 +584,18 @@ protected:
             }
             return v;
         };
-        const QList<qint64> itens = valores("vItem");
+        const QList<qint64> itens = valores("vItem"), produtos = valores("vProd");
         ASSERT_EQ(itens.size(), int(c.itens.size()));
-        for (size_t k = 0; k < c.itens.size(); ++k)
-            EXPECT_EQ(itens[int(k)], centavos(c.itens[k].total)) << c.itens[k].total;
+        ASSERT_EQ(produtos.size(), int(c.itens.size()) + 1); // the items' and the total's
+        for (size_t k = 0; k < c.itens.size(); ++k) {
+            const ItemCaso &i = c.itens[k];
+            EXPECT_EQ(itens[int(k)], centavos(i.total)) << i.total;
+            // An item without a discount or surcharge of its own is worth its product value: the unit value carries
+            // the third decimal the quantity needs to come to it (12 x 8,333).
+            if (centavos(i.desconto) == 0 && centavos(i.acrescimo) == 0) {
+                EXPECT_EQ(produtos[int(k)], centavos(i.total)) << i.quantidade << " x " << i.unitario;
+            }
+        }
         ASSERT_EQ(valores("vCFe").size(), 1);
         EXPECT_EQ(valores("vCFe").first(), e.total);
         const QList<qint64> acresc = valores("vAcresSubtot"), desc = valores("vDescSubtot");
@@ -646,6 +669,46 @@ TEST_F(RegrasSefaz, OCFeDasMesmasVendasTemOsMesmosTotais)
         const core::Result v = linhaVenda(venda, empresaDo(c).empresa());
         EXPECT_EQ(centavos(v.field(0, 0).asString()), esperado(c).total);
         confereCFe(c, arquivoCFe(v.field(0, 1).asString()));
+    }
+}
+
+TEST_F(RegrasSefaz, OCFeTemAsBasesDePISECOFINSDaNFCeDaMesmaVenda)
+{
+    // Each item's PIS and COFINS base is its operation's value, its value less its share of the sale's discount
+    // plus its share of the surcharge, on the NFC-e and on the CF-e of the same closing.
+    const Caso casos[] = {
+        {"desconto de 7,00 e acréscimo de 2,00", false,
+         {{P00, "1", "10.00", "10.00"}, {P20, "2", "10.00", "20.00"}, {P40, "1", "30.30", "30.30"}}, "7.00", "2.00", false,
+         {{DINHEIRO, "60.00"}}, false},
+        // 5,74 of 57,35: 2,60 + 1,85 + 1,30 = 5,75, the cent taken from the first item.
+        {"desconto de 5,74 com um centavo a tirar do primeiro", false,
+         {{P00, "1", "25.95", "25.95"}, {P20, "3", "6.15", "18.45"}, {P40, "1", "12.95", "12.95"}}, "5.74", "0", false,
+         {{DINHEIRO, "51.61"}}, false},
+        {"taxa de serviço de 10 % sobre 85,55 e um item com desconto próprio", false,
+         {{P00, "1", "50.00", "50.00"}, {P20, "3", "3.33", "8.99", "1.00"}, {P20, "1", "35.55", "35.55"}}, "0", "0", true,
+         {{DINHEIRO, "110.00"}}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Esperado e = esperado(c);
+        const std::vector<qint64> descontos = rateio(c, e.desconto), acrescimos = rateio(c, e.acrescimo);
+        QList<qint64> bases;
+        for (size_t k = 0; k < c.itens.size(); ++k)
+            bases << centavos(c.itens[k].total) - descontos[k] + acrescimos[k];
+
+        for (const QString &rota : {core::rota::NFCE, core::rota::SAT}) {
+            SCOPED_TRACE(rota.toStdString());
+            emissor.rota = rota;
+            const int venda = abreVenda(c);
+            const tables::ResultadoFechamento r = fecha(c, venda, rota);
+            ASSERT_EQ(r.desfecho, tables::DesfechoFechamento::Fechado) << dialogos.messages().join(QLatin1Char('\n')).toStdString();
+            const QString chave = linhaVenda(venda, empresa->empresa()).field(0, 1).asString();
+            const QString arquivo = rota == core::rota::NFCE ? arquivoNFCe(chave) : arquivoCFe(chave);
+            ASSERT_FALSE(arquivo.isEmpty()) << chave.toStdString();
+            const QByteArray x = conteudo(arquivo);
+            EXPECT_EQ(basesDoGrupo(x, "PIS"), bases);
+            EXPECT_EQ(basesDoGrupo(x, "COFINS"), bases);
+        }
     }
 }
 

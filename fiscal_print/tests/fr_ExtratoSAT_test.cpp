@@ -140,6 +140,25 @@ static const QList<Caso> &casos()
           QStringLiteral("Total Bruto de Itens"), QStringLiteral("3524 0511 2223 3300 0181 5990 0004 0190 0012 3654 3218")},
          {QStringLiteral("#|COD|DESC"), QStringLiteral("Pizza Calabresa"), QStringLiteral("Gasolina"),
           QStringLiteral("desconto sobre item"), QStringLiteral("* Valor Aproximado dos Tributos dos Itens")}},
+        // 12 for 100,00: 12 x 8,33 = 99,96, so the unit value shows the third decimal the CF-e carries.
+        {"doze_por_cem", "cfe-venda-producao.xml",
+         [](TCFe &cfe, TDAZuSATExtratoFortes &) {
+             auto &item = cfe.Det[0];
+             item.Prod.qCom = dfe::Decimal::de(QStringLiteral("12"));
+             item.Prod.vUnCom = dfe::Decimal::de(QStringLiteral("8.333"));
+             item.Prod.vProd = core::Currency::fromInt(100);
+             item.Imposto.vItem12741 = core::Currency();
+         },
+         false, {QStringLiteral("12 UN X 8,333 100,00")}, {QStringLiteral("X 8,33 ")}},
+        // A weighed 0,375 shows as it is, not as 0,38 (0,38 x 45,90 = 17,44).
+        {"pesado", "cfe-venda-producao.xml",
+         [](TCFe &cfe, TDAZuSATExtratoFortes &) {
+             auto &item = cfe.Det[2];
+             item.Prod.qCom = dfe::Decimal::de(QStringLiteral("0.375"));
+             item.Prod.vUnCom = dfe::Decimal::de(QStringLiteral("45.90"));
+             item.Prod.vProd = core::Currency::fromString(QStringLiteral("17.21"));
+         },
+         false, {QStringLiteral("0,375 KG X 45,90 17,21"), QStringLiteral("10,345 L X 5,899")}, {QStringLiteral("0,38 KG")}},
     };
     return c;
 }
@@ -183,7 +202,7 @@ TEST_P(ExtratoFortesPdf, PaginaTextosECodigos)
     EXPECT_TRUE(l.codigos.contains(QStringLiteral("CODE-128:") + cfe.infCFe.ID.mid(22))) << l.codigos.join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ExtratoFortesPdf, ::testing::Range(0, 4),
+INSTANTIATE_TEST_SUITE_P(Casos, ExtratoFortesPdf, ::testing::Range(0, int(casos().size())),
                          [](const ::testing::TestParamInfo<int> &i) { return std::string(casos()[i.param].nome); });
 
 TEST(ExtratoFortes, SimplesNacionalPrimeiroEntreAsObservacoes)

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -348,10 +349,11 @@ TEST_F(ExtratoCapacidades, LinhasDeItens)
         }
     }
     EXPECT_EQ(itens, 3);
-    // The fuel item's unit price has three decimals, a whole quantity has none, a fraction follows the mask.
+    // The fuel item's unit price has three decimals, a whole quantity has none, a fraction prints as it is (never
+    // rounded to the mask).
     const QString sp = QStringLiteral(" ");
-    EXPECT_EQ(contar(linhas, QStringLiteral("</ae><c>002 2001 Gasolina Comum") + sp.repeated(12) +
-                                 QStringLiteral(" 10,35 L X 5,899 (8,16) 61,02")),
+    EXPECT_EQ(contar(linhas, QStringLiteral("</ae><c>002 2001 Gasolina Comum") + sp.repeated(11) +
+                                 QStringLiteral(" 10,345 L X 5,899 (8,16) 61,02")),
               1)
         << LinhasGolden(linhas).toStdString();
 
@@ -412,4 +414,49 @@ TEST_F(ExtratoCapacidades, ObservacoesEntregaEMascaras)
     EXPECT_TRUE(todas.contains(QStringLiteral(" 2 UN X 35,9 "))) << todas.toStdString();
     EXPECT_TRUE(todas.contains(QStringLiteral(" 10,345 L X 5,899 "))) << todas.toStdString();
     EXPECT_TRUE(todas.contains(QStringLiteral(" 0,250 KG X 48,0 "))) << todas.toStdString();
+}
+
+TEST_F(ExtratoCapacidades, QuantidadeVezesValorUnitarioDaOTotalDoItem)
+{
+    // The quantity prints as it is; the unit value with the mask's two decimals, or with the third the CF-e carries
+    // when two do not make the quantity come to the item's value.
+    const struct {
+        const char *qCom, *vUnCom, *vProd, *quantidade, *unitario;
+    } casos[] = {
+        {"1", "6", "6.00", "1", "6,00"},
+        {"2", "5.5", "11.00", "2", "5,50"},
+        {"1.5", "4", "6.00", "1,50", "4,00"},
+        // 12 x 8,33 = 99,96; 12 x 8,333 = 99,996.
+        {"12", "8.333", "100.00", "12", "8,333"},
+        // 3 x 10,33 = 30,99; 3 x 10,333 = 30,999.
+        {"3", "10.333", "31.00", "3", "10,333"},
+        // 7 x 1,43 = 10,01: two decimals give the item's value.
+        {"7", "1.43", "10.01", "7", "1,43"},
+        // 0,375 x 45,90 = 17,2125 (0,38 x 45,90 would be 17,44).
+        {"0.375", "45.90", "17.21", "0,375", "45,90"},
+        // 1,234 x 39,90 = 49,2366.
+        {"1.234", "39.90", "49.24", "1,234", "39,90"},
+        {"0.3333", "10", "3.33", "0,3333", "10,00"},
+    };
+    const QRegularExpression valores(QStringLiteral("([0-9.,]+) UN X ([0-9.,]+) ([0-9.,]+)$"));
+    for (bool umaLinha : {true, false}) {
+        extrato.ImprimeEmUmaLinha = umaLinha;
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(c.qCom) + " x " + c.vUnCom + (umaLinha ? "" : ", duas linhas"));
+            auto &item = venda.Det[0];
+            item.Prod.qCom = dfe::Decimal::de(QString::fromLatin1(c.qCom));
+            item.Prod.vUnCom = dfe::Decimal::de(QString::fromLatin1(c.vUnCom));
+            item.Prod.vProd = core::Currency::fromString(QString::fromLatin1(c.vProd));
+            item.Imposto.vItem12741 = core::Currency();
+            const QStringList linhas = imprimir(48, 64, 24);
+            // The first item's line, or the line after it with two lines per item.
+            const qsizetype i = linhas.indexOf(QRegularExpression(QStringLiteral("^</ae><c>001 .*")));
+            ASSERT_GE(i, 0) << LinhasGolden(linhas).toStdString();
+            const QRegularExpressionMatch m = valores.match(linhas.value(umaLinha ? i : i + 1).simplified());
+            const QStringList achados = m.hasMatch() ? QStringList{m.captured(1), m.captured(2), m.captured(3)} : QStringList();
+            EXPECT_EQ(achados, (QStringList{QString::fromLatin1(c.quantidade), QString::fromLatin1(c.unitario),
+                                            QString::fromLatin1(c.vProd).replace(QLatin1Char('.'), QLatin1Char(','))}))
+                << LinhasGolden(linhas).toStdString();
+        }
+    }
 }

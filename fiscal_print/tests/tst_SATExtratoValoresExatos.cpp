@@ -20,11 +20,12 @@ TEST(ExtratoValoresExatos, QuantidadeEUnitarioSemDouble)
         const char *esperado;
     };
     const Caso casos[] = {
-        // 0.1 + 0.2 and 1.005 at two decimals; a fuel price with ten decimals at three.
+        // 0.1 + 0.2 and 1.005 at two decimals; a fuel price with ten decimals at three; a quantity with more
+        // decimals than the mask prints them all.
         {"0.3", "1.005", 0, " 0,300 UN X 1,01 "},
         {"2", "2.675", 0, " 2 UN X 2,68 "},
         {"10.345", "12345678.9999999999", 1, " 10,345 L X 12.345.679,000 "},
-        {"1.0005", "5.8995", 1, " 1,001 L X 5,900 "},
+        {"1.0005", "5.8995", 1, " 1,0005 L X 5,900 "},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.esperado);

@@ -211,6 +211,39 @@ TEST(CFeW, DecimalTextIsRoundedFromTheExactValue)
     }
 }
 
+TEST(CFeW, UnitPriceCarriesAThirdDecimalOnlyWhenTheQuantityNeedsIt)
+{
+    // Two decimals, unless they change what the quantity comes to, to the cent, and three do not.
+    const struct {
+        const char *qCom, *vUnCom, *vUnComEscrito;
+    } casos[] = {
+        // 12 x 8.333 = 99.996 -> 100.00; 12 x 8.33 = 99.96.
+        {"12", "8.333", "8.333"},
+        // 12 x 8.3333 = 99.9996 -> 100.00; three decimals give it.
+        {"12", "8.3333", "8.333"},
+        // 10 x 1.005 = 10.05; 10 x 1.01 = 10.10.
+        {"10", "1.005", "1.005"},
+        // 1 x 1.005 -> 1.01 = 1 x 1.01.
+        {"1", "1.005", "1.01"},
+        // 0.375 x 45.90 = 17.2125 -> 17.21 = 0.375 x 45.90.
+        {"0.375", "45.9", "45.90"},
+        // 7 x 1.4285714286 -> 10.00; 7 x 1.43 = 10.01, 7 x 1.429 = 10.003.
+        {"7", "1.4285714286", "1.429"},
+        // 30 x 0.3333333333 -> 10.00; 30 x 0.33 = 9.90, 30 x 0.333 = 9.99: neither, two decimals.
+        {"30", "0.3333333333", "0.33"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.qCom) + " x " + c.vUnCom);
+        TCFe cfe;
+        TDetCollectionItem &d = cfe.Det.New();
+        d.nItem = 1;
+        d.Prod.qCom = Decimal::de(QString::fromLatin1(c.qCom));
+        d.Prod.vUnCom = Decimal::de(QString::fromLatin1(c.vUnCom));
+        const QString req = texto(cfe.GerarXML(true));
+        EXPECT_TRUE(req.contains(QStringLiteral("<vUnCom>%1</vUnCom>").arg(QString::fromLatin1(c.vUnComEscrito)))) << req.toStdString();
+    }
+}
+
 TEST(CFeW, ServiceItemWithoutAmountsHasNeitherIcmsNorIssqn)
 {
     TCFe cfe;
