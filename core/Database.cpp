@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include <poll.h>
+
 namespace core {
 
 namespace {
@@ -439,10 +441,27 @@ void Connection::throwError(PGresult *res, const QString &fallback)
     throw DbError(msg, state, detail);
 }
 
+bool Connection::fechadaEmRepouso()
+{
+    // The server's farewell (an error notice, then the end of the stream) waits unread on the socket.
+    const int fd = PQsocket(m_conn);
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    for (int i = 0; i < 4 && PQstatus(m_conn) == CONNECTION_OK && ::poll(&p, 1, 0) > 0; ++i)
+        if (!PQconsumeInput(m_conn))
+            break;
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
 Result Connection::run(const ParsedSql &parsed, const QVector<QVariant> &values)
 {
     if (m_lost)
         reconnect();
+    else if (m_conn && m_depth == 0 && m_lostDepth == 0 && m_retencoes == 0 && fechadaEmRepouso()) {
+        m_lost = true;
+        reconnect();
+    }
     if (!m_conn)
         throw DbError(QStringLiteral("Sem conexão com o banco de dados."), QStringLiteral("08003"));
     const int n = parsed.names.size();
@@ -647,10 +666,12 @@ void Connection::transaction(const std::function<void()> &fn)
 void Connection::advisoryLock(qint64 key)
 {
     exec(QStringLiteral("SELECT pg_advisory_lock(:k)"), Params{{QStringLiteral("k"), key}});
+    retemSessao(true);
 }
 
 void Connection::advisoryUnlock(qint64 key)
 {
+    retemSessao(false);
     exec(QStringLiteral("SELECT pg_advisory_unlock(:k)"), Params{{QStringLiteral("k"), key}});
 }
 

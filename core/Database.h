@@ -136,6 +136,10 @@ public:
     // DbError with SQLSTATE 08001 and libpq's text as detail.
     void setReconnectSource(std::function<ConnectionParams()> source) { m_reconnectSource = std::move(source); }
     bool isLost() const { return m_lost; }
+    // Something that lives in the server session (an advisory lock) is held, or no longer (counted). Outside a
+    // transaction and with nothing held, a connection the server closed while it sat idle (a restart) is reopened
+    // by the next statement without a word, since nothing was sent on it; with something held it is told lost.
+    void retemSessao(bool retem) { m_retencoes += retem ? 1 : -1; }
     // The server session the connection holds: a new number at every open (a reconnection too), so that what
     // lived in the session (an advisory lock) is known to be gone.
     quint64 sessao() const { return m_sessao; }
@@ -168,12 +172,14 @@ private:
     Result run(const ParsedSql &parsed, const QVector<QVariant> &values);
     [[noreturn]] void throwError(PGresult *res, const QString &fallback);
     void reconnect();
+    bool fechadaEmRepouso();
 
     PGconn *m_conn = nullptr;
     ConnectionParams m_params;
     int m_depth = 0;
     bool m_lost = false;
     int m_lostDepth = 0; // transaction levels that went away with the connection
+    int m_retencoes = 0;
     quint64 m_sessao = 0;
     std::function<ConnectionParams()> m_reconnectSource;
 };

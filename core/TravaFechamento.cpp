@@ -50,6 +50,7 @@ TravaFechamento::TravaFechamento(Connection &c, int id_empresa, int id_venda) : 
     m_obtida = tenta(m_c, m_empresa, m_venda);
     m_sessao = m_c.sessao();
     if (m_obtida) {
+        m_c.retemSessao(true);
         QMutexLocker l(&g_mutex);
         g_travas[&m_c].append(this);
     }
@@ -70,6 +71,7 @@ void TravaFechamento::libera()
     if (!m_obtida)
         return;
     m_obtida = false;
+    m_c.retemSessao(false);
     // Taken in a session gone since: nothing to release (and another terminal may hold it now).
     if (m_sessao != m_c.sessao() || m_c.isLost())
         return;
@@ -86,8 +88,10 @@ bool TravaFechamento::retoma()
         return true;
     m_sessao = m_c.sessao();
     m_obtida = tenta(m_c, m_empresa, m_venda);
-    if (!m_obtida)
+    if (!m_obtida) {
+        m_c.retemSessao(false);
         esquece(m_c, this);
+    }
     return m_obtida;
 }
 

@@ -182,5 +182,44 @@ TEST_F(conexao_perdida, ReconnectsWithTheValuesOfItsSource)
     ASSERT_TRUE(inicia());
     EXPECT_EQ(c.exec(QStringLiteral("select current_setting('application_name')")).field(0, 0).asString(),
               QStringLiteral("reaberta"));
-    EXPECT_EQ(lidas, 1);
+    EXPECT_EQ(lidas, 2); // the try while it was down, and the one that opened it
+}
+
+TEST_F(conexao_perdida, AServerRestartedWhileTheConnectionWasIdleIsReopenedWithoutAWord)
+{
+    FormComAcao form;
+    form.show();
+    c.exec(QStringLiteral("insert into gravados values (1)"));
+    const auto antes = c.sessao();
+    ASSERT_TRUE(para());
+    ASSERT_TRUE(inicia());
+
+    // Nothing was under way when the server went: the first action after it came back works.
+    qint64 linhas = -1;
+    form.acao = [&] {
+        Transaction t(c);
+        c.exec(QStringLiteral("insert into gravados values (2)"));
+        t.commit();
+        linhas = c.exec(QStringLiteral("select count(*) from gravados")).field(0, 0).asInt64();
+    };
+    form.botao->click();
+    EXPECT_EQ(dialogos.count(), 0);
+    EXPECT_EQ(linhas, 2);
+    EXPECT_NE(c.sessao(), antes);
+}
+
+TEST_F(conexao_perdida, WithASessionLockHeldAnIdleConnectionTheServerClosedIsToldLost)
+{
+    // The lock went with the session: whoever holds it must learn so, not go on without it.
+    c.advisoryLock(4242);
+    ASSERT_TRUE(para());
+    ASSERT_TRUE(inicia());
+    try {
+        c.exec(QStringLiteral("select 1"));
+        ADD_FAILURE() << "the statement ran on a session that lost its lock";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost());
+    }
+    c.advisoryUnlock(4242); // reopens; nothing of the old session to release
+    EXPECT_EQ(c.exec(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory'")).field(0, 0).asInt(), 0);
 }

@@ -96,14 +96,20 @@ TEST_F(TransacaoFechamento, LockTakenByAnotherTerminalMeanwhileStopsTheClosing)
 
 TEST_F(TransacaoFechamento, StepThatMayNotRunTwiceIsNotRunAgainAfterALostConnection)
 {
-    encerra(pidDe(*caixa));
+    // The connection goes away in the middle of the step.
+    std::function<void()> caiNoMeio = [this] {
+        ++vezes;
+        caixa->exec(QStringLiteral("insert into passo_fechamento values (1)"));
+        encerra(pidDe(*caixa));
+        caixa->exec(QStringLiteral("insert into passo_fechamento values (2)"));
+    };
     try {
-        transacaoFechamento(*caixa, passo, false);
-        ADD_FAILURE() << "ran on a lost connection";
+        transacaoFechamento(*caixa, caiNoMeio, false);
+        ADD_FAILURE() << "went on after a lost connection";
     } catch (const DbError &e) {
         EXPECT_TRUE(conexaoPerdida(e)) << e.message().toStdString();
     }
-    EXPECT_EQ(vezes, 0);
+    EXPECT_EQ(vezes, 1);
     EXPECT_EQ(passos(), 0);
 }
 

@@ -1,6 +1,5 @@
-// The SPED screen after its database server was stopped and started again: once the program has found its
-// connection gone (as the main window's status tick finds it), the first "Gerar Arquivo" writes the file, as any
-// other screen's next action works. The server is a private cluster (scripts/pg-cluster.sh), never the shared
+// The SPED screen after its database server was stopped and started again while it sat idle: the first
+// "Gerar Arquivo" writes the file, its connections reopened without a word. The server is a private cluster (scripts/pg-cluster.sh), never the shared
 // test cluster; its database is brought to the program's version by the upgrade runner.
 #include "core/AppContext.h"
 #include "core/Database.h"
@@ -8,7 +7,6 @@
 #include "core/DmPrincipal.h"
 #include "core/FmScriptsSql.h"
 #include "core/Projeto.h"
-#include "core/uAtualizacao.h"
 #include "invoices/uFmSped.h"
 #include "testsupport/ConfereSped.h"
 #include "testsupport/PastaFonte.h"
@@ -164,13 +162,8 @@ TEST_F(SpedReconexao, TheFirstClickAfterTheServerCameBackWritesTheFile)
 
     ASSERT_TRUE(para());
     ASSERT_TRUE(inicia());
-    // The main window's status tick reads the database's version on the shared connection: the loss is found
-    // and told there, once.
-    guardedFundo([] { VersaoBDLocal(conexao()); });
-    ASSERT_EQ(dialogos.count(), 1);
-    EXPECT_EQ(dialogos.shown().last().text, kTextoConexaoPerdida);
-    dialogos.clear();
 
+    // Nothing ran on the connections since: the first click after the server came back writes the file.
     f.gerar->click();
     for (const QString &t : dialogos.messages())
         EXPECT_FALSE(t.contains(QStringLiteral("conexão"), Qt::CaseInsensitive)) << t.toStdString();
