@@ -7,6 +7,7 @@
 #include "core/uServidor.h"
 #include "platform/SecretBox.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/SessoesBanco.h"
 
 #include <QAction>
 #include <QDir>
@@ -372,15 +373,19 @@ TEST_F(PasswordProtectedServer, LostConnectionsReopenWithTheFilesCurrentValues)
     ConnectionParams pa = servidor().params();
     pa.database = QStringLiteral("postgres");
     admin.open(pa);
-    admin.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = :db"),
-               Params{{QStringLiteral("db"), BancoServidor}});
-    for (Connection *c : {&conexao, &conexaoDm}) {
-        try {
-            c->exec(QStringLiteral("select 1"));
-            ADD_FAILURE() << "the terminated session answered";
-        } catch (const DbError &e) {
-            EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
-        }
+    for (Connection *c : {&conexao, &conexaoDm})
+        testsupport::encerraSessao(admin, testsupport::pidDe(*c));
+    // Nothing was under way on them: the next statement of each reopens it, with the file's values.
+    for (Connection *c : {&conexao, &conexaoDm})
         EXPECT_EQ(c->exec(QStringLiteral("select current_database()")).field(0, 0).asString(), QStringLiteral("postgres"));
+    // Lost under a transaction, it is told, and then reopened with them too.
+    conexao.begin();
+    testsupport::encerraSessao(admin, testsupport::pidDe(conexao));
+    try {
+        conexao.exec(QStringLiteral("select 1"));
+        ADD_FAILURE() << "the terminated session answered";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
     }
+    EXPECT_EQ(conexao.exec(QStringLiteral("select current_database()")).field(0, 0).asString(), QStringLiteral("postgres"));
 }
