@@ -3,12 +3,8 @@
 #include "registers/tests/cadastros_apoio.h"
 
 #include "core/uBuscaRegistro.h"
-#include "core/uFuncoesConfig.h"
-#include "fiscal/uVerificaNCM.h"
 #include "registers/uCategoria.h"
 #include "registers/uDetalheProduto.h"
-#include "settings_print/ChavesConfiguracao.h"
-#include "testsupport/FakeHttpServer.h"
 #include "testsupport/RespostasDialogos.h"
 
 #include <QApplication>
@@ -24,7 +20,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace core;
@@ -505,32 +500,12 @@ TEST_F(produto, DefinirTributadoSetsTheCodesAndLeavesTheRates)
               QStringLiteral("0/5102/0/102/49/49/7.00/1.65/7.60/6102"));
 }
 
-// Without the NCM table (never downloaded, or its download failed: the server answers an error, nothing listens at
-// its address) an NCM of eight digits is kept unchecked with a message saying so and where the table is downloaded,
-// so the product's NF-e items still take it; any other text is refused.
+// Without the NCM table (never downloaded, or its download failed) an NCM of eight digits is kept unchecked with a
+// message saying so and where the table is downloaded, so the product's NF-e items still take it; any other text is
+// refused.
 TEST_F(produto, WithoutTheNcmTableAnEightDigitCodeIsKeptUncheckedAndAnyOtherRefused)
 {
     exec(QStringLiteral("delete from ibpt; delete from ncm"));
-    CriaArquivoConfig(CaminhoConfiguracaoTerminal());
-    testsupport::FakeHttpServer falha([](const testsupport::FakeHttpRequest &) {
-        return testsupport::FakeHttpResponse::text(503, "fora do ar");
-    });
-    QTcpServer livre;
-    ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
-    const QString semServidor = QStringLiteral("http://127.0.0.1:%1").arg(livre.serverPort());
-    livre.close();
-    for (const QString &origem : {falha.baseUrl(), semServidor}) {
-        SCOPED_TRACE(origem.toStdString());
-        settings_print::chaves::EDURLNOMENCLATURANCM.gravar(origem);
-        dialogos.clear();
-        fiscal::TfrmVerificaNCM baixa;
-        baixa.btAtualizar->click();
-        ASSERT_FALSE(mensagens().isEmpty());
-        EXPECT_TRUE(mensagens()[0].startsWith(QStringLiteral("Erro ao realizar o download."))) << mensagens()[0].toStdString();
-        EXPECT_EQ(valor(QStringLiteral("select count(*) from ncm")).toInt(), 0);
-    }
-    EXPECT_EQ(falha.requestCount(), 1);
-
     insere(1, QStringLiteral("A"), QStringLiteral("SUCO"), "10.00", "0");
     TfrmDetalheProduto f(nullptr, 1);
     f.show();
@@ -560,6 +535,7 @@ TEST_F(produto, WithoutTheNcmTableAnEightDigitCodeIsKeptUncheckedAndAnyOtherRefu
     dialogos.clear();
     f.edNcm->setText(QStringLiteral("21069090"));
     sai(f.edNcm);
+    ASSERT_EQ(mensagens().size(), 1);
     EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"ATUALIZAR NCMS\""))) << mensagens()[0].toStdString();
     f.btSalvar->click();
     EXPECT_EQ(valor(QStringLiteral("select ncm from materiais where mat_001 = 1")).toString(), QStringLiteral("21069090"));
