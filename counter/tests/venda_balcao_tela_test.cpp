@@ -611,9 +611,10 @@ TEST_F(tela_balcao, KeysTypedIntoTheCodeBoxAllReachTheSearchInOrder)
         bool enter;
     };
     const Caso casos[] = {{&f, "abc*1", false}, {&f, "2*xy", false}, {&f, "pao", true}, {&b, "abc*1", true}};
+    Visto vistos[std::size(casos)]; // each outlives its scripted answer
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.teclas);
-        Visto v;
+        Visto &v = vistos[&c - casos];
         responde(v);
         QTest::keyClicks(c.tela->edCodProduto, QLatin1String(c.teclas));
         if (c.enter)
