@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace backoffice {
@@ -78,6 +79,13 @@ void filtraSetor(FiltroSql &fl, const FiltrosEstoque &f, const QString &coluna)
         fl.e(coluna + QStringLiteral(" = :setor"), {{QStringLiteral("setor"), f.setor}});
 }
 
+// A product or ingredient without a balance row has none above 0.
+void filtraPositivo(FiltroSql &fl, int tipo, const FiltrosEstoque &f, const char *saldo)
+{
+    if (f.somentePositivo && listaSaldosEstoque(tipo))
+        fl.e(QLatin1String(saldo) + QStringLiteral(".quantidade > 0"));
+}
+
 QString movimentoProdutos(const FiltroSql &fl, bool detalhado)
 {
     QString sql = QStringLiteral(
@@ -116,6 +124,23 @@ const QString kQtde = QStringLiteral("#,##0.###");
 
 } // namespace
 
+bool listaSaldosEstoque(int tipo)
+{
+    switch (tipo) {
+    case 0:
+    case 3:
+    case 5:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
 {
     FiltroSql fl;
@@ -125,6 +150,7 @@ ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
     case 0: // every status, the current company only
         fl.e(QStringLiteral("m.emp_001 = :emp"), {{emp, f.empresa}});
         filtraCategoriaEstoque(fl, f);
+        filtraPositivo(fl, tipo, f, "sm");
         sql = QStringLiteral("select m.mat_004 as codigo, m.mat_003 as descricao, c.cat_002 as categoria, u.uni_003 as unidade, "
                              "coalesce(sm.quantidade, 0) as estoque, coalesce(m.mat_014, 0) as estoque_minimo, "
                              "coalesce(m.mat_015, 0) as estoque_maximo, s.descricao as setor") +
@@ -146,6 +172,7 @@ ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 3: // the current company only; the category choice has no effect
         fl.e(QStringLiteral("co.id_empresa = :emp"), {{emp, f.empresa}});
+        filtraPositivo(fl, tipo, f, "sc");
         sql = QStringLiteral("select co.id_composicao, co.codigo_ref as codigo, co.descricao, u.uni_003 as unidade, "
                              "coalesce(co.valor_custo, 0) as valor_custo, coalesce(sc.quantidade, 0) as estoque, "
                              "coalesce(co.estoque_minimo, 0) as estoque_minimo, s.descricao as setor") +
@@ -167,8 +194,7 @@ ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
         fl.e(QStringLiteral("m.emp_001 = :emp and m.sit_001 = 4"), {{emp, f.empresa}});
         if (tipo == 14)
             filtraCategoriaEstoque(fl, f);
-        if (tipo == 10 && f.somentePositivo)
-            fl.e(QStringLiteral("sm.quantidade > 0"));
+        filtraPositivo(fl, tipo, f, "sm");
         if (tipo == 11 || tipo == 13)
             filtraSetor(fl, f, QStringLiteral("sm.id_setor"));
         sql = QStringLiteral("select m.mat_001, m.mat_004 as codigo, m.mat_003 as descricao, c.cat_002 as categoria, "
@@ -222,6 +248,7 @@ ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f)
     case 12:
         fl.e(QStringLiteral("co.id_empresa = :emp and co.id_situacao = 4"), {{emp, f.empresa}});
         filtraSetor(fl, f, QStringLiteral("sc.id_setor"));
+        filtraPositivo(fl, tipo, f, "sc");
         sql = QStringLiteral("select co.codigo_ref as codigo, co.descricao, co.valor_custo as preco_venda, "
                              "coalesce(sc.quantidade, 0) as quantidade, u.uni_003 as unidade, '' as categoria, %1 as setor")
                   .arg(QLatin1String(kSetorOuNC)) +
@@ -480,7 +507,6 @@ TfrmRelatorioEstoque::TfrmRelatorioEstoque(QWidget *owner, int tipo) : TfrmModel
     l->addWidget(gbMovimento);
 
     CBestPositivo = new QCheckBox(QStringLiteral("Somente Estoque positivo"), pnPrincipal);
-    CBestPositivo->setChecked(true);
     CBestPositivo->setEnabled(false);
     l->addWidget(CBestPositivo);
 
@@ -495,6 +521,10 @@ TfrmRelatorioEstoque::TfrmRelatorioEstoque(QWidget *owner, int tipo) : TfrmModel
     conecta(btBuscaFornecedor, this, &TfrmRelatorioEstoque::acBuscaFornecedorExecute);
     connect(edCodFornecedor, &QLineEdit::editingFinished, this, [this] { guarded([this] { edCodFornecedorExit(); }); });
     connect(cbRelatorio, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { cbRelatorioChange(); }); });
+    connect(CBestPositivo, &QCheckBox::toggled, this, [this](bool marcado) {
+        if (CBestPositivo->isEnabled())
+            m_somentePositivo[cbRelatorio->currentIndex()] = marcado;
+    });
 
     cbRelatorio->setCurrentIndex(tipo >= 0 && tipo < QtdeRelatoriosEstoque ? tipo : 0);
     cbRelatorioChange();
@@ -512,8 +542,11 @@ void TfrmRelatorioEstoque::cbRelatorioChange()
     gbMovimento->setEnabled(em({1, 2, 8, 15}));
     gbTipoMovimento->setEnabled(em({1, 2, 15}));
     gbDatas->setEnabled(em({1, 2, 8, 15}));
-    if (k == 10)
-        CBestPositivo->setEnabled(true);
+    // Ticked only where it filters the rows, each kind with its own choice.
+    const bool saldos = listaSaldosEstoque(k);
+    const QSignalBlocker bloqueio(CBestPositivo);
+    CBestPositivo->setEnabled(saldos);
+    CBestPositivo->setChecked(saldos && m_somentePositivo.value(k, k == 10));
 }
 
 FiltrosEstoque TfrmRelatorioEstoque::filtros() const
@@ -528,7 +561,7 @@ FiltrosEstoque TfrmRelatorioEstoque::filtros() const
         f.setor = cbSetor->currentData();
     f.tipoMovimento = cbRelatorio->currentIndex() == 8 ? 0 : qMax(0, rgTipoMovimento->checkedId());
     f.fornecedor = cod_fornecedor;
-    f.somentePositivo = CBestPositivo->isChecked();
+    f.somentePositivo = CBestPositivo->isEnabled() && CBestPositivo->isChecked();
     return f;
 }
 

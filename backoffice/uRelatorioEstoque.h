@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -28,8 +29,12 @@ struct FiltrosEstoque {
     QVariant setor;          // a sector id, or invalid for all
     int tipoMovimento = 0;   // 0 all, 1 'E', 2 'S'
     int fornecedor = 0;      // 0 none
-    bool somentePositivo = true;
+    bool somentePositivo = false; // "Somente Estoque positivo": only balances above 0 (kinds of listaSaldosEstoque)
 };
+
+// The kinds whose rows are stock balances of a product or an ingredient in a sector: those that offer
+// "Somente Estoque positivo".
+bool listaSaldosEstoque(int tipo);
 
 // The kind's query with its bound values.
 ConsultaRelatorio MontaSqlEstoque(int tipo, const FiltrosEstoque &f);
@@ -69,6 +74,7 @@ public:
 
 private:
     std::unique_ptr<RelatorioPronto> m_ultimo;
+    QHash<int, bool> m_somentePositivo; // the box's choice per kind; at first ticked for the inventory only
 };
 
 } // namespace backoffice

@@ -115,6 +115,14 @@ TfrmBuscaRegistro::TfrmBuscaRegistro(QWidget *owner, const QString &sql_consulta
         pnAjusteEsquerdo->setFixedWidth(qMax(0, esquerda));
     }
     ckTermoParcialBusca->setChecked(lerConfigTerminal(QStringLiteral("PRE_CKTERMOPARCIALBUSCA"), false));
+    connect(ckTermoParcialBusca, &QCheckBox::toggled, this, [this] {
+        guarded([this] {
+            if (m_buscaAoDigitar)
+                buscaDigitada();
+            else if (!edBusca->text().isEmpty())
+                pesquisa();
+        });
+    });
 }
 
 void TfrmBuscaRegistro::criaTeclado()
@@ -182,7 +190,13 @@ bool TfrmBuscaRegistro::pesquisa()
     m_linhas[m_linhaOrdem] = QStringLiteral("order by ") + nome;
     m_params = params;
     abre();
+    m_buscado = chaveBusca();
     return true;
+}
+
+QString TfrmBuscaRegistro::chaveBusca() const
+{
+    return QString::number(cbCampoFiltro->currentIndex()) + (ckTermoParcialBusca->isChecked() ? u'%' : u' ') + edBusca->text();
 }
 
 void TfrmBuscaRegistro::btPesquisarClick()
@@ -207,6 +221,7 @@ void TfrmBuscaRegistro::buscaDigitada()
         m_linhas[m_linhaBusca] = QStringLiteral(" and false ");
         m_params.clear();
         abre();
+        m_buscado.clear();
         return;
     }
     pesquisa();
@@ -256,7 +271,20 @@ bool TfrmBuscaRegistro::FormKeyDown(QWidget *alvo, QKeyEvent *ev)
             return true;
         }
         if (alvo == edBusca) {
-            btPesquisarClick();
+            // The list of the text shown: its selected row.
+            if (qrBusca->rowCount() > 0 && m_buscado == chaveBusca())
+                btConfirmaClick();
+            else
+                btPesquisarClick();
+            return true;
+        }
+        return false;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        // From the search edit, the arrows move the selected row.
+        if (alvo == edBusca && qrBusca->rowCount() > 0) {
+            const int atual = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().row() : 0;
+            cxGrid1->selectRow(qBound(0, atual + (ev->key() == Qt::Key_Down ? 1 : -1), qrBusca->rowCount() - 1));
             return true;
         }
         return false;
@@ -278,6 +306,17 @@ void TfrmBuscaRegistro::showEvent(QShowEvent *ev)
         guarded([this] { btPesquisarClick(); });
     edBusca->setFocus();
     edBusca->end(false);
+}
+
+void TfrmBuscaRegistro::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Showing gives the edit the focus as a Tab would, selecting its text: a key typed next would replace what
+    // was typed before the lookup opened. The cursor stays at the end instead.
+    if (visible && edBusca->hasSelectedText()) {
+        edBusca->deselect();
+        edBusca->end(false);
+    }
 }
 
 std::optional<QString> BuscaCep(QWidget *owner)

@@ -2,7 +2,9 @@
 // TfrmBuscaRegistro: the record lookup dialog. The caller may pre-fill edBusca, shows it through the
 // dialog service, and reads Tag (1 when a record was chosen) and valor_retorno. With busca_ao_digitar the
 // dialog lists nothing until something is typed and searches again at every change of the text or of the
-// column (a large catalogue is never listed whole); otherwise it opens on the first 1000 rows.
+// column (a large catalogue is never listed whole); otherwise it opens on the first 1000 rows. The first row of
+// a list is selected, and Enter in the search edit confirms it while the list is that of the text shown (else it
+// searches); ticking "Busca por termo parcial" searches again.
 #include "core/Database.h"
 #include "core/ResultModel.h"
 #include "core/uPadrao.h"
@@ -49,6 +51,8 @@ public:
     void btConfirmaClick();
     void btCancelaClick();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *ev) override;
     bool FormKeyDown(QWidget *alvo, QKeyEvent *ev);
@@ -60,6 +64,9 @@ private:
     bool pesquisa();
     void buscaDigitada();
     void criaTeclado();
+    // The text, column and partial choice of a search, to tell whether the list shown is the edit's.
+    QString chaveBusca() const;
+    QString m_buscado;
     QString m_filtro, m_orderBy;
     QVector<int> m_visiveis;
     QStringList m_descricoes, m_linhas;

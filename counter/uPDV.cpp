@@ -83,11 +83,13 @@ bool TfrmPDV::teclaCodigo(QKeyEvent *ev)
     if (t.size() != 1 || ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
     const QChar ch = t.at(0);
-    if (!((ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))))
-        return false;
-    sLetraPesquisa = t;
-    PesquisaProduto(t);
-    return true;
+    const bool letra = (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'));
+    if (letra)
+        sLetraPesquisa = t;
+    // A letter starts the search; every key typed after it, until typing pauses, goes with it.
+    if (letra || buscaLetrasPendente())
+        adiaBuscaLetras();
+    return false;
 }
 
 void TfrmPDV::acCancelaItemExecute()

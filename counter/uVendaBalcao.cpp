@@ -18,6 +18,7 @@
 #include "tables/uControleMesaItensAcoes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -136,7 +138,13 @@ RegrasFluxoVenda regrasFluxo(TelaVenda t)
 
 } // namespace
 
-TfrmVendaBase::TfrmVendaBase(QWidget *owner, TelaVenda t) : TfrmModelo(owner), FluxoVenda(this, regrasFluxo(t)), tela(t) {}
+TfrmVendaBase::TfrmVendaBase(QWidget *owner, TelaVenda t) : TfrmModelo(owner), FluxoVenda(this, regrasFluxo(t)), tela(t)
+{
+    m_buscaLetras = new QTimer(this);
+    m_buscaLetras->setSingleShot(true);
+    m_buscaLetras->setInterval(250);
+    connect(m_buscaLetras, &QTimer::timeout, this, [this] { guarded([this] { abreBuscaLetras(); }); });
+}
 
 TfrmVendaBase::~TfrmVendaBase() = default;
 
@@ -526,8 +534,35 @@ void TfrmVendaBase::mostraBusca()
     lbTotalProduto->setText(total.toBr(2));
 }
 
+void TfrmVendaBase::adiaBuscaLetras()
+{
+    m_buscaLetras->start();
+}
+
+bool TfrmVendaBase::buscaLetrasPendente() const
+{
+    return m_buscaLetras->isActive();
+}
+
+void TfrmVendaBase::abreBuscaLetras()
+{
+    m_buscaLetras->stop();
+    // Not over another window of the screen (the letters stay in the box).
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != window())
+        return;
+    const QString texto = edCodProduto->text().trimmed();
+    edCodProduto->clear();
+    if (!texto.isEmpty())
+        PesquisaProduto(texto);
+}
+
 void TfrmVendaBase::edCodProdutoEnter()
 {
+    if (buscaLetrasPendente()) {
+        abreBuscaLetras();
+        return;
+    }
     const QString texto = edCodProduto->text().trimmed();
     if (pdv()) {
         if (texto.isEmpty())
@@ -751,6 +786,7 @@ void TfrmVendaBase::insereItem(bool limpaObservacao)
 // The company's active products for the search and the view.
 void TfrmVendaBase::PesquisaProduto(const QString &texto)
 {
+    m_buscaLetras->stop();
     vaiPara(Etapa::Codigo);
     const QString estoque = QStringLiteral(", coalesce((select s.quantidade from setor_estoque_material s where s.id_material = MAT.MAT_001 "
                                            "and s.id_empresa = MAT.EMP_001 and s.id_setor = MAT.ID_SETOR), 0.0) as estoque, fn_situacoes(MAT.SIT_001) ");
@@ -788,6 +824,10 @@ void TfrmVendaBase::PesquisaProduto(const QString &texto)
 
 void TfrmVendaBase::acPesquisarItemExecute()
 {
+    if (buscaLetrasPendente()) {
+        abreBuscaLetras();
+        return;
+    }
     const QString texto = edCodProduto->text().trimmed();
     PesquisaProduto(pdv() ? sLetraPesquisa : !texto.isEmpty() && !ehCodigo(texto) ? texto : QString());
 }

@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -147,6 +148,11 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
     // A key typed in the code box other than Enter; true when the screen took it.
     virtual bool teclaCodigo(QKeyEvent *) { return false; }
+    // Letters typed in the code box go on into it until typing pauses (or Enter), and then the product search opens
+    // with all of it: a search opened at the first key would lose the keys typed while its window opens.
+    void adiaBuscaLetras();
+    void abreBuscaLetras();
+    bool buscaLetrasPendente() const;
     virtual void mostraEstado() {}
 
     QHBoxLayout *m_meio = nullptr; // the item list and the side panel
@@ -155,6 +161,7 @@ protected:
     bool m_mostrado = false;
     bool m_entrando = false;
     bool m_insercaoDireta = false;
+    QTimer *m_buscaLetras = nullptr;
 };
 
 class TfrmVendaBalcao : public TfrmVendaBase {

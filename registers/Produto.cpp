@@ -668,6 +668,11 @@ ResultadoNcm verificaNcm(Connection &c, const QString &ncm)
     return res;
 }
 
+bool ncmOitoDigitos(const QString &ncm)
+{
+    return ncm.size() == 8 && std::all_of(ncm.begin(), ncm.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
 // ---- Ingredients, optionals and combo items ----
 
 bool quantidadeIngredienteValida(const std::optional<Quantity> &q)

@@ -182,6 +182,8 @@ struct ResultadoNcm {
     std::optional<QString> cest; // the first CEST of the NCM in code order
 };
 ResultadoNcm verificaNcm(core::Connection &c, const QString &ncm);
+// A full NCM code as written: eight digits, no dots.
+bool ncmOitoDigitos(const QString &ncm);
 
 // ---- Ingredients, optionals and combo items ----
 

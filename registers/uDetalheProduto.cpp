@@ -1718,10 +1718,15 @@ void TfrmDetalheProduto::edNcmExit()
         return;
     const ResultadoNcm r = verificaNcm(conexao(), ncm);
     if (!r.encontrado) {
-        aviso(r.semTabela ? QStringLiteral("A tabela de NCM ainda não foi baixada: sem ela o NCM não pode ser conferido.\r\n"
-                                           "Baixe-a em \"8 - CONFIGURAÇÃO DO SISTEMA\" > \"ATUALIZAR NCMS\", botão "
-                                           "\"Atualizar Tabela NCM\", e informe o NCM de novo.")
-                          : QStringLiteral("NCM não encontrado!"));
+        // Without a table (not downloaded, or the download failed) a code of eight digits is kept unchecked.
+        if (r.semTabela && ncmOitoDigitos(ncm)) {
+            aviso(QStringLiteral("O NCM %1 foi mantido sem ser conferido: a tabela de NCM não está disponível (ainda não foi "
+                                 "baixada ou o download falhou).\r\nPara conferi-lo, baixe a tabela em \"8 - CONFIGURAÇÃO DO "
+                                 "SISTEMA\" > \"ATUALIZAR NCMS\", botão \"Atualizar Tabela NCM\".")
+                      .arg(ncm));
+            return;
+        }
+        aviso(r.semTabela ? QStringLiteral("NCM inválido! O NCM tem 8 dígitos, sem pontos.") : QStringLiteral("NCM não encontrado!"));
         qrProduto.setValue(QStringLiteral("ncm"), QVariant());
         edNcm->setFocus();
         throw Abort();

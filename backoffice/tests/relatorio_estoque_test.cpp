@@ -88,8 +88,8 @@ TEST_F(RelatorioEstoqueTeste, EachKindGivesItsRowsUnderItsFilters)
         {8, 3, {}},                                               // issue date in the period
         {8, 0, [](FiltrosEstoque &f) { f.fornecedor = 7; }},
         {9, 3, {}},
-        {10, 2, {}},
-        {10, 3, [](FiltrosEstoque &f) { f.somentePositivo = false; }},
+        {10, 2, [](FiltrosEstoque &f) { f.somentePositivo = true; }},
+        {10, 3, {}},
         {11, 3, {}},
         {11, 1, [](FiltrosEstoque &f) { f.setor = 2; }},
         {12, 3, {}},
@@ -127,8 +127,7 @@ TEST_F(RelatorioEstoqueTeste, AProductWithTwoSectorBalancesIsListedOncePerSector
     EXPECT_EQ(r->dados->value(2, QStringLiteral("codigo")).toString(), QStringLiteral("X01"));
     EXPECT_EQ(r->dados->value(2, QStringLiteral("quantidade")).value<core::Currency>(), core::Currency());
     // Kind 10 without "Somente Estoque positivo": no stock row gives an empty quantity and total.
-    FiltrosEstoque f = filtros();
-    f.somentePositivo = false;
+    const FiltrosEstoque f = filtros();
     auto inv = RelatorioEstoque(testsupport::db(), 10, f);
     ASSERT_EQ(inv->linhas(), 3);
     EXPECT_EQ(inv->dados->value(2, QStringLiteral("codigo")).toString(), QStringLiteral("X01"));
@@ -233,4 +232,114 @@ TEST_F(RelatorioEstoqueTeste, TheScreenPrintsWritesTheSpreadsheetAndChecksTheSup
     EXPECT_EQ(linhas[1], QStringLiteral("Quantidade|Vl. Estoque|Unidade|Categoria|Código|Descrição|Setor"));
     // Quantities are numbers in the sheet.
     EXPECT_EQ(linhas[2], QStringLiteral("4"));
+}
+
+// "Somente Estoque positivo" ticked: each kind of stock balances lists only balances above 0, and each of its
+// totals adds only those. Ticked before only for the inventory, the box stayed ticked beside "Estoque atual", whose
+// "QTD. TOTAL" added the negative balances it listed.
+TEST_F(RelatorioEstoqueTeste, APositiveOnlyListingHasNoBalanceAtOrBelowZeroAndTotalsOnlyThose)
+{
+    relatorios::exec(QStringLiteral(
+        "insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, mat_012, cat_001, uni_001, sit_001) values "
+        "  (4, 1, 'AGUA', 'A04', 2, 1.5, 1, 1, 4);"
+        "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) values "
+        "  (2, 1, 1, -3), (2, 2, 1, 0.5), (4, 1, 1, 0), (4, 2, 1, -2);"
+        "insert into setor_estoque_composicao (id_composicao, id_setor, id_empresa, quantidade) values (2, 2, 1, -4), (3, 1, 1, 0)"));
+    // Every balance of company 1 in thousandths: product or ingredient, active, category, sector, quantity, cost in cents.
+    struct Saldo {
+        bool produto, ativo;
+        QString categoria, setor;
+        qint64 milesimos, custo;
+    };
+    const QList<Saldo> saldos = {
+        {true, true, QStringLiteral("BEBIDAS"), QStringLiteral("COZINHA"), 10000, 200},  // R01
+        {true, true, QStringLiteral("BEBIDAS"), QStringLiteral("BAR"), 4000, 200},       // R01
+        {true, false, QStringLiteral("BEBIDAS"), QStringLiteral("COZINHA"), 2000, 100},  // P03, inactive
+        {true, true, QStringLiteral("LANCHES"), QStringLiteral("COZINHA"), -3000, 800},  // X01
+        {true, true, QStringLiteral("LANCHES"), QStringLiteral("BAR"), 500, 800},        // X01
+        {true, true, QStringLiteral("BEBIDAS"), QStringLiteral("COZINHA"), 0, 150},      // A04
+        {true, true, QStringLiteral("BEBIDAS"), QStringLiteral("BAR"), -2000, 150},      // A04
+        {false, true, QString(), QStringLiteral("COZINHA"), 5000, 0},                    // C1
+        {false, true, QString(), QStringLiteral("BAR"), 8000, 0},                        // C1
+        {false, true, QString(), QStringLiteral("COZINHA"), 3000, 0},                    // C2
+        {false, true, QString(), QStringLiteral("BAR"), -4000, 0},                       // C2
+        {false, false, QString(), QStringLiteral("COZINHA"), 0, 0},                      // C3, inactive
+    };
+    const auto quantidade = [](qint64 milesimos) {
+        QString t = QString::number(milesimos / 1000);
+        QString decimais = QStringLiteral("%1").arg(milesimos % 1000, 3, 10, QLatin1Char('0'));
+        while (decimais.endsWith(QLatin1Char('0')))
+            decimais.chop(1);
+        return decimais.isEmpty() ? t : t + QLatin1Char(',') + decimais;
+    };
+    enum Grupo { Nenhum, Categoria, Setor };
+    struct Caso {
+        int tipo;
+        bool produtos, soAtivos;
+        Grupo grupo;
+        const char *campo, *rotulo;
+        bool ultimoNumero; // the quantity's total is the last number of its line (else the first)
+    };
+    const Caso casos[] = {
+        {0, true, false, Nenhum, "estoque", "QTD. TOTAL", true},  // one unit: one run
+        {3, false, false, Setor, "estoque", "QTD. TOTAL", true},
+        {5, true, true, Nenhum, "quantidade", "TOTAL", false},
+        {9, true, true, Categoria, "quantidade", "Quantidade Total", true},
+        {10, true, true, Nenhum, "quantidade", "VALOR TOTAL EM ESTOQUE R$", true},
+        {11, true, true, Setor, "quantidade", "Quantidade Total", false},
+        {12, false, true, Setor, "quantidade", "Quantidade Total", false},
+        {13, true, true, Setor, "quantidade", "Quantidade Total", false},
+    };
+    TfrmRelatorioEstoque t(nullptr, 0);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tipo);
+        t.cbRelatorio->setCurrentIndex(c.tipo);
+        ASSERT_TRUE(t.CBestPositivo->isEnabled());
+        // Each kind keeps its listing as it was until the box is ticked; the inventory starts ticked.
+        EXPECT_EQ(t.CBestPositivo->isChecked(), c.tipo == 10);
+        t.CBestPositivo->setChecked(true);
+        dialogos.clear();
+        t.btConfirma->click();
+        const RelatorioPronto *r = t.ultimoRelatorio();
+        ASSERT_TRUE(r);
+        // The totals in group order (sector and category names sort as the report's groups).
+        QMap<QString, qint64> somas;
+        int positivos = 0;
+        for (const Saldo &s : saldos) {
+            if (s.produto != c.produtos || (c.soAtivos && !s.ativo) || s.milesimos <= 0)
+                continue;
+            ++positivos;
+            const QString grupo = c.grupo == Setor ? s.setor : c.grupo == Categoria ? s.categoria : QString();
+            somas[grupo] += c.tipo == 10 ? s.milesimos * s.custo : s.milesimos;
+        }
+        ASSERT_EQ(r->linhas(), positivos);
+        for (int i = 0; i < r->linhas(); ++i)
+            EXPECT_GT(r->dados->value(i, QLatin1String(c.campo)).value<core::Currency>(), core::Currency()) << "row " << i;
+        QStringList esperadas;
+        for (const qint64 soma : somas)
+            esperadas << (c.tipo == 10 ? QStringLiteral("%1,%2").arg(soma / 100000).arg(soma / 1000 % 100, 2, 10, QLatin1Char('0'))
+                                       : quantidade(soma));
+        QStringList impressas;
+        for (const QString &linha : relatorios::textoPdf(r->relatorio->prepare()).split(QLatin1Char('\n'))) {
+            const QStringList palavras = linha.simplified().split(QLatin1Char(' '));
+            const QString rotulo = QLatin1String(c.rotulo);
+            if (!linha.contains(rotulo) || (rotulo == QLatin1String("TOTAL") && linha.contains(QStringLiteral("VALOR"))))
+                continue;
+            impressas << (c.ultimoNumero ? palavras.last() : palavras.first());
+        }
+        EXPECT_EQ(impressas, esperadas);
+    }
+    // Back on "Estoque atual", its own choice (ticked above); unticked, it lists the balances at and below 0 again.
+    t.cbRelatorio->setCurrentIndex(0);
+    EXPECT_TRUE(t.CBestPositivo->isChecked());
+    t.CBestPositivo->setChecked(false);
+    t.btConfirma->click();
+    ASSERT_TRUE(t.ultimoRelatorio());
+    EXPECT_EQ(t.ultimoRelatorio()->linhas(), 7);
+    // The kinds that are not balances leave it unticked and disabled.
+    for (int tipo : {1, 2, 4, 6, 7, 8, 14, 15}) {
+        t.cbRelatorio->setCurrentIndex(tipo);
+        EXPECT_FALSE(t.CBestPositivo->isEnabled()) << tipo;
+        EXPECT_FALSE(t.CBestPositivo->isChecked()) << tipo;
+    }
 }

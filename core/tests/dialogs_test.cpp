@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +150,62 @@ TEST_F(dialogs_busca, SearchAsTypedListsNothingFirstThenEachChange)
     auto g = busca(QStringLiteral("emp_001 = 1"), true);
     g->edBusca->setText(QStringLiteral("mi"));
     EXPECT_EQ(nomes(*g), QStringList{QStringLiteral("MILHO")});
+}
+
+// Opened with text already typed, the lookup lists its rows with the first selected and one Enter in the search edit
+// confirms it (the arrows pick another); a text changed since the list was made is searched first.
+TEST_F(dialogs_busca, OpenedWithTypedTextOneEnterConfirmsTheFirstRow)
+{
+    apoio::insereUnidade(4, 1, QStringLiteral("ARROZ INTEGRAL"), QStringLiteral("AI"));
+    struct Caso {
+        bool aoDigitar;
+        int setas; // Down presses before Enter
+        int escolhido;
+    };
+    for (const Caso &c : {Caso{false, 0, 1}, Caso{true, 0, 1}, Caso{true, 1, 4}, Caso{false, 3, 4}}) {
+        SCOPED_TRACE(::testing::Message() << "as typed " << c.aoDigitar << ", down " << c.setas);
+        auto f = busca(QStringLiteral("emp_001 = 1"), c.aoDigitar);
+        f->edBusca->setText(QStringLiteral("arr"));
+        f->show();
+        ASSERT_EQ(nomes(*f), (QStringList{QStringLiteral("ARROZ"), QStringLiteral("ARROZ INTEGRAL")}));
+        const QModelIndexList selecionadas = f->cxGrid1->selectionModel()->selectedRows();
+        ASSERT_EQ(selecionadas.size(), 1);
+        EXPECT_EQ(selecionadas[0].row(), 0);
+        for (int i = 0; i < c.setas; ++i)
+            QTest::keyClick(f->edBusca, Qt::Key_Down);
+        QTest::keyClick(f->edBusca, Qt::Key_Return);
+        EXPECT_EQ(f->Tag, 1);
+        EXPECT_EQ(f->valor_retorno.toInt(), c.escolhido);
+    }
+    auto g = busca();
+    g->edBusca->setText(QStringLiteral("arr"));
+    g->show();
+    g->edBusca->setText(QStringLiteral("mi"));
+    QTest::keyClick(g->edBusca, Qt::Key_Return); // searches the new text
+    EXPECT_EQ(g->Tag, 0);
+    EXPECT_EQ(nomes(*g), QStringList{QStringLiteral("MILHO")});
+    ASSERT_EQ(g->focusWidget(), g->cxGrid1); // then Enter on its rows
+    QTest::keyClick(g->cxGrid1, Qt::Key_Return);
+    EXPECT_EQ(g->Tag, 1);
+    EXPECT_EQ(g->valor_retorno.toInt(), 3);
+}
+
+// Ticking or unticking "Busca por termo parcial" searches the text again at once.
+TEST_F(dialogs_busca, TickingPartialSearchSearchesAgainAtOnce)
+{
+    for (bool aoDigitar : {false, true}) {
+        SCOPED_TRACE(aoDigitar);
+        auto f = busca(QStringLiteral("emp_001 = 1"), aoDigitar);
+        f->show();
+        f->edBusca->setText(QStringLiteral("arroz"));
+        if (!aoDigitar)
+            QTest::keyClick(f->edBusca, Qt::Key_Return);
+        ASSERT_EQ(nomes(*f), QStringList{QStringLiteral("ARROZ")});
+        f->ckTermoParcialBusca->setChecked(true);
+        EXPECT_EQ(nomes(*f), (QStringList{QStringLiteral("ARROZ"), QStringLiteral("FEIJAO ARROZ")}));
+        f->ckTermoParcialBusca->setChecked(false);
+        EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("ARROZ")});
+    }
 }
 
 TEST_F(dialogs_busca, LookupBehindAnEdit)

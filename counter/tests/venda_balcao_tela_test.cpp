@@ -571,15 +571,69 @@ TEST_F(tela_balcao, CheckoutNumberLabelsAndInactiveProducts)
         EXPECT_TRUE(g.edCodProduto->text().isEmpty());
     }
     EXPECT_EQ(itens(v), antes);
-    // A letter opens the search with it.
+    // A letter opens the search with it (once typing pauses).
     QString procurado;
     dialogos.answerDialog([&](QDialog *d) {
         procurado = qobject_cast<TfrmBuscaRegistro *>(d)->edBusca->text();
         return 0;
     });
     QTest::keyClick(g.edCodProduto, Qt::Key_P);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !procurado.isEmpty(); }, 30000));
     EXPECT_EQ(procurado, QStringLiteral("p"));
     EXPECT_TRUE(g.edCodProduto->text().isEmpty());
+}
+
+// Letters typed key by key into the checkout's code box reach its search all and in order, whatever follows them,
+// and the keys typed once it is open go after them; Enter opens it at once with what was typed. The counter's box
+// keeps the letters until Enter, which opens the search with them.
+TEST_F(tela_balcao, KeysTypedIntoTheCodeBoxAllReachTheSearchInOrder)
+{
+    TfrmPDV f(nullptr);
+    TfrmVendaBalcao b(nullptr);
+    struct Visto {
+        int aberturas = 0;
+        QString texto, selecionado, depois;
+    };
+    const auto responde = [this](Visto &v) {
+        dialogos.answerDialog([&v](QDialog *d) {
+            auto *busca = qobject_cast<TfrmBuscaRegistro *>(d);
+            ++v.aberturas;
+            v.texto = busca->edBusca->text();
+            v.selecionado = busca->edBusca->selectedText();
+            QTest::keyClicks(busca->edBusca, QStringLiteral("z9"));
+            v.depois = busca->edBusca->text();
+            return int(QDialog::Rejected);
+        });
+    };
+    struct Caso {
+        TfrmVendaBase *tela;
+        const char *teclas;
+        bool enter;
+    };
+    const Caso casos[] = {{&f, "abc*1", false}, {&f, "2*xy", false}, {&f, "pao", true}, {&b, "abc*1", true}};
+    Visto vistos[std::size(casos)]; // each outlives its scripted answer
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.teclas);
+        Visto &v = vistos[&c - casos];
+        responde(v);
+        QTest::keyClicks(c.tela->edCodProduto, QLatin1String(c.teclas));
+        if (c.enter)
+            QTest::keyClick(c.tela->edCodProduto, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return v.aberturas > 0; }, 30000));
+        QTest::qWait(400); // no second search opens later
+        EXPECT_EQ(v.aberturas, 1);
+        EXPECT_EQ(v.texto, QLatin1String(c.teclas));
+        EXPECT_TRUE(v.selecionado.isEmpty()) << v.selecionado.toStdString();
+        EXPECT_EQ(v.depois, QLatin1String(c.teclas) + QStringLiteral("z9"));
+        EXPECT_TRUE(c.tela->edCodProduto->text().isEmpty());
+    }
+    // A code of digits is not a search.
+    dialogos.clear();
+    QTest::keyClicks(f.edCodProduto, QStringLiteral("790"));
+    QTest::qWait(400);
+    EXPECT_EQ(f.edCodProduto->text(), QStringLiteral("790"));
+    for (const testsupport::ShownDialog &d : dialogos.shown())
+        EXPECT_NE(d.className, QStringLiteral("core::TfrmBuscaRegistro"));
 }
 
 TEST_F(tela_balcao, CheckoutCancelHoldResumeAndFinish)

@@ -500,22 +500,45 @@ TEST_F(produto, DefinirTributadoSetsTheCodesAndLeavesTheRates)
               QStringLiteral("0/5102/0/102/49/49/7.00/1.65/7.60/6102"));
 }
 
-// A new database has no NCM table yet: the check says so and where to download it, instead of "NCM não
-// encontrado!" for every code.
-TEST_F(produto, WithoutTheNcmTableTheCheckSaysWhereToDownloadIt)
+// Without the NCM table (never downloaded, or its download failed) an NCM of eight digits is kept unchecked with a
+// message saying so and where the table is downloaded, so the product's NF-e items still take it; any other text is
+// refused.
+TEST_F(produto, WithoutTheNcmTableAnEightDigitCodeIsKeptUncheckedAndAnyOtherRefused)
 {
     exec(QStringLiteral("delete from ibpt; delete from ncm"));
     insere(1, QStringLiteral("A"), QStringLiteral("SUCO"), "10.00", "0");
     TfrmDetalheProduto f(nullptr, 1);
     f.show();
     f.btEditar->click();
+    const QString mantido = QStringLiteral("O NCM 21069090 foi mantido sem ser conferido: a tabela de NCM não está disponível");
+    const QString invalido = QStringLiteral("NCM inválido! O NCM tem 8 dígitos, sem pontos.");
+    const struct {
+        const char *ncm;
+        QString mensagem; // its start
+        const char *fica;
+    } casos[] = {
+        {"21069090", mantido, "21069090"},
+        {"1234", invalido, ""},
+        {"2106.90.90", invalido, ""},
+        {"2106909A", invalido, ""},
+        {"210690901", invalido, ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ncm);
+        dialogos.clear();
+        f.edNcm->setText(QString::fromLatin1(c.ncm));
+        sai(f.edNcm);
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].startsWith(c.mensagem)) << mensagens()[0].toStdString();
+        EXPECT_EQ(f.edNcm->text(), QString::fromLatin1(c.fica));
+    }
     dialogos.clear();
     f.edNcm->setText(QStringLiteral("21069090"));
     sai(f.edNcm);
     ASSERT_EQ(mensagens().size(), 1);
-    EXPECT_TRUE(mensagens()[0].startsWith(QStringLiteral("A tabela de NCM ainda não foi baixada"))) << mensagens()[0].toStdString();
     EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"ATUALIZAR NCMS\""))) << mensagens()[0].toStdString();
-    EXPECT_TRUE(f.edNcm->text().isEmpty());
+    f.btSalvar->click();
+    EXPECT_EQ(valor(QStringLiteral("select ncm from materiais where mat_001 = 1")).toString(), QStringLiteral("21069090"));
 }
 
 TEST_F(produto, NcmCheckAgainstTheTaxTable)
