@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace core {
 
@@ -118,6 +119,10 @@ Currency leMoeda(const QString &texto, const QString &campo, const FormatoNumero
     if (v)
         return *v;
     aviso(motivo);
+    // A field left by the user takes the focus back once the move is over.
+    auto *numero = qobject_cast<CampoNumero *>(foco);
+    if (numero && numero->marcaRecusa())
+        foco = nullptr;
     if (foco) {
         foco->setFocus();
         if (auto *ed = qobject_cast<QLineEdit *>(foco))
@@ -218,6 +223,8 @@ CampoNumero::CampoNumero(QWidget *parent, const QString &campo, TipoNumero tipo,
     if (casas >= 0)
         m_formato.casas = qMin(casas, tipo == TipoNumero::Quantidade ? 3 : 4);
     setAlignment(Qt::AlignRight);
+    connect(this, &QLineEdit::editingFinished, this, [this] { m_terminou = true; });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_recusado.reset(); });
 }
 
 std::optional<Currency> CampoNumero::valorLido(QString *motivo) const
@@ -245,6 +252,33 @@ void CampoNumero::setQuantidade(Quantity q)
     setText(textoNumero(q, qMin(m_formato.casas, 3)));
 }
 
+bool CampoNumero::marcaRecusa()
+{
+    m_recusado = text();
+    m_recusou = true;
+    m_volta = m_volta || m_saindo;
+    return m_saindo;
+}
+
+void CampoNumero::focusOutEvent(QFocusEvent *ev)
+{
+    // Another window coming up (a message, a popup) is no exit.
+    const bool sai = ev->reason() != Qt::ActiveWindowFocusReason && ev->reason() != Qt::PopupFocusReason;
+    m_saindo = sai;
+    m_terminou = m_volta = false;
+    QLineEdit::focusOutEvent(ev);
+    if (sai && !m_terminou && recusado())
+        Q_EMIT editingFinished();
+    m_saindo = false;
+    if (m_volta)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isEnabled() && !hasFocus()) {
+                setFocus(Qt::OtherFocusReason);
+                selectAll();
+            }
+        });
+}
+
 void CampoNumero::keyPressEvent(QKeyEvent *ev)
 {
     // The keypad's point is the decimal key, whatever the keyboard's layout.
@@ -252,7 +286,11 @@ void CampoNumero::keyPressEvent(QKeyEvent *ev)
         insert(QStringLiteral(","));
         return;
     }
+    m_recusou = false;
     QLineEdit::keyPressEvent(ev);
+    // Enter on a text refused goes no further (no default button pressed on top of the refusal).
+    if (m_recusou && (ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter))
+        ev->accept();
 }
 
 } // namespace core

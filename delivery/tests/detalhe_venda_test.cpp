@@ -7,6 +7,7 @@
 #include "core/uBuscaRegistro.h"
 #include "delivery/RegrasDetalheVenda.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -464,6 +465,55 @@ TEST_F(DetalheVenda, TaxaQueNaoSeLeERecusadaENadaSeGrava)
     }
     f->edTaxaEntrega->setText(QStringLiteral("6,50"));
     Q_EMIT f->edTaxaEntrega->editingFinished();
+    EXPECT_EQ(f->qrVenda->acrescimo, M("6.50"));
+    EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("6,50"));
+}
+
+// Typed as a user types it: each way out of the field (Enter, Tab, Tab again) refuses the fee again and
+// brings the focus back; recomputing the totals does not put the old fee back over it; saving refuses it.
+TEST_F(DetalheVenda, TaxaNegativaDigitadaERecusadaACadaSaidaENadaSeGrava)
+{
+    chaves::CKPERMITEALTERARTAXADELIVERY.gravar(true);
+    auto f = novo(CLI_BAIRRO_TAXA);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    const int id = f->id_venda;
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 1, 5, 5, 4)")
+                     .arg(id));
+    f->CarregaListas();
+    const QString antes = linhas(QStringLiteral("select ven_008, sit_001 from venda where ven_001 = %1").arg(id));
+    f->edTaxaEntrega->setFocus();
+    f->edTaxaEntrega->selectAll();
+    QTest::keyClicks(f->edTaxaEntrega, QStringLiteral("-5"));
+    for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Tab}) {
+        SCOPED_TRACE(int(tecla));
+        dialogos.clear();
+        QTest::keyClick(QApplication::focusWidget(), tecla);
+        QTest::qWait(20);
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Taxa de Entrega\""))) << mensagens()[0].toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), f->edTaxaEntrega);
+        EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("-5"));
+        EXPECT_EQ(f->qrVenda->acrescimo, M("5.00"));
+    }
+    f->AtualizaTotalVenda();
+    EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("-5"));
+    dialogos.clear();
+    f->btConfirmar->click();
+    EXPECT_TRUE(modais().isEmpty());
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Taxa de Entrega\"")));
+    EXPECT_EQ(linhas(QStringLiteral("select ven_008, sit_001 from venda where ven_001 = %1").arg(id)), antes);
+    // Mended, it is taken on the way out and the focus moves on.
+    dialogos.clear();
+    f->edTaxaEntrega->setFocus();
+    f->edTaxaEntrega->selectAll();
+    QTest::keyClicks(f->edTaxaEntrega, QStringLiteral("6,50"));
+    QTest::keyClick(f->edTaxaEntrega, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_TRUE(mensagens().isEmpty());
+    EXPECT_NE(QApplication::focusWidget(), f->edTaxaEntrega);
     EXPECT_EQ(f->qrVenda->acrescimo, M("6.50"));
     EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("6,50"));
 }
