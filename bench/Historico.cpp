@@ -438,12 +438,12 @@ void BM_ListasDelivery(benchmark::State &state)
     });
 }
 
-// The desk's customer lookup by phone, the number typed as the customer says it (customer 13's, in both
-// databases; only his in either).
+// The desk's customer lookup by phone, the number typed as the customer says it: customer 13's, (11) 5579-4231,
+// in both databases and only his in either.
 void BM_BuscaClienteTelefone(benchmark::State &state)
 {
     emTurnos(state, [](Lado &l) {
-        if (delivery::buscaClientes(*l.c, delivery::TipoBuscaCliente::Telefone, QStringLiteral("1130000013")).size() != 1)
+        if (delivery::buscaClientes(*l.c, delivery::TipoBuscaCliente::Telefone, QStringLiteral("1155794231")).size() != 1)
             throw core::DbError(QStringLiteral("a busca pelo telefone não achou só o cliente 13"));
     });
 }
