@@ -37,6 +37,18 @@ bool inteiroValido(const QString &s)
     return true;
 }
 
+// While a refused field takes the focus back, the field that loses it is not being left by the user.
+int g_devolvendo = 0;
+
+void devolveFoco(QWidget *campo)
+{
+    ++g_devolvendo;
+    campo->setFocus(Qt::OtherFocusReason);
+    if (auto *ed = qobject_cast<QLineEdit *>(campo))
+        ed->selectAll();
+    --g_devolvendo;
+}
+
 QString exemplo(int casas)
 {
     QString e = QStringLiteral("1.234");
@@ -123,11 +135,8 @@ Currency leMoeda(const QString &texto, const QString &campo, const FormatoNumero
     auto *numero = qobject_cast<CampoNumero *>(foco);
     if (numero && numero->marcaRecusa())
         foco = nullptr;
-    if (foco) {
-        foco->setFocus();
-        if (auto *ed = qobject_cast<QLineEdit *>(foco))
-            ed->selectAll();
-    }
+    if (foco)
+        devolveFoco(foco);
     throw Abort();
 }
 
@@ -262,8 +271,8 @@ bool CampoNumero::marcaRecusa()
 
 void CampoNumero::focusOutEvent(QFocusEvent *ev)
 {
-    // Another window coming up (a message, a popup) is no exit.
-    const bool sai = ev->reason() != Qt::ActiveWindowFocusReason && ev->reason() != Qt::PopupFocusReason;
+    // Another window coming up (a message, a popup) is no exit, nor another field refused taking the focus back.
+    const bool sai = ev->reason() != Qt::ActiveWindowFocusReason && ev->reason() != Qt::PopupFocusReason && g_devolvendo == 0;
     m_saindo = sai;
     m_terminou = m_volta = false;
     QLineEdit::focusOutEvent(ev);
@@ -272,10 +281,8 @@ void CampoNumero::focusOutEvent(QFocusEvent *ev)
     m_saindo = false;
     if (m_volta)
         QTimer::singleShot(0, this, [this] {
-            if (isVisible() && isEnabled() && !hasFocus()) {
-                setFocus(Qt::OtherFocusReason);
-                selectAll();
-            }
+            if (isVisible() && isEnabled() && !hasFocus())
+                devolveFoco(this);
         });
 }
 
