@@ -438,6 +438,16 @@ void BM_ListasDelivery(benchmark::State &state)
     });
 }
 
+// The desk's customer lookup by phone, the number typed as the customer says it: customer 13's, (11) 5579-4231,
+// in both databases and only his in either.
+void BM_BuscaClienteTelefone(benchmark::State &state)
+{
+    emTurnos(state, [](Lado &l) {
+        if (delivery::buscaClientes(*l.c, delivery::TipoBuscaCliente::Telefone, QStringLiteral("1155794231")).size() != 1)
+            throw core::DbError(QStringLiteral("a busca pelo telefone não achou só o cliente 13"));
+    });
+}
+
 // ---- reports ----
 
 // A customer's purchase history of this month, detailed: the sales, their totals and their items.
@@ -563,6 +573,7 @@ HISTORICO(BM_VendaBalcaoNFCe, "venda_balcao_nfce");
 HISTORICO(BM_BuscaProdutoCodigo, "busca_produto_codigo");
 HISTORICO(BM_BuscaProdutoNome, "busca_produto_nome");
 HISTORICO(BM_ListasDelivery, "listas_delivery");
+HISTORICO(BM_BuscaClienteTelefone, "busca_cliente_telefone");
 HISTORICO(BM_HistoricoCliente, "historico_cliente");
 HISTORICO(BM_RelatorioDiaProdutos, "relatorio_dia_produtos");
 HISTORICO(BM_RelatorioDiaResumoFinanceiro, "relatorio_dia_tipo32");

@@ -56,15 +56,20 @@ BEGIN
 END;
 $$;
 
--- Customers ini .. ini + n - 1 with a phone, an address and a birthday.
+-- Customers ini .. ini + n - 1 with a phone, an address and a birthday. The phones are spread over their digits
+-- as a city's are (a multiple of the number, different for each): customer 13's are (11) 5579-4231 and
+-- 11999579971.
 CREATE OR REPLACE FUNCTION bench_clientes(p_ini int, p_n int) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     INSERT INTO clientes (cli_001, emp_001, cli_002, cli_012, celular1, cep_004, cli_008, cep_003, cidade_desc, cep_002,
                           sit_001, data_nascimento, saldo_atual, limite_credito)
-    SELECT k, 1, 'CLIENTE ' || lpad(k::text, 6, '0'), '11' || lpad((30000000 + k)::text, 8, '0'),
-           '119' || lpad((80000000 + k)::text, 8, '0'), 'RUA DAS FLORES', (k % 900)::text, 'CENTRO', 'SAO PAULO',
+    SELECT k, 1, 'CLIENTE ' || lpad(k::text, 6, '0'),
+           '(11) ' || left(f.fixo, 4) || '-' || right(f.fixo, 4), '119' || f.celular,
+           'RUA DAS FLORES', (k % 900)::text, 'CENTRO', 'SAO PAULO',
            '01310-100', 4, date '1970-01-01' + (k * 37) % 15000, 0, 0
-      FROM generate_series(p_ini, p_ini + p_n - 1) k;
+      FROM generate_series(p_ini, p_ini + p_n - 1) k,
+           LATERAL (SELECT (20000000 + k::bigint * 7368787 % 60000000)::text AS fixo,
+                           lpad((k::bigint * 9576890767 % 100000000)::text, 8, '0') AS celular) f;
 END;
 $$;
 

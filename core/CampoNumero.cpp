@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace core {
 
@@ -34,6 +35,18 @@ bool inteiroValido(const QString &s)
         if (grupos[i].size() != 3 || !soDigitos(grupos[i]))
             return false;
     return true;
+}
+
+// While a refused field takes the focus back, the field that loses it is not being left by the user.
+int g_devolvendo = 0;
+
+void devolveFoco(QWidget *campo)
+{
+    ++g_devolvendo;
+    campo->setFocus(Qt::OtherFocusReason);
+    if (auto *ed = qobject_cast<QLineEdit *>(campo))
+        ed->selectAll();
+    --g_devolvendo;
 }
 
 QString exemplo(int casas)
@@ -118,11 +131,12 @@ Currency leMoeda(const QString &texto, const QString &campo, const FormatoNumero
     if (v)
         return *v;
     aviso(motivo);
-    if (foco) {
-        foco->setFocus();
-        if (auto *ed = qobject_cast<QLineEdit *>(foco))
-            ed->selectAll();
-    }
+    // A field left by the user takes the focus back once the move is over.
+    auto *numero = qobject_cast<CampoNumero *>(foco);
+    if (numero && numero->marcaRecusa())
+        foco = nullptr;
+    if (foco)
+        devolveFoco(foco);
     throw Abort();
 }
 
@@ -218,6 +232,8 @@ CampoNumero::CampoNumero(QWidget *parent, const QString &campo, TipoNumero tipo,
     if (casas >= 0)
         m_formato.casas = qMin(casas, tipo == TipoNumero::Quantidade ? 3 : 4);
     setAlignment(Qt::AlignRight);
+    connect(this, &QLineEdit::editingFinished, this, [this] { m_terminou = true; });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_recusado.reset(); });
 }
 
 std::optional<Currency> CampoNumero::valorLido(QString *motivo) const
@@ -245,6 +261,31 @@ void CampoNumero::setQuantidade(Quantity q)
     setText(textoNumero(q, qMin(m_formato.casas, 3)));
 }
 
+bool CampoNumero::marcaRecusa()
+{
+    m_recusado = text();
+    m_recusou = true;
+    m_volta = m_volta || m_saindo;
+    return m_saindo;
+}
+
+void CampoNumero::focusOutEvent(QFocusEvent *ev)
+{
+    // Another window coming up (a message, a popup) is no exit, nor another field refused taking the focus back.
+    const bool sai = ev->reason() != Qt::ActiveWindowFocusReason && ev->reason() != Qt::PopupFocusReason && g_devolvendo == 0;
+    m_saindo = sai;
+    m_terminou = m_volta = false;
+    QLineEdit::focusOutEvent(ev);
+    if (sai && !m_terminou && recusado())
+        Q_EMIT editingFinished();
+    m_saindo = false;
+    if (m_volta)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isEnabled() && !hasFocus())
+                devolveFoco(this);
+        });
+}
+
 void CampoNumero::keyPressEvent(QKeyEvent *ev)
 {
     // The keypad's point is the decimal key, whatever the keyboard's layout.
@@ -252,7 +293,11 @@ void CampoNumero::keyPressEvent(QKeyEvent *ev)
         insert(QStringLiteral(","));
         return;
     }
+    m_recusou = false;
     QLineEdit::keyPressEvent(ev);
+    // Enter on a text refused goes no further (no default button pressed on top of the refusal).
+    if (m_recusou && (ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter))
+        ev->accept();
 }
 
 } // namespace core

@@ -83,14 +83,24 @@ public:
     // Shows a value in the locale's form with the field's decimals.
     void setValor(Currency v);
     void setQuantidade(Quantity q);
+    // The text typed was refused and stays as it was (nothing was taken from it).
+    bool recusado() const { return m_recusado && *m_recusado == text(); }
 
 protected:
     void keyPressEvent(QKeyEvent *ev) override;
+    // A text refused and left as it was is refused again on each exit (Qt tells a text's end only once), and a
+    // refusal while the focus moves on brings the focus back once the move is over.
+    void focusOutEvent(QFocusEvent *ev) override;
 
 private:
+    friend Currency leMoeda(const QString &, const QString &, const FormatoNumero &, QWidget *);
+    bool marcaRecusa(); // true while the focus is leaving: it comes back afterwards
+
     QString m_campo;
     TipoNumero m_tipo;
     FormatoNumero m_formato;
+    std::optional<QString> m_recusado;
+    bool m_saindo = false, m_terminou = false, m_volta = false, m_recusou = false;
 };
 
 } // namespace core

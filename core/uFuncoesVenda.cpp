@@ -162,6 +162,11 @@ bool CancelaVenda(Connection &c, const Sessao &s, int id_venda, int id_usuario, 
     return CancelaVenda(c, s, CancelamentoVenda{id_venda, id_usuario, sJust, estorna_caixa, estorna_estoque, estorna_fiado});
 }
 
+QString sqlTotalReduzido(const QString &total, const QString &empresa)
+{
+    return QStringLiteral("%1 - %1 * coalesce((select perc_red from empresas where emp_001 = %2), 0) / 100").arg(total, empresa);
+}
+
 Currency TotalItensVenda(Connection &c, const Sessao &s, int iVenda, bool bFracionadoMaiorValor)
 {
     if (!bFracionadoMaiorValor) {

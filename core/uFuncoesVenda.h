@@ -30,6 +30,11 @@ bool CancelaVenda(Connection &c, const Sessao &s, int id_venda, int id_usuario, 
 // their items (`ite_005`, `acrescimo`).
 Currency TotalItensVenda(Connection &c, const Sessao &s, int iVenda, bool bFracionadoMaiorValor);
 
+// The sale's total less its company's reduction percentage (`empresas.perc_red`), which the sale keeps in
+// `total_venda` beside the total itself (`ven_009`), as fn_calcula_total_venda does: SQL over the statement's
+// expressions for the total and the company.
+QString sqlTotalReduzido(const QString &total, const QString &empresa);
+
 // Marks the sale's account as printed (status 21) by the session's user at the server's time.
 void MudaStatusVendaImpresso(Connection &c, const Sessao &s, int iVenda);
 

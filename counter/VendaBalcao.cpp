@@ -219,9 +219,8 @@ void ArmazemVenda::AtualizaTotalVenda(CabecalhoVenda &h, bool bFracionadoMaiorVa
 {
     h.total_itens = core::TotalItensVenda(m_c, m_s, h.ven_001, bFracionadoMaiorValor);
     h.total_venda = h.acrescimo + h.total_itens - h.desconto;
-    // total_venda is the total less the company's reduction percentage, as the database keeps it for the tables.
-    m_c.exec(QStringLiteral("update venda set ven_009 = :total, total_venda = :total - :total * coalesce((select perc_red "
-                            "from empresas where emp_001 = :emp), 0) / 100 where ven_001 = :venda and emp_001 = :emp"),
+    m_c.exec(QStringLiteral("update venda set ven_009 = :total, total_venda = %1 where ven_001 = :venda and emp_001 = :emp")
+                 .arg(core::sqlTotalReduzido(QStringLiteral(":total"), QStringLiteral(":emp"))),
              Params{{QStringLiteral("total"), v(h.total_venda)}, {QStringLiteral("venda"), h.ven_001}, {QStringLiteral("emp"), h.emp_001}});
 }
 

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Dialogs.h"
 #include "core/EmissorFiscal.h"
+#include "core/uFuncoesVenda.h"
 #include "delivery/RegrasDeliveryFechamento.h"
 #include "tables/ConfirmacaoFechamento.h"
 #include "tables/FiadoFechamento.h"
@@ -57,6 +58,16 @@ void depoisDoFechamento(DialogService &d, const std::function<void()> &passo)
     }
 }
 
+// The total to pay as the sale's total, and less the company's reduction as its reduced total.
+void gravaTotal(Connection &c, const PedidoDelivery &p)
+{
+    c.exec(QStringLiteral("update venda set ven_009 = :total, total_venda = %1 where ven_001 = :venda and emp_001 = :emp")
+               .arg(sqlTotalReduzido(QStringLiteral(":total"), QStringLiteral(":emp"))),
+           Params{{QStringLiteral("total"), moeda(p.valor_total_venda)},
+                  {QStringLiteral("venda"), p.id_venda},
+                  {QStringLiteral("emp"), p.id_empresa}});
+}
+
 bool temDocumentoAutorizado(Connection &c, int emp, int venda)
 {
     const Result r = c.exec(QStringLiteral("select tipofiscal from venda where ven_001 = :venda and emp_001 = :emp"),
@@ -75,13 +86,12 @@ void gravaPagamentoAntecipado(Connection &c, const PedidoDelivery &p)
 {
     const Params pv{{QStringLiteral("venda"), p.id_venda}, {QStringLiteral("emp"), p.id_empresa}};
     c.transaction([&] {
-        c.exec(QStringLiteral("update venda set ven_007 = :desconto, ven_009 = :total, cpf_cliente = :cpf "
-                              "where ven_001 = :venda and emp_001 = :emp"),
+        c.exec(QStringLiteral("update venda set ven_007 = :desconto, cpf_cliente = :cpf where ven_001 = :venda and emp_001 = :emp"),
                Params{{QStringLiteral("desconto"), moeda(p.desconto)},
-                      {QStringLiteral("total"), moeda(p.valor_total_venda)},
                       {QStringLiteral("cpf"), p.cpf_cliente},
                       {QStringLiteral("venda"), p.id_venda},
                       {QStringLiteral("emp"), p.id_empresa}});
+        gravaTotal(c, p);
         c.exec(QStringLiteral("delete from venda_pag_antecipado where id_venda = :venda and id_empresa = :emp"), pv);
         for (const tables::LinhaPagamento &l : p.pagamentos)
             c.exec(QStringLiteral("insert into venda_pag_antecipado (id_venda, id_empresa, valor, id_formapgto, observacao) "
@@ -182,6 +192,8 @@ ResultadoDelivery confirmaDelivery(Connection &c, const Sessao &s, EmissorFiscal
     }
     res.confirmado = true;
     res.encerra_form = true;
+    // The sale closed keeps its reduced total beside the total the closing stored.
+    gravaTotal(c, p);
     if (p.bGlbSoSAT)
         c.exec(QStringLiteral("update venda set sit_001 = :sit where ven_001 = :venda and emp_001 = :emp"),
                Params{{QStringLiteral("sit"), p.sit_001}, {QStringLiteral("venda"), p.id_venda}, {QStringLiteral("emp"), p.id_empresa}});

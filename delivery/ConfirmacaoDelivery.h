@@ -53,7 +53,7 @@ struct ResultadoDelivery {
     tables::ResultadoFechamento fechamento;
 };
 
-// Payment mode's writes in one transaction: the sale's discount, total and consumer tax id, its advance
+// Payment mode's writes in one transaction: the sale's discount, total (and reduced total) and consumer tax id, its advance
 // payments replaced by the payment rows, and the unprinted items released to production.
 void gravaPagamentoAntecipado(core::Connection &c, const PedidoDelivery &p);
 

@@ -17,24 +17,33 @@ QString p(const char *s) { return QString::fromLatin1(s); }
 
 // ---- customers ----
 
+QString sqlBuscaClientes(TipoBuscaCliente tipo)
+{
+    // The condition line between the status and the order; each phone without its separators, the expression
+    // of its index.
+    QStringList telefones;
+    for (const char *coluna : {"cli_012", "cli_013", "cli_014", "celular1", "celular2"})
+        telefones << QStringLiteral("upper(replace(replace(replace(replace(coalesce(%1, ''), '-', ''), ' ', ''), '(', ''), ')', '')) "
+                                    "like upper(:filtro)")
+                         .arg(p(coluna));
+    const QString condicao = tipo == TipoBuscaCliente::Telefone ? QStringLiteral("(") + telefones.join(QStringLiteral(" or ")) + QStringLiteral(")")
+                                                                : QStringLiteral("upper(cli_002) like upper(:filtro)");
+    return QStringLiteral("select cli_001, emp_001, cli_002 as nome, cli_012 as telefone1, cli_013 as telefone2, "
+                          "celular1, celular2, cli_014 as celular3, cep_004 as endereco, cli_008 as endereco_numero, "
+                          "cli_009 as complemento, cep_003 as bairro, cidade_desc as cidade, cep_002 as cep, "
+                          "0.00 as credito_cliente, sit_001 as status, obs_bloqueio from clientes "
+                          "where sit_001 in (4, 5) and ") +
+           condicao + QStringLiteral(" order by cli_002, cli_001");
+}
+
+Params parametrosBuscaClientes(const QString &texto)
+{
+    return Params{{QStringLiteral("filtro"), QVariant(QStringLiteral("%") + texto + QStringLiteral("%"))}};
+}
+
 QList<ClienteBusca> buscaClientes(core::Connection &c, TipoBuscaCliente tipo, const QString &texto)
 {
-    // The condition line between the status and the order; each phone without its separators.
-    const QString semSeparadores = QStringLiteral("upper(replace(replace(replace(replace(coalesce(%1, ''), '-', ''), ' ', ''), '(', ''), ')', '')) "
-                                                  "like upper(:filtro)");
-    const QString condicao =
-        tipo == TipoBuscaCliente::Telefone
-            ? QStringLiteral("(") + semSeparadores.arg(p("cli_012")) + QStringLiteral(" or ") + semSeparadores.arg(p("cli_013")) +
-                  QStringLiteral(" or ") + semSeparadores.arg(p("cli_014")) + QStringLiteral(" or ") + semSeparadores.arg(p("celular1")) +
-                  QStringLiteral(" or ") + semSeparadores.arg(p("celular2")) + QStringLiteral(")")
-            : QStringLiteral("upper(cli_002) like upper(:filtro)");
-    const Result r = c.exec(QStringLiteral("select cli_001, emp_001, cli_002 as nome, cli_012 as telefone1, cli_013 as telefone2, "
-                                           "celular1, celular2, cli_014 as celular3, cep_004 as endereco, cli_008 as endereco_numero, "
-                                           "cli_009 as complemento, cep_003 as bairro, cidade_desc as cidade, cep_002 as cep, "
-                                           "0.00 as credito_cliente, sit_001 as status, obs_bloqueio from clientes "
-                                           "where sit_001 in (4, 5) and ") +
-                                condicao + QStringLiteral(" order by cli_002, cli_001"),
-                            Params{{QStringLiteral("filtro"), QVariant(QStringLiteral("%") + texto + QStringLiteral("%"))}});
+    const Result r = c.exec(sqlBuscaClientes(tipo), parametrosBuscaClientes(texto));
     QList<ClienteBusca> out;
     for (int i = 0; i < r.rowCount(); ++i) {
         ClienteBusca b;

@@ -35,6 +35,10 @@ struct ClienteBusca {
 // Active and blocked customers of every company, by name, whose phones (without "-", " ", "(" and ")") or name
 // hold the typed text; the text is a bound parameter.
 QList<ClienteBusca> buscaClientes(core::Connection &c, TipoBuscaCliente tipo, const QString &texto);
+// The statement of the search and its parameter `filtro`. Each phone is compared as the trigram indexes of the
+// customers' phones hold it (core/sql/2.87.sql), so that the search reads only the customers it finds.
+QString sqlBuscaClientes(TipoBuscaCliente tipo);
+core::Params parametrosBuscaClientes(const QString &texto);
 // "Telefone" or "Cliente": the word of the "não encontrado" question.
 QString palavraBusca(TipoBuscaCliente tipo);
 

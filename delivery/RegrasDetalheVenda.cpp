@@ -4,6 +4,8 @@
 #include "core/Dialogs.h"
 #include "core/Funcao_DB.h"
 #include "core/uFuncoes.h"
+#include "core/uFuncoesVenda.h"
+#include "delivery/RegrasDeliveryFechamento.h"
 #include "settings_print/ChavesConfiguracao.h"
 #include "tables/LancamentoItem.h"
 #include "tables/VendaMesa.h"
@@ -104,7 +106,7 @@ Currency taxaEntrega(bool b_taxa_entrega, const ClienteDelivery *cliente, bool t
 void VendaDetalhe::AtualizaTotal(Currency itens)
 {
     total_itens = itens;
-    total_venda = acrescimo + total_itens - desconto;
+    total_venda = valorTotalVenda(total_itens, acrescimo, desconto);
 }
 
 void VendaDetalhe::recalculaPercentual()
@@ -180,17 +182,21 @@ Params camposVenda(const VendaDetalhe &d)
                   {QStringLiteral("hora_agendamento"), d.hora_agendamento.isValid() ? QVariant(d.hora_agendamento) : QVariant()}};
 }
 
+// The sale's total less the company's reduction, from the total written beside it.
+QString totalReduzido() { return core::sqlTotalReduzido(QStringLiteral(":ven_009"), QStringLiteral(":emp_001")); }
+
 } // namespace
 
 void insereVendaDetalhe(core::Connection &c, const VendaDetalhe &d)
 {
     c.exec(QStringLiteral(
                "insert into venda (ven_001, ven_004, emp_001, ven_002, cli_001, sit_001, ven_023, b_taxa_entrega, usu_001_1, "
-               " dat_001_1, ven_009, ven_024, ven_007, ven_008, id_caixa_abertura, ven_027, cpf_cliente, ven_029, terminal_abertura, "
-               " data_agendamento, hora_agendamento) "
+               " dat_001_1, ven_009, total_venda, ven_024, ven_007, ven_008, id_caixa_abertura, ven_027, cpf_cliente, ven_029, "
+               " terminal_abertura, data_agendamento, hora_agendamento) "
                "values (:ven_001, localtimestamp, :emp_001, :ven_002, :cli_001, :sit_001, 'N', :b_taxa_entrega, :usu_001_1, "
-               " :dat_001_1, :ven_009, :ven_024, :ven_007, :ven_008, :id_caixa_abertura, :ven_027, :cpf_cliente, :ven_029, "
-               " :terminal_abertura, :data_agendamento, :hora_agendamento)"),
+               " :dat_001_1, :ven_009, %1, :ven_024, :ven_007, :ven_008, :id_caixa_abertura, :ven_027, :cpf_cliente, :ven_029, "
+               " :terminal_abertura, :data_agendamento, :hora_agendamento)")
+               .arg(totalReduzido()),
            camposVenda(d));
 }
 
@@ -198,11 +204,12 @@ void atualizaVendaDetalhe(core::Connection &c, const VendaDetalhe &d)
 {
     c.exec(QStringLiteral(
                "update venda set ven_002 = :ven_002, cli_001 = :cli_001, sit_001 = :sit_001, usu_001_1 = :usu_001_1, "
-               " dat_001_1 = :dat_001_1, ven_009 = :ven_009, ven_024 = :ven_024, ven_007 = :ven_007, ven_008 = :ven_008, "
-               " id_caixa_abertura = :id_caixa_abertura, ven_027 = :ven_027, cpf_cliente = :cpf_cliente, "
+               " dat_001_1 = :dat_001_1, ven_009 = :ven_009, total_venda = %1, ven_024 = :ven_024, ven_007 = :ven_007, "
+               " ven_008 = :ven_008, id_caixa_abertura = :id_caixa_abertura, ven_027 = :ven_027, cpf_cliente = :cpf_cliente, "
                " b_taxa_entrega = :b_taxa_entrega, ven_029 = :ven_029, terminal_abertura = :terminal_abertura, "
                " data_agendamento = :data_agendamento, hora_agendamento = :hora_agendamento "
-               "where ven_001 = :ven_001 and emp_001 = :emp_001"),
+               "where ven_001 = :ven_001 and emp_001 = :emp_001")
+               .arg(totalReduzido()),
            camposVenda(d));
 }
 

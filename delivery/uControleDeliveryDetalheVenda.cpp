@@ -359,7 +359,8 @@ void TfrmControleDeliveryDetalheVenda::mostraVenda()
     edData->setText(v.data_cadastro.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     edNroVenda->setText(ha ? QString::number(v.nro_venda) : QString());
     lbStatus->setText(v.status_desc);
-    edTaxaEntrega->setValor(v.acrescimo);
+    if (!edTaxaEntrega->recusado()) // a fee refused stays as typed until it is mended
+        edTaxaEntrega->setValor(v.acrescimo);
     if (edObservacao->toPlainText() != v.observacao)
         edObservacao->setPlainText(v.observacao);
     if (v.data_agendamento.isValid())

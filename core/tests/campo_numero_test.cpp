@@ -1,15 +1,19 @@
 // The money, quantity and percentage input: what reads, what is refused and why, and a bound field that
 // refuses before anything is written.
 #include "core/CampoNumero.h"
+#include "core/Dialogs.h"
 #include "core/Registro.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/forms_apoio.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -102,6 +106,66 @@ TEST(campo_numero, FieldRefusesWithItsNameKeepsTheTextAndShowsTheLocalesForm)
     QTest::keyClick(&kp, Qt::Key_Period, Qt::KeypadModifier);
     QTest::keyClicks(&kp, QStringLiteral("5"));
     EXPECT_EQ(kp.text(), QStringLiteral("12,5"));
+}
+
+// A text left as it was after its refusal is refused on each way out, and the focus comes back to it once the
+// move is over; a second field refused while the first still holds its text takes the focus with one message,
+// the two never handing it and their refusals back and forth.
+TEST(campo_numero, RefusedTextIsRefusedOnEachExitAndTheFocusComesBack)
+{
+    testsupport::ScriptedDialogs dialogos;
+    QDialog janela;
+    auto *layout = new QVBoxLayout(&janela);
+    auto *taxa = new CampoNumero(&janela, QStringLiteral("Taxa"));
+    auto *valor = new CampoNumero(&janela, QStringLiteral("Valor"));
+    auto *outro = new QLineEdit(&janela);
+    for (CampoNumero *c : {taxa, valor}) {
+        layout->addWidget(c);
+        QObject::connect(c, &QLineEdit::editingFinished, &janela, [c] { guarded([c] { c->valor(); }); });
+    }
+    layout->addWidget(outro);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    const QStringList recusaTaxa{QStringLiteral("\"Taxa\" não aceita valor negativo.")};
+    taxa->setFocus();
+    QTest::keyClicks(taxa, QStringLiteral("-5"));
+    for (int vez = 0; vez < 2; ++vez) {
+        dialogos.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(20);
+        EXPECT_EQ(dialogos.messages(), recusaTaxa) << vez;
+        EXPECT_EQ(QApplication::focusWidget(), taxa) << vez;
+    }
+    // Enter on it refuses it once.
+    dialogos.clear();
+    QTest::keyClick(taxa, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(dialogos.messages(), recusaTaxa);
+    EXPECT_EQ(QApplication::focusWidget(), taxa);
+
+    valor->setText(QStringLiteral("abc"));
+    dialogos.clear();
+    guarded([valor] { valor->valor(); }); // as a button checks it
+    QTest::qWait(50);
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Valor\"")));
+    EXPECT_EQ(QApplication::focusWidget(), valor);
+    dialogos.clear();
+    QTest::keyClick(valor, Qt::Key_Tab);
+    QTest::qWait(50);
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].contains(QStringLiteral("\"Valor\"")));
+    EXPECT_EQ(QApplication::focusWidget(), valor);
+
+    // Mended, it lets the focus go.
+    dialogos.clear();
+    valor->selectAll();
+    QTest::keyClicks(valor, QStringLiteral("1,00"));
+    QTest::keyClick(valor, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), outro);
 }
 
 TEST(campo_numero, BoundNumberFieldsRefuseBeforeTheWrite)

@@ -273,9 +273,9 @@ TEST(UpgradeSplitter, KeepsQuotedTextAndBodiesWhole)
 TEST(UpgradeScripts, PagesInOrderEachEndingWithItsVersionRow)
 {
     const auto &pags = TFmScriptsSql::paginas();
-    ASSERT_EQ(pags.size(), 65);
+    ASSERT_EQ(pags.size(), 66);
     EXPECT_EQ(pags.first().versao, QStringLiteral("2.21"));
-    EXPECT_EQ(pags.last().versao, QStringLiteral("2.86"));
+    EXPECT_EQ(pags.last().versao, QStringLiteral("2.87"));
     for (int i = 0; i < pags.size(); ++i) {
         EXPECT_NE(pags[i].versao, QStringLiteral("2.31"));
         if (i > 0) {
@@ -437,6 +437,11 @@ TEST_F(UpgradeDb, EveryTableTheProgramUsesExists)
     for (const char *v : {"view_orbelo", "vw_ifood_events"})
         EXPECT_EQ(contar(*s_novo, QStringLiteral("select count(*) from information_schema.views where table_name='%1'").arg(QLatin1String(v))), 1) << v;
     EXPECT_EQ(contar(*s_novo, QStringLiteral("select count(*) from pg_extension where extname='unaccent'")), 1);
+    // The phone lookup's trigram indexes, one per phone column.
+    EXPECT_EQ(contar(*s_novo, QStringLiteral("select count(*) from pg_extension where extname='pg_trgm'")), 1);
+    EXPECT_EQ(contar(*s_novo, QStringLiteral("select count(*) from pg_indexes where tablename='clientes' and indexname like 'ix_clientes_fone_%' "
+                                             "and indexdef like '%gin_trgm_ops%'")),
+              5);
     const QString reserva = colunas(*s_novo).value(QStringLiteral("reserva_id.chave"));
     EXPECT_EQ(tipoReal(reserva), QStringLiteral("character varying(400)"));
 }
@@ -728,7 +733,7 @@ TEST(UpgradeMigrations, GuardedScriptsRunTwiceWithoutErrorOrDataLoss)
         c->execRaw(cmd);
     const auto antes = colunas(*c);
     for (const auto &p : TFmScriptsSql::paginas()) {
-        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.83", "2.84", "2.85", "2.86"}.contains(p.versao))
+        if (!QStringList{"2.43", "2.45", "2.47", "2.49", "2.64", "2.67", "2.68", "2.69", "2.70", "2.71", "2.72", "2.73", "2.74", "2.75", "2.76", "2.77", "2.78", "2.79", "2.80", "2.81", "2.82", "2.83", "2.84", "2.85", "2.86", "2.87"}.contains(p.versao))
             continue;
         for (int vez = 0; vez < 2; ++vez)
             for (const QString &cmd : TFmScriptsSql::separarComandos(p.texto))

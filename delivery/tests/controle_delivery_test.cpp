@@ -377,6 +377,60 @@ TEST_F(ControleDelivery, BuscasPorTelefoneENomeEPerguntaDeCadastro)
     EXPECT_EQ(nomes(*f), QStringList{QStringLiteral("PEDRO")});
 }
 
+// The phone search finds, through the phones' trigram indexes as without them, the active and blocked customers
+// with the typed text in any of the five phone columns once "-", " ", "(" and ")" are taken out, whatever the case.
+TEST_F(ControleDelivery, BuscaPorTelefonePelosIndicesAchaOsMesmosClientes)
+{
+    db().execRaw(QStringLiteral(R"(
+insert into clientes (cli_001, emp_001, cli_002, sit_001, cli_012, cli_013, cli_014, celular1, celular2) values
+  (80, 10, 'ANTONIO', 4, '(11) 3456-7890', null, null, null, null),
+  (81, 10, 'BRUNA', 4, null, '11 2345-6789', null, null, null),
+  (82, 10, 'CARLA', 4, null, null, '(21)99876-5432', null, null),
+  (83, 10, 'DANIEL', 4, null, null, null, '11987650000', null),
+  (84, 10, 'EDUARDO', 5, '', null, null, null, '(11) 9 8765-0001'),
+  (85, 10, 'FABIO', 2, '(11) 3456-7890', null, null, null, null),
+  (86, 10, 'GABRIELA', 4, '3456-7890 r.12', null, null, null, null);
+analyze clientes;
+)"));
+    struct Caso {
+        const char *texto;
+        const char *achados;
+    } casos[] = {
+        {"34567890", "ANTONIO GABRIELA"},        // the number without its area code, formatted or not
+        {"1134567890", "ANTONIO"},               // with it; the inactive customer with the same phone is left out
+        {"3456", "ANTONIO BRUNA GABRIELA"},      // part of a number, the second phone too
+        {"98765", "CARLA DANIEL EDUARDO JOAO MARIA"}, // every phone column
+        {"987650001", "EDUARDO"},                // spaces inside the number
+        {"998765432", "CARLA"},
+        {"r.12", "GABRIELA"},                    // upper-cased on both sides
+        {"9", "ANTONIO BRUNA CARLA DANIEL EDUARDO GABRIELA JOAO MARIA"}, // too short for a trigram
+        {"77777", ""},
+    };
+    const auto fim = qScopeGuard([] { db().execRaw(QStringLiteral("reset enable_seqscan; reset enable_indexscan; reset enable_bitmapscan")); });
+    for (const char *modo : {"set enable_seqscan = off", "set enable_indexscan = off; set enable_bitmapscan = off"}) {
+        SCOPED_TRACE(modo);
+        db().execRaw(QStringLiteral("reset enable_seqscan; reset enable_indexscan; reset enable_bitmapscan; ") + QLatin1String(modo));
+        for (const Caso &k : casos) {
+            SCOPED_TRACE(k.texto);
+            QStringList nomes;
+            for (const delivery::ClienteBusca &c : delivery::buscaClientes(db(), delivery::TipoBuscaCliente::Telefone, QString::fromUtf8(k.texto)))
+                nomes << c.nome;
+            EXPECT_EQ(nomes.join(QLatin1Char(' ')), QString::fromUtf8(k.achados));
+        }
+    }
+    // The plan reads the five indexes (the planner's choice once a table is large; forced here).
+    db().execRaw(QStringLiteral("reset enable_indexscan; reset enable_bitmapscan; set enable_seqscan = off"));
+    const core::Result plano = db().exec(QStringLiteral("explain ") + delivery::sqlBuscaClientes(delivery::TipoBuscaCliente::Telefone),
+                                         delivery::parametrosBuscaClientes(QStringLiteral("34567890")));
+    QString texto;
+    for (int i = 0; i < plano.rowCount(); ++i)
+        texto += plano.field(i, 0).asString() + QLatin1Char('\n');
+    for (const char *indice : {"ix_clientes_fone_cli_012", "ix_clientes_fone_cli_013", "ix_clientes_fone_cli_014", "ix_clientes_fone_celular1",
+                               "ix_clientes_fone_celular2"})
+        EXPECT_TRUE(texto.contains(QLatin1String(indice))) << indice << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("Seq Scan"))) << texto.toStdString();
+}
+
 TEST_F(ControleDelivery, ClienteBloqueadoEVendaAgendadaNaoAbremPedido)
 {
     insere({85, 73, 19});

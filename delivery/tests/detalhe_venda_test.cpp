@@ -6,7 +6,10 @@
 #include "core/ResultModel.h"
 #include "core/uBuscaRegistro.h"
 #include "delivery/RegrasDetalheVenda.h"
+#include "delivery/uControleDeliveryFinaliza.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -466,6 +469,115 @@ TEST_F(DetalheVenda, TaxaQueNaoSeLeERecusadaENadaSeGrava)
     Q_EMIT f->edTaxaEntrega->editingFinished();
     EXPECT_EQ(f->qrVenda->acrescimo, M("6.50"));
     EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("6,50"));
+}
+
+// Typed as a user types it: each way out of the field (Enter, Tab, Tab again) refuses the fee again and
+// brings the focus back; recomputing the totals does not put the old fee back over it; saving refuses it.
+TEST_F(DetalheVenda, TaxaNegativaDigitadaERecusadaACadaSaidaENadaSeGrava)
+{
+    chaves::CKPERMITEALTERARTAXADELIVERY.gravar(true);
+    auto f = novo(CLI_BAIRRO_TAXA);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    const int id = f->id_venda;
+    db().execRaw(QStringLiteral("insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_002, ite_003, ite_005, sit_001) "
+                                "values (10, %1, 1, 123, 1, 5, 5, 4)")
+                     .arg(id));
+    f->CarregaListas();
+    const QString antes = linhas(QStringLiteral("select ven_008, sit_001 from venda where ven_001 = %1").arg(id));
+    f->edTaxaEntrega->setFocus();
+    f->edTaxaEntrega->selectAll();
+    QTest::keyClicks(f->edTaxaEntrega, QStringLiteral("-5"));
+    for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Tab}) {
+        SCOPED_TRACE(int(tecla));
+        dialogos.clear();
+        QTest::keyClick(QApplication::focusWidget(), tecla);
+        QTest::qWait(20);
+        ASSERT_EQ(mensagens().size(), 1);
+        EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Taxa de Entrega\""))) << mensagens()[0].toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), f->edTaxaEntrega);
+        EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("-5"));
+        EXPECT_EQ(f->qrVenda->acrescimo, M("5.00"));
+    }
+    f->AtualizaTotalVenda();
+    EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("-5"));
+    dialogos.clear();
+    f->btConfirmar->click();
+    EXPECT_TRUE(modais().isEmpty());
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_TRUE(mensagens()[0].contains(QStringLiteral("\"Taxa de Entrega\"")));
+    EXPECT_EQ(linhas(QStringLiteral("select ven_008, sit_001 from venda where ven_001 = %1").arg(id)), antes);
+    // Mended, it is taken on the way out and the focus moves on.
+    dialogos.clear();
+    f->edTaxaEntrega->setFocus();
+    f->edTaxaEntrega->selectAll();
+    QTest::keyClicks(f->edTaxaEntrega, QStringLiteral("6,50"));
+    QTest::keyClick(f->edTaxaEntrega, Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_TRUE(mensagens().isEmpty());
+    EXPECT_NE(QApplication::focusWidget(), f->edTaxaEntrega);
+    EXPECT_EQ(f->qrVenda->acrescimo, M("6.50"));
+    EXPECT_EQ(f->edTaxaEntrega->text(), QStringLiteral("6,50"));
+}
+
+// A delivery typed in the editor, paid in the payment step and finished with its courier keeps its total in
+// venda.total_venda as table and counter sales do: items + fee - discount, less the company's reduction.
+TEST_F(DetalheVenda, VendaFechadaGuardaSeuTotalComTaxaEDesconto)
+{
+    db().execRaw(QStringLiteral(
+        "delete from formapgto where emp_001 = 10; "
+        "insert into formapgto (for_001, emp_001, for_002, sit_001, sfi_codigo, b_fiado, emite_fiscal, tipo_fiscal) "
+        "values (1, 10, 'DINHEIRO', 4, 1, false, false, 0); "
+        "insert into setor_estoque (id_setor, id_empresa, descricao, id_situacao) select 1, 10, 'ALMOXARIFADO', 4 "
+        " where not exists (select 1 from setor_estoque where id_setor = 1 and id_empresa = 10); "
+        "update usuarios set b_funcao_entregador = true where usu_001 = 2"));
+    const auto fim = qScopeGuard([] { db().execRaw(QStringLiteral("delete from formapgto where emp_001 = 10; update empresas set perc_red = 0")); });
+    chaves::CKOCULTAR_MENU_FISCAL.gravar(true); // no payment form issues a fiscal document
+    // Two soft drinks of 5,00 and a calabresa of 32,00, the neighbourhood's fee of 5,00 and 3,00 off.
+    const int centavos = 2 * 500 + 3200 + 500 - 300;
+    const auto reais = [](int c) { return QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); };
+    for (int reducao : {0, 10}) {
+        SCOPED_TRACE(reducao);
+        db().execRaw(QStringLiteral("update empresas set perc_red = %1 where emp_001 = 10").arg(reducao));
+        const QString esperado = reais(centavos) + QLatin1Char('|') + reais(centavos - centavos * reducao / 100);
+        auto f = novo(CLI_BAIRRO_TAXA);
+        const int id = f->id_venda;
+        for (const char *codigo : {"2*123", "801"}) {
+            f->edCodProduto->clear();
+            f->edCodProduto->setText(QString::fromLatin1(codigo));
+            core::guarded([&] { f->edCodProdutoExit(); });
+            f->btInserir->click();
+        }
+        f->edDesconto->setText(QStringLiteral("3,00"));
+        f->edDescontoExit();
+        dialogos.clear();
+        dialogos.answerDialog([&](QDialog *d) {
+            auto *p = dynamic_cast<delivery::TfrmControleDeliveryFechamento *>(d);
+            if (!p)
+                return 0;
+            p->edValorPagamento->setText(reais(centavos).replace(QLatin1Char('.'), QLatin1Char(',')));
+            p->btDinheiro->click();
+            p->btConfirma->click();
+            return p->Tag;
+        });
+        f->btConfirmar->click();
+        ASSERT_EQ(linhas(QStringLiteral("select sit_001 from venda where ven_001 = %1").arg(id)), QStringLiteral("8"));
+        EXPECT_EQ(linhas(QStringLiteral("select ven_009, total_venda from venda where ven_001 = %1").arg(id)), esperado);
+        // The closing writes it too (an order taken by the app comes without it).
+        db().execRaw(QStringLiteral("update venda set total_venda = null where ven_001 = %1").arg(id));
+        {
+            delivery::TfrmControleDeliveryFinaliza finaliza(nullptr, id);
+            finaliza.cbEntregador->setCurrentIndex(finaliza.cbEntregador->findData(SUPERVISOR));
+            dialogos.answer(core::MsgResult::Yes); // "Confirmar a finalização da venda?"
+            finaliza.btConfirma->click();
+            EXPECT_EQ(finaliza.Tag, 1);
+        }
+        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Confirmar a finalização da venda?")});
+        EXPECT_EQ(linhas(QStringLiteral("select v.sit_001, e.enc_003, v.ven_009, v.total_venda from venda v "
+                                        "join encerravenda e on e.ven_001 = v.ven_001 and e.emp_001 = v.emp_001 where v.ven_001 = %1")
+                             .arg(id)),
+                  QStringLiteral("1|") + reais(centavos) + QLatin1Char('|') + esperado);
+    }
 }
 
 TEST_F(DetalheVenda, DescontoQueNaoSeLeERecusadoComONomeDoCampoENadaMuda)
