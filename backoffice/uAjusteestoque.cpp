@@ -148,6 +148,9 @@ void TfrmAjusteestoque::btNovoClick()
 {
     CarregaSetores(cbsetororigem);
     cbsetororigem->setCurrentIndex(cbsetororigem->count() ? 0 : -1);
+    // The sectors came in after the window was laid out: the box is as wide as their names.
+    cbsetororigem->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbsetororigem->setMinimumWidth(cbsetororigem->sizeHint().width());
     marca(rgTipoestoque, 0);
     marca(rgTipomovimento, 0);
     dtpData->setDate(agora().date());

@@ -136,6 +136,8 @@ TfrmTransferenciaestoque::TfrmTransferenciaestoque(const ArgumentosTela &args) :
     linhaCodigo->addWidget(edCodigo);
     linhaCodigo->addWidget(btBuscaProduto);
     linhaCodigo->addWidget(lblDescricao, 1);
+    // The product's name stands apart from the next caption ("FRITAS QUANTIDADE" reads as one).
+    linhaCodigo->addSpacing(3 * fontMetrics().horizontalAdvance(QLatin1Char('M')));
     linhaCodigo->addWidget(new QLabel(QStringLiteral("QUANTIDADE"), aba));
     linhaCodigo->addWidget(edQuantidade);
     linhaCodigo->addWidget(btInserir);

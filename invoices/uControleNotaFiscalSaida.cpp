@@ -180,7 +180,7 @@ TfrmControleNotaFiscalSaida::~TfrmControleNotaFiscalSaida()
 
 void TfrmControleNotaFiscalSaida::montaTela()
 {
-    setWindowTitle(QStringLiteral("Vantora"));
+    setWindowTitle(QStringLiteral("Notas Fiscais de Saída (NF-e)"));
     setObjectName(QStringLiteral("frmControleNotaFiscalSaida"));
     teclas()->enterComoTab = true;
     auto *l = new QVBoxLayout(pnPrincipal);
