@@ -77,7 +77,7 @@ TfrmAjusteestoque::TfrmAjusteestoque(const ArgumentosTela &args) : TfrmModelo(ar
     edObservacao = new QLineEdit(pnPrincipal);
     edObservacao->setObjectName(QStringLiteral("edObservacao"));
     edObservacao->setMaxLength(1000);
-    form->addRow(QStringLiteral("OBSERVACÕES"), edObservacao);
+    form->addRow(QStringLiteral("OBSERVAÇÕES"), edObservacao);
     btInserir = new QPushButton(QStringLiteral("+"), pnPrincipal);
     btInserir->setToolTip(QStringLiteral("Inserir item"));
     btInserir->setAutoDefault(false);
@@ -242,7 +242,7 @@ void TfrmAjusteestoque::btInserirClick()
         return recusa(QStringLiteral("CAMPO PRODUTO OU INGREDIENTE NÃO PODE SER VAZIO"), nullptr);
     if (rgTipomovimento->checkedId() < 0)
         return recusa(QStringLiteral("CAMPO TIPO DE MOVIMENTO NÃO PODE SER VAZIO, POR FAVIR INFORME SE O MOVIMENTO É "
-                                     "ENTRADA OU SAIDA!"),
+                                     "ENTRADA OU SAÍDA!"),
                       nullptr);
     if (edObservacao->text().trimmed().isEmpty())
         return recusa(QStringLiteral("CAMPO TIPO DE OBSERVAÇÃO NÃO PODE SER VAZIO, POR FAVIR INFORME UMA OBSERVAÇÃO QUE "

@@ -390,7 +390,7 @@ void TfrmTransferenciaestoque::btConfirmarClick()
         return;
     }
     if (dtpHora->time() == QTime(0, 0)) {
-        aviso(QStringLiteral("O CAMPO HORARIO NÃO PODE SER VAZIO,POR FAVOR PREENCHA O HORÁRIO DA TRANSFERÊNCIA"), kAlerta);
+        aviso(QStringLiteral("O CAMPO HORÁRIO NÃO PODE SER VAZIO,POR FAVOR PREENCHA O HORÁRIO DA TRANSFERÊNCIA"), kAlerta);
         dtpHora->setFocus();
         return;
     }

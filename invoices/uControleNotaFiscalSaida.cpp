@@ -625,7 +625,7 @@ void TfrmControleNotaFiscalSaida::btRelatorioClick()
 {
     ArgumentosTela a;
     a.owner = this;
-    a.numero = 15; // "Notas fiscais de saida (NFe)"
+    a.numero = 15; // "Notas fiscais de saída (NFe)"
     abreTelaRegistrada(QStringLiteral("TfrmRelatorioVendas"), a);
 }
 
