@@ -180,6 +180,21 @@ void acompanhaColunas(QWidget *janela)
     }
 }
 
+// The width a grid's columns take: a column sized to its contents as wide as they will make it (it widens later,
+// once the grid has laid out its rows), the others as they are.
+int larguraColunas(const QHeaderView *h, const QAbstractItemView *v)
+{
+    int total = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        total += h->sectionResizeMode(c) == QHeaderView::ResizeToContents
+                     ? qMax(h->sectionSize(c), qMax(h->sectionSizeHint(c), v->sizeHintForColumn(c)))
+                     : h->sectionSize(c);
+    }
+    return qMax(total, h->length());
+}
+
 // What the widest of a window's grids lacks to show all its columns (a grid in a page that scrolls is clipped on
 // purpose).
 int faltaDasGrades(QWidget *janela)
@@ -199,13 +214,14 @@ int faltaDasGrades(QWidget *janela)
         else if (auto *t = qobject_cast<QTreeView *>(v))
             h = t->header();
         if (h && !h->isHidden())
-            falta = qMax(falta, h->length() - v->viewport()->width());
+            falta = qMax(falta, larguraColunas(h, v) - v->viewport()->width());
     }
     return falta;
 }
 
-// Widens a shown window, as far as its screen allows, until its grids show all their columns.
-void alargaParaGrades(QWidget *janela)
+// Widens a shown window, as far as its screen allows, until its grids show all their columns. Where the window
+// system applies the new size later, again once it has (a few times).
+void alargaParaGrades(QWidget *janela, int tentativas = 4)
 {
     if (!janela || !janela->isWindow() || !janela->isVisible()
         || (janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
@@ -227,12 +243,20 @@ void alargaParaGrades(QWidget *janela)
         if (QLayout *l = janela->layout())
             l->activate();
         const int resta = faltaDasGrades(janela);
-        if (resta < falta && janela->width() > de)
-            parte = qBound(0.1, double(falta - resta) / (janela->width() - de), 1.0);
+        if (resta >= falta || janela->width() <= de)
+            break; // not applied yet
+        parte = qBound(0.1, double(falta - resta) / (janela->width() - de), 1.0);
         falta = resta;
     }
     if (janela->width() != antes)
         ajustaNaTela(janela);
+    if (tentativas > 1 && faltaDasGrades(janela) > 0 && janela->width() < maxima) {
+        QPointer<QWidget> guarda(janela);
+        QTimer::singleShot(0, janela, [guarda, tentativas] {
+            if (guarda)
+                alargaParaGrades(guarda, tentativas - 1);
+        });
+    }
 }
 
 // Widens the window to the grids of a page as it is shown (a tab opened).

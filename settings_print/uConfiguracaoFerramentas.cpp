@@ -206,7 +206,7 @@ void TfrmConfiguracao::criaFerramentas()
     };
     auto texto = [](const char *t) { return QString::fromUtf8(t); };
     combo("cbOrdenacaoProdutos", "ordenacao_produtos", QStringLiteral("Ordenação dos produtos"),
-          {{texto("DESCRICAO"), texto("DESCRICAO")}, {texto("CODIGO"), texto("CODIGO")}});
+          {{texto("DESCRIÇÃO"), texto("DESCRICAO")}, {texto("CÓDIGO"), texto("CODIGO")}});
     combo("cbTipoOrdenacao", "tipo_ordenacao", QStringLiteral("Tipo de ordenação"),
           {{texto("CRESCENTE"), texto("ASC")}, {texto("DECRESCENTE"), texto("DESC")}});
     combo("cbTipoComanda", "tipo_comanda", QStringLiteral("Tipo de comanda"),
