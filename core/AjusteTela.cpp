@@ -250,7 +250,8 @@ void alargaParaGrades(QWidget *janela, int tentativas = 4)
     }
     if (janela->width() != antes)
         ajustaNaTela(janela);
-    if (tentativas > 1 && faltaDasGrades(janela) > 0 && janela->width() < maxima) {
+    // (A scroll bar that shows once the rows are laid out takes its width from the grid then.)
+    if (tentativas > 1 && janela->width() < maxima) {
         QPointer<QWidget> guarda(janela);
         QTimer::singleShot(0, janela, [guarda, tentativas] {
             if (guarda)
