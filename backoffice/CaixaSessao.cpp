@@ -446,7 +446,7 @@ QString MensagemVendasAbertas(Connection &c, int emp, bool permite_venda_aberta,
         antecipado = false;
     if (permite_venda_aberta && !antecipado)
         return {};
-    return QStringLiteral("Não é possivel fechar este caixa pois existem vendas em aberto ") +
+    return QStringLiteral("Não é possível fechar este caixa pois existem vendas em aberto ") +
            (antecipado ? QStringLiteral("que já receberam pagamento (pagamento parcial)") : QString()) + QStringLiteral(":") +
            QStringLiteral("\r\n") + linhas.join(QStringLiteral("\r\n")).trimmed();
 }

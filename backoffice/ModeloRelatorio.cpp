@@ -31,6 +31,27 @@ Label &rotuloQuebrado(Band &b, const QString &nome, const QRectF &r, const QStri
     return l;
 }
 
+constexpr double espacoColunas = 4, espacoTexto = 12;
+
+double espacoAntes(const ModeloRelatorio &m, int i)
+{
+    return m.colunas[i - 1].direita && !m.colunas[i].direita ? espacoTexto : espacoColunas;
+}
+
+// Where each column starts: 4 points after the one before, and 12 after an amount (aligned right) followed by a
+// text (aligned left), whose words would otherwise read as one ("Máx. Setor", "0 BAR").
+QVector<double> posicoesColunas(const ModeloRelatorio &m)
+{
+    QVector<double> xs;
+    double x = 0;
+    for (int i = 0; i < m.colunas.size(); ++i) {
+        if (i > 0)
+            x += m.colunas[i - 1].largura + espacoAntes(m, i);
+        xs << x;
+    }
+    return xs;
+}
+
 // The sums of the summed columns under them, and the label beside them: before the first sum when there is
 // room for it, else right after the sums that follow one another from the first, else before the first sum
 // when the text fits there; with room for it nowhere on that line, on a line of its own above the sums.
@@ -40,15 +61,11 @@ void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const 
     FontSpec negrito;
     negrito.bold = true;
     negrito.size = m.bobina ? 7 : 8;
-    QVector<double> xs;
-    double x = 0;
+    const QVector<double> xs = posicoesColunas(m);
     int primeira = -1;
-    for (int i = 0; i < m.colunas.size(); ++i) {
-        xs << x;
-        if (m.colunas[i].soma && primeira < 0)
+    for (int i = 0; i < m.colunas.size() && primeira < 0; ++i)
+        if (m.colunas[i].soma)
             primeira = i;
-        x += m.colunas[i].largura + 4;
-    }
     QRectF lugar(0, 2, largura, 14);
     double ySomas = 2;
     if (primeira >= 0) {
@@ -63,7 +80,7 @@ void linhaSomas(Band &b, const ModeloRelatorio &m, const QString &rotulo, const 
                 direita = xs[i] - 4;
                 break;
             }
-        const double esquerda = xs[fim] + m.colunas[fim].largura + 4;
+        const double esquerda = xs[fim] + m.colunas[fim].largura + espacoTexto;
         if (antes >= qMax(100.0, texto)) {
             lugar.setWidth(antes);
         } else if (direita - esquerda >= texto) {
@@ -124,14 +141,13 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
         y += h;
     }
     // Column heads under the page title.
-    double x = 0;
+    const QVector<double> xs = posicoesColunas(m);
     double cabecalho = 14;
-    for (const ColunaRelatorio &c : m.colunas) {
-        Label &l = rotuloQuebrado(t, QStringLiteral("lbCab") + QString::number(&c - m.colunas.data()), {x, y + 2, c.largura, 14},
-                                  c.titulo, negrito);
+    for (int i = 0; i < m.colunas.size(); ++i) {
+        const ColunaRelatorio &c = m.colunas[i];
+        Label &l = rotuloQuebrado(t, QStringLiteral("lbCab") + QString::number(i), {xs[i], y + 2, c.largura, 14}, c.titulo, negrito);
         l.textAlign = (c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
         cabecalho = qMax(cabecalho, alturaTexto(c.titulo, negrito, c.largura, variaveis, 14));
-        x += c.largura + 4;
     }
     t.height = y + cabecalho + 4;
 
@@ -152,15 +168,14 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
     }
     // Texts wrap in their column (the row grows); amounts stay on one line.
     d.detail.height = m.bobina ? 13 : 15;
-    x = 0;
-    for (const ColunaRelatorio &c : m.colunas) {
-        Label &l = d.detail.add<Label>(QStringLiteral("lb_") + QString::number(&c - m.colunas.data()), {x, 0, c.largura, 13});
+    for (int i = 0; i < m.colunas.size(); ++i) {
+        const ColunaRelatorio &c = m.colunas[i];
+        Label &l = d.detail.add<Label>(QStringLiteral("lb_") + QString::number(i), {xs[i], 0, c.largura, 13});
         l.text = referencia(c);
         l.mask = c.mascara;
         l.font = normal;
         l.textAlign = (c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
         l.wordWrap = l.autoSize = !c.direita;
-        x += c.largura + 4;
     }
 
     Band &r = rep->summary();
@@ -178,7 +193,7 @@ std::unique_ptr<Report> montaRelatorio(const ModeloRelatorio &m, const DataSourc
     Band &pf = rep->pageFooter();
     pf.height = 16;
     Label &e = pf.add<Label>(QStringLiteral("lbEmitido"), {0, 0, largura / 2, 14});
-    e.text = QStringLiteral("Emitido em [Date] , [Time]");
+    e.text = QStringLiteral("Emitido em [Date], [Time|hh:nn]");
     e.font = normal;
     if (!m.paginacao.isEmpty()) {
         Label &p = pf.add<Label>(QStringLiteral("lbPagina"), {largura / 2, 0, largura / 2, 14});

@@ -1,8 +1,8 @@
 #pragma once
 // The column-list templates of the back-office reports, declared from a table of columns: titles,
-// an optional group with its footer sums, the totals, and at the foot of every page "Emitido em [Date] ,
-// [Time]" with the page numbers. Texts wrap within their column, so a long name is shown whole and a row
-// grows to hold it.
+// an optional group with its footer sums, the totals, and at the foot of every page "Emitido em [Date],
+// [Time|hh:nn]" with the page numbers. Texts wrap within their column, so a long name is shown whole and a row
+// grows to hold it; an amount is set apart from a text that follows it.
 #include "platform/reports/Report.h"
 
 #include <QStringList>

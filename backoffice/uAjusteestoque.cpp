@@ -77,7 +77,7 @@ TfrmAjusteestoque::TfrmAjusteestoque(const ArgumentosTela &args) : TfrmModelo(ar
     edObservacao = new QLineEdit(pnPrincipal);
     edObservacao->setObjectName(QStringLiteral("edObservacao"));
     edObservacao->setMaxLength(1000);
-    form->addRow(QStringLiteral("OBSERVACÕES"), edObservacao);
+    form->addRow(QStringLiteral("OBSERVAÇÕES"), edObservacao);
     btInserir = new QPushButton(QStringLiteral("+"), pnPrincipal);
     btInserir->setToolTip(QStringLiteral("Inserir item"));
     btInserir->setAutoDefault(false);
@@ -148,6 +148,9 @@ void TfrmAjusteestoque::btNovoClick()
 {
     CarregaSetores(cbsetororigem);
     cbsetororigem->setCurrentIndex(cbsetororigem->count() ? 0 : -1);
+    // The sectors came in after the window was laid out: the box is as wide as their names.
+    cbsetororigem->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbsetororigem->setMinimumWidth(cbsetororigem->sizeHint().width());
     marca(rgTipoestoque, 0);
     marca(rgTipomovimento, 0);
     dtpData->setDate(agora().date());
@@ -239,7 +242,7 @@ void TfrmAjusteestoque::btInserirClick()
         return recusa(QStringLiteral("CAMPO PRODUTO OU INGREDIENTE NÃO PODE SER VAZIO"), nullptr);
     if (rgTipomovimento->checkedId() < 0)
         return recusa(QStringLiteral("CAMPO TIPO DE MOVIMENTO NÃO PODE SER VAZIO, POR FAVIR INFORME SE O MOVIMENTO É "
-                                     "ENTRADA OU SAIDA!"),
+                                     "ENTRADA OU SAÍDA!"),
                       nullptr);
     if (edObservacao->text().trimmed().isEmpty())
         return recusa(QStringLiteral("CAMPO TIPO DE OBSERVAÇÃO NÃO PODE SER VAZIO, POR FAVIR INFORME UMA OBSERVAÇÃO QUE "

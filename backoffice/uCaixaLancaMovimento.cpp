@@ -193,7 +193,7 @@ void TfrmCaixaLancaMovimento::btConfirmaClick()
         o.job.semImpressora = settings_print::MensagemImpressoraNaoConfigurada(QStringLiteral("CAIXA"));
         reports::showPreview(rep->prepare(), o);
     }
-    informacao(QStringLiteral("Movimento de caixa inserido com sucessso!"));
+    informacao(QStringLiteral("Movimento de caixa inserido com sucesso!"));
     done(1);
 }
 

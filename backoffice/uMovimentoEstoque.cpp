@@ -109,11 +109,11 @@ TfrmMovimentoEstoque::TfrmMovimentoEstoque(QWidget *owner, int id, const QString
     lt->addWidget(rbSaida);
     form->addRow(grTipo);
     edValorCusto = campoValor(pnPrincipal, "edValorCusto", QStringLiteral("Preço de custo"));
-    edValorVenda = campoValor(pnPrincipal, "edValorVenda", QStringLiteral("Preco de venda"));
+    edValorVenda = campoValor(pnPrincipal, "edValorVenda", QStringLiteral("Preço de venda"));
     edMargem = campoValor(pnPrincipal, "edMargem", QStringLiteral("Cálculo venda %"), TipoNumero::Percentual);
     edMargem->setSinal(true); // a price below cost gives a negative margin
     form->addRow(QStringLiteral("Preço de custo"), edValorCusto);
-    form->addRow(QStringLiteral("Preco de venda"), edValorVenda);
+    form->addRow(QStringLiteral("Preço de venda"), edValorVenda);
     form->addRow(QStringLiteral("Cálculo venda %"), edMargem);
     edObservacao = new QLineEdit(pnPrincipal);
     edObservacao->setObjectName(QStringLiteral("edObservacao"));
@@ -123,7 +123,7 @@ TfrmMovimentoEstoque::TfrmMovimentoEstoque(QWidget *owner, int id, const QString
     ckAtualizaItensComposicao->setObjectName(QStringLiteral("ckAtualizaItensComposicao"));
     form->addRow(ckAtualizaItensComposicao);
 
-    btnentradanota = novoBotao("btnentradanota", QStringLiteral("NFE Entrada  varios itens"));
+    btnentradanota = novoBotao("btnentradanota", QStringLiteral("NF-e Entrada vários itens"));
     btConfirma = novoBotao("btConfirma", QStringLiteral("Confirma"));
     btCancela = novoBotao("btCancela", QStringLiteral("Cancelar"));
     conecta(btConfirma, this, &TfrmMovimentoEstoque::btConfirmaClick);
@@ -267,7 +267,7 @@ void TfrmMovimentoEstoque::edFornecedorExit()
     const int id = texto.toInt(&ok);
     if (!ok) {
         limpa();
-        informacao(QStringLiteral("Codigo de fornecedor inválido!"));
+        informacao(QStringLiteral("Código de fornecedor inválido!"));
         return;
     }
     const Result r = conexao().exec(QStringLiteral("select id_fornecedor, nome_fantasia from fornecedor where id_fornecedor = :f "

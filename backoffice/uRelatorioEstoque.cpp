@@ -26,8 +26,8 @@ QStringList textosRelatoriosEstoque()
             QStringLiteral("Estoque ingredientes (composição)"),
             QStringLiteral("Relatório de produtos com informações fiscais"),
             QStringLiteral("Estoque resumido"),
-            QStringLiteral("Estoque minimo"),
-            QStringLiteral("Estoque minimo de Ingredientes"),
+            QStringLiteral("Estoque mínimo"),
+            QStringLiteral("Estoque mínimo de Ingredientes"),
             QStringLiteral("Relatório notas de entrada"),
             QStringLiteral("Relatório de estoque com preço de venda"),
             QStringLiteral("Relatório de Inventário"),
@@ -329,7 +329,7 @@ ModeloRelatorio modeloEstoque(int tipo, const FiltrosEstoque &f)
         break;
     case 4:
         m.titulo = QStringLiteral("RELATÓRIO DE PRODUTOS COM INFORMAÇÕES FISCAIS");
-        m.colunas = {texto(QStringLiteral("CÓDIDO"), "codigo", LarguraCodigo), texto(QStringLiteral("CFOP"), "cfop_consumidor", 45),
+        m.colunas = {texto(QStringLiteral("CÓDIGO"), "codigo", LarguraCodigo), texto(QStringLiteral("CFOP"), "cfop_consumidor", 45),
                      texto(QStringLiteral("DESCRIÇÃO"), "descricao", 250), texto(QStringLiteral("CSOSN"), "cso_codigo", 50),
                      texto(QStringLiteral("NCM"), "ncm", 80), texto(QStringLiteral("CST PIS"), "pis_codigo_saida", 55),
                      texto(QStringLiteral("CST COFINS"), "cof_codigo_saida", 60)};

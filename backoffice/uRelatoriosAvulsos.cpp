@@ -79,7 +79,7 @@ void TFrmRelatorioVendasCanceladas::btImprimirClick()
 }
 
 TFmRelatorioVendasCanceladasMesas::TFmRelatorioVendasCanceladasMesas(QWidget *owner)
-    : TfrmRelatorioPeriodo(owner, QStringLiteral("Relatorio de Vendas Canceladas"), true, QStringLiteral("Balcão"))
+    : TfrmRelatorioPeriodo(owner, QStringLiteral("Relatório de Vendas Canceladas"), true, QStringLiteral("Balcão"))
 {
 }
 
@@ -139,11 +139,11 @@ void TFmRelatorioVendasCanceladasMesas::btImprimirClick()
 // ---- service charge ----
 
 TFmRelTaxas::TFmRelTaxas(QWidget *owner)
-    : TfrmRelatorioPeriodo(owner, QStringLiteral("Relatório de Taxas e Serviços"), false, QStringLiteral("Balcao"))
+    : TfrmRelatorioPeriodo(owner, QStringLiteral("Relatório de Taxas e Serviços"), false, QStringLiteral("Balcão"))
 {
     gbTipo = new QGroupBox(QStringLiteral("Tipo de Relatório"), pnPrincipal);
-    cbRelatorio = novoGrupoRadio(gbTipo, {QStringLiteral("Taxas e serviços"), QStringLiteral("Taxas e Serviços - Redução Garçon"),
-                                          QStringLiteral("Taxas e Serviços - Distribuiçao Geral"), QStringLiteral("Taxas de Couvert")});
+    cbRelatorio = novoGrupoRadio(gbTipo, {QStringLiteral("Taxas e serviços"), QStringLiteral("Taxas e Serviços - Redução Garçom"),
+                                          QStringLiteral("Taxas e Serviços - Distribuição Geral"), QStringLiteral("Taxas de Couvert")});
     pnPrincipal->layout()->addWidget(gbTipo);
 }
 

@@ -136,6 +136,8 @@ TfrmTransferenciaestoque::TfrmTransferenciaestoque(const ArgumentosTela &args) :
     linhaCodigo->addWidget(edCodigo);
     linhaCodigo->addWidget(btBuscaProduto);
     linhaCodigo->addWidget(lblDescricao, 1);
+    // The product's name stands apart from the next caption ("FRITAS QUANTIDADE" reads as one).
+    linhaCodigo->addSpacing(3 * fontMetrics().horizontalAdvance(QLatin1Char('M')));
     linhaCodigo->addWidget(new QLabel(QStringLiteral("QUANTIDADE"), aba));
     linhaCodigo->addWidget(edQuantidade);
     linhaCodigo->addWidget(btInserir);
@@ -388,7 +390,7 @@ void TfrmTransferenciaestoque::btConfirmarClick()
         return;
     }
     if (dtpHora->time() == QTime(0, 0)) {
-        aviso(QStringLiteral("O CAMPO HORARIO NÃO PODE SER VAZIO,POR FAVOR PREENCHA O HORÁRIO DA TRANSFERÊNCIA"), kAlerta);
+        aviso(QStringLiteral("O CAMPO HORÁRIO NÃO PODE SER VAZIO,POR FAVOR PREENCHA O HORÁRIO DA TRANSFERÊNCIA"), kAlerta);
         dtpHora->setFocus();
         return;
     }

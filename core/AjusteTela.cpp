@@ -10,9 +10,15 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 #include <QTimer>
 #include <QWidget>
+
+#include <cmath>
 
 namespace core {
 
@@ -174,6 +180,114 @@ void acompanhaColunas(QWidget *janela)
     }
 }
 
+// The width a grid's columns take: a column sized to its contents as wide as they will make it (it widens later,
+// once the grid has laid out its rows), the others as they are.
+int larguraColunas(const QHeaderView *h, const QAbstractItemView *v)
+{
+    int total = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        total += h->sectionResizeMode(c) == QHeaderView::ResizeToContents
+                     ? qMax(h->sectionSize(c), qMax(h->sectionSizeHint(c), v->sizeHintForColumn(c)))
+                     : h->sectionSize(c);
+    }
+    return qMax(total, h->length());
+}
+
+// What the widest of a window's grids lacks to show all its columns (a grid in a page that scrolls is clipped on
+// purpose).
+int faltaDasGrades(QWidget *janela)
+{
+    int falta = 0;
+    for (QAbstractItemView *v : janela->findChildren<QAbstractItemView *>()) {
+        if (!v->isVisible() || v->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        bool rolagem = false;
+        for (QWidget *p = v->parentWidget(); p && p != janela && !rolagem; p = p->parentWidget())
+            rolagem = qobject_cast<QAbstractScrollArea *>(p) != nullptr;
+        if (rolagem)
+            continue;
+        QHeaderView *h = nullptr;
+        if (auto *t = qobject_cast<QTableView *>(v))
+            h = t->horizontalHeader();
+        else if (auto *t = qobject_cast<QTreeView *>(v))
+            h = t->header();
+        if (h && !h->isHidden())
+            falta = qMax(falta, larguraColunas(h, v) - v->viewport()->width());
+    }
+    return falta;
+}
+
+// Widens a shown window, as far as its screen allows, until its grids show all their columns. Where the window
+// system applies the new size later, again once it has (a few times).
+void alargaParaGrades(QWidget *janela, int tentativas = 4)
+{
+    if (!janela || !janela->isWindow() || !janela->isVisible()
+        || (janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect area = areaLivreTela(janela);
+    const QMargins m = margensMoldura(janela);
+    const int maxima = area.width() - m.left() - m.right();
+    const int antes = janela->width();
+    // A grid beside other controls takes its part of the new width only: the next step grows by what that part
+    // leaves.
+    double parte = 1.0;
+    int falta = faltaDasGrades(janela);
+    for (int i = 0; i < 6 && falta > 0; ++i) {
+        const int de = janela->width();
+        const int largura = qMin(de + int(std::ceil(falta / parte)), maxima);
+        if (largura <= de)
+            break;
+        janela->resize(largura, janela->height());
+        if (QLayout *l = janela->layout())
+            l->activate();
+        const int resta = faltaDasGrades(janela);
+        if (resta >= falta || janela->width() <= de)
+            break; // not applied yet
+        parte = qBound(0.1, double(falta - resta) / (janela->width() - de), 1.0);
+        falta = resta;
+    }
+    if (janela->width() != antes)
+        ajustaNaTela(janela);
+    // (A scroll bar that shows once the rows are laid out takes its width from the grid then.)
+    if (tentativas > 1 && janela->width() < maxima) {
+        QPointer<QWidget> guarda(janela);
+        QTimer::singleShot(0, janela, [guarda, tentativas] {
+            if (guarda)
+                alargaParaGrades(guarda, tentativas - 1);
+        });
+    }
+}
+
+// Widens the window to the grids of a page as it is shown (a tab opened).
+void acompanhaPaginas(QWidget *janela)
+{
+    const auto alarga = [janela](QWidget *paginas) {
+        if (paginas->property("vantoraPaginasAcompanhadas").toBool())
+            return;
+        paginas->setProperty("vantoraPaginasAcompanhadas", true);
+        QPointer<QWidget> guarda(janela);
+        const auto depois = [guarda] {
+            QTimer::singleShot(0, guarda, [guarda] {
+                if (guarda) {
+                    acompanhaColunas(guarda);
+                    alargaParaGrades(guarda);
+                }
+            });
+        };
+        if (auto *t = qobject_cast<QTabWidget *>(paginas))
+            QObject::connect(t, &QTabWidget::currentChanged, t, depois);
+        else if (auto *e = qobject_cast<QStackedWidget *>(paginas))
+            QObject::connect(e, &QStackedWidget::currentChanged, e, depois);
+    };
+    for (QTabWidget *t : janela->findChildren<QTabWidget *>())
+        alarga(t);
+    for (QStackedWidget *e : janela->findChildren<QStackedWidget *>())
+        if (!qobject_cast<QTabWidget *>(e->parentWidget()))
+            alarga(e);
+}
+
 class AjusteJanelas : public QObject {
 public:
     using QObject::QObject;
@@ -205,7 +319,9 @@ protected:
         QTimer::singleShot(0, w, [guarda] {
             if (guarda && guarda->isVisible()) {
                 acompanhaColunas(guarda);
+                acompanhaPaginas(guarda);
                 ajustaNaTela(guarda);
+                alargaParaGrades(guarda);
             }
         });
         return false;

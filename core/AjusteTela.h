@@ -30,8 +30,8 @@ int larguraTitulo(const QWidget *janela);
 // Widens the columns of a grid's head (those the user sizes) that are narrower than their captions.
 void alargaColunas(QHeaderView *cabecalho);
 
-// Installs (once) an application filter that fits every dialog and main window as it is shown, and widens
-// their grids' columns to their captions (again whenever the columns change).
+// Installs (once) an application filter that fits every dialog and main window as it is shown, widens
+// their grids' columns to their captions (again whenever the columns change) and the window to its grids' columns.
 void instalaAjusteJanelas();
 
 // A label that shortens its text with "…" when its layout gives it less room than the text needs; the

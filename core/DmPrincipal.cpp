@@ -70,7 +70,7 @@ public:
 QString textoStatusNFe(StatusNFe status)
 {
     switch (status) {
-    case StatusNFe::StatusServico: return QStringLiteral("Verificando Status do servico...");
+    case StatusNFe::StatusServico: return QStringLiteral("Verificando Status do serviço...");
     case StatusNFe::Envio: return QStringLiteral("Enviando dados da NFe...");
     case StatusNFe::Retorno: return QStringLiteral("Recebendo dados da NFe...");
     case StatusNFe::Consulta: return QStringLiteral("Consultando NFe...");

@@ -81,7 +81,7 @@ bool InstanciaUnica::primeira()
 
 QString textoSegundaCopia()
 {
-    return QStringLiteral("Vantora, já esta em execução. A cópia anterior será ativada.");
+    return QStringLiteral("Vantora, já está em execução. A cópia anterior será ativada.");
 }
 
 QWidget *trazParaFrente(QWidget *principal)

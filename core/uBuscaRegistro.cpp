@@ -328,7 +328,7 @@ std::optional<QString> BuscaCep(QWidget *owner)
                        "EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
         {1, 2, 3, 4, 5, 6},
         {QStringLiteral("CEP"), QStringLiteral("Endereço"), QStringLiteral("Bairro"), QStringLiteral("Cidade"),
-         QStringLiteral("Estado"), QStringLiteral("Pais")},
+         QStringLiteral("Estado"), QStringLiteral("País")},
         1, 1);
     dialogs().exec(&busca);
     if (busca.Tag != 1)
@@ -342,7 +342,7 @@ std::optional<QString> BuscaCidade(QWidget *owner)
                             QStringLiteral(" SELECT CID.CID_001, CID.CID_002, EST.EST_003, PAI.PAI_002  FROM CIDADES CID  "
                                            "LEFT OUTER JOIN ESTADOS EST ON (EST.EST_001 = CID.EST_001)  LEFT OUTER JOIN "
                                            "PAISES PAI ON (PAI.PAI_001 = EST.PAI_001)"),
-                            {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 0, 0);
+                            {1, 2, 3}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("País")}, 0, 0);
     busca.semAcento = true; // on the city's name, "SAO PAULO" finds "SÃO PAULO"
     dialogs().exec(&busca);
     if (busca.Tag != 1)

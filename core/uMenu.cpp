@@ -159,6 +159,12 @@ TfrmMenu *frmMenu()
     return g_frmMenu;
 }
 
+QString tituloComCabecalho(const QString &tela)
+{
+    const QString cabecalho = frmMenu() ? frmMenu()->campos.cabecalho.trimmed() : QString();
+    return cabecalho.isEmpty() ? tela : cabecalho + QStringLiteral(" - ") + tela;
+}
+
 void setFrmMenu(TfrmMenu *f)
 {
     g_frmMenu = f;

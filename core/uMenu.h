@@ -182,4 +182,7 @@ private:
 TfrmMenu *frmMenu();
 void setFrmMenu(TfrmMenu *f);
 
+// A sale screen's title: the session's heading text (when the login set one) and the screen's name.
+QString tituloComCabecalho(const QString &tela);
+
 } // namespace core

@@ -256,7 +256,7 @@ QList<ItemMenu> itensMenu()
     v << suspenso(lista(gs, QStringLiteral("SÉRIES - NFCE"), QStringLiteral("TfrmConsSeries"),
                         QStringLiteral("select * from series"), QString(), L({"Código", "Série", "Sequencial"}), {0, 1, 2}, 0),
                   outros);
-    v << suspenso(tela(A2, gs, QStringLiteral("Aliquotas InterEstaduais"), QStringLiteral("TfrmAliquotas")), outros);
+    v << suspenso(tela(A2, gs, QStringLiteral("Alíquotas InterEstaduais"), QStringLiteral("TfrmAliquotas")), outros);
 
     // ---- 3 - ESTOQUE ----
     const QString ge = QStringLiteral("ESTOQUE");
@@ -265,7 +265,7 @@ QList<ItemMenu> itensMenu()
                            QStringLiteral("M")),
                       "b_alteracao_estoque");
     v << nada(A3, ge, QStringLiteral("PRODUTOS MAIS VENDIDOS"));
-    v << tela(A3, ge, QStringLiteral("ESTOQUE MINIMO"), QStringLiteral("TfrmRelatorioEstoque"), 6);
+    v << tela(A3, ge, QStringLiteral("ESTOQUE MÍNIMO"), QStringLiteral("TfrmRelatorioEstoque"), 6);
     v << tela(A3, ge, QStringLiteral("REAJUSTE DE PREÇOS"), QStringLiteral("TfrmProdutoReajustePreco"));
     v << comPermissao(tela(A3, ge, QStringLiteral("NFE ENTRADA"), QStringLiteral("TfrmControleNotaFiscalEntrada")),
                       "b_acesso_nfe", M::Confirmacao);
@@ -321,7 +321,7 @@ QList<ItemMenu> itensMenu()
     v << comPermissao(tela(A6, gr, QStringLiteral("AUDITORIA"), QStringLiteral("TFmRelAuditoria")), rel);
     v << comPermissao(tela(A6, gr, QStringLiteral("HISTÓRICO DE PEDIDOS"), QStringLiteral("TfrmRelatorioHistoricoVendasCliente")),
                       rel);
-    v << comPermissao(tela(A6, gr, QStringLiteral("MOVIMENTAÇÃO DE CREDITO DE CLIENTE"),
+    v << comPermissao(tela(A6, gr, QStringLiteral("MOVIMENTAÇÃO DE CRÉDITO DE CLIENTE"),
                            QStringLiteral("TfrmRelatorioMovimentoContaCliente")),
                       rel);
     v << comPermissao(tela(A6, gr, QStringLiteral("TAXA E SERVIÇO"), QStringLiteral("TFmRelTaxas")), rel);
@@ -341,7 +341,7 @@ QList<ItemMenu> itensMenu()
     v << tela(A7, gg, QStringLiteral("20 MELHORES CLIENTES"), graf, 2);
     v << tela(A7, gg, QStringLiteral("LUCRO DE PRODUTOS VENDIDOS"), graf, 3);
     v << nada(A7, gg, QStringLiteral(" FINANCEIRO POR DIA"));
-    v << nada(A7, gg, QStringLiteral(" FINANCEIRO POR PERIODO"));
+    v << nada(A7, gg, QStringLiteral(" FINANCEIRO POR PERÍODO"));
 
     // ---- 8 - CONFIGURAÇÃO DO SISTEMA ----
     const QString gcfg = QStringLiteral("SISTEMA"), balanca = QStringLiteral("EXPORTAR BALANÇA");

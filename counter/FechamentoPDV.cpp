@@ -114,7 +114,7 @@ LinhaTroco linhaTroco(const QList<LinhaTela> &linhas, Currency troco, bool todas
     if (out.linha >= 0 && linhas[out.linha].valor < troco) {
         if (!todas) {
             out.linha = -1;
-            out.recusa = QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!");
+            out.recusa = QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!");
             return out;
         }
         out.linha = -1;
@@ -125,7 +125,7 @@ LinhaTroco linhaTroco(const QList<LinhaTela> &linhas, Currency troco, bool todas
                 out.linha = i;
                 return out;
             }
-        out.recusa = QStringLiteral("Não é possivel devolver troco em nenhuma forma de pagamento informada!");
+        out.recusa = QStringLiteral("Não é possível devolver troco em nenhuma forma de pagamento informada!");
     }
     return out;
 }

@@ -201,7 +201,7 @@ int gravaRecebimento(Connection &c, const Recebimento &r, const QList<ContaReceb
             ContaRecebimento &k = atuais[i];
             const int st = situacao.value(k.id_creceber, 0);
             if (round2(k.valor_pago) > Currency() && (st == 2 || st == 0))
-                recusas << QStringLiteral("Não é possivel efetuar o recebimento pois uma conta cancelada foi selecionada!");
+                recusas << QStringLiteral("Não é possível efetuar o recebimento pois uma conta cancelada foi selecionada!");
             k.valor_pago_db = pagoAtual.value(k.id_creceber);
             k.valor_restante_calc = k.valor - k.valor_pago_db - k.valor_desconto + k.valor_acrescimo + k.valor_juros;
         }

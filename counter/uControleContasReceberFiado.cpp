@@ -343,11 +343,11 @@ void TfrmControleContasReceberFiado::btPagamentoClick()
 {
     const QList<int> ids = RegistrosSelecionados();
     if (ContemPago(ids)) {
-        core::informacao(QStringLiteral("Não é possivel efetuar o recebimento pois uma conta já paga foi selecionada!"));
+        core::informacao(QStringLiteral("Não é possível efetuar o recebimento pois uma conta já paga foi selecionada!"));
         return;
     }
     if (ContemCancelado(ids)) {
-        core::informacao(QStringLiteral("Não é possivel efetuar o recebimento pois uma conta cancelada foi selecionada!"));
+        core::informacao(QStringLiteral("Não é possível efetuar o recebimento pois uma conta cancelada foi selecionada!"));
         return;
     }
     if (ids.isEmpty()) {

@@ -184,7 +184,7 @@ TfrmOrcamento::TfrmOrcamento(QWidget *owner, int id_orcamento) : TfrmModelo(owne
         {&btExcluirItem, "btExcluirItem", "F3 (EXCLUIR ITEM)", Qt::Key_F3, &TfrmOrcamento::btExcluirItemClick},
         {&btEditar, "btEditar", "F4 (EDITAR)", Qt::Key_F4, &TfrmOrcamento::btEditarClick},
         {&btFecharVenda, "btFecharVenda", "F5(FECHAR COMO VENDA)", Qt::Key_F5, &TfrmOrcamento::btFecharVendaClick},
-        {&btFecharOrcamento, "btFecharOrcamento", "F6(FECHAR COMO ORCAMENTO)", Qt::Key_F6,
+        {&btFecharOrcamento, "btFecharOrcamento", "F6(FECHAR COMO ORÇAMENTO)", Qt::Key_F6,
          &TfrmOrcamento::btFecharOrcamentoClick},
         {&btPesquisar, "btPesquisar", "F7 (PESQUISAR ORÇAMENTO)", Qt::Key_F7, &TfrmOrcamento::btPesquisarClick},
         {&btExcluirOrcamento, "btExcluirOrcamento", "F8(EXCLUIR ORÇAMENTO)", Qt::Key_F8,
@@ -459,7 +459,7 @@ void TfrmOrcamento::btBuscaProdutoClick()
 {
     TfrmBuscaRegistro b(this, QStringLiteral(" select mat_004  , mat_003 , mat_008 ,valor_tabela2  from materiais  "),
                         {0, 1, 2, 3},
-                        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Preco á vista"),
+                        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Preço à vista"),
                          QStringLiteral("Preço á prazo")},
                         1, 0, QStringLiteral("sit_001=4 and emp_001=") + QString::number(RecProj().iEmp), 0, 0, false, QString(),
                         true);
@@ -616,7 +616,7 @@ void TfrmOrcamento::btExcluirItemClick()
 void TfrmOrcamento::btExcluirOrcamentoClick()
 {
     if (m_cab.id_orcamento <= 0 || m_estado == Inativo) {
-        dialogs().message({QStringLiteral("Não existe orcamento para ser excluído!"), kAtencao, MsgIcon::Information},
+        dialogs().message({QStringLiteral("Não existe orçamento para ser excluído!"), kAtencao, MsgIcon::Information},
                           this);
         return;
     }

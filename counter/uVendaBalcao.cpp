@@ -203,7 +203,7 @@ void TfrmVendaBase::inicia(const char *direito)
 void TfrmVendaBase::criaTela()
 {
     using T = TfrmVendaBase;
-    setWindowTitle(frmMenu() ? frmMenu()->campos.cabecalho : QString());
+    setWindowTitle(tituloComCabecalho(tela == TelaVenda::PDV ? QStringLiteral("PDV") : QStringLiteral("Venda Balcão")));
     auto *raiz = new QVBoxLayout(pnPrincipal);
 
     imgFundo = new QLabel(pnPrincipal);

@@ -720,7 +720,7 @@ void TfrmVendaBalcaoTouch::removeItem(int ite_001)
     const bool grupo = grupoDoItem(c, RecProj().iEmp, qrVenda->ven_001, ite_001) > 0;
     const QString pergunta_ = grupo ? QStringLiteral("Este item faz parte de uma composição (item fracionado), todos os itens serão "
                                                       "removidos. Deseja continuar?")
-                                    : QStringLiteral("Deseja exluir o registro?");
+                                    : QStringLiteral("Deseja excluir o registro?");
     if (pergunta(pergunta_, QStringLiteral("Atenção")))
         cancelaItemTouch(c, sessaoAtual(), qrVenda->ven_001, ite_001, RecProj().iUsuario);
     AtualizaTotalVenda();

@@ -173,7 +173,7 @@ ChecagemDelivery verificaPagamentos(const QList<LinhaPagamento> &linhas, Currenc
         if (c.linha_troco < 0)
             c.recusa = QStringLiteral("O valor recebido é superior ao valor da venda!");
         else if (linhas[c.linha_troco].valor < troco)
-            c.recusa = QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!");
+            c.recusa = QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!");
     }
     return c;
 }

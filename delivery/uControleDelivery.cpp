@@ -675,7 +675,7 @@ void TfrmControleDelivery::confirmaSaida(bool informaApp)
     // Reported only when a courier was confirmed.
     if (informaApp && tag == 1 && integracaoApp && p->doAplicativo()) {
         if (!verificaInternet || !verificaInternet()) {
-            core::aviso(QStringLiteral("Não foi atualizada a saida no Lumerio. Verifique a conexão com a internet!"));
+            core::aviso(QStringLiteral("Não foi atualizada a saída no Lumerio. Verifique a conexão com a internet!"));
         } else {
             try {
                 EditarStatusPedidoAPI(p->vendaLumerio, QStringLiteral("E"));

@@ -162,7 +162,7 @@ void TfrmControleDeliveryDetalheVenda::montaTela()
     dupla(QStringLiteral("Número"), lbNumero, QStringLiteral("Complemento"), lbComplemento);
     dupla(QStringLiteral("Bairro"), lbBairro, QStringLiteral("CEP"), lbCep);
     linha(QStringLiteral("Cidade"), lbCidade);
-    linha(QStringLiteral("Ponto de refrência"), lbReferencia);
+    linha(QStringLiteral("Ponto de referência"), lbReferencia);
     linha(QStringLiteral("Taxa de Entrega"), edTaxaEntrega);
     edObservacao->setMaximumHeight(edObservacao->fontMetrics().lineSpacing() * 3 + 10);
     linha(QStringLiteral("Observações"), edObservacao);
@@ -1098,7 +1098,7 @@ void TfrmControleDeliveryDetalheVenda::cancelaItem(int nro_item)
     int supervisor = 0;
     if (!core::ConfirmacaoSenha(QStringLiteral("b_cancelamento_delivery"), supervisor))
         return;
-    if (!core::pergunta(QStringLiteral("Deseja exluir o registro? Esta ação não pode ser desfeita"), QStringLiteral("Atenção")))
+    if (!core::pergunta(QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita"), QStringLiteral("Atenção")))
         return;
     const QString justificativa =
         core::Chama_Justificativa(QStringLiteral("Justificativa do Cancelamento do item"), QStringLiteral("Iten"),

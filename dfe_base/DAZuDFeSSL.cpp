@@ -410,7 +410,7 @@ TSSLDgst TDFeSSLXmlSignClass::GetSignDigestAlgorithm(const QByteArray &signature
         name = algorithm.mid(kXmlDSigMoreNs.size());
     name = name.toLower();
     if (name.isEmpty())
-        throw EDAZuDFeException(QStringLiteral("Não foi possivel recuperar o \"Digest Algorithm\" do XML"));
+        throw EDAZuDFeException(QStringLiteral("Não foi possível recuperar o \"Digest Algorithm\" do XML"));
     if (name == QLatin1String("rsa-sha1"))
         return TSSLDgst::dgstSHA1;
     if (name == QLatin1String("rsa-sha256"))

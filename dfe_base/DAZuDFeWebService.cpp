@@ -54,7 +54,7 @@ void TDFeWebService::InicializarServico()
         GerarException(QStringLiteral("URL não definida para: ") + ClassName());
     DefinirServicoEAction();
     if (FPServico.isEmpty())
-        GerarException(QStringLiteral("Servico não definido para: ") + ClassName());
+        GerarException(QStringLiteral("Serviço não definido para: ") + ClassName());
     if (FPSoapAction.isEmpty())
         GerarException(QStringLiteral("SoapAction não definido para: ") + ClassName());
     if (FPSoapAction == QLatin1String("*"))

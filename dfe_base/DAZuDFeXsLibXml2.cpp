@@ -189,7 +189,7 @@ std::shared_ptr<xmlSchema> schemaDoArquivo(const QString &arqSchema, QString &ms
     SchemaParserPtr pctx(xmlSchemaNewParserCtxt(path.constData()));
     if (!pctx) {
         msgErro = TDFeSSLXmlSignLibXml2::TentaPegarMensagemErroDetalhada(
-            QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema"));
+            QStringLiteral("Error: não foi possível criar um contexto de validação para o Schema"));
         return {};
     }
     xmlSchemaSetParserStructuredErrors(pctx.get(), silentErrors, nullptr);
@@ -649,7 +649,7 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray &conteudoXML, const QString
         return false;
     const SchemaValidPtr vctx(xmlSchemaNewValidCtxt(schema.get()));
     if (!vctx) {
-        msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema"));
+        msgErro = TentaPegarMensagemErroDetalhada(QStringLiteral("Erro: Não foi possível criar um contexto para o Schema"));
         return false;
     }
     xmlSchemaSetValidStructuredErrors(vctx.get(), silentErrors, nullptr);

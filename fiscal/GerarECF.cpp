@@ -494,7 +494,7 @@ bool GerarECF::EmitirECF()
         for (const Produto &p : aProdutos) {
             if (isento(p.ICMS_CSTCSOSN) || m_ecf->AchaICMSAliquota(p.ICMS_Perc))
                 continue;
-            mensagem = QStringLiteral("%1Aliquota %2 do produto %3 não encontrada no ECF!")
+            mensagem = QStringLiteral("%1Alíquota %2 do produto %3 não encontrada no ECF!")
                            .arg(mensagem.isEmpty() ? QString() : mensagem + QLatin1Char('\n'), valorLocal(p.ICMS_Perc),
                                 p.descricao);
             falta = true;

@@ -312,7 +312,7 @@ void TNotaFiscal::lerProduto(const QJsonObject &p, int nItem)
     else if (regra == QLatin1String("T"))
         prod.indRegra = dfe::TpcnindRegra::irTruncamento;
     else
-        throw EDAZuSATErro(QStringLiteral("Indice de Arredondamento/Truncamento não cadastrado [%1].").arg(regra));
+        throw EDAZuSATErro(QStringLiteral("Índice de Arredondamento/Truncamento não cadastrado [%1].").arg(regra));
     prod.vProd = Currency();
     prod.vRatDesc = Currency();
     prod.vRatAcr = Currency();

@@ -827,7 +827,7 @@ void TfrmConsVendaSAT::RecuperarXML1Click()
         if (con.cStat() == 613 || con.cStat() == 100)
             codigo = chave.mid(35, 8);
     } else {
-        core::informacao(QStringLiteral("chave invalida"));
+        core::informacao(QStringLiteral("chave inválida"));
         chave.clear();
         codigo = QString::number(dfe::GerarCodigoDFe(l.nro_cupom, 8));
     }

@@ -32,7 +32,7 @@ QLineEdit *edit(QWidget *pai, const char *nome, bool digitos)
 TfrmInutilizacaoNFCe::TfrmInutilizacaoNFCe(QWidget *owner, const QString &tipo) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmInutilizacaoNFCe"));
-    setWindowTitle(QStringLiteral("Inutilizacao de NFe / NFCe"));
+    setWindowTitle(QStringLiteral("Inutilização de NFe / NFCe"));
     new core::TeclasFormulario(this);
     edAno = edit(this, "edAno", true);
     edModelo = edit(this, "edModelo", true);

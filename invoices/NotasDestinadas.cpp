@@ -297,7 +297,7 @@ void gravaManifestacao(Connection &c, int codigo, const QString &manifestacao)
 QStringList tiposManifesto()
 {
     return {QStringLiteral("Confirmar operação"), QStringLiteral("Operação desconhecida"),
-            QStringLiteral("Operação Nao Realizada"), QStringLiteral("Ciência da operação")};
+            QStringLiteral("Operação Não Realizada"), QStringLiteral("Ciência da operação")};
 }
 
 bool eventoRegistrado(int cStat)

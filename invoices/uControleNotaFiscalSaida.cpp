@@ -192,7 +192,7 @@ TfrmControleNotaFiscalSaida::~TfrmControleNotaFiscalSaida()
 
 void TfrmControleNotaFiscalSaida::montaTela()
 {
-    setWindowTitle(QStringLiteral("Vantora"));
+    setWindowTitle(QStringLiteral("Notas Fiscais de Saída (NF-e)"));
     setObjectName(QStringLiteral("frmControleNotaFiscalSaida"));
     teclas()->enterComoTab = true;
     auto *l = new QVBoxLayout(pnPrincipal);
@@ -637,7 +637,7 @@ void TfrmControleNotaFiscalSaida::btRelatorioClick()
 {
     ArgumentosTela a;
     a.owner = this;
-    a.numero = 15; // "Notas fiscais de saida (NFe)"
+    a.numero = 15; // "Notas fiscais de saída (NFe)"
     abreTelaRegistrada(QStringLiteral("TfrmRelatorioVendas"), a);
 }
 

@@ -69,11 +69,17 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     auto *raiz = new QVBoxLayout(pnPrincipal);
     auto *cab = new QGridLayout;
     raiz->addLayout(cab);
+    // Four captioned fields a row; a long text (a description, an address, a key) takes the room of two.
     int lin = 0, col = 0;
-    auto poe = [&](const QString &rotulo, QWidget *w) {
+    auto poe = [&](const QString &rotulo, QWidget *w, int pares = 1) {
+        if (col + pares > 4) {
+            col = 0;
+            ++lin;
+        }
         cab->addWidget(new QLabel(rotulo, pnPrincipal), lin, col * 2);
-        cab->addWidget(w, lin, col * 2 + 1);
-        if (++col == 4) {
+        cab->addWidget(w, lin, col * 2 + 1, 1, pares * 2 - 1);
+        col += pares;
+        if (col == 4) {
             col = 0;
             ++lin;
         }
@@ -112,7 +118,7 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     btBuscaCFOP->setToolTip(QStringLiteral("Buscar CFOP"));
     poe(QStringLiteral("CFOP"), campoComBotao(pnPrincipal, edCfop, btBuscaCFOP));
     edCfopDescricao = edit(pnPrincipal, "edCfopDescricao", QStringLiteral("cfop_descricao"), true);
-    poe(QStringLiteral("Descrição do CFOP"), edCfopDescricao);
+    poe(QStringLiteral("Descrição do CFOP"), edCfopDescricao, 2);
     cbFinalidade = new QComboBox(pnPrincipal);
     cbFinalidade->setObjectName(QStringLiteral("cbFinalidade"));
     cbFinalidade->addItem(QStringLiteral("Normal (Saída)"), 0);
@@ -124,9 +130,8 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     connect(cbFinalidade, &QComboBox::activated, this, [this] { guarded([&] { campoAlterado(QStringLiteral("finalidade")); }); });
     poe(QStringLiteral("Finalidade"), cbFinalidade);
     edChaveAutorizacao = edit(pnPrincipal, "edChaveAutorizacao", QStringLiteral("chave_autorizacao"), true);
-    poe(QStringLiteral("Chave de Acesso"), edChaveAutorizacao);
+    poe(QStringLiteral("Chave de Acesso"), edChaveAutorizacao, 2);
     edChaveDevolvida = edit(pnPrincipal, "edChaveDevolvida", QStringLiteral("chave_nf_devolvida"));
-    poe(QStringLiteral("Chave NF Devolvida"), edChaveDevolvida);
     // Customer.
     edCodCliente = edit(pnPrincipal, "edCodCliente", QStringLiteral("id_cliente"));
     alteracao(edCodCliente, QStringLiteral("id_cliente"));
@@ -134,14 +139,15 @@ TfrmDetalheNotaSaida::TfrmDetalheNotaSaida(QWidget *sender, int id_usuario_nota_
     btBuscaCliente->setObjectName(QStringLiteral("btBuscaCliente"));
     btBuscaCliente->setToolTip(QStringLiteral("Buscar cliente"));
     poe(QStringLiteral("Cliente"), campoComBotao(pnPrincipal, edCodCliente, btBuscaCliente));
+    poe(QStringLiteral("Chave NF Devolvida"), edChaveDevolvida);
     edNomeCliente = edit(pnPrincipal, "edNomeCliente", QStringLiteral("nome_cliente"), true);
-    poe(QStringLiteral("Nome"), edNomeCliente);
+    poe(QStringLiteral("Nome"), edNomeCliente, 2);
     edCpfCnpjCliente = edit(pnPrincipal, "edCpfCnpjCliente", QStringLiteral("cpf_cnpj_cliente"), true);
     poe(QStringLiteral("CPF/CNPJ"), edCpfCnpjCliente);
     edEnderecoCliente = edit(pnPrincipal, "edEnderecoCliente", QStringLiteral("endereco_cliente"), true);
-    poe(QStringLiteral("Endereço"), edEnderecoCliente);
     edRgIeCliente = edit(pnPrincipal, "edRgIeCliente", QStringLiteral("rg_ie_cliente"), true);
     poe(QStringLiteral("RG/IE"), edRgIeCliente);
+    poe(QStringLiteral("Endereço"), edEnderecoCliente, 2);
     // Values.
     const struct {
         QLineEdit **campo;

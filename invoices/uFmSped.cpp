@@ -769,7 +769,7 @@ TFMsped::TFMsped(QWidget *owner, const QDate &hoje) : TfrmModelo(owner)
     chkVersaoAtual = new QCheckBox(QStringLiteral("Usar versão do Layout mais atual"), pnPrincipal);
     chkVersaoAtual->setChecked(true);
     CbMotivoIvent = new QComboBox(pnPrincipal);
-    CbMotivoIvent->addItems({QStringLiteral("01 – No final no período"),
+    CbMotivoIvent->addItems({QStringLiteral("01 – No final do período"),
                              QStringLiteral("02 – Na mud. de forma de trib. da mercadoria (ICMS)"),
                              QStringLiteral("03 – Na solicitação da baixa cadas., paralisação temp. e outras sit."),
                              QStringLiteral("04 – Na alt. de reg. de pag. – condição do contribuinte"),
@@ -782,7 +782,7 @@ TFMsped::TFMsped(QWidget *owner, const QDate &hoje) : TfrmModelo(owner)
     f->addRow(QStringLiteral("Perfil"), CBPerfil);
     f->addRow(QStringLiteral("Arquivo"), CbArquivo);
     f->addRow(QString(), chkVersaoAtual);
-    f->addRow(QStringLiteral("Motivo do Iventário"), CbMotivoIvent);
+    f->addRow(QStringLiteral("Motivo do Inventário"), CbMotivoIvent);
     f->addRow(QStringLiteral("Cod. da Conta Analitica"), EdtConta);
     f->addRow(QString(), ChInventSemEsto);
     f->addRow(QString(), ChInventPeri);

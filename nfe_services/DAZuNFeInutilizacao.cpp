@@ -37,10 +37,10 @@ void TNFeInutilizacao::SetJustificativa(const QString &AValue)
 {
     const QString texto = AValue.trimmed();
     if (texto.isEmpty())
-        GerarException(QStringLiteral("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica"));
+        GerarException(QStringLiteral("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletrônica"));
     if (texto.size() < 15)
         GerarException(QStringLiteral(
-            "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 caracteres"));
+            "A Justificativa para Inutilização de numeração da Nota Fiscal Eletrônica deve ter no mínimo 15 caracteres"));
     FJustificativa = texto;
 }
 

@@ -32,19 +32,30 @@ TfrmDetalheBairro::TfrmDetalheBairro(QWidget *owner, int id_bairro)
     edTaxa->setObjectName(QStringLiteral("edTaxa"));
     edTaxa->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edTaxa->setAceitaVazio(true); // the save's own check names it
-    lbStatus = new QLabel(pnPrincipal);
+    edStatus = new QLineEdit(pnPrincipal);
+    edStatus->setObjectName(QStringLiteral("edStatus"));
+    edStatus->setReadOnly(true);
+    edStatus->setFocusPolicy(Qt::NoFocus);
     auto *lbBairro = new QLabel(QStringLiteral("Bairro"), pnPrincipal);
     auto *lbTaxa = new QLabel(QStringLiteral("Taxa"), pnPrincipal);
     form->addRow(QStringLiteral("Código"), edCodigo);
     form->addRow(lbBairro, edBairro);
     form->addRow(lbTaxa, edTaxa);
-    form->addRow(QStringLiteral("Status"), lbStatus);
+    form->addRow(QStringLiteral("Status"), edStatus);
     Campo_Obrigatorio({lbBairro, lbTaxa});
     Vincula(edCodigo, QStringLiteral("bai_001"));
     Vincula(edBairro, QStringLiteral("bai_002"));
     Vincula(edTaxa, QStringLiteral("bai_003"));
-    connect(&qrCadastro, &RegistroTabela::valoresCarregados, this,
-            [this] { lbStatus->setText(qrCadastro.asString(QStringLiteral("situacao_desc"))); });
+    // The status's name, of a new record's status too.
+    connect(&qrCadastro, &RegistroTabela::valoresCarregados, this, [this] {
+        QString nome = qrCadastro.asString(QStringLiteral("situacao_desc"));
+        const QVariant sit = qrCadastro.value(QStringLiteral("sit_001"));
+        if (nome.isEmpty() && sit.isValid() && !sit.isNull())
+            nome = conexao().exec(QStringLiteral("select fn_situacoes(:s)"), Params{{QStringLiteral("s"), sit.toInt()}})
+                       .field(0, 0)
+                       .asString();
+        edStatus->setText(nome);
+    });
 
     teclas()->enterComoTab = true;
     teclas()->antes = [this](QWidget *, QKeyEvent *ev) { return teclaEscRegistro(this, btNovo, ev); };

@@ -7,7 +7,6 @@
 #include "core/uModeloConsulta.h"
 
 class QLineEdit;
-class QLabel;
 
 namespace registers {
 
@@ -18,7 +17,7 @@ public:
     TfrmDetalheBairro(QWidget *owner, int id_bairro);
     QLineEdit *edCodigo, *edBairro;
     core::CampoNumero *edTaxa;
-    QLabel *lbStatus;
+    QLineEdit *edStatus; // the status's name, shown only
 
     void btExcluirClick() override;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,7 +27,11 @@ TfrmDetalheCategoria::TfrmDetalheCategoria(QWidget *owner, int id_categoria)
     setWindowTitle(QStringLiteral("Cadastro de Categoria"));
     DefineCadastro(QStringLiteral("select * from categoria where cat_001 = :cat_001 and emp_001 = :id_empresa"),
                    QStringLiteral("categoria"), QStringLiteral("emp_001"));
-    auto *layout = new QVBoxLayout(pnPrincipal);
+    // The fields, the chosen picture and the folder at the left, the pictures to choose from at the right: one
+    // above the other they are taller than a 768-pixel screen.
+    auto *colunas = new QHBoxLayout(pnPrincipal);
+    auto *layout = new QVBoxLayout;
+    colunas->addLayout(layout);
     auto *form = new QFormLayout;
     layout->addLayout(form);
     edCodigo = new QLineEdit(pnPrincipal);
@@ -66,10 +71,11 @@ TfrmDetalheCategoria::TfrmDetalheCategoria(QWidget *owner, int id_categoria)
                               pnPrincipal);
     btAbrirPasta = new QPushButton(QStringLiteral("Abrir pasta de imagens"), pnPrincipal);
     btAbrirPasta->setAutoDefault(false);
-    layout->addWidget(lvImagens);
     layout->addWidget(imgPreview);
     layout->addWidget(lbInformacao);
     layout->addWidget(btAbrirPasta);
+    layout->addStretch();
+    colunas->addWidget(lvImagens, 0, Qt::AlignTop);
 
     Vincula(edCodigo, QStringLiteral("cat_001"));
     Vincula(edDescricao, QStringLiteral("cat_002"), QStringLiteral("Descrição"), true);

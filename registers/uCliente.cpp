@@ -282,8 +282,8 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     edLimite = numero(grConta, "edLimite", QStringLiteral("Limite de crédito"));
     ckLimiteFiado = new QCheckBox(QStringLiteral("BLOQUEAR FIADO AO ATINGIR LIMITE DE CRÉDITO"), grConta);
     ckLimiteFiado->setObjectName(QStringLiteral("ckLimiteFiado"));
-    btCredito = new QPushButton(QStringLiteral("Lancar Crédito na conta"), grConta);
-    btDebito = new QPushButton(QStringLiteral("Lancar Débito na conta"), grConta);
+    btCredito = new QPushButton(QStringLiteral("Lançar Crédito na conta"), grConta);
+    btDebito = new QPushButton(QStringLiteral("Lançar Débito na conta"), grConta);
     lConta->addWidget(new QLabel(QStringLiteral("SALDO ATUAL:"), grConta), 0, 0);
     lConta->addWidget(lbSaldo, 0, 1);
     lConta->addWidget(new QLabel(QStringLiteral("LIMITE DE CRÉDITO:"), grConta), 1, 0);
@@ -340,7 +340,7 @@ TfrmDetalheCliente::TfrmDetalheCliente(QWidget *owner, int id_cliente)
     auto *ff = new QGridLayout(grFuncoes);
     cbSituacaoSpc = new QComboBox(grFuncoes);
     cbSituacaoSpc->setObjectName(QStringLiteral("cbSituacaoSpc"));
-    const QStringList spc{QStringLiteral("Aprovado"), QStringLiteral("Em observacao"), QStringLiteral("Inativo"),
+    const QStringList spc{QStringLiteral("Aprovado"), QStringLiteral("Em observação"), QStringLiteral("Inativo"),
                           QStringLiteral("Spc"), QStringLiteral("Bloqueado")};
     for (int i = 0; i < spc.size(); ++i)
         cbSituacaoSpc->addItem(spc[i], i + 1);

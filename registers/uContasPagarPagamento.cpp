@@ -241,7 +241,7 @@ void EstornaContasPagar(Connection &c, const Sessao &s, int id_caixa_atual, int 
                        chave);
             } else if (caixa != 0) {
                 if (id_caixa_atual == 0)
-                    throw RecusaFinanceira(QStringLiteral("Não é possivel estornar a(s) conta(s) pois o método de pagamento "
+                    throw RecusaFinanceira(QStringLiteral("Não é possível estornar a(s) conta(s) pois o método de pagamento "
                                                           "selecionado de uma das conta foi CAIXA e não existe caixa aberto "
                                                           "para receber o estorno!"));
                 if (caixa == id_caixa_atual) {
@@ -288,7 +288,7 @@ TfrmContasPagarPagamento::TfrmContasPagarPagamento(QWidget *owner, int id_usuari
         recusa(QStringLiteral("Nenhum item selecionado!"));
     linhas = CarregaPagamento(conexao(), RecProj().iEmp, ItensSelecionados, id_usuario_contas_pagar);
     if (linhas.size() != ItensSelecionados.size())
-        recusa(QStringLiteral("Não é possivel efetuar o pagamento pois uma conta sem fornecedor ou sem conta foi selecionada!"));
+        recusa(QStringLiteral("Não é possível efetuar o pagamento pois uma conta sem fornecedor ou sem conta foi selecionada!"));
     setObjectName(QStringLiteral("frmContasPagarPagamento"));
     setWindowTitle(QStringLiteral("Contas a Pagar - Pagamento"));
     teclas()->enterComoTab = true;

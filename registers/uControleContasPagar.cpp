@@ -628,9 +628,9 @@ void TfrmControleContasPagar::btAlterarClick()
     if (ids.size() != 1)
         recusa(QStringLiteral("É necessário selecionar apenas um registro para editar!"));
     if (ContemPago(ids))
-        recusa(QStringLiteral("Não é possivel editar conta paga!"));
+        recusa(QStringLiteral("Não é possível editar conta paga!"));
     if (ContemCancelado(ids))
-        recusa(QStringLiteral("Não é possivel editar uma conta cancelada!"));
+        recusa(QStringLiteral("Não é possível editar uma conta cancelada!"));
     TfrmControleContasPagarEditar frm(this, ids.first());
     dialogs().exec(&frm);
     btFiltrarClick();
@@ -640,9 +640,9 @@ void TfrmControleContasPagar::btCancelarClick()
 {
     const QList<int> ids = RegistrosSelecionados();
     if (ContemPago(ids))
-        recusa(QStringLiteral("Não é possivel excluir a(s) conta(s) pois uma conta paga foi selecionada!"));
+        recusa(QStringLiteral("Não é possível excluir a(s) conta(s) pois uma conta paga foi selecionada!"));
     if (ContemCancelado(ids))
-        recusa(QStringLiteral("Não é possivel excluir a(s) conta(s) pois uma conta já cancelada foi selecionada!"));
+        recusa(QStringLiteral("Não é possível excluir a(s) conta(s) pois uma conta já cancelada foi selecionada!"));
     if (ids.isEmpty())
         recusa(QStringLiteral("Nenhum item selecionado!"));
     if (!pergunta(QStringLiteral("Confirma o cancelamento da(s) conta(s) selecionada(s)?"), QStringLiteral("Atenção")))
@@ -655,9 +655,9 @@ void TfrmControleContasPagar::btPagamentoClick()
 {
     const QList<int> ids = RegistrosSelecionados();
     if (ContemPago(ids))
-        recusa(QStringLiteral("Não é possivel efetuar o pagamento pois uma conta já paga foi selecionada!"));
+        recusa(QStringLiteral("Não é possível efetuar o pagamento pois uma conta já paga foi selecionada!"));
     if (ContemCancelado(ids))
-        recusa(QStringLiteral("Não é possivel efetuar o pagamento pois uma conta cancelada foi selecionada!"));
+        recusa(QStringLiteral("Não é possível efetuar o pagamento pois uma conta cancelada foi selecionada!"));
     if (ids.isEmpty())
         recusa(QStringLiteral("Nenhum item selecionado!"));
     {
@@ -671,16 +671,16 @@ void TfrmControleContasPagar::btEstornoClick()
 {
     const QList<int> ids = RegistrosSelecionados();
     if (ContemNaoPago(ids))
-        recusa(QStringLiteral("Não é possivel estornar a(s) conta(s) pois uma conta não paga foi selecionada!"));
+        recusa(QStringLiteral("Não é possível estornar a(s) conta(s) pois uma conta não paga foi selecionada!"));
     if (ContemCancelado(ids))
-        recusa(QStringLiteral("Não é possivel estornar a(s) conta(s) pois uma conta cancelada foi selecionada!"));
+        recusa(QStringLiteral("Não é possível estornar a(s) conta(s) pois uma conta cancelada foi selecionada!"));
     if (ids.isEmpty())
         recusa(QStringLiteral("Nenhum item selecionado!"));
     if (RecProj().iIDCaixa == 0) {
         for (int i = 0; i < m_lista.rowCount(); ++i)
             if (ids.contains(m_lista.field(i, QStringLiteral("id_cpagar")).asInt())
                 && !m_lista.field(i, QStringLiteral("id_caixa")).isNull())
-                recusa(QStringLiteral("Não é possivel estornar a(s) conta(s) pois o método de pagamento selecionado de uma "
+                recusa(QStringLiteral("Não é possível estornar a(s) conta(s) pois o método de pagamento selecionado de uma "
                                       "das conta foi CAIXA e não existe caixa aberto para receber o estorno!"));
     }
     if (!pergunta(QStringLiteral("Confirma o estono da(s) conta(s) selecionada(s)?"), QStringLiteral("Atenção")))
@@ -1012,7 +1012,7 @@ void TfrmControleContasPagarEditar::qrCadastroBeforePost()
                                                    "for update"),
                                     Params{{QStringLiteral("id"), idTabela()}, {QStringLiteral("emp"), RecProj().iEmp}});
     if (r.isEmpty() || r.field(0, 0).asInt() != 4)
-        recusa(QStringLiteral("Não é possivel editar conta paga!"));
+        recusa(QStringLiteral("Não é possível editar conta paga!"));
 }
 
 void TfrmControleContasPagarEditar::btSalvarClick()

@@ -138,7 +138,7 @@ Currency moedaDe(const QVariant &v)
     return Currency::fromString(v.toString());
 }
 
-const char *const kImpressoras[] = {"Nenhum", "Balcão", "Cozinha", "Bar", "Salao", "Ambiente", "Extra 1", "Extra 2"};
+const char *const kImpressoras[] = {"Nenhum", "Balcão", "Cozinha", "Bar", "Salão", "Ambiente", "Extra 1", "Extra 2"};
 const char *const kDias[] = {"Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado", "Domingo"};
 const char *const kTipos[] = {"Mesa", "Delivery", "Comanda", "Balcão", "PDV"};
 
@@ -400,7 +400,7 @@ void TfrmDetalheProduto::montaDadosCadastrais()
     fpr->addWidget(edValorPrazo, 1, 4);
     fpr->addWidget(lbValorAtacado, 0, 5);
     fpr->addWidget(edValorAtacado, 1, 5);
-    ckVendaTamanho = new QCheckBox(QStringLiteral("Habillita venda por tamanho"), preco);
+    ckVendaTamanho = new QCheckBox(QStringLiteral("Habilita venda por tamanho"), preco);
     ckVendaTamanho->setObjectName(QStringLiteral("ckVendaTamanho"));
     cbTamanhoPadrao = new QComboBox(preco);
     cbTamanhoPadrao->setObjectName(QStringLiteral("cbTamanhoPadrao"));

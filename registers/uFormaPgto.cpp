@@ -71,9 +71,9 @@ TfrmDetalheFormaPgto::TfrmDetalheFormaPgto(QWidget *owner, int id_formapgto)
     edDescricao->setMaxLength(40);
     edDataCadastro = new QLineEdit(pnPrincipal);
     edDataCadastro->setReadOnly(true);
-    cbSfiCodigo = lista(pnPrincipal, {{"Dinheiro", 1}, {"Cheque", 2}, {"Cartao de Crédito", 3}, {"Cartao de Débito", 4},
+    cbSfiCodigo = lista(pnPrincipal, {{"Dinheiro", 1}, {"Cheque", 2}, {"Cartão de Crédito", 3}, {"Cartão de Débito", 4},
                                       {"Crédito Loja", 5}, {"Vale Alimentação", 6}, {"Vale Refeição", 7},
-                                      {"Vale Presente", 8}, {"Vale Combustivel", 9}, {"Outros", 10}});
+                                      {"Vale Presente", 8}, {"Vale Combustível", 9}, {"Outros", 10}});
     edCodigoEcf = new QSpinBox(pnPrincipal);
     edCodigoEcf->setRange(0, 99);
     cbBandeira = lista(pnPrincipal, {{"Visa", "V"}, {"MasterCard", "M"}, {"American Express", "A"}, {"Sorocred", "S"},
@@ -296,7 +296,7 @@ void TfrmDetalheFormaPgto::edContaCorrenteExit()
     const int id = texto.toInt(&ok);
     if (!ok) {
         lbContaCorrente->clear();
-        aviso(QStringLiteral("Codigo da conta bancaria inválido!"));
+        aviso(QStringLiteral("Código da conta bancária inválido!"));
         return;
     }
     const Result r = conexao().exec(QStringLiteral("select banco, agencia, conta from contacorrente where "

@@ -262,7 +262,7 @@ void TfrmDetalheFornecedor::btBuscaCepClick()
                                        "e.est_001 = ci.est_001 left join paises p on p.pai_001 = e.pai_001"),
                         {0, 1, 2, 3, 4, 5},
                         {QStringLiteral("CEP"), QStringLiteral("Endereço"), QStringLiteral("Bairro"),
-                         QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")},
+                         QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("País")},
                         0, 0);
     dialogs().exec(&b);
     if (b.Tag != 1)
@@ -279,7 +279,7 @@ void TfrmDetalheFornecedor::btBuscaCidadeClick()
                         QStringLiteral("select ci.cid_002, e.est_003, p.pai_002, ci.cid_001 from cidades ci "
                                        "left join estados e on e.est_001 = ci.est_001 left join paises p on "
                                        "p.pai_001 = e.pai_001"),
-                        {0, 1, 2}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("Pais")}, 0, 3);
+                        {0, 1, 2}, {QStringLiteral("Cidade"), QStringLiteral("Estado"), QStringLiteral("País")}, 0, 3);
     b.semAcento = true;
     dialogs().exec(&b);
     if (b.Tag != 1)

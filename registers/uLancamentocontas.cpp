@@ -76,7 +76,7 @@ std::optional<int> buscaContaCorrente(QWidget *owner)
 {
     return BuscaId(owner,
                    QStringLiteral("select id_contacorrente, agencia, conta, titular, saldo from contacorrente"),
-                   {QStringLiteral("Código"), QStringLiteral("Agencia"), QStringLiteral("Conta"), QStringLiteral("Titular"),
+                   {QStringLiteral("Código"), QStringLiteral("Agência"), QStringLiteral("Conta"), QStringLiteral("Titular"),
                     QStringLiteral("Saldo")},
                    QStringLiteral("id_situacao = 4 and id_empresa = ") + QString::number(RecProj().iEmp));
 }
@@ -106,7 +106,7 @@ std::optional<ContaCorrenteInfo> contaDoCampo(QLineEdit *ed, bool &vazio)
     const int id = t.toInt(&ok);
     if (!ok) {
         ed->clear();
-        alerta(QStringLiteral("CODIGO DA CONTA CORRENTE INVALIDO"), QStringLiteral("Atenção"), ed);
+        alerta(QStringLiteral("CÓDIGO DA CONTA CORRENTE INVÁLIDO"), QStringLiteral("Atenção"), ed);
     }
     auto conta = LeContaCorrente(conexao(), RecProj().iEmp, id);
     if (!conta) {
@@ -119,7 +119,7 @@ std::optional<ContaCorrenteInfo> contaDoCampo(QLineEdit *ed, bool &vazio)
 void mostraConta(const ContaCorrenteInfo &c, QLabel *banco, QLabel *agencia, QLabel *conta, QLabel *titular)
 {
     banco->setText(QStringLiteral(" Banco:  ") + c.banco);
-    agencia->setText(QStringLiteral(" Agencia: ") + c.agencia);
+    agencia->setText(QStringLiteral(" Agência: ") + c.agencia);
     conta->setText(QStringLiteral(" Conta:  ") + c.conta);
     titular->setText(QStringLiteral(" Titular:  ") + c.titular);
 }
@@ -459,7 +459,7 @@ void TfrmLancamentocontas::btFiltrarClick()
         const bool saida = m_lista.field(i, QStringLiteral("tipo")).asString() == QLatin1String("1");
         const Currency v = m_lista.field(i, QStringLiteral("valor")).asCurrency();
         const int estado = m_lista.field(i, QStringLiteral("compensado")).asInt();
-        const QStringList textos{saida ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA"),
+        const QStringList textos{saida ? QStringLiteral("SAÍDA") : QStringLiteral("ENTRADA"),
                                  m_lista.field(i, QStringLiteral("documento")).asString(),
                                  m_lista.field(i, QStringLiteral("observacao")).asString(),
                                  m_lista.field(i, QStringLiteral("data_emissao")).asDate().toString(QStringLiteral("dd/MM/yyyy")),
@@ -547,7 +547,7 @@ void TfrmLancamentocontas::AgeNaLinha(const QString &venda, AcaoLancamento acao,
 
 void TfrmLancamentocontas::btExcluirClick()
 {
-    AgeNaLinha(QStringLiteral("NÃO É POSSÍVEL EXCLUIR UMA VENDA, PARA EXCLUIR VÁ ATE O MENU - VENDAS - (CANCELAR CUPOM) "),
+    AgeNaLinha(QStringLiteral("NÃO É POSSÍVEL EXCLUIR UMA VENDA, PARA EXCLUIR VÁ ATÉ O MENU - VENDAS - (CANCELAR CUPOM) "),
                &ExcluiLancamento, QStringLiteral("NÃO EXISTE LANÇAMENTO A SER EXCLUÍDO"),
                QStringLiteral("ESSE TÍTULO JÁ FOI COMPENSADO, NÃO É POSSÍVEL EXCLUIR"),
                QStringLiteral("LANÇAMENTO EXCLUÍDO COM SUCESSO"));
@@ -584,7 +584,7 @@ TfrmLancamentocontasinclusao::TfrmLancamentocontasinclusao(QWidget *owner, QChar
     edData = novaDataEdit(pnPrincipal);
     edData->setDate(agora().date());
     cbTipo = new QComboBox(pnPrincipal);
-    cbTipo->addItems({QStringLiteral("ENTRADA"), QStringLiteral("SAIDA")});
+    cbTipo->addItems({QStringLiteral("ENTRADA"), QStringLiteral("SAÍDA")});
     edDocumento = new QLineEdit(pnPrincipal);
     edDocumento->setMaxLength(100);
     edDocumento->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edDocumento));

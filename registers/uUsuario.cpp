@@ -251,7 +251,7 @@ void TfrmDetalheUsuario::btCopiarPermissoesClick()
 
 TfrmConsUsuarios::TfrmConsUsuarios(QWidget *owner) : TfrmModeloConsulta(owner)
 {
-    setWindowTitle(QStringLiteral("Consulta de usuarios"));
+    setWindowTitle(QStringLiteral("Consulta de usuários"));
     cbCampoFiltro->addItem(QStringLiteral("Nome"), QStringLiteral("usu_002"));
     cbCampoFiltro->addItem(QStringLiteral("Login"), QStringLiteral("usu_003"));
     cbCampoFiltro->setCurrentIndex(0);

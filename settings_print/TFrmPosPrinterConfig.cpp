@@ -194,7 +194,7 @@ TFrmPosPrinterConfig::TFrmPosPrinterConfig(QWidget *owner, const QString &nome)
     btTagsInvalidas = novoBotao(pgImpressao, "btTagsInvalidas", QStringLiteral("Tags Inválidas"));
     btTagPaginaCodigo = novoBotao(pgImpressao, "btTagPaginaCodigo", QStringLiteral("Página de Código"));
     btTesteLinhaALinha = novoBotao(pgImpressao, "btTesteLinhaALinha", QStringLiteral("Teste Impressão Linha a Linha"));
-    btHelp = novoBotao(pgImpressao, "btHelp", QStringLiteral("Ajuda - Tags Validas"));
+    btHelp = novoBotao(pgImpressao, "btHelp", QStringLiteral("Ajuda - Tags Válidas"));
     btLerInfo = novoBotao(pgImpressao, "btLerInfo", QStringLiteral("Leitura de Informações"));
     btLerStatus = novoBotao(pgImpressao, "btLerStatus", QStringLiteral("Leitura de Status"));
     btGaveta = novoBotao(pgImpressao, "btGaveta", QStringLiteral("Abrir Gaveta"));

@@ -788,7 +788,7 @@ void TfrmConfiguracao::criaEmpresa()
     edLojaIdIfood->hide();
     integ->labelForField(edLojaIdIfood)->hide();
     CkUtilizaLumerio = marca(integ, "CkUtilizaLumerio", "utiliza_viviv", QStringLiteral("Utiliza controle LUMERIO"));
-    edUsuarioViviv = texto(integ, "edUsuarioViviv", "username_viviv", QStringLiteral("Usuario:"));
+    edUsuarioViviv = texto(integ, "edUsuarioViviv", "username_viviv", QStringLiteral("Usuário:"));
     // The password is typed here and stored as its digest; the stored value is never shown.
     edSenhaViviv = new QLineEdit(integ->parentWidget());
     edSenhaViviv->setObjectName(QStringLiteral("edSenhaViviv"));
@@ -1154,11 +1154,11 @@ bool TfrmConfiguracao::verificaConfirmacao(bool &tornaColetivo)
     const bool individual = ckPdvNaoColetivo->isChecked();
     const bool garcom = controle<QCheckBox>(QStringLiteral("ckcaixa_garcom"))->isChecked();
     if (coletivo && individual && garcom)
-        return recusa(QStringLiteral("NÃO É POSSIVEL DEIXAR O PDV COLETIVO SELECIONADO E O MICRO DO GARCOM SELECIONADO E "
+        return recusa(QStringLiteral("NÃO É POSSÍVEL DEIXAR O PDV COLETIVO SELECIONADO E O MICRO DO GARÇOM SELECIONADO E "
                                      "CAIXA INDIVIDUAL, POR FAVOR SELECIONE APENAS UMA OPÇÃO"),
                       QStringLiteral("ALERTA"));
     if (coletivo && individual)
-        return recusa(QStringLiteral("NÃO É POSSIVEL DEIXAR O PDV COLETIVO SELECIONADO E O CAIXA INDIVIDUAL, POR FAVOR "
+        return recusa(QStringLiteral("NÃO É POSSÍVEL DEIXAR O PDV COLETIVO SELECIONADO E O CAIXA INDIVIDUAL, POR FAVOR "
                                      "SELECIONE APENAS UMA OPÇÃO"),
                       QStringLiteral("ALERTA"));
     tornaColetivo = !coletivo && !individual && !garcom;
@@ -1494,7 +1494,7 @@ void TfrmConfiguracao::CODCLIENTEPADRAOClick()
 void TfrmConfiguracao::CodSerieNfceClick()
 {
     core::TfrmBuscaRegistro busca(this, QStringLiteral("select Id, serie, sequencial  from series s  "), {0, 1, 2},
-                                  {QStringLiteral("Código"), QStringLiteral("Série"), QStringLiteral("Sequencia NFCe")}, 1, 1,
+                                  {QStringLiteral("Código"), QStringLiteral("Série"), QStringLiteral("Sequência NFCe")}, 1, 1,
                                   QString(), 800, 500);
     core::dialogs().exec(&busca);
     if (busca.Tag == 1) {

@@ -206,9 +206,9 @@ void TfrmConfiguracao::criaFerramentas()
     };
     auto texto = [](const char *t) { return QString::fromUtf8(t); };
     combo("cbOrdenacaoProdutos", "ordenacao_produtos", QStringLiteral("Ordenação dos produtos"),
-          {{texto("DESCRICAO"), texto("DESCRICAO")}, {texto("CODIGO"), texto("CODIGO")}});
+          {{texto("DESCRIÇÃO"), texto("DESCRICAO")}, {texto("CÓDIGO"), texto("CODIGO")}});
     combo("cbTipoOrdenacao", "tipo_ordenacao", QStringLiteral("Tipo de ordenação"),
-          {{texto("CRESCENTE"), texto("ASC")}, {texto("DECRESENTE"), texto("DESC")}});
+          {{texto("CRESCENTE"), texto("ASC")}, {texto("DECRESCENTE"), texto("DESC")}});
     combo("cbTipoComanda", "tipo_comanda", QStringLiteral("Tipo de comanda"),
           {{texto("0 - Usuário informa o Nome do Cliente e o Sistema gera o Número da Comanda"), 0},
            {texto("1 - Usuário informa o Número da Comanda"), 1},
@@ -587,7 +587,7 @@ void TfrmConfiguracao::btGravarTeclaClick()
     const int parametro = cliente ? edCliente->text().trimmed().toInt() : m_idProdutoTecla;
     if (GravaTecla(core::conexao(), cbTeclado->currentData().toInt(), edTecla->text(), edAcao->text(), parametro)
         == ResultadoGravaTecla::JaConfigurada) {
-        core::aviso(QStringLiteral("Tecla ja configurada"));
+        core::aviso(QStringLiteral("Tecla já configurada"));
         return;
     }
     core::informacao(QStringLiteral("Gravado com sucesso!"));

@@ -45,7 +45,7 @@ std::optional<RecusaFaixa> criaMesas(core::Connection &c, int id_empresa, int id
                {QStringLiteral("ini"), inicial},
                {QStringLiteral("fim"), final}});
     if (!existe.isEmpty())
-        return RecusaFaixa{QStringLiteral("ESSE NÚMERO DE MESA JÁ EXISTE, POR FAVOR INFORME UM NÚMERO VALIDO")};
+        return RecusaFaixa{QStringLiteral("ESSE NÚMERO DE MESA JÁ EXISTE, POR FAVOR INFORME UM NÚMERO VÁLIDO")};
     const QDateTime agora = core::DataServer(c);
     for (int n = inicial; n <= final; ++n) {
         const int id = core::NovoId(c, QStringLiteral("mesa"), QStringLiteral("mes_001"), id_empresa, QStringLiteral("emp_001"));

@@ -54,7 +54,7 @@ ChecagemPagamento verificaPagamento(const QList<LinhaPagamento> &linhas, Currenc
         if (linhas[dinheiro].valor < troco) {
             forma = 0;
             if (!permite_troco_todas_formas)
-                return recusa(QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!"));
+                return recusa(QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!"));
         }
     }
     if (forma == 0) {
@@ -64,7 +64,7 @@ ChecagemPagamento verificaPagamento(const QList<LinhaPagamento> &linhas, Currenc
                 break;
             }
         if (forma == 0)
-            return recusa(QStringLiteral("Não é possivel devolver troco em nenhuma forma de pagamento informada!"));
+            return recusa(QStringLiteral("Não é possível devolver troco em nenhuma forma de pagamento informada!"));
     }
     ok.id_forma_troco = forma;
     ok.linha_troco = linhaQueLevaTroco(linhas, forma, troco);

@@ -543,7 +543,7 @@ void TfrmControleMesaFechamento::excluiParcela(int linha)
         informacao(QStringLiteral("Não é possível excluir um pagamento antecipado!"));
         return;
     }
-    if (!pergunta(QStringLiteral("Deseja exluir o registro?"), QStringLiteral("Atenção"), MsgResult::Yes))
+    if (!pergunta(QStringLiteral("Deseja excluir o registro?"), QStringLiteral("Atenção"), MsgResult::Yes))
         return;
     cdsParcelasPagamentos.removeAt(linha);
     mostraPagamentos();

@@ -188,7 +188,8 @@ QWidget *TfrmControleMesaItensAcoes::criaAba()
             edQuantidade = numero("edQuantidade", QStringLiteral("Quantidade"), TipoNumero::Quantidade, 2);
             edQuantidade->setMaximo(Currency::fromInt(999));
             edQuantidade->setMinimumWidth(edQuantidade->fontMetrics().horizontalAdvance(QStringLiteral("999,00")) + 16);
-            linhaDe({lbDescontoItem, lbValorUnit, new QLabel(QStringLiteral("Quantidade"), aba), edQuantidade});
+            linhaDe({lbDescontoItem, lbValorUnit});
+            linhaDe({new QLabel(QStringLiteral("Quantidade"), aba), edQuantidade});
             conecta(edQuantidade, &QLineEdit::editingFinished, this, [this] { edQuantidadeExit(); });
         }
         linhaDe({lbTotal});

@@ -934,7 +934,7 @@ void TfrmControleMesaV1::btInserirClick()
     }
     const int garcomCampo = edCodGarcom->text().trimmed().toInt();
     if (garcomCampo <= 0 && Config::par(l->tipo_venda, m_cfg->garcomObrigM, m_cfg->garcomObrigC))
-        recusa(QStringLiteral("Informe o Garçon!"), edCodGarcom);
+        recusa(QStringLiteral("Informe o Garçom!"), edCodGarcom);
     if (m_produto->estoque <= Quantity() && !m_cfg->venderSemEstoque) {
         edCodProduto->clear();
         recusa(QStringLiteral("Produto sem estoque!"), edCodProduto);
@@ -1001,7 +1001,7 @@ void TfrmControleMesaV1::acInsereProdutoFracionadoExecute()
     int garcom = edCodGarcom->text().trimmed().toInt();
     if (!retido && garcom < 1) {
         if (Config::par(l->tipo_venda, m_cfg->garcomObrigM, m_cfg->garcomObrigC)) {
-            informacao(QStringLiteral("Informe o Garçon!"));
+            informacao(QStringLiteral("Informe o Garçom!"));
             edCodGarcom->setFocus();
             throw Abort();
         }

@@ -349,7 +349,7 @@ void TfrmControlemesalancamento::criaAcoes()
                               &T::acReservarMesaExecute);
     acCancelaMesa = novaAcao("acCancelaMesa", QStringLiteral("Cancelar mesa [Ctrl+W]"), QKeySequence(Qt::CTRL | Qt::Key_W),
                              &T::acCancelaMesaExecute);
-    acTrocaGarcon = novaAcao("acTrocaGarcon", QStringLiteral("Modificar todos ítens para novo Garçon"), QKeySequence(),
+    acTrocaGarcon = novaAcao("acTrocaGarcon", QStringLiteral("Modificar todos os itens para o novo Garçom"), QKeySequence(),
                              &T::acTrocaGarconExecute);
     acMostrarDataHora = new QAction(QStringLiteral("Mostrar/Ocultar data e hora de lançamento"), this);
     conecta(acMostrarDataHora, &QAction::triggered, this,
@@ -995,7 +995,7 @@ void TfrmControlemesalancamento::btInserirClick()
         recusa(QStringLiteral("Valor unitário inválido!"), edValor);
     const int garcom = leGarcomCampo();
     if (garcom < 1 && garcomObrigatorio())
-        recusa(QStringLiteral("Informe o Garçon!"), edCodGarcom);
+        recusa(QStringLiteral("Informe o Garçom!"), edCodGarcom);
     if (qrBuscaItem->estoque <= Quantity() && !bVenderSemEstoque)
         recusa(QStringLiteral("Produto sem estoque!"), edValor);
 

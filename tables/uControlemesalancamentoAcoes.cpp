@@ -263,7 +263,7 @@ void TfrmControlemesalancamento::acInsereProdutoFracionadoExecute()
         garcom = id_garcom_entrada;
     if (garcom < 1) {
         if (garcomObrigatorio()) {
-            aviso(QStringLiteral("Informe o Garçon!"));
+            aviso(QStringLiteral("Informe o Garçom!"));
             edCodGarcom->setFocus();
             throw Abort();
         }
@@ -342,7 +342,7 @@ void TfrmControlemesalancamento::acTrocaGarconExecute()
     if (garcom >= 1)
         trocaGarcomItens(conexao(), RecProj().iEmp, idVenda(), garcom);
     else
-        dialogs().message(MessageRequest{QStringLiteral("Informe o Garçon"), windowTitle(), MsgIcon::None});
+        dialogs().message(MessageRequest{QStringLiteral("Informe o Garçom"), windowTitle(), MsgIcon::None});
     AtualizaVenda(false);
 }
 

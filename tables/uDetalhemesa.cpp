@@ -27,8 +27,8 @@ TfrmDetalhemesa::TfrmDetalhemesa(QWidget *owner) : TfrmModelo(owner)
     for (QSpinBox *s : {edInicial, edFinal})
         s->setRange(0, 99999);
     form->addRow(QStringLiteral("Nome da mesa"), edNome);
-    form->addRow(QStringLiteral("Numero da inicial"), edInicial);
-    form->addRow(QStringLiteral("Numero da final"), edFinal);
+    form->addRow(QStringLiteral("Número da inicial"), edInicial);
+    form->addRow(QStringLiteral("Número da final"), edFinal);
 
     btNovo = novoBotao("btNovo", QStringLiteral("Novo"));
     btSalvar = novoBotao("btSalvar", QStringLiteral("Salvar"));

@@ -145,7 +145,7 @@ void TfrmImportarcomanda::btImportarClick()
     const Result &r = qrConsultacomanda->result();
     if (r.isEmpty())
         return;
-    if (dialogs().message({QStringLiteral("DESEJA REALMENTE IMPORTAR A COMANDA PARA O PDV, APÓS IMPORTADA NÃO SERA "
+    if (dialogs().message({QStringLiteral("DESEJA REALMENTE IMPORTAR A COMANDA PARA O PDV, APÓS IMPORTADA NÃO SERÁ "
                                           "POSSÍVEL DESFAZER ESSA AÇÃO"),
                            QStringLiteral("ALERTA"), MsgIcon::Question, MsgButtons::YesNo, MsgResult::No},
                           this)

@@ -84,8 +84,8 @@ QColor CorCartaoProducao(int tempoMinutos, const QString &decorrido)
 TfrmMonitorpreparo::TfrmMonitorpreparo(QWidget *owner, int tipo)
     : TfrmModelo(owner), tipo_exibicao(tipo == 2 ? 2 : 1)
 {
-    if (core::frmMenu())
-        setWindowTitle(core::frmMenu()->campos.cabecalho);
+    setWindowTitle(core::tituloComCabecalho(tipo_exibicao == 1 ? QStringLiteral("Monitor de Produção")
+                                                                 : QStringLiteral("Monitor de Entrega")));
     auto *raiz = new QVBoxLayout(pnPrincipal);
     auto *topo = new QHBoxLayout;
     lbTitulo = new QLabel(tipo_exibicao == 1 ? QStringLiteral("MONITOR DE PRODUÇÃO") : QStringLiteral("MONITOR DE ENTREGA"), pnPrincipal);

@@ -105,7 +105,7 @@ void TfrmTransferenciaitem::btConfirmarClick()
         return;
     Currency antecipado;
     if (!validaPagamentoAntecipado(antecipado)) {
-        informacao(QStringLiteral("Não será possível fazer a tranferência destes itens pois esta venda já recebeu "
+        informacao(QStringLiteral("Não será possível fazer a transferência destes itens pois esta venda já recebeu "
                                   "R$%1 de valor antecipado e os itens restantes têm valor inferior!")
                        .arg(antecipado.toBr(2, false)));
         return;

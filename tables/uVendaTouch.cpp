@@ -358,10 +358,11 @@ void TfrmVendaTouch::desenha()
         b->setMinimumSize(kLarguraTile - 4, 56);
         const bool selecionado = l[i].nro_mesa == nroMesaSelecionada;
         const int pontos = !comanda() && !l[i].obs_mesa.isEmpty() ? 9 : 12;
-        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; font-size: %2pt; margin: %3px; }")
+        // The chosen tile keeps its size and shows a thick frame.
+        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; font-size: %2pt; margin: 1px; border: %3; }")
                              .arg(corStatus(l[i].status))
                              .arg(pontos)
-                             .arg(selecionado ? 6 : 1));
+                             .arg(selecionado ? QStringLiteral("3px solid #202020") : QStringLiteral("1px solid #808080")));
         b->setProperty("posicao", i);
         b->installEventFilter(this);
         conecta(b, &QToolButton::clicked, this, [this, i] { tocaTile(i); });

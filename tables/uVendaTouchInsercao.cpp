@@ -669,7 +669,7 @@ void TfrmVendaTouchInsercao::excluiItem(int item)
         if (!pergunta(QStringLiteral("Este item faz parte de uma composição (item fracionado), todos os itens serão removidos. "
                                      "Deseja continuar?")))
             return;
-    } else if (!pergunta(QStringLiteral("Deseja exluir o registro?"))) {
+    } else if (!pergunta(QStringLiteral("Deseja excluir o registro?"))) {
         return;
     }
     QList<int> removidos;

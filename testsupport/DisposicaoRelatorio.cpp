@@ -40,9 +40,19 @@ QStringList defeitosDisposicao(const reports::PreparedReport &r)
                 defeitos << QStringLiteral("página %1: cortado: %2").arg(p + 1).arg(descreve(a));
             if (a.box.right() > largura + 0.5 || a.box.left() < -0.5)
                 defeitos << QStringLiteral("página %1: fora da página: %2").arg(p + 1).arg(descreve(a));
-            for (int j = i + 1; j < textos.size(); ++j)
-                if (sobrepoe(a.box, textos[j].box, 0.5))
-                    defeitos << QStringLiteral("página %1: %2 sobre %3").arg(p + 1).arg(descreve(a), descreve(textos[j]));
+            for (int j = i + 1; j < textos.size(); ++j) {
+                const reports::PlacedText &b = textos[j];
+                if (sobrepoe(a.box, b.box, 0.5)) {
+                    defeitos << QStringLiteral("página %1: %2 sobre %3").arg(p + 1).arg(descreve(a), descreve(b));
+                    continue;
+                }
+                // Two texts of one line less than two spaces apart read as one ("Máx. Setor"): half a line's height.
+                const double comum = qMin(a.box.bottom(), b.box.bottom()) - qMax(a.box.top(), b.box.top());
+                const double vao = qMax(a.box.left(), b.box.left()) - qMin(a.box.right(), b.box.right());
+                if (a.control != b.control && comum > qMin(a.box.height(), b.box.height()) / 2 && vao >= 0
+                    && vao < qMin(a.box.height(), b.box.height()) / 2)
+                    defeitos << QStringLiteral("página %1: %2 junto de %3").arg(p + 1).arg(descreve(a), descreve(b));
+            }
         }
     }
     return defeitos;

@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-// One line per fault found on any page of the prepared report; empty when there is none.
+// One line per fault found on any page of the prepared report (texts over each other or less than two spaces
+// apart on one line, a text cut or past the page); empty when there is none.
 QStringList defeitosDisposicao(const reports::PreparedReport &r);
 
 struct PalavraPdf {

@@ -37,6 +37,7 @@
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QAbstractItemView>
 #include <QTreeView>
@@ -49,6 +50,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFormLayout>
+#include <QHash>
+#include <QImage>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -76,12 +80,14 @@ namespace {
 
 constexpr int USUARIO = 1, EMPRESA = 1, CAIXA = 7, VENDA = 900, VENDA_DELIVERY = 950;
 
-// A screen of the table: its name, how it is created (nullptr when it refused to open) and, for the windows a
-// screen opens, what the user does on it to open them (each window opened is looked at too).
+// A screen of the table: its name, how it is created (nullptr when it refused to open), for the windows a
+// screen opens what the user does on it to open them (each window opened is looked at too), and what the user
+// types on it before it is looked at (a product code that fills a name).
 struct CasoTela {
     QString nome;
     std::function<QDialog *(QWidget *dono)> cria;
     std::function<void(QDialog *tela)> abre = {};
+    std::function<void(QDialog *tela)> age = {};
 };
 
 void registraTodasTelas()
@@ -139,6 +145,12 @@ void preparaPara(const QString &classe, core::ArgumentosTela &a)
     } else if (classe == QLatin1String("TfrmCaixaAberturaFechamento")) {
         apoio::db().execRaw(QStringLiteral("delete from caixa"));
         core::RecProj().iIDCaixa = 0;
+    } else if (classe == QLatin1String("TfrmTransferenciaestoque")) {
+        // The products in stock in the first sector, to be transferred.
+        apoio::db().execRaw(QStringLiteral(
+            "insert into setor_estoque_material (id_material, id_setor, id_empresa, quantidade) "
+            "select m.mat_001, (select min(id_setor) from setor_estoque where id_empresa = 1), 1, 10 from materiais m "
+            "where m.emp_001 = 1 on conflict do nothing"));
     } else if (classe.startsWith(QLatin1String("TfrmGraficoVendas"))) {
         criaVendasFechadas(); // every chart draws, with a full legend
     }
@@ -258,7 +270,42 @@ std::vector<CasoTela> casos()
                      ASSERT_NE(configurar, nullptr);
                      configurar->click();
                  }});
-    // The users list's and the cash register's grids: a user's name shows whole ("ADMINISTRADOR").
+    // The categories list: "Novo" opens the category form.
+    l.push_back({QStringLiteral("TfrmConsCategoria_Detalhe"), comMenu(QStringLiteral("TfrmConsCategoria")), [](QDialog *tela) {
+                     auto *novo = tela->findChild<QPushButton *>(QStringLiteral("btNovo"));
+                     ASSERT_NE(novo, nullptr);
+                     novo->click();
+                 }});
+    // The outgoing invoices: "Alterar" opens the invoice's header, its CFOP's description and the customer's
+    // address filled in.
+    l.push_back({QStringLiteral("TfrmControleNotaFiscalSaida_Detalhe"), [](QWidget *dono) {
+                     criaNotaSaida();
+                     core::ArgumentosTela a = argumentosDoMenu(QStringLiteral("TfrmControleNotaFiscalSaida"), dono);
+                     return core::criaTela(QStringLiteral("TfrmControleNotaFiscalSaida"), a);
+                 },
+                 [](QDialog *tela) {
+                     auto *alterar = tela->findChild<QPushButton *>(QStringLiteral("btAlterar"));
+                     ASSERT_NE(alterar, nullptr);
+                     alterar->click();
+                 }});
+    // The stock transfer and the stock adjustment with a product typed: its name beside the code.
+    l.push_back({QStringLiteral("TfrmTransferenciaestoque_Produto"), comMenu(QStringLiteral("TfrmTransferenciaestoque")), {},
+                 [](QDialog *tela) {
+                     auto *novo = tela->findChild<QPushButton *>(QStringLiteral("btNovo"));
+                     auto *codigo = tela->findChild<QLineEdit *>(QStringLiteral("edCodigo"));
+                     ASSERT_TRUE(novo && codigo);
+                     novo->click();
+                     codigo->setText(QStringLiteral("2"));
+                 }});
+    l.push_back({QStringLiteral("TfrmAjusteestoque_Produto"), comMenu(QStringLiteral("TfrmAjusteestoque")), {},
+                 [](QDialog *tela) {
+                     auto *novo = tela->findChild<QPushButton *>(QStringLiteral("btNovo"));
+                     auto *codigo = tela->findChild<QLineEdit *>(QStringLiteral("edCodProduto"));
+                     ASSERT_TRUE(novo && codigo);
+                     novo->click();
+                     codigo->setText(QStringLiteral("2"));
+                     Q_EMIT codigo->editingFinished();
+                 }});
     return l;
 }
 
@@ -271,7 +318,8 @@ void criaDados()
     db.execRaw(QStringLiteral(R"(
 delete from vendaitem; delete from venda; delete from clientes; delete from bairro;
 insert into bairro (bai_001, emp_001, bai_002, sit_001) values (1, 1, 'Vila Mariana', 4);
-insert into clientes (cli_001, emp_001, cli_002, bai_001, cep_003, sit_001) values (1, 1, 'MARIA DA SILVA', 1, 'Vila Mariana', 4);
+insert into clientes (cli_001, emp_001, cli_002, bai_001, cep_003, cep_004, cli_008, cidade_desc, sit_001)
+  values (1, 1, 'MARIA DA SILVA', 1, 'Vila Mariana', 'RUA DOMINGOS DE MORAIS', '2564', 'SÃO PAULO', 4);
 delete from materiais; delete from categoria;
 insert into categoria (cat_001, emp_001, cat_002, sit_001) values (1, 1, 'PRATOS EXECUTIVOS', 4), (2, 1, 'BEBIDAS', 4);
 insert into materiais (mat_001, emp_001, mat_003, mat_004, mat_008, sit_001, cat_001, b_venda_tamanho) values
@@ -399,6 +447,51 @@ int larguraTexto(const QFontMetrics &fm, QString texto)
     return maior;
 }
 
+// Where a label's text stands, in its parent's coordinates.
+QRect textoDoRotulo(const QLabel *l)
+{
+    const QRect c = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    QRect t = l->fontMetrics().boundingRect(c, int(l->alignment()), l->text());
+    t &= c;
+    return t.translated(l->pos());
+}
+
+// A form row's field shows something: a control, or a text.
+bool temControle(QLayoutItem *campo)
+{
+    if (!campo)
+        return false;
+    if (QWidget *w = campo->widget()) {
+        if (!w->isVisible())
+            return false;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            return !l->text().isEmpty() || !l->pixmap().isNull();
+        return true;
+    }
+    if (QLayout *l = campo->layout()) {
+        for (int i = 0; i < l->count(); ++i)
+            if (temControle(l->itemAt(i)))
+                return true;
+    }
+    return false;
+}
+
+// The part of a widget its painting covers (a style sheet's margin left out).
+QRect areaPintada(QWidget *w)
+{
+    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect r;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *linha = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(linha[x]) > 0)
+                r |= QRect(x, y, 1, 1);
+    }
+    return r;
+}
+
 QStringList falhasDeAjuste(QDialog *janela)
 {
     QStringList falhas;
@@ -426,6 +519,12 @@ QStringList falhasDeAjuste(QDialog *janela)
         const int precisa = QFontMetrics(negrito).horizontalAdvance(janela->windowTitle()) + 120;
         if (janela->width() < precisa && precisa <= area.width())
             falhas << QStringLiteral("title \"%1\" cut (%2 px for %3)").arg(janela->windowTitle()).arg(janela->width()).arg(precisa);
+    }
+    // The title names the screen: with none the window manager shows the program's name, which says nothing.
+    if (!janela->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        const QString titulo = janela->windowTitle().trimmed();
+        if (titulo.isEmpty() || titulo.compare(QStringLiteral("Vantora"), Qt::CaseInsensitive) == 0)
+            falhas << QStringLiteral("titled only \"Vantora\"");
     }
     if (QLayout *l = janela->layout()) {
         const QSize minimo = l->totalMinimumSize();
@@ -561,6 +660,79 @@ QStringList falhasDeAjuste(QDialog *janela)
         if (cb->fontMetrics().horizontalAdvance(cb->currentText()) > campo.width() + 1)
             falhas << QStringLiteral("%1 \"%2\" cut (%3 px)").arg(nomeDe(cb), cb->currentText()).arg(campo.width());
     }
+    // A text in a row keeps a gap wider than a space before the caption of the next box, or the two read as one
+    // ("FILE A PARMEGIANA COM FRITAS QUANTIDADE"); a caption ending in ":" reads with its value.
+    for (QBoxLayout *linha : janela->findChildren<QBoxLayout *>()) {
+        if (linha->direction() != QBoxLayout::LeftToRight && linha->direction() != QBoxLayout::RightToLeft)
+            continue;
+        for (int i = 0; i + 2 < linha->count(); ++i) {
+            auto *a = qobject_cast<QLabel *>(linha->itemAt(i)->widget());
+            auto *b = qobject_cast<QLabel *>(linha->itemAt(i + 1)->widget());
+            QWidget *caixa = linha->itemAt(i + 2)->widget();
+            const bool legenda = caixa && caixa->isVisible()
+                                 && (qobject_cast<QLineEdit *>(caixa) || qobject_cast<QComboBox *>(caixa)
+                                     || qobject_cast<QAbstractSpinBox *>(caixa));
+            if (!legenda || !a || !b || !a->isVisible() || !b->isVisible() || a->text().isEmpty() || b->text().isEmpty()
+                || Qt::mightBeRichText(a->text()) || Qt::mightBeRichText(b->text()) || a->text().trimmed().endsWith(QLatin1Char(':'))
+                || b->objectName().endsWith(QLatin1String("_obrigatorio")) || emRolagem(a, janela))
+                continue;
+            const QRect ta = textoDoRotulo(a), tb = textoDoRotulo(b);
+            const int espaco = a->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+            if (std::abs(tb.left() - ta.right()) <= 2 * espaco)
+                falhas << QStringLiteral("%1 runs into %2").arg(nomeDe(a), nomeDe(b));
+        }
+    }
+    // A form row's caption names a control beside it: a box, a list, a text; not an empty space.
+    for (QFormLayout *f : janela->findChildren<QFormLayout *>()) {
+        for (int r = 0; r < f->rowCount(); ++r) {
+            QLayoutItem *rotulo = f->itemAt(r, QFormLayout::LabelRole);
+            auto *l = rotulo ? qobject_cast<QLabel *>(rotulo->widget()) : nullptr;
+            if (!l || !l->isVisible() || l->text().isEmpty() || emRolagem(l, janela))
+                continue;
+            if (!temControle(f->itemAt(r, QFormLayout::FieldRole)))
+                falhas << QStringLiteral("%1 with no control").arg(nomeDe(l));
+        }
+    }
+    // Tiles of one panel (buttons of one size side by side) are drawn at one size: a chosen one is not smaller.
+    QHash<QWidget *, QList<QAbstractButton *>> paineis;
+    for (QAbstractButton *b : janela->findChildren<QAbstractButton *>())
+        if (b->isVisible() && !qobject_cast<QCheckBox *>(b) && !qobject_cast<QRadioButton *>(b) && !emRolagem(b, janela))
+            paineis[b->parentWidget()] << b;
+    for (const QList<QAbstractButton *> &botoes : std::as_const(paineis)) {
+        QHash<QSize, QList<QAbstractButton *>> porTamanho;
+        for (QAbstractButton *b : botoes)
+            porTamanho[b->size()] << b;
+        for (const QList<QAbstractButton *> &iguais : std::as_const(porTamanho)) {
+            if (iguais.size() < 3)
+                continue;
+            QList<QSize> pintados;
+            for (QAbstractButton *b : iguais)
+                pintados << areaPintada(b).size();
+            for (int i = 0; i < iguais.size(); ++i) {
+                const int maiores = int(std::count_if(pintados.cbegin(), pintados.cend(), [&](const QSize &o) {
+                    return o.width() > pintados[i].width() + 2 || o.height() > pintados[i].height() + 2;
+                }));
+                if (maiores * 2 > iguais.size())
+                    falhas << QStringLiteral("%1 drawn %2x%3, smaller than its siblings")
+                                  .arg(nomeDe(iguais[i])).arg(pintados[i].width()).arg(pintados[i].height());
+            }
+        }
+    }
+    // A grid whose columns run past its edge while the screen had room to show them.
+    const int folgaTela = area.width() - moldura.width();
+    for (QAbstractItemView *v : janela->findChildren<QAbstractItemView *>()) {
+        if (!v->isVisible() || emRolagem(v, janela) || !v->horizontalScrollBar()->isVisible())
+            continue;
+        QHeaderView *h = nullptr;
+        if (auto *t = qobject_cast<QTableView *>(v))
+            h = t->horizontalHeader();
+        else if (auto *t = qobject_cast<QTreeView *>(v))
+            h = t->header();
+        const int falta = h ? h->length() - v->viewport()->width() : 0;
+        if (folgaTela > 16 && falta > 0)
+            falhas << QStringLiteral("%1 scrolls sideways by %2 px with %3 px of the screen free")
+                          .arg(nomeDe(v)).arg(falta).arg(folgaTela);
+    }
     // A page that scrolls sideways while the screen had room for it.
     for (QScrollArea *a : janela->findChildren<QScrollArea *>())
         if (a->isVisible() && a->horizontalScrollBar()->isVisible())
@@ -619,7 +791,7 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     ASSERT_EQ(tela->geometry().size(), QSize(1366, 768));
     // The main window stands behind, maximised, as in the program.
     QWidget principal;
-    principal.setWindowTitle(QStringLiteral("Vantora"));
+    principal.setWindowTitle(QStringLiteral("VANTORA - Versão Sistema: 2.0.0.0")); // as the main form titles itself
     principal.showMaximized();
     QApplication::processEvents();
 
@@ -656,6 +828,12 @@ TEST_P(ajuste_telas, OpensInsideA1366x768ScreenWithItsControlsWhole)
     janela->show();
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+    if (GetParam().age) {
+        core::guarded([&] { GetParam().age(janela); });
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(janela) << "closed itself: " << qPrintable(dialogos.texts().join(QStringLiteral(" | ")));
+    }
     // A touch screen shows its first category's products, so their panels are looked at too.
     if (auto *categorias = janela->findChild<core::GradePaineis *>(QStringLiteral("grdCategorias"))) {
         core::guarded([&] { categorias->toca(0); });

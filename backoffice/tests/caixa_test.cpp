@@ -246,7 +246,7 @@ TEST_F(Caixa, SupplyAndWithdrawalMoveTheExpectedCashAndRecordTheConfirmingUser)
     dialogos.clear();
     s.btConfirma->click();
     EXPECT_EQ(s.result(), 1);
-    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Movimento de caixa inserido com sucessso!")});
+    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("Movimento de caixa inserido com sucesso!")});
     EXPECT_EQ(esperadoDinheiro(), Currency::fromInt(303));
 
     // Withdrawal: cash forms only, "Outro débito" gives S/D; the confirming user is recorded.
@@ -337,7 +337,7 @@ TEST_F(Caixa, ClosingRefusalsCreateNothing)
                                          "insert into vendaitem (emp_001, ven_001, ite_001, mat_001, ite_005) values (1, 6, 1, 1, 30)"));
          },
          MARIA,
-         QStringLiteral("Não é possivel fechar este caixa pois existem vendas em aberto :\r\n"
+         QStringLiteral("Não é possível fechar este caixa pois existem vendas em aberto :\r\n"
                         "Venda: 6 | Resp.: MARIA | Tipo: Mesa | Valor: R$ 30,00 \r\n"
                         "Venda: 7 | Resp.: JOAO | Tipo: Delivery | Valor: R$ 12,50")},
         {[] {
@@ -347,7 +347,7 @@ TEST_F(Caixa, ClosingRefusalsCreateNothing)
                                          "insert into venda_pag_antecipado (id_venda, id_empresa, valor, id_situacao) values (6, 1, 10, 4)"));
          },
          MARIA,
-         QStringLiteral("Não é possivel fechar este caixa pois existem vendas em aberto que já receberam pagamento "
+         QStringLiteral("Não é possível fechar este caixa pois existem vendas em aberto que já receberam pagamento "
                         "(pagamento parcial):\r\nVenda: 6 | Resp.: MARIA | Tipo: Comanda | Valor: R$ 30,00")},
     };
     for (const auto &c : casos) {
@@ -614,15 +614,15 @@ TEST_F(Caixa, StatusListShowsTheSessionFigures)
         const char *valor;
     } figuras[] = {
         {"CAIXA INICIAL", "100,00"},      {"VENDAS MESA", "50,00"},          {"VENDAS DELIVERY", "40,00"},
-        {"VENDAS BALCAO", "25,00"},       {"VENDAS COMANDA", "0,00"},        {"VENDAS PDV", "10,00"},
+        {"VENDAS BALCÃO", "25,00"},       {"VENDAS COMANDA", "0,00"},        {"VENDAS PDV", "10,00"},
         {"SUPRIMENTO (+)", "100,00"},     {"RETIRADA (-)", "30,00"},         {"OUTROS DÉBITOS   (-)", "2,00"},
         {"OUTROS CRÉDITOS (+)", "5,00"},  {"TX. SERVIÇO / ENTREGA", "10,00"}, {"DESCONTOS", "6,00"},
-        {"COUVERT", "3,00"},              {"DINHEIRO", "130,00"},            {"CARTAO DÉBITO", "0,00"},
-        {"CARTAO CRÉDITO", "20,00"},      {"CHEQUE", "40,00"},               {"OUTRA FORMA", "10,00"},
+        {"COUVERT", "3,00"},              {"DINHEIRO", "130,00"},            {"CARTÃO DÉBITO", "0,00"},
+        {"CARTÃO CRÉDITO", "20,00"},      {"CHEQUE", "40,00"},               {"OUTRA FORMA", "10,00"},
         {"FIADO / CREDIÁRIO", "25,00"},   {"ESTORNO DE VENDAS (-)", "15,00"}, {"SALDO ATUAL", "273,00"},
         {"SALDO INFORMADO", "308,00"},    {"DIFERENÇA", "35,00"},            {"STATUS", "FECHADA"},
         {"USUÁRIO", "MARIA"},             {"USUÁRIO FECH.", "MARIA"},        {"MESA", "1"},
-        {"DELIVERY", "1"},                {"BALCAO", "1"},                   {"COMANDA", "0"}, // cancelled
+        {"DELIVERY", "1"},                {"BALCÃO", "1"},                   {"COMANDA", "0"}, // cancelled
         {"PDV", "1"},                     {"ABERTURA", "15/03/2025"},        {"HORA ABERTURA", "14:30"},
         {"OBSERVAÇÃO", "TURNO DA TARDE"},
     };

@@ -139,7 +139,7 @@ TEST_F(MovimentoEstoque, LookupRefusals)
         QString texto, mensagem;
     } casos[] = {
         {f.edCodProduto, &TfrmMovimentoEstoque::edCodProdutoExit, QStringLiteral("7891000500002"), QStringLiteral("Produto não encontrado!")},
-        {f.edFornecedor, &TfrmMovimentoEstoque::edFornecedorExit, QStringLiteral("X1"), QStringLiteral("Codigo de fornecedor inválido!")},
+        {f.edFornecedor, &TfrmMovimentoEstoque::edFornecedorExit, QStringLiteral("X1"), QStringLiteral("Código de fornecedor inválido!")},
         {f.edFornecedor, &TfrmMovimentoEstoque::edFornecedorExit, QStringLiteral("8"), QStringLiteral("Fornecedor não encontrado!")},
         {f.edSetor, &TfrmMovimentoEstoque::edSetorExit, QStringLiteral("A"), QStringLiteral("Código inválido!")},
         {f.edSetor, &TfrmMovimentoEstoque::edSetorExit, QStringLiteral("9"), QStringLiteral("Setor não encontrado!")},

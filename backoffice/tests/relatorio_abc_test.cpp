@@ -215,10 +215,10 @@ TEST_F(RelatorioABC, RibbonEntriesOpenTheirScreens)
         {"Curva ABC Pagamentos", "backoffice::TfrmRelatorioABCPagamentos", -1, true},
         {"AUDITORIA", "backoffice::TFmRelAuditoria", -1, true},
         {"HISTÓRICO DE PEDIDOS", "backoffice::TfrmRelatorioHistoricoVendasCliente", -1, true},
-        {"MOVIMENTAÇÃO DE CREDITO DE CLIENTE", "backoffice::TfrmRelatorioMovimentoContaCliente", -1, true},
+        {"MOVIMENTAÇÃO DE CRÉDITO DE CLIENTE", "backoffice::TfrmRelatorioMovimentoContaCliente", -1, true},
         {" ANIVERSARIANTES ", "backoffice::TfrmRelatorioAniversariantes", -1, false},
         {"ESTOQUE ATUAL", "backoffice::TfrmRelatorioEstoque", 0, false},
-        {"ESTOQUE MINIMO", "backoffice::TfrmRelatorioEstoque", 6, false},
+        {"ESTOQUE MÍNIMO", "backoffice::TfrmRelatorioEstoque", 6, false},
         {"20 PRODUTOS MENOS VENDIDOS", "backoffice::TfrmGraficoVendas", 1, false},
         {"FINANCEIRO ACUMULADO", "backoffice::TfrmGraficoVendas", 5, false},
     };

@@ -207,6 +207,25 @@ TEST_F(Disposicao, StockReportsPutTheirTotalBesideItsSum)
     }
 }
 
+// The foot of each page says when the report was issued: the date, a comma and the time in hours and minutes.
+TEST_F(Disposicao, ThePageFootSaysWhenTheReportWasIssued)
+{
+    FiltrosEstoque f;
+    f.empresa = 1;
+    auto r = RelatorioEstoque(apoio::db(), 0, f);
+    ASSERT_TRUE(r);
+    r->relatorio->clock = [] { return QDateTime(QDate(2026, 12, 19), QTime(18, 1, 33)); };
+    const reports::PreparedReport &p = r->relatorio->prepare();
+    ASSERT_GT(p.pageCount(), 0);
+    for (int pg = 0; pg < p.pageCount(); ++pg) {
+        QStringList pe;
+        for (const reports::PlacedText &t : reports::placedTexts(p, pg))
+            if (t.control == QStringLiteral("lbEmitido"))
+                pe << t.text;
+        EXPECT_EQ(pe, QStringList{QStringLiteral("Emitido em 19/12/2026, 18:01")}) << "page " << pg + 1;
+    }
+}
+
 TEST_F(Disposicao, SessionReportsShowCodesAndNamesWhole)
 {
     for (const auto &[caixa, numero, opcao] : {std::tuple{1, int(relProdutosVendidos), 0}, std::tuple{1, int(relLucroVenda), 0},

@@ -202,7 +202,7 @@ TEST_F(TransferenciaEstoque, ConfirmingRefusesAnEmptyListAndAnEmptyTime)
     f->btConfirmarClick();
     EXPECT_EQ(dialogos.messages(),
               (QStringList{QStringLiteral("NÃO EXISTE PRODUTOS A SEREM TRANSFERIDOS"),
-                           QStringLiteral("O CAMPO HORARIO NÃO PODE SER VAZIO,POR FAVOR PREENCHA O HORÁRIO DA TRANSFERÊNCIA")}));
+                           QStringLiteral("O CAMPO HORÁRIO NÃO PODE SER VAZIO,POR FAVOR PREENCHA O HORÁRIO DA TRANSFERÊNCIA")}));
     EXPECT_EQ(movimentos(), 0);
     // Answering no to the cancel question keeps the rows.
     dialogos.answer(core::MsgResult::No);

@@ -55,7 +55,7 @@ TEST(DmPrincipal, StatusWindowFollowsTheNFeComponent)
 {
     struct Case { StatusNFe status; const char *texto; };
     const QList<Case> cases{
-        {StatusNFe::StatusServico, "Verificando Status do servico..."},
+        {StatusNFe::StatusServico, "Verificando Status do serviço..."},
         {StatusNFe::Envio, "Enviando dados da NFe..."},
         {StatusNFe::Retorno, "Recebendo dados da NFe..."},
         {StatusNFe::Consulta, "Consultando NFe..."},

@@ -182,7 +182,7 @@ TEST_F(menu_ribbon, EntriesOpenTheirScreensWithTheirArguments)
         {a1, QStringLiteral("MONITOR DE ENTREGA"), false, QStringLiteral("TfrmMonitorpreparo"), 2, {}},
         {a1, QStringLiteral("CANCELAR CUPOM"), false, QStringLiteral("TfrmReimpressaoCupom"), 0, QStringLiteral("C")},
         {a1, QStringLiteral("REIMPRIMIR CUPOM"), false, QStringLiteral("TfrmReimpressaoCupom"), 0, QStringLiteral("I")},
-        {a3, QStringLiteral("ESTOQUE MINIMO"), false, QStringLiteral("TfrmRelatorioEstoque"), 6, {}},
+        {a3, QStringLiteral("ESTOQUE MÍNIMO"), false, QStringLiteral("TfrmRelatorioEstoque"), 6, {}},
         {a3, QStringLiteral("MOVIMENTAÇÃO DE ESTOQUE"), false, QStringLiteral("TfrmMovimentoEstoque"), 0, QStringLiteral("M")},
         {a4, QStringLiteral("FECHAMENTO DE CAIXA"), false, QStringLiteral("TfrmCaixaAberturaFechamento"), 0, QStringLiteral("F")},
         {a6, QStringLiteral("SANGRIA E SUPRIMENTO"), false, QStringLiteral("TfrmRelatorioVendas"), 21, {}},

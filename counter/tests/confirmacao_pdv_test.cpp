@@ -56,7 +56,7 @@ TEST_F(confirmacao_pdv, FormsReadForTheCompany)
 TEST_F(confirmacao_pdv, CasesInOrder)
 {
     const QString superior = QStringLiteral("O valor recebido é superior ao valor da venda!");
-    const QString insuficiente = QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!");
+    const QString insuficiente = QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!");
     struct Caso {
         std::array<int, 3> formas;
         std::array<const char *, 3> valores;

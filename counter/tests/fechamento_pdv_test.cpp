@@ -129,8 +129,8 @@ TEST(fechamento_pdv, Underpayment)
 TEST(fechamento_pdv, ChangeRow)
 {
     const QString superior = QStringLiteral("O valor recebido é superior ao valor da venda!");
-    const QString insuficiente = QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!");
-    const QString nenhuma = QStringLiteral("Não é possivel devolver troco em nenhuma forma de pagamento informada!");
+    const QString insuficiente = QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!");
+    const QString nenhuma = QStringLiteral("Não é possível devolver troco em nenhuma forma de pagamento informada!");
     const LinhaTela cartao60{2, M("60.00"), false}, dinheiro50{1, M("50.00"), true}, cartao110{2, M("110.00"), false},
         dinheiro5{1, M("5.00"), true}, vazia{0, M("0"), false}, cheque3{3, M("3.00"), false}, dinheiro20{4, M("20.00"), true},
         fiado110{7, M("110.00"), false, true, 70}, fiadoCodigoDinheiro50{8, M("50.00"), true, true, 80};

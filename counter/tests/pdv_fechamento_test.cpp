@@ -255,11 +255,11 @@ TEST_F(pdv, PaymentCasesGiveTheirRowsOrTheirRefusal)
         // The card at what the acquirer pays, the change out of the drawer in the company's cash form.
         {"card 110, change from any form", {{CARTAO, "110"}}, true, "100.00|10.00", nullptr, "110.00|E|V|2;10.00|S|T|1"},
         {"cash 5 with change 8", {{CARTAO, "103"}, {DINHEIRO, "5"}}, false, nullptr,
-         "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!"},
+         "Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!"},
         {"cash 5 with change 8, any form", {{CARTAO, "103"}, {DINHEIRO, "5"}}, true, "95.00|8.00;5.00|0.00", nullptr,
          "103.00|E|V|2;8.00|S|T|1;5.00|E|V|1"},
         {"credit 110, any form", {{FIADO_LOJA, "110"}}, true, nullptr,
-         "Não é possivel devolver troco em nenhuma forma de pagamento informada!"},
+         "Não é possível devolver troco em nenhuma forma de pagamento informada!"},
         {"short", {{DINHEIRO, "99,99"}}, false, nullptr, "O valor recebido é inferior ao valor da venda!"},
         {"repeated", {{CARTAO, "50"}, {CARTAO, "50"}}, false, nullptr, "Forma de pagamento informada mais de uma vez!"},
         {"no form", {{CARTAO, "50"}, {0, "50"}}, false, nullptr, "Forma de pagamento não informada!"},

@@ -454,7 +454,7 @@ TEST_F(desk, PaymentRefusalsComeBeforeAnythingOpens)
     f->marca(linhaDe(*f, 601), true);
     f->btPagamento->click();
     EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Nenhum item selecionado!"),
-                                        QStringLiteral("Não é possivel efetuar o recebimento pois uma conta já paga foi selecionada!")}));
+                                        QStringLiteral("Não é possível efetuar o recebimento pois uma conta já paga foi selecionada!")}));
     for (const auto &d : dialogos.shown())
         EXPECT_EQ(d.kind, testsupport::ShownDialog::Message);
     EXPECT_EQ(linhas(QStringLiteral("select count(*) from creceber_parcela")), QStringLiteral("0"));

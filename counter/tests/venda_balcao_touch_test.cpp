@@ -302,7 +302,7 @@ TEST_F(tela_touch, FractionalItemWithOptionalsAndItsRemoval)
     dialogos.clear();
     dialogos.answer(MsgResult::Yes);
     f.removeItem(1);
-    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Deseja exluir o registro?")});
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Deseja excluir o registro?")});
     EXPECT_EQ(f.grdItens->topLevelItemCount(), 0);
     EXPECT_EQ(f.qrVenda->total_venda, Currency());
 }

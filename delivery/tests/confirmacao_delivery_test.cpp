@@ -162,8 +162,8 @@ TEST_F(ConfirmacaoDelivery, RefusalsWriteNothing)
         // A delivery gives change only from cash, whatever the company lets the other closings do.
         {{linha(VISA, "70")}, 1, "O valor recebido é superior ao valor da venda!", true},
         {{linha(CHEQUE, "70")}, 1, "O valor recebido é superior ao valor da venda!", true},
-        {{linha(DINHEIRO, "5"), linha(VISA, "65")}, 1, "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!"},
-        {{linha(DINHEIRO, "5"), linha(VISA, "65")}, 1, "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!", true},
+        {{linha(DINHEIRO, "5"), linha(VISA, "65")}, 1, "Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!"},
+        {{linha(DINHEIRO, "5"), linha(VISA, "65")}, 1, "Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!", true},
         {{linha(FIADO, "60")}, 2, "Não foi possível fazer a venda, cadastro do cliente está em observação!"},
         {{linha(FIADO, "60")}, 3, "Não foi possível fazer a venda, cadastro do cliente está inativo!"},
         {{linha(FIADO, "60")}, 4, "Não foi possível fazer a venda, cadastro do cliente está no SPC!"},

@@ -966,7 +966,7 @@ TEST_F(ControleDelivery, AtualizacaoRespondida201EhFalhaEMantemOEstadoLocal)
     dialogos.clear();
     entregador(CAIO);
     f->btConfirmarSaida->click();
-    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não foi atualizada a saida no Lumerio. Verifique a conexão com a internet!")});
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Não foi atualizada a saída no Lumerio. Verifique a conexão com a internet!")});
     EXPECT_EQ(status(app).size(), 2);
 }
 

@@ -347,7 +347,7 @@ TEST_F(ItensDelivery, CancelarItemPedeSupervisorEOGrupoInteiro)
     dialogos.answer(core::MsgResult::Yes);
     dialogos.answer(core::MsgResult::No);
     f->cancelaItem(2);
-    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Deseja exluir o registro? Esta ação não pode ser desfeita"),
+    EXPECT_EQ(mensagens(), (QStringList{QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita"),
                                         QStringLiteral("Este item faz parte de uma composição (item fracionado), todos os itens "
                                                        "serão removidos. Deseja continuar?")}));
     EXPECT_EQ(itens(v), inicial);
@@ -371,7 +371,7 @@ TEST_F(ItensDelivery, CancelarItemPedeSupervisorEOGrupoInteiro)
     senha(true);
     dialogos.answer(core::MsgResult::Yes);
     f->cancelaItem(1);
-    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja exluir o registro? Esta ação não pode ser desfeita")});
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Deseja excluir o registro? Esta ação não pode ser desfeita")});
     EXPECT_EQ(apoio::valor(QStringLiteral("select sit_001 from vendaitem where ven_001 = %1 and ite_001 = 1").arg(v)).toInt(), 2);
 }
 

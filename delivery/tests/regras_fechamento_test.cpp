@@ -183,7 +183,7 @@ TEST(regras_delivery, ConfirmationPaymentChecks)
         {{linha("30.00", false), linha("40.00", true)}, "60.00", "70.00", "10.00", "", 1},
         {{linha("70.00", false)}, "60.00", "70.00", "10.00", "O valor recebido é superior ao valor da venda!", -1},
         {{linha("5.00", true), linha("65.00", true)}, "60.00", "70.00", "10.00",
-         "Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!", 0},
+         "Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!", 0},
         // A credit-account row with the cash code never gives the change.
         {{linha("70.00", true, true)}, "60.00", "70.00", "10.00", "O valor recebido é superior ao valor da venda!", -1},
         {{linha("30.00", true, true), linha("40.00", true)}, "60.00", "70.00", "10.00", "", 1},

@@ -422,7 +422,7 @@ TEST(XmlSignAlgorithms, DigestNamedBySignatureMethod)
         s.GetSignDigestAlgorithm("<Signature/>");
         ADD_FAILURE();
     } catch (const EDAZuDFeException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Não foi possivel recuperar o \"Digest Algorithm\" do XML"));
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível recuperar o \"Digest Algorithm\" do XML"));
     }
 }
 

@@ -714,7 +714,7 @@ TEST_F(Console, RecuperacaoPelaResposta613217OuChaveInvalida)
     }));
     dialogos.clear();
     f->RecuperarXML1->trigger();
-    EXPECT_TRUE(dialogos.messages().contains(QStringLiteral("chave invalida")));
+    EXPECT_TRUE(dialogos.messages().contains(QStringLiteral("chave inválida")));
     EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Não foi possível Recuperar o XML!"));
     EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Falha"));
     EXPECT_EQ(linhaVenda(id).field(0, QStringLiteral("ven_038")).asString(), QStringLiteral("123"));
@@ -878,7 +878,7 @@ TEST_F(Console, ListaVaziaNaoFazNadaEInutilizacaoAbreODialogoDeNFCe)
     f->btInutilizacao->click();
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].kind, testsupport::ShownDialog::Modal);
-    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Inutilizacao de NFe / NFCe"));
+    EXPECT_EQ(dialogos.shown()[0].text, QStringLiteral("Inutilização de NFe / NFCe"));
     EXPECT_EQ(modelo, QStringLiteral("65"));
 }
 

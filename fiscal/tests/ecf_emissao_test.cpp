@@ -253,8 +253,8 @@ TEST_F(Ecf, MissingRatesAreListedOneALineAndNothingIsPrinted)
     fiscal::EmissorNFCe emissor;
     const core::ResultadoFiscal r = emissor.EmitirECF(db(), id, empresa->empresa());
     EXPECT_EQ(r.situacao, core::ResultadoFiscal::Recusado);
-    EXPECT_EQ(r.mensagem, QStringLiteral("Aliquota 12,00 do produto PIZZA não encontrada no ECF!\n"
-                                         "Aliquota 25,00 do produto VINHO não encontrada no ECF!"));
+    EXPECT_EQ(r.mensagem, QStringLiteral("Alíquota 12,00 do produto PIZZA não encontrada no ECF!\n"
+                                         "Alíquota 25,00 do produto VINHO não encontrada no ECF!"));
     EXPECT_EQ(comandos().mid(comandos().indexOf(QStringLiteral("AchaICMSAliquota 25.00")) + 1),
               QStringList{QStringLiteral("Desativar")});
     EXPECT_TRUE(venda(id).field(0, 1).isNull());

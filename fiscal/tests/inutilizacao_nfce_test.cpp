@@ -30,7 +30,7 @@ protected:
 TEST_F(Inutilizacao, PropostaPeloTipo)
 {
     fiscal::TfrmInutilizacaoNFCe a(nullptr, QStringLiteral("NFCE"));
-    EXPECT_EQ(a.windowTitle(), QStringLiteral("Inutilizacao de NFe / NFCe"));
+    EXPECT_EQ(a.windowTitle(), QStringLiteral("Inutilização de NFe / NFCe"));
     EXPECT_EQ(a.edModelo->text(), QStringLiteral("65"));
     EXPECT_EQ(a.edSerie->text(), QStringLiteral("4"));
     EXPECT_EQ(a.edAno->text(), QString::number(core::agora().date().year()));

@@ -706,7 +706,7 @@ TEST_F(SatMotor, RespostasDeErroDoMotor)
         {comProduto(pedido(), "ICMS_Origem", QStringLiteral("9")), QStringLiteral("Origem do Produto não cadastrado [9].")},
         {comProduto(pedido(), "PIS_CST", QStringLiteral("10")), QStringLiteral("PIS CST do Produto não cadastrado [10].")},
         {comProduto(pedido(), "Prod_ArredTrunc", QStringLiteral("X")),
-         QStringLiteral("Indice de Arredondamento/Truncamento não cadastrado [X].")},
+         QStringLiteral("Índice de Arredondamento/Truncamento não cadastrado [X].")},
     };
     for (const auto &c : casos) {
         const QJsonObject r = fiscal::TNotaFiscal::Transmitir(fiscal::Enum_Operacao::opAutorizar, c.pedido);

@@ -361,7 +361,7 @@ TEST_F(NotasEmitidas, AnEventCountsAsRegisteredOnlyOnItsOwnStatus)
         {"registrado", 135, QStringLiteral("Confirmar operação"), true, "210200"},
         {"não vinculado", 136, QStringLiteral("Operação desconhecida"), true, "210220"},
         {"duplicidade", 573, QStringLiteral("Ciência da operação"), true, "210210"},
-        {"rejeição", 596, QStringLiteral("Operação Nao Realizada"), false, "210240"},
+        {"rejeição", 596, QStringLiteral("Operação Não Realizada"), false, "210240"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);

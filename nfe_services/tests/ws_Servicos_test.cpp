@@ -856,10 +856,10 @@ TEST_F(ws_Servicos, inutilizacao_recusa_antes_de_enviar)
         {QStringLiteral("11222333000180"), QStringLiteral("Numeracao pulada"), 65,
          QStringLiteral("CNPJ: 11222333000180, inválido.")},
         {QStringLiteral("11222333000181"), QStringLiteral("  Faixa pulada 1  "), 65,
-         QStringLiteral("A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 "
+         QStringLiteral("A Justificativa para Inutilização de numeração da Nota Fiscal Eletrônica deve ter no mínimo 15 "
                         "caracteres")},
         {QStringLiteral("11222333000181"), QStringLiteral("   "), 65,
-         QStringLiteral("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica")},
+         QStringLiteral("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletrônica")},
         {QStringLiteral("11222333000181"), QStringLiteral("Numeracao pulada"), 59, QStringLiteral("Modelo Inválido: 59")},
     };
     for (const auto &caso : casos) {

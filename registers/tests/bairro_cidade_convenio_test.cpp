@@ -37,6 +37,7 @@ TEST_F(cadastros, TwoTerminalsCreatingNeighbourhoodsGetTwoCodesAndEachFormShowsI
     TfrmDetalheBairro a(nullptr, 0);
     a.show();
     EXPECT_EQ(a.edCodigo->text(), QStringLiteral("2"));
+    EXPECT_EQ(a.edStatus->text(), QStringLiteral("ATIVO")); // the status a new neighbourhood is stored with
     // The other terminal takes its number and saves its neighbourhood while this form is open.
     const int codigoOutro = NovoId(*outro, QStringLiteral("bairro"), QStringLiteral("bai_001"), 1, QStringLiteral("emp_001"));
     EXPECT_EQ(codigoOutro, 3);
@@ -49,6 +50,7 @@ TEST_F(cadastros, TwoTerminalsCreatingNeighbourhoodsGetTwoCodesAndEachFormShowsI
     EXPECT_TRUE(dialogos.shown().isEmpty()) << qPrintable(dialogos.texts().join('|'));
     EXPECT_EQ(a.edCodigo->text(), QStringLiteral("2"));
     EXPECT_EQ(a.edBairro->text(), QStringLiteral("VILA NOVA"));
+    EXPECT_EQ(a.edStatus->text(), QStringLiteral("ATIVO"));
     EXPECT_EQ(valor(QStringLiteral("select bai_002 || '/' || bai_003 || '/' || sit_001 from bairro where bai_001 = 2"))
                   .toString(),
               QStringLiteral("VILA NOVA/4.50/4"));

@@ -325,8 +325,8 @@ TEST_F(cliente, ButtonsFollowTheStateAndTheKeys)
                 l << b->text();
         return l.join(QLatin1Char('|'));
     };
-    EXPECT_EQ(ativos(), QStringLiteral("Novo Sintegra (F1)|Novo (F2)|Editar (F3)|Excluir (F4)|Lancar Crédito na conta|"
-                                       "Lancar Débito na conta"));
+    EXPECT_EQ(ativos(), QStringLiteral("Novo Sintegra (F1)|Novo (F2)|Editar (F3)|Excluir (F4)|Lançar Crédito na conta|"
+                                       "Lançar Débito na conta"));
     tecla(Qt::Key_F3);
     EXPECT_EQ(ativos(), QStringLiteral("Salvar (F5)|Cancelar (F6)|+|-|+|✎"));
     tecla(Qt::Key_F2); // disabled while editing: nothing

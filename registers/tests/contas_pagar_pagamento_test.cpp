@@ -301,7 +301,7 @@ TEST_F(pagamento, ReversalOfASessionClosedYesterdayGoesIntoTodaysSession)
     dialogos.clear();
     estorna({a});
     EXPECT_EQ(dialogos.texts(),
-              QStringList{QStringLiteral("Não é possivel estornar a(s) conta(s) pois o método de pagamento selecionado de uma "
+              QStringList{QStringLiteral("Não é possível estornar a(s) conta(s) pois o método de pagamento selecionado de uma "
                                          "das conta foi CAIXA e não existe caixa aberto para receber o estorno!")});
     RecProj().iIDCaixa = 5;
     estorna({a});

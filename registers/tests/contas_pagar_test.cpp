@@ -119,7 +119,7 @@ TEST_F(contas_pagar, APayableWithoutAccountIsListedButNotPaid)
     ASSERT_TRUE(f.marca(id));
     f.btPagamento->click();
     EXPECT_EQ(dialogos.texts(),
-              QStringList{QStringLiteral("Não é possivel efetuar o pagamento pois uma conta sem fornecedor ou sem conta foi selecionada!")});
+              QStringList{QStringLiteral("Não é possível efetuar o pagamento pois uma conta sem fornecedor ou sem conta foi selecionada!")});
     EXPECT_EQ(valor(QStringLiteral("select id_situacao from cpagar")).toInt(), 4);
 }
 
@@ -288,11 +288,11 @@ TEST_F(contas_pagar, EditCancelAndTheirRefusals)
         const char *mensagem;
     } casos[] = {
         {{a, b}, f.btAlterar, "É necessário selecionar apenas um registro para editar!"},
-        {{paga}, f.btAlterar, "Não é possivel editar conta paga!"},
-        {{a, paga}, f.btCancelar, "Não é possivel excluir a(s) conta(s) pois uma conta paga foi selecionada!"},
+        {{paga}, f.btAlterar, "Não é possível editar conta paga!"},
+        {{a, paga}, f.btCancelar, "Não é possível excluir a(s) conta(s) pois uma conta paga foi selecionada!"},
         {{}, f.btCancelar, "Nenhum item selecionado!"},
-        {{a, paga}, f.btPagamento, "Não é possivel efetuar o pagamento pois uma conta já paga foi selecionada!"},
-        {{a}, f.btEstorno, "Não é possivel estornar a(s) conta(s) pois uma conta não paga foi selecionada!"},
+        {{a, paga}, f.btPagamento, "Não é possível efetuar o pagamento pois uma conta já paga foi selecionada!"},
+        {{a}, f.btEstorno, "Não é possível estornar a(s) conta(s) pois uma conta não paga foi selecionada!"},
     };
     for (const auto &c : casos) {
         for (int id : {a, b, paga})
@@ -396,6 +396,6 @@ TEST_F(contas_pagar, AnEditSavedAfterThePayableWasPaidElsewhereIsRefused)
     e.edHistorico->setText(QStringLiteral("ALTERADA"));
     exec(QStringLiteral("update cpagar set id_situacao = 7, valor_pago = 10 where id_cpagar = %1").arg(id));
     e.btSalvar->click();
-    EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Não é possivel editar conta paga!")});
+    EXPECT_EQ(dialogos.texts(), QStringList{QStringLiteral("Não é possível editar conta paga!")});
     EXPECT_EQ(texto(QStringLiteral("select descricao, id_situacao from cpagar")), QStringLiteral("CONTA TESTE|7"));
 }

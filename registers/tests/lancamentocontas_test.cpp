@@ -126,7 +126,7 @@ TEST_F(lancamentos, ChoosingTheAccountShowsItAndRefusesBadCodes)
     f.show();
     const struct {
         const char *codigo, *mensagem;
-    } casos[] = {{"abc", "CODIGO DA CONTA CORRENTE INVALIDO"}, {"9", "CONTA CORRENTE NÃO ENCONTRADA"}};
+    } casos[] = {{"abc", "CÓDIGO DA CONTA CORRENTE INVÁLIDO"}, {"9", "CONTA CORRENTE NÃO ENCONTRADA"}};
     for (const auto &c : casos) {
         dialogos.clear();
         f.edContaCorrente->setText(QString::fromLatin1(c.codigo));
@@ -298,7 +298,7 @@ TEST_F(lancamentos, CardReceivablesNetOfTheFeeAfterTheTerm)
     f->btCompensar->click();
     EXPECT_EQ(dialogos.texts(),
               (QStringList{QStringLiteral("NÃO É POSSÍVEL ALTERAR UMA VENDA"),
-                           QStringLiteral("NÃO É POSSÍVEL EXCLUIR UMA VENDA, PARA EXCLUIR VÁ ATE O MENU - VENDAS - (CANCELAR CUPOM) "),
+                           QStringLiteral("NÃO É POSSÍVEL EXCLUIR UMA VENDA, PARA EXCLUIR VÁ ATÉ O MENU - VENDAS - (CANCELAR CUPOM) "),
                            QStringLiteral("NÃO É POSSÍVEL COMPENSAR UMA VENDA")}));
 
     hoje(QDate(2026, 3, 10));

@@ -167,7 +167,7 @@ TEST_F(pagamentos, BankAccountCodeIsCheckedAgainstTheCompanysLiveAccounts)
     QTest::mouseClick(f.edContaCorrente, Qt::LeftButton);
     EXPECT_EQ(f.edContaCorrente->text(), QStringLiteral("1"));
     EXPECT_EQ(f.lbContaCorrente->text(), QStringLiteral("BANCO UM  - 0001  - 123-4"));
-    for (const Caso &c : QList<Caso>{{"abc", "Codigo da conta bancaria inválido!", "abc"},
+    for (const Caso &c : QList<Caso>{{"abc", "Código da conta bancária inválido!", "abc"},
                                      {"2", "Conta corrente não encontrado!", ""}, // another company's account
                                      {"1", "", "1"}}) {
         dialogos.clear();

@@ -380,7 +380,7 @@ TEST_F(TelaConfiguracao, RecusasNaoGravamNada)
              f.ckPdvNaoColetivo->setChecked(true);
              ctl<QCheckBox>(f, "ckcaixa_garcom")->setChecked(true);
          },
-         QStringLiteral("NÃO É POSSIVEL DEIXAR O PDV COLETIVO SELECIONADO E O MICRO DO GARCOM SELECIONADO E CAIXA "
+         QStringLiteral("NÃO É POSSÍVEL DEIXAR O PDV COLETIVO SELECIONADO E O MICRO DO GARÇOM SELECIONADO E CAIXA "
                         "INDIVIDUAL, POR FAVOR SELECIONE APENAS UMA OPÇÃO"),
          QStringLiteral("ALERTA")},
         {"dois modos de caixa",
@@ -388,7 +388,7 @@ TEST_F(TelaConfiguracao, RecusasNaoGravamNada)
              f.ckPdvColetivo->setChecked(true);
              f.ckPdvNaoColetivo->setChecked(true);
          },
-         QStringLiteral("NÃO É POSSIVEL DEIXAR O PDV COLETIVO SELECIONADO E O CAIXA INDIVIDUAL, POR FAVOR SELECIONE "
+         QStringLiteral("NÃO É POSSÍVEL DEIXAR O PDV COLETIVO SELECIONADO E O CAIXA INDIVIDUAL, POR FAVOR SELECIONE "
                         "APENAS UMA OPÇÃO"),
          QStringLiteral("ALERTA")},
         {"ifood client_id",

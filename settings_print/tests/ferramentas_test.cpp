@@ -222,7 +222,7 @@ TEST_F(Ferramentas, MapaDoTeclado)
               QStringLiteral("1:Produto:7:B"));
 
     f->btGravarTecla->click();
-    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Tecla ja configurada"));
+    EXPECT_EQ(dialogos.messages().last(), QStringLiteral("Tecla já configurada"));
     EXPECT_EQ(apoio::valor(QStringLiteral("select count(*) from teclados_teclas")).toInt(), 1);
 
     // Looking the product up again shows its bound key.

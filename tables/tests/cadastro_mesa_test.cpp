@@ -63,8 +63,8 @@ TEST_F(CadastroMesa, RefusalsInTheirOrderCreateNothing)
         {"Mesa", 0, 0, "FAIXA DE MESAS NÃO PODE SER 0", false},
         {"Mesa", 0, 3, "FAIXA DE MESAS NÃO PODE SER 0", false},
         {"Mesa", 9, 8, "O NÚMERO FINAL NÃO PODE SER MENOR QUE O NÚMERO INICIAL", false},
-        {"Mesa", 5, 8, "ESSE NÚMERO DE MESA JÁ EXISTE, POR FAVOR INFORME UM NÚMERO VALIDO", false},
-        {"Mesa", 2, 2, "ESSE NÚMERO DE MESA JÁ EXISTE, POR FAVOR INFORME UM NÚMERO VALIDO", false},
+        {"Mesa", 5, 8, "ESSE NÚMERO DE MESA JÁ EXISTE, POR FAVOR INFORME UM NÚMERO VÁLIDO", false},
+        {"Mesa", 2, 2, "ESSE NÚMERO DE MESA JÁ EXISTE, POR FAVOR INFORME UM NÚMERO VÁLIDO", false},
     };
     const QString antes = linhas(QStringLiteral("select mes_001, mes_003 from mesa order by 1"));
     for (const auto &c : casos) {

@@ -27,8 +27,8 @@ TEST(fechamento_regras, AmountReceivedChangeFormAndTheLineCarryingIt)
 {
     const QString inferior = QStringLiteral("O valor recebido é inferior ao valor da venda!");
     const QString superior = QStringLiteral("O valor recebido é superior ao valor da venda!");
-    const QString insuficiente = QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!");
-    const QString nenhuma = QStringLiteral("Não é possivel devolver troco em nenhuma forma de pagamento informada!");
+    const QString insuficiente = QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!");
+    const QString nenhuma = QStringLiteral("Não é possível devolver troco em nenhuma forma de pagamento informada!");
     const struct {
         const char *caso;
         QList<LinhaPagamento> linhas;

@@ -261,7 +261,7 @@ TEST_F(TelaFechamento, AnAdvanceLineCannotBeDeletedAndAnotherOnlyOnYes)
     dialogos.answer(core::MsgResult::Yes);
     t->excluiParcela(1);
     EXPECT_EQ(linhasPagamento(*t), QStringList{QStringLiteral("DINHEIRO (ANTECIPADO)=40.00A")});
-    EXPECT_EQ(mensagens(dialogos), (QStringList{QStringLiteral("Deseja exluir o registro?"), QStringLiteral("Deseja exluir o registro?")}));
+    EXPECT_EQ(mensagens(dialogos), (QStringList{QStringLiteral("Deseja excluir o registro?"), QStringLiteral("Deseja excluir o registro?")}));
     EXPECT_EQ(t->edValorPagamento->text(), QStringLiteral("160,00"));
 }
 

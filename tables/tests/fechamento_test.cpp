@@ -602,7 +602,7 @@ TEST_F(Confirma, RefusalsWriteNothing)
     p = pedido({linha(DINHEIRO, "5"), linha(DEBITO, "105")});
     EXPECT_FALSE(confirma(p).fechado);
     EXPECT_EQ(mensagens(dialogos),
-              QStringList{QStringLiteral("Não é possivel devolver troco pois o valor recebido em dinheiro é insuficiente!")});
+              QStringList{QStringLiteral("Não é possível devolver troco pois o valor recebido em dinheiro é insuficiente!")});
     EXPECT_EQ(rastros(), QStringLiteral("0,0,0,0,0"));
 
     // The fiscal choice left without a choice.

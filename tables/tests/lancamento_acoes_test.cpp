@@ -250,7 +250,7 @@ TEST_F(LancamentoAcoes, TrocaDeGarcomAlcancaItensCancelados)
     dialogos.clear();
     escolhe(0);
     f.acTrocaGarcon->trigger();
-    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Informe o Garçon")});
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Informe o Garçom")});
     EXPECT_EQ(dialogos.shown().last().icon, core::MsgIcon::None);
 }
 

@@ -314,7 +314,7 @@ TEST_F(Lancamento, ChecagensDaInsercaoNaOrdem)
         {"0", "5,00", "2", "Quantidade inválida!"},
         {"1", "0", "2", "Valor unitário inválido!"},
         {"1", "", "2", "Valor unitário inválido!"},
-        {"1", "5,00", "", "Informe o Garçon!"},
+        {"1", "5,00", "", "Informe o Garçom!"},
     };
     for (const auto &k : casos) {
         SCOPED_TRACE(k.mensagem);

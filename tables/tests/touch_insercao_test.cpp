@@ -220,7 +220,7 @@ TEST_F(TouchInsercao, ItemExcluidoNaoDeixaOpcionaisAoSeguinte)
     ASSERT_EQ(f.pedido.opcionais.size(), 3);
     dialogos.answer(core::MsgResult::Yes);
     executa([&] { f.excluiItem(1); });
-    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Deseja exluir o registro?")});
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("Deseja excluir o registro?")});
     EXPECT_TRUE(f.pedido.itens.isEmpty());
     EXPECT_TRUE(f.pedido.opcionais.isEmpty());
     EXPECT_EQ(f.item_atual, 1);

@@ -281,7 +281,7 @@ TEST_F(Transferencias, TheAdvanceMustStayCoveredAndNoDestinationIsRefused)
         EXPECT_EQ(f.Tag, c.passa ? 1 : 0);
         if (!c.passa) {
             EXPECT_EQ(mensagens(dialogos).last(),
-                      QStringLiteral("Não será possível fazer a tranferência destes itens pois esta venda já recebeu R$50,00 "
+                      QStringLiteral("Não será possível fazer a transferência destes itens pois esta venda já recebeu R$50,00 "
                                      "de valor antecipado e os itens restantes têm valor inferior!"));
         }
     }
