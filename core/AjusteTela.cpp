@@ -110,6 +110,15 @@ void ajustaNaTela(QWidget *janela, bool posiciona)
         janela->setGeometry(QRect(dentro, janela->size()));
 }
 
+QHeaderView *cabecalhoColunas(QAbstractItemView *v)
+{
+    if (auto *t = qobject_cast<QTableView *>(v))
+        return t->horizontalHeader();
+    if (auto *t = qobject_cast<QTreeView *>(v))
+        return t->header();
+    return nullptr;
+}
+
 void alargaColunas(QHeaderView *cabecalho)
 {
     if (!cabecalho || !cabecalho->model() || cabecalho->orientation() != Qt::Horizontal)
@@ -208,11 +217,7 @@ int faltaDasGrades(QWidget *janela)
             rolagem = qobject_cast<QAbstractScrollArea *>(p) != nullptr;
         if (rolagem)
             continue;
-        QHeaderView *h = nullptr;
-        if (auto *t = qobject_cast<QTableView *>(v))
-            h = t->horizontalHeader();
-        else if (auto *t = qobject_cast<QTreeView *>(v))
-            h = t->header();
+        QHeaderView *h = cabecalhoColunas(v);
         if (h && !h->isHidden())
             falta = qMax(falta, larguraColunas(h, v) - v->viewport()->width());
     }

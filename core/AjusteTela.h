@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QAbstractItemView;
 class QHeaderView;
 class QWidget;
 
@@ -29,6 +30,9 @@ int larguraTitulo(const QWidget *janela);
 
 // Widens the columns of a grid's head (those the user sizes) that are narrower than their captions.
 void alargaColunas(QHeaderView *cabecalho);
+
+// The column header of a table or tree view (null for other views).
+QHeaderView *cabecalhoColunas(QAbstractItemView *v);
 
 // Installs (once) an application filter that fits every dialog and main window as it is shown, widens
 // their grids' columns to their captions (again whenever the columns change) and the window to its grids' columns.

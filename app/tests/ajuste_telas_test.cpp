@@ -627,11 +627,7 @@ QStringList falhasDeAjuste(QDialog *janela)
     for (QAbstractItemView *v : janela->findChildren<QAbstractItemView *>()) {
         if (!v->isVisible() || !v->model() || emRolagem(v, janela))
             continue;
-        QHeaderView *h = nullptr;
-        if (auto *t = qobject_cast<QTableView *>(v))
-            h = t->horizontalHeader();
-        else if (auto *t = qobject_cast<QTreeView *>(v))
-            h = t->header();
+        QHeaderView *h = core::cabecalhoColunas(v);
         if (!h || h->isHidden())
             continue;
         const QAbstractItemModel *m = v->model();
@@ -723,11 +719,7 @@ QStringList falhasDeAjuste(QDialog *janela)
     for (QAbstractItemView *v : janela->findChildren<QAbstractItemView *>()) {
         if (!v->isVisible() || emRolagem(v, janela) || !v->horizontalScrollBar()->isVisible())
             continue;
-        QHeaderView *h = nullptr;
-        if (auto *t = qobject_cast<QTableView *>(v))
-            h = t->horizontalHeader();
-        else if (auto *t = qobject_cast<QTreeView *>(v))
-            h = t->header();
+        QHeaderView *h = core::cabecalhoColunas(v);
         const int falta = h ? h->length() - v->viewport()->width() : 0;
         if (folgaTela > 16 && falta > 0)
             falhas << QStringLiteral("%1 scrolls sideways by %2 px with %3 px of the screen free")
