@@ -65,11 +65,16 @@ void relataFalha(const QString &nome, const QString &detalhe, bool segundo)
                                                    + QStringLiteral("! Detalhes:\n") + detalhe));
 }
 
-// The settings screen's row of a logical printer, from the ribbon.
+// The settings screen's printing page, from the ribbon.
+QString paginaImpressoras()
+{
+    return QStringLiteral("\"8 - CONFIGURAÇÃO DO SISTEMA\" > \"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\"");
+}
+
+// The row of a logical printer on that page.
 QString caminhoLinha(const ImpressoraLogica &imp)
 {
-    return QStringLiteral("\"8 - CONFIGURAÇÃO DO SISTEMA\" > \"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\", na linha \"%1\"")
-        .arg(imp.rotulo.trimmed());
+    return paginaImpressoras() + QStringLiteral(", na linha \"%1\"").arg(imp.rotulo.trimmed());
 }
 
 bool configura(TDAZuPosPrinter &alvo, TDAZuPosPrinter &primeiroADesativar, TDAZuPosPrinter &segundoADesativar,
@@ -478,8 +483,7 @@ QString MensagemImpressoraNaoConfigurada(const QString &nomeLogico)
 QString OndeConfigurarImpressora(const QString &nomeLogico)
 {
     const ImpressoraLogica *imp = ImpressoraLogicaPorNome(nomeLogico);
-    const QString linha = imp ? caminhoLinha(*imp)
-                              : QStringLiteral("\"8 - CONFIGURAÇÃO DO SISTEMA\" > \"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\"");
+    const QString linha = imp ? caminhoLinha(*imp) : paginaImpressoras();
     return QStringLiteral("A impressora é definida em %1: uma impressora do sistema em \"Modo gráfico\" ou, em "
                           "\"ESC/POS (Serial)\", a porta em \"Configurar\". ")
                .arg(linha)
