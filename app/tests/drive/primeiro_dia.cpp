@@ -615,7 +615,7 @@ TEST_F(primeiro_dia, TheReadmesListToTheFirstSales)
                 QTest::keyClick(e, Qt::Key_Return);
     };
     const auto fechamentoBalcao = [&](const QString &nome, const QString &forma, std::function<void()> depois) {
-        r.janela(nome, "counter::TfrmPDVFechamento", [&, forma, depois](QDialog *f) {
+        r.janela(nome, "counter::TfrmPDVFechamento", [&, nome, forma, depois](QDialog *f) {
             auto *cb = f->findChild<QComboBox *>(QStringLiteral("cbFormaPgto1"));
             ASSERT_NE(cb, nullptr);
             cb->setCurrentIndex(cb->findText(forma));
