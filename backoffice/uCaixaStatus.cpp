@@ -83,7 +83,8 @@ QString ImpressoraCaixa()
     const bool definida = !impressora.trimmed().isEmpty()
                           || (escPos && !settings_print::LocalizaLayoutImpressora(QStringLiteral("CAIXA")).isEmpty());
     if (!definida)
-        aviso(QStringLiteral("O caminho da impressora do caixa não está definido!"));
+        aviso(QStringLiteral("O caminho da impressora do caixa não está definido!\r\n")
+              + settings_print::OndeConfigurarImpressora(QStringLiteral("CAIXA")));
     return impressora;
 }
 

@@ -31,19 +31,13 @@ done
 
 export QT_QPA_PLATFORM=offscreen
 export VANTORA_DBTEMPLATE="${dirs[0]}/bin/vantora_dbtemplate"
-# Every run on the same cluster; the status is the last failing run's.
-runner='n=$1; shift; ds=("${@:1:$n}"); shift "$n"; status=0
+# Every run on the same cluster; the status is the last failing run's (scripts/ctest-run.sh runs the tests whose
+# program LeakSanitizer's tracer crashed after they passed once more).
+runner='ctest_run=$1; n=$2; shift 2; ds=("${@:1:$n}"); shift "$n"; status=0
 for d in "${ds[@]}"; do
   [ "$n" -gt 1 ] && echo "== tests: $d"
-  (cd "$d" && ctest --output-on-failure -j"${VANTORA_JOBS:-$(nproc)}" --timeout 600 "$@"); rc=$?
-  # The tracer of LeakSanitizer now and then crashes as a test program ends, after its test passed ("Tracer caught
-  # signal 11", "LeakSanitizer has encountered a fatal error"): then the failed tests run once more, and a test that
-  # fails again fails the run.
-  if [ $rc -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$d/Testing/Temporary/LastTest.log" 2>/dev/null; then
-    echo "== LeakSanitizer crashed in a test program; the failed tests run once more"
-    (cd "$d" && ctest --output-on-failure --rerun-failed --timeout 600); rc=$?
-  fi
+  "$ctest_run" "$d" "$@"; rc=$?
   [ $rc -eq 0 ] || status=$rc
 done
 exit $status'
-exec "$root/scripts/with-test-db.sh" bash -c "$runner" runner "${#dirs[@]}" "${dirs[@]}" "$@"
+exec "$root/scripts/with-test-db.sh" bash -c "$runner" runner "$root/scripts/ctest-run.sh" "${#dirs[@]}" "${dirs[@]}" "$@"

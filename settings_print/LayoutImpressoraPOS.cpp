@@ -65,6 +65,18 @@ void relataFalha(const QString &nome, const QString &detalhe, bool segundo)
                                                    + QStringLiteral("! Detalhes:\n") + detalhe));
 }
 
+// The settings screen's printing page, from the ribbon.
+QString paginaImpressoras()
+{
+    return QStringLiteral("\"8 - CONFIGURAÇÃO DO SISTEMA\" > \"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\"");
+}
+
+// The row of a logical printer on that page.
+QString caminhoLinha(const ImpressoraLogica &imp)
+{
+    return paginaImpressoras() + QStringLiteral(", na linha \"%1\"").arg(imp.rotulo.trimmed());
+}
+
 bool configura(TDAZuPosPrinter &alvo, TDAZuPosPrinter &primeiroADesativar, TDAZuPosPrinter &segundoADesativar,
                const QString &impressora, bool segundo)
 {
@@ -75,7 +87,7 @@ bool configura(TDAZuPosPrinter &alvo, TDAZuPosPrinter &primeiroADesativar, TDAZu
         const QString arquivo = LocalizaLayoutImpressora(nome);
         if (arquivo.isEmpty())
             throw platform::EDAZuException(QStringLiteral("Configuração do modo ESC/POS da impressora ") + nome
-                                           + QStringLiteral(" não encontrada!"));
+                                           + QStringLiteral(" não encontrada!\n") + OndeConfigurarImpressora(nome));
         AplicaLayoutImpressora(alvo, LerLayoutImpressora(arquivo), segundo ? 0 : 6);
         alvo.Ativar();
         return alvo.Ativo();
@@ -187,6 +199,21 @@ QString LocalizaLayoutImpressora(const QString &nome)
         if (f.compare(esperado, Qt::CaseInsensitive) == 0)
             return conf.filePath(f);
     return {};
+}
+
+QString FormasPortaImpressora(const QString &nome)
+{
+    const QString formas = QStringLiteral("A porta pode ser uma impressora de rede (TCP:192.168.0.100:9100), uma fila do "
+                                          "CUPS (CUPS:nome-da-fila), uma porta USB ou serial (/dev/usb/lp0, COM1) ou um "
+                                          "arquivo, para testar sem impressora");
+    if (nome.trimmed().isEmpty())
+        return formas + QLatin1Char('.');
+    return formas + QStringLiteral(" (%1).").arg(ArquivoTesteImpressora(nome));
+}
+
+QString ArquivoTesteImpressora(const QString &nome)
+{
+    return core::appPath(QStringLiteral("impressao_%1.txt").arg(nome.trimmed().toLower()));
 }
 
 LayoutImpressora LayoutImpressora::PadraoConfiguracao()
@@ -449,9 +476,18 @@ QString MensagemImpressoraNaoConfigurada(const QString &nomeLogico)
         return QStringLiteral("A impressora \"%1\" não está configurada neste computador.").arg(nomeLogico);
     const QString qual = imp->nome == QLatin1String("CAIXA") ? QStringLiteral("A impressora do caixa")
                                                                : QStringLiteral("A impressora \"%1\"").arg(imp->legenda);
-    return qual + QStringLiteral(" não está configurada neste computador.\r\nEscolha-a em \"CONFIGURAÇÃO PRINCIPAL\" > "
-                                 "\"Impressoras\", na linha \"%1\" (configuração %2).")
-                      .arg(imp->rotulo.trimmed(), imp->chaveImpressora);
+    return qual + QStringLiteral(" não está configurada neste computador.\r\nEscolha-a em ") + caminhoLinha(*imp)
+           + QStringLiteral(" (configuração %1).").arg(imp->chaveImpressora);
+}
+
+QString OndeConfigurarImpressora(const QString &nomeLogico)
+{
+    const ImpressoraLogica *imp = ImpressoraLogicaPorNome(nomeLogico);
+    const QString linha = imp ? caminhoLinha(*imp) : paginaImpressoras();
+    return QStringLiteral("A impressora é definida em %1: uma impressora do sistema em \"Modo gráfico\" ou, em "
+                          "\"ESC/POS (Serial)\", a porta em \"Configurar\". ")
+               .arg(linha)
+           + FormasPortaImpressora(nomeLogico);
 }
 
 bool VerificaConfigImpPOS(int modo, const QString &legenda, const QString &nomeLogico)

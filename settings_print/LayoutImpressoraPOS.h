@@ -51,6 +51,11 @@ int ModoImpressaoDe(const QString &nome);
 QString CaminhoLayoutImpressora(const QString &nome);
 // The existing layout file of a printer, found whatever the case of its file name; empty when there is none.
 QString LocalizaLayoutImpressora(const QString &nome);
+// The forms a POS printer's port takes, as the set-up screens tell them (with the test file of the printer named).
+QString FormasPortaImpressora(const QString &nome);
+// The file the set-up screen offers as the port that tries a printer out without one:
+// <application folder>/impressao_<name>.txt, the name in lower case.
+QString ArquivoTesteImpressora(const QString &nome);
 
 // The driver settings kept in a layout file, one field per key.
 struct LayoutImpressora {
@@ -144,6 +149,9 @@ void testaImpressora(const QString &impressoraSistema, const QString &nomeLogico
 // The message for a print that found no printer: the logical printer (CAIXA, DELIVERY, ...) is not set on this
 // terminal, with the settings screen's row and the setting that names it.
 QString MensagemImpressoraNaoConfigurada(const QString &nomeLogico);
+// Where a logical printer is set, from the ribbon down to the settings screen's row (with the row's mode and
+// "Configurar", where the port of an ESC/POS printer is typed).
+QString OndeConfigurarImpressora(const QString &nomeLogico);
 // Mode `modo` is ESC/POS but the printer has no layout file: shows the message and gives false.
 bool VerificaConfigImpPOS(int modo, const QString &legenda, const QString &nomeLogico);
 

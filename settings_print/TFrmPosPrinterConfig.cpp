@@ -57,8 +57,9 @@ QString linhas(const QStringList &l)
     return l.join(QLatin1Char('\n'));
 }
 
-// The port list: the machine's serial ports, an empty entry, the USB printer nodes, COM1..COM5 and the CUPS queues.
-QStringList listaPortas()
+// The port list: the machine's serial ports, an empty entry, the USB printer nodes, COM1..COM5, a network printer,
+// the CUPS queues and a file to try the printer out with.
+QStringList listaPortas(const QString &arquivoTeste)
 {
     QStringList portas;
     for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
@@ -66,8 +67,10 @@ QStringList listaPortas()
     portas << QString() << QStringLiteral("/dev/usb/lp0") << QStringLiteral("/dev/usb/lp1");
     for (int i = 1; i <= 5; ++i)
         portas << QStringLiteral("COM%1").arg(i);
+    portas << QStringLiteral("TCP:192.168.0.100:9100");
     for (const QString &fila : QPrinterInfo::availablePrinterNames())
         portas << QStringLiteral("CUPS:") + fila;
+    portas << arquivoTeste;
     return portas;
 }
 
@@ -98,7 +101,13 @@ TFrmPosPrinterConfig::TFrmPosPrinterConfig(QWidget *owner, const QString &nome)
     cbxPorta = new QComboBox(c);
     cbxPorta->setObjectName(QStringLiteral("cbxPorta"));
     cbxPorta->setEditable(true);
-    cbxPorta->addItems(listaPortas());
+    cbxPorta->addItems(listaPortas(ArquivoTesteImpressora(nome_impressora)));
+    cbxPorta->setToolTip(FormasPortaImpressora(nome_impressora));
+    cbxPorta->lineEdit()->setPlaceholderText(QStringLiteral("TCP:endereço:porta, CUPS:fila, /dev/usb/lp0, COM1 ou um arquivo"));
+    lbFormasPorta = new QLabel(FormasPortaImpressora(nome_impressora), c);
+    lbFormasPorta->setObjectName(QStringLiteral("lbFormasPorta"));
+    lbFormasPorta->setTextFormat(Qt::PlainText);
+    lbFormasPorta->setWordWrap(true);
     btSerial = novoBotao(c, "btSerial", QStringLiteral("Configura Porta"));
     btAtivar = novoBotao(c, "btAtivar", QStringLiteral("Ativar"));
     edLog = new QLineEdit(c);
@@ -134,6 +143,7 @@ TFrmPosPrinterConfig::TFrmPosPrinterConfig(QWidget *owner, const QString &nome)
     linhaPorta->addWidget(cbxPorta, 1);
     linhaPorta->addWidget(btSerial);
     cfg->addRow(QStringLiteral("Porta"), linhaPorta);
+    cfg->addRow(QString(), lbFormasPorta);
     cfg->addRow(QStringLiteral("Arquivo de Log"), edLog);
     cfg->addRow(QStringLiteral("Colunas"), seColunas);
     cfg->addRow(QStringLiteral("Espaço entre linhas"), seEspLinhas);

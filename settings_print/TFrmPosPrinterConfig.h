@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,6 +45,7 @@ public:
     // Controls.
     QComboBox *cbxModelo = nullptr;
     QComboBox *cbxPorta = nullptr;
+    QLabel *lbFormasPorta = nullptr;     // the forms the port takes
     QPushButton *btSerial = nullptr;     // "Configura Porta"
     QPushButton *btAtivar = nullptr;     // "Ativar" / "Desativar"
     QLineEdit *edLog = nullptr;

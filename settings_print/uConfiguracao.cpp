@@ -820,7 +820,17 @@ void TfrmConfiguracao::criaImpressao()
         {"EXTRA1", &edImpExtra1, "edImpExtra1"},      {"EXTRA2", &edImpExtra2, "edImpExtra2"},
     };
     auto *grade = new QGridLayout;
-    static_cast<QVBoxLayout *>(pag->parentWidget()->layout())->insertLayout(1, grade);
+    auto *coluna = static_cast<QVBoxLayout *>(pag->parentWidget()->layout());
+    coluna->insertLayout(1, grade);
+    // How a machine with only a network printer, a CUPS queue or no printer at all sets one up (above the rows).
+    auto *formas = new QLabel(QStringLiteral("\"Modo gráfico\" imprime na impressora do sistema escolhida na lista. Em "
+                                             "\"ESC/POS (Serial)\", a porta é definida em \"Configurar\": ")
+                                  + FormasPortaImpressora(QString()),
+                              pag->parentWidget());
+    formas->setObjectName(QStringLiteral("lbFormasPorta"));
+    formas->setTextFormat(Qt::PlainText);
+    formas->setWordWrap(true);
+    coluna->insertWidget(1, formas);
     int row = 0;
     for (const Linha &l : linhas) {
         const ImpressoraLogica *imp = ImpressoraLogicaPorNome(S(l.logico));

@@ -543,7 +543,8 @@ TEST_F(Relatorios, WithoutTheCashPrinterThePrintNamesItsSetting)
     settings_print::chaves::CAMIMPCAIXA.gravar(QString());
     dialogos.clear();
     auto s = status();
-    EXPECT_EQ(dialogos.messages(), QStringList{QStringLiteral("O caminho da impressora do caixa não está definido!")});
+    ASSERT_EQ(dialogos.messages().size(), 1);
+    EXPECT_TRUE(dialogos.messages()[0].startsWith(QStringLiteral("O caminho da impressora do caixa não está definido!\r\n")));
     const struct {
         const char *impressao;
         std::function<void()> imprime;

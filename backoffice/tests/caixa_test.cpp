@@ -812,10 +812,13 @@ TEST_F(Caixa, ASupplyOrWithdrawalWithoutAPaymentFormIsRefusedAndTheClosingShowsN
 }
 
 // "O caminho da impressora do caixa não está definido!" only when the cash printouts have no printer: in ESC/POS
-// mode the receipt printer "CAIXA" that prints the bills is that printer, whatever the report printer's name.
+// mode the receipt printer "CAIXA" that prints the bills is that printer, whatever the report printer's name. The
+// warning says where the printer is set and the forms its port takes.
 TEST_F(Caixa, TheCashPrinterPathMessageOnlyWhenThePrinterIsReallyNotSet)
 {
-    const QString semCaminho = QStringLiteral("O caminho da impressora do caixa não está definido!");
+    const QString semCaminho = QStringLiteral("O caminho da impressora do caixa não está definido!\r\n");
+    const QString onde = QStringLiteral(
+        "\"8 - CONFIGURAÇÃO DO SISTEMA\" > \"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\", na linha \"Caixa\"");
     const QString layout = settings_print::CaminhoLayoutImpressora(QStringLiteral("CAIXA"));
     const struct {
         const char *caso;
@@ -836,18 +839,29 @@ TEST_F(Caixa, TheCashPrinterPathMessageOnlyWhenThePrinterIsReallyNotSet)
         QFile::remove(layout);
         if (k.comLayout)
             settings_print::GravarLayoutImpressora(layout, settings_print::LayoutImpressora::PadraoConfiguracao());
-        const QStringList esperado = k.avisa ? QStringList{semCaminho} : QStringList{};
+        const auto confere = [&] {
+            const QStringList m = dialogos.messages();
+            if (!k.avisa) {
+                EXPECT_TRUE(m.isEmpty()) << m.join(QLatin1Char('|')).toStdString();
+                return;
+            }
+            ASSERT_EQ(m.size(), 1) << m.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(m[0].startsWith(semCaminho)) << m[0].toStdString();
+            for (const QString &parte : {onde, QStringLiteral("TCP:192.168.0.100:9100"), QStringLiteral("CUPS:"),
+                                         core::appPath(QStringLiteral("impressao_caixa.txt"))})
+                EXPECT_TRUE(m[0].contains(parte)) << parte.toStdString() << " in " << m[0].toStdString();
+        };
         // The supply, the status screen and the closing each check it when they open.
         dialogos.clear();
         confirma(QStringLiteral("MARIA"), QStringLiteral("segredo1"));
         TfrmCaixaLancaMovimento s(nullptr, QStringLiteral("E"));
-        EXPECT_EQ(dialogos.messages(), esperado);
+        confere();
         dialogos.clear();
         TfrmCaixaStatus st(nullptr, false);
-        EXPECT_EQ(dialogos.messages(), esperado);
+        confere();
         dialogos.clear();
         auto f = tela(QStringLiteral("F"));
-        EXPECT_EQ(dialogos.messages(), esperado);
+        confere();
     }
     QFile::remove(layout);
 }

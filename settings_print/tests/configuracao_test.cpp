@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -823,6 +825,55 @@ TEST_F(TelaConfiguracao, LinhaDeImpressoraEGaveta)
     f->cbModeloImpGaveta->setCurrentIndex(platform::ppEscPosEpson);
     f->btTestarGaveta->click();
     EXPECT_TRUE(conteudo(porta).startsWith(QByteArray("\x1bp\x00", 3))) << qPrintable(dialogos.texts().join(QLatin1Char('|')));
+}
+
+// The path a printer warning gives is there: the ribbon's tab and button, the navigation's "Impressoras", the row of
+// the logical printer with its modes and its "Configurar", which opens that printer's set-up.
+TEST_F(TelaConfiguracao, APrinterWarningsPathLeadsToItsRow)
+{
+    const QString onde = OndeConfigurarImpressora(QStringLiteral("CAIXA"));
+    EXPECT_TRUE(onde.contains(QStringLiteral(
+        "\"8 - CONFIGURAÇÃO DO SISTEMA\" > \"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\", na linha \"Caixa\"")))
+        << onde.toStdString();
+    for (const QString &parte : {QStringLiteral("\"Modo gráfico\""), QStringLiteral("\"ESC/POS (Serial)\""),
+                                 QStringLiteral("\"Configurar\""), QStringLiteral("TCP:192.168.0.100:9100"),
+                                 dir.filePath(QStringLiteral("impressao_caixa.txt"))})
+        EXPECT_TRUE(onde.contains(parte)) << parte.toStdString() << " in " << onde.toStdString();
+
+    bool noMenu = false;
+    for (const core::ItemMenu &i : core::itensMenu())
+        noMenu = noMenu
+                 || (i.aba == QStringLiteral("8 - CONFIGURAÇÃO DO SISTEMA") && i.legenda == QStringLiteral("CONFIGURAÇÃO PRINCIPAL")
+                     && i.tela == QLatin1String("TfrmConfiguracao"));
+    EXPECT_TRUE(noMenu);
+
+    auto f = abre();
+    const QList<QTreeWidgetItem *> impressoras = f->nbNavegacao->findItems(QStringLiteral("Impressoras"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(impressoras.size(), 1);
+    emit f->nbNavegacao->itemClicked(impressoras[0], 0);
+    auto *configurar = f->findChild<QPushButton *>(QStringLiteral("btConfigurarCAIXA"));
+    ASSERT_NE(configurar, nullptr);
+    EXPECT_TRUE(f->pgPrincipal->currentWidget()->isAncestorOf(configurar));
+    QGridLayout *grade = nullptr;
+    for (QGridLayout *g : f->findChildren<QGridLayout *>())
+        if (g->indexOf(configurar) >= 0)
+            grade = g;
+    ASSERT_NE(grade, nullptr);
+    int linha = -1, coluna = -1, rs = 0, cs = 0;
+    grade->getItemPosition(grade->indexOf(configurar), &linha, &coluna, &rs, &cs);
+    auto *rotulo = qobject_cast<QLabel *>(grade->itemAtPosition(linha, 0)->widget());
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_EQ(rotulo->text(), QStringLiteral("Caixa"));
+    QStringList modos;
+    for (QRadioButton *r : grade->itemAtPosition(linha, 2)->widget()->findChildren<QRadioButton *>())
+        modos << r->text();
+    EXPECT_TRUE(modos.contains(QStringLiteral("Modo gráfico")) && modos.contains(QStringLiteral("ESC/POS (Serial)")))
+        << modos.join(QLatin1Char('|')).toStdString();
+
+    dialogos.answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+    configurar->click();
+    ASSERT_FALSE(dialogos.shown().isEmpty());
+    EXPECT_EQ(dialogos.shown().last().title, QStringLiteral("Configuração de impressora ESC/POS - CAIXA"));
 }
 
 // The night-club document choice shows "C" as CPF and anything else as RG, and keeps the stored value unless chosen.

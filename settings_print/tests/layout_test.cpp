@@ -260,15 +260,21 @@ TEST_F(Layout, ImpressoraNuncaConfiguradaMostraAMensagem)
     ASSERT_EQ(dialogos.count(), 1);
     EXPECT_EQ(dialogos.shown()[0].title, QStringLiteral("Atenção"));
     EXPECT_EQ(dialogos.shown()[0].icon, core::MsgIcon::Error);
-    EXPECT_EQ(dialogos.shown()[0].text,
-              QStringLiteral("Erro ao iniciar a impressora:CAIXA! Detalhes:\n"
-                             "Configuração do modo ESC/POS da impressora CAIXA não encontrada!"));
+    // The message then says where the printer is set.
+    const QString &caixa = dialogos.shown()[0].text;
+    EXPECT_TRUE(caixa.startsWith(QStringLiteral("Erro ao iniciar a impressora:CAIXA! Detalhes:\n"
+                                                "Configuração do modo ESC/POS da impressora CAIXA não encontrada!\n")))
+        << caixa.toStdString();
+    EXPECT_TRUE(caixa.contains(QStringLiteral("\"CONFIGURAÇÃO PRINCIPAL\" > \"Impressoras\", na linha \"Caixa\"")))
+        << caixa.toStdString();
 
     EXPECT_FALSE(ConfiguraImpressoraPOS2(QStringLiteral("delivery")));
     ASSERT_EQ(dialogos.count(), 2);
-    EXPECT_EQ(dialogos.shown()[1].text,
-              QStringLiteral("Erro ao iniciar a impressora! Detalhes:\n"
-                             "Configuração do modo ESC/POS da impressora DELIVERY não encontrada!"));
+    const QString &delivery = dialogos.shown()[1].text;
+    EXPECT_TRUE(delivery.startsWith(QStringLiteral("Erro ao iniciar a impressora! Detalhes:\n"
+                                                   "Configuração do modo ESC/POS da impressora DELIVERY não encontrada!\n")))
+        << delivery.toStdString();
+    EXPECT_TRUE(delivery.contains(QStringLiteral("na linha \"Delivery\""))) << delivery.toStdString();
 }
 
 TEST_F(Layout, ErroDeAtivacaoComMonitorDeImpressaoVaiParaOLog)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -102,6 +103,37 @@ TEST_F(Configuracao, MostraOArquivoComAPortaSalvaPrimeiro)
     EXPECT_EQ(core::LerIntegerConfig(QStringLiteral("KC1"), arquivo(QStringLiteral("COZINHA")), 0), 126);
     EXPECT_EQ(core::LerIntegerConfig(QStringLiteral("COLUNAS"), arquivo(QStringLiteral("COZINHA")), 0), 40);
     EXPECT_EQ(core::LerIntegerConfig(QStringLiteral("PAGINADECODIGO"), arquivo(QStringLiteral("COZINHA")), 0), 2);
+}
+
+// A machine with only a network printer, a CUPS queue or no printer: the port list and the hint under it give the
+// forms a port takes, and the list's file tries the printer out.
+TEST_F(Configuracao, ThePortListAndItsHintGiveTheFormsOfAPort)
+{
+    const QString arquivoTeste = dir.filePath(QStringLiteral("impressao_cozinha.txt"));
+    TFrmPosPrinterConfig f(nullptr, QStringLiteral("COZINHA"));
+    QStringList itens;
+    for (int i = 0; i < f.cbxPorta->count(); ++i)
+        itens << f.cbxPorta->itemText(i);
+    for (const QString &porta : {QStringLiteral("TCP:192.168.0.100:9100"), arquivoTeste, QStringLiteral("/dev/usb/lp0"),
+                                 QStringLiteral("COM1")})
+        EXPECT_TRUE(itens.contains(porta)) << porta.toStdString() << " in " << itens.join(QLatin1Char('|')).toStdString();
+    const QString dica = f.lbFormasPorta->text();
+    for (const QString &forma : {QStringLiteral("TCP:192.168.0.100:9100"), QStringLiteral("CUPS:"), QStringLiteral("/dev/usb/lp0"),
+                                 QStringLiteral("COM1"), arquivoTeste})
+        EXPECT_TRUE(dica.contains(forma)) << forma.toStdString() << " in " << dica.toStdString();
+    EXPECT_EQ(f.lbFormasPorta->textFormat(), Qt::PlainText);
+
+    f.cbxModelo->setCurrentIndex(platform::ppEscPosEpson);
+    f.cbxPorta->setCurrentIndex(f.cbxPorta->findText(arquivoTeste));
+    f.btAtivar->click();
+    ASSERT_TRUE(f.DAZuPosPrinter1.Ativo()) << dialogos.texts().join(QLatin1Char('|')).toStdString();
+    f.mImp->setPlainText(QStringLiteral("<n>TESTE DA COZINHA</n>"));
+    f.btImprimir->click();
+    const QByteArray impresso = ler(arquivoTeste);
+    // In bold, as the tags asked.
+    EXPECT_TRUE(impresso.contains("\x1b\x21\x08TESTE DA COZINHA\x1b\x21\x00")) << impresso.toHex(' ').toStdString();
+    f.accept();
+    EXPECT_EQ(core::LerStringConfig(QStringLiteral("PORTA"), arquivo(QStringLiteral("COZINHA")), {}), arquivoTeste);
 }
 
 TEST_F(Configuracao, NomeVazioAbortaACriacao)
