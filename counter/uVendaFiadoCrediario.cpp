@@ -154,6 +154,7 @@ TfrmVendaFiadoCrediario::TfrmVendaFiadoCrediario(QWidget *owner, int id_venda_, 
     btBuscaCliente->setEnabled(id_cliente < 1);
     edValorCrediario->setText(valor_fiado.toBr(2));
     edLancamento->setText(agora().date().toString(QStringLiteral("dd/MM/yyyy")));
+    m_aberto = true;
 }
 
 Currency TfrmVendaFiadoCrediario::total() const
@@ -252,13 +253,19 @@ void TfrmVendaFiadoCrediario::btGeraParcelasClick()
         informacao(QStringLiteral("Cliente não informado!"));
         return;
     }
+    geraParcelas(true);
+}
+
+void TfrmVendaFiadoCrediario::geraParcelas(bool avisa)
+{
     geraParcelaSaldo();
     const Currency a = valor_fiado - valor_parcela_saldo;
     const int idx = cbCondicaoPag->currentIndex();
     if (a <= Currency())
         return;
     if (idx < 0 || idx >= cdsCondicaoPagamento.size()) {
-        aviso(QStringLiteral("Não há condição de pagamento cadastrada para gerar as parcelas.\r\n"
+        if (avisa)
+            aviso(QStringLiteral("Não há condição de pagamento cadastrada para gerar as parcelas.\r\n"
                              "Cadastre uma em \"2 - CADASTROS\" > \"CONDIÇÕES DE PAGAMENTO\" (com as suas parcelas) "
                              "ou inclua as parcelas aqui com o botão \"Incluir Parcela\"."));
         return;
@@ -273,7 +280,8 @@ void TfrmVendaFiadoCrediario::btGeraParcelasClick()
     for (int i = 0; i < linhas.rowCount(); ++i)
         dias << linhas.field(i, 0).asInt();
     if (dias.isEmpty()) {
-        aviso(QStringLiteral("A condição de pagamento \"%1\" não tem parcelas cadastradas.\r\n"
+        if (avisa)
+            aviso(QStringLiteral("A condição de pagamento \"%1\" não tem parcelas cadastradas.\r\n"
                              "Gere as parcelas dela em \"2 - CADASTROS\" > \"CONDIÇÕES DE PAGAMENTO\" "
                              "ou inclua as parcelas aqui com o botão \"Incluir Parcela\".")
                   .arg(k.descricao));
@@ -365,6 +373,9 @@ void TfrmVendaFiadoCrediario::cbCondicaoPagChange()
     edDiaVencimento->setText(QString::number(diaVencimentoValido(dia)));
     if (idx >= 0 && idx < cdsCondicaoPagamento.size())
         cdsCondicaoPagamento[idx].periodicidade_inicio = diaVencimentoValido(dia);
+    // Another condition chosen: its instalments in place of the last one's.
+    if (m_aberto && id_cliente > 0)
+        geraParcelas(false);
 }
 
 void TfrmVendaFiadoCrediario::edDiaVencimentoExit()
@@ -399,9 +410,12 @@ bool TfrmVendaFiadoCrediario::FormKeyDown(QWidget *alvo, QKeyEvent *ev)
 PlanoFiadoDialogo::Resultado PlanoFiadoDialogo::executa(QWidget *owner, int id_venda, int id_cliente, Currency valor_fiado, bool mostrar)
 {
     TfrmVendaFiadoCrediario f(owner, id_venda, id_cliente, valor_fiado);
-    if (mostrar)
+    if (mostrar) {
+        // With the customer known, the first condition's instalments are there as it opens: one "Confirmar" closes.
+        if (f.id_cliente > 0)
+            f.geraParcelas(false);
         dialogs().exec(&f);
-    else
+    } else
         f.btConfirmaClick();
     Resultado r;
     r.confirmado = f.Tag == 1;

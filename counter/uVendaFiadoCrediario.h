@@ -53,6 +53,8 @@ public:
     QPushButton *btConfirma = nullptr, *btCancela = nullptr;
 
     void btGeraParcelasClick();
+    // The balance row and the selected condition's instalments; `avisa` tells why none could be made.
+    void geraParcelas(bool avisa);
     // The confirmation's checks; true when confirmed (Tag 1). Runs also on a form never shown.
     bool btConfirmaClick();
     void btCancelaClick();
@@ -74,6 +76,7 @@ private:
     bool FormKeyDown(QWidget *alvo, QKeyEvent *ev);
     int m_emp = 0;
     bool m_mostrando = false;
+    bool m_aberto = false; // the constructor has run
 };
 
 // The plan as the closings call it (tables::PlanoFiado): shown modally, or confirmed at once unseen.

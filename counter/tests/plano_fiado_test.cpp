@@ -386,4 +386,34 @@ TEST_F(plano, ThePlanAsTheClosingsCallIt)
     EXPECT_FALSE(p.executa(nullptr, VENDA_ITENS, JOSE, M("100.00"), true).confirmado);
 }
 
+// Shown to the cashier with the customer known, the plan opens with the first condition's instalments, so one
+// "Confirmar" closes it; another condition chosen puts its own in their place.
+TEST_F(plano, ShownItOpensWithTheInstalmentsOfTheConditionChosen)
+{
+    PlanoFiadoDialogo p;
+    db().execRaw(QStringLiteral("update clientes set saldo_atual = 30.00 where cli_001 = 12 and emp_001 = 10"));
+    // 100,00 less the balance of 30,00 is 70,00 to split: in three, 23,33 twice and the rest on the last; in two, 35,00.
+    const Currency resto = M("100.00") - M("30.00");
+    const Currency terco = M("23.33");
+    const QStringList tres{"30.00", terco.toString(2), terco.toString(2), (resto - terco - terco).toString(2)};
+    const QStringList duas{"30.00", M("35.00").toString(2), (resto - M("35.00")).toString(2)};
+    dialogos.answerDialog([](QDialog *d) {
+        static_cast<TfrmVendaFiadoCrediario *>(d)->btConfirma->click();
+        return d->result();
+    });
+    auto r = p.executa(nullptr, VENDA_ITENS, JOSE, M("100.00"), true);
+    EXPECT_TRUE(r.confirmado);
+    EXPECT_EQ(valores(r.parcelas), tres);
+    dialogos.answerDialog([](QDialog *d) {
+        auto *f = static_cast<TfrmVendaFiadoCrediario *>(d);
+        f->cbCondicaoPag->setCurrentIndex(1); // "30/60"
+        f->btConfirma->click();
+        return d->result();
+    });
+    r = p.executa(nullptr, VENDA_ITENS, JOSE, M("100.00"), true);
+    EXPECT_TRUE(r.confirmado);
+    EXPECT_EQ(valores(r.parcelas), duas);
+    EXPECT_EQ(dialogos.messages(), QStringList());
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 // tables with the service charge, the payment forms and the account of the credit form, the payment condition, a
 // customer, a category, a unit and a product, the cash opening; then a counter sale, a table sale with its bill
 // printed to a file and its service charge on the map and at the closing, and a credit sale whose instalment plan
-// opens on the payment condition ("Confirmar" refused until "Gerar Parcelas", then confirmed). scripts/drive-x.sh
+// opens with the instalments of the payment condition and is confirmed as it opens. scripts/drive-x.sh
 // runs it under Xvfb and keeps a picture of every screen and dialog in test-output/screens/primeiro_dia/; what it saw
 // is written to primeiro_dia.txt there, and the printer file to conta-mesa.prn.
 #include "app/Servicos.h"
@@ -751,15 +751,10 @@ TEST_F(primeiro_dia, TheReadmesListToTheFirstSales)
         fechamentoBalcao(QStringLiteral("fiado-fechamento"), QStringLiteral("FIADO"), [&] {
             r.busca(QStringLiteral("fiado-cliente"), QStringLiteral("MARIA"), 1, QStringLiteral("MARIA DA SILVA"));
             r.janela(QStringLiteral("fiado-parcelas"), "counter::TfrmVendaFiadoCrediario", [&](QDialog *p) {
-                // As it opens: the payment condition chosen, the customer's balance row only; "Confirmar" wants the
-                // instalments that "Gerar Parcelas" makes.
-                clica(p, QStringLiteral("Confirmar"));
-                EXPECT_TRUE(r.mensagensNovas().contains(QStringLiteral("O valor das parcelas é diferente do valor do crediário!")));
-                clica(p, QStringLiteral("Gerar Parcelas"));
+                // As it opens: the payment condition chosen with its instalments; one "Confirmar" closes it.
                 r.foto(p, QStringLiteral("fiado-parcelas-geradas"));
-                r.mensagensNovas();
                 clica(p, QStringLiteral("Confirmar"));
-                r.mensagensNovas();
+                EXPECT_EQ(r.mensagensNovas(), QStringList());
             });
         });
         QTest::keyClick(d, Qt::Key_F6);
