@@ -316,7 +316,7 @@ bool TfrmVendaFiadoCrediario::btConfirmaClick()
     }
     Currency saldo, limite;
     if (!VerificaSaldoFiado(conexao(), saldo, limite, id_cliente, m_emp, valor_fiado)) {
-        informacao(QStringLiteral("O cliente %1 não possui saldo suficente!\r\nSaldo: R$ %2\r\nLimite: R$ %3")
+        informacao(QStringLiteral("O cliente %1 não possui saldo suficiente!\r\nSaldo: R$ %2\r\nLimite: R$ %3")
                        .arg(lbCliente->text(), saldo.toBr(2), limite.toBr(2)));
         return false;
     }

@@ -390,7 +390,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
     r5.EMAIL = daEmpresa("emp_014");
     w.Registro0005(r5);
     mostra(QStringLiteral("Dados do Contador"));
-    mostra(QStringLiteral("Dados dos participanetes"));
+    mostra(QStringLiteral("Dados dos participantes"));
 
     const Result fornecedores = c.exec(
         QStringLiteral("select f.id_fornecedor, f.razao_social, f.cnpj, f.cpf, f.inscricao_estadual, c.cid_003, "
@@ -400,7 +400,7 @@ void GeraSpedFiscal(Connection &c, const ParametrosSped &p, const std::function<
                        "where n.id_empresa = :emp and n.data_entrada between :ini and :fim) order by f.id_fornecedor"),
         periodo);
     for (int i = 0; i < fornecedores.rowCount(); ++i) {
-        mostra(QStringLiteral("Dados dos participanetes: ") + fornecedores.field(i, 0).asString());
+        mostra(QStringLiteral("Dados dos participantes: ") + fornecedores.field(i, 0).asString());
         platform::Registro0150 r;
         r.COD_PART = fornecedores.field(i, 0).asString();
         r.NOME = fornecedores.field(i, 1).asString();

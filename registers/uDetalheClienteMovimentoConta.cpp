@@ -97,7 +97,7 @@ void TfrmDetalheClienteMovimentoConta::btConfirmaClick()
         m.tipo_movimento = QStringLiteral("S");
         Currency saldo, limite;
         if (!VerificaSaldoFiado(conexao(), saldo, limite, m_cliente, RecProj().iEmp, valor)) {
-            informacao(QStringLiteral("O cliente não possui saldo suficente!\r\nSaldo: %1\r\nLimite: %2")
+            informacao(QStringLiteral("O cliente não possui saldo suficiente!\r\nSaldo: %1\r\nLimite: %2")
                            .arg(textoMoeda(saldo), textoMoeda(limite)));
             return;
         }

@@ -69,7 +69,7 @@ ChecagemFiado verificaFiado(Connection &c, DialogService &dialogos, int emp, con
 
     Currency saldo, limite;
     if (!VerificaSaldoFiado(c, saldo, limite, cliente, emp, p.valor_fiado)) {
-        informa(dialogos, QStringLiteral("O cliente %1 não possui saldo suficente!\r\nSaldo: R$ %2\r\nLimite: R$ %3")
+        informa(dialogos, QStringLiteral("O cliente %1 não possui saldo suficiente!\r\nSaldo: R$ %2\r\nLimite: R$ %3")
                               .arg(p.nome_cliente, saldo.toBr(2), limite.toBr(2)));
         return out;
     }

@@ -346,7 +346,7 @@ TEST_F(plano, ConfirmationRefusals)
     }
     EXPECT_EQ(dialogos.messages(),
               (QStringList{"Cliente não informado!", "Cliente não informado!",
-                           "O cliente LUCIA SOUZA não possui saldo suficente!\r\nSaldo: R$ -40,00\r\nLimite: R$ 100,00",
+                           "O cliente LUCIA SOUZA não possui saldo suficiente!\r\nSaldo: R$ -40,00\r\nLimite: R$ 100,00",
                            "Foi informada parcela de valor zero!"}));
 }
 

@@ -46,7 +46,7 @@ TEST_F(conta, AccountEntries)
         const char *saldoFinal;
     };
     const Caso casos[] = {
-        {"debit beyond the limit", true, "D", "150,00", "COMPRA", "O cliente não possui saldo suficente!\r\nSaldo: -R$ 900,00\r\nLimite: R$ 1.000,00", "-900.00"},
+        {"debit beyond the limit", true, "D", "150,00", "COMPRA", "O cliente não possui saldo suficiente!\r\nSaldo: -R$ 900,00\r\nLimite: R$ 1.000,00", "-900.00"},
         {"debit reaching the limit", true, "D", "100,00", "COMPRA", "", "-1000.00"},
         {"debit beyond the limit, flag off", false, "D", "150,00", "COMPRA", "", "-1050.00"},
         {"debit reaching the limit, flag off", false, "D", "100,00", "COMPRA", "", "-1000.00"},

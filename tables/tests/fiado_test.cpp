@@ -117,7 +117,7 @@ TEST_F(Fiado, LimitAndPlanRefusals)
     p.id_cliente = CLIENTE;
     p.valor_fiado = Currency::fromString(QStringLiteral("500.01"));
     EXPECT_FALSE(verifica(p).aceito);
-    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("O cliente MARIA CLIENTE não possui saldo suficente!\r\nSaldo: R$ 0,00\r\nLimite: R$ 500,00")});
+    EXPECT_EQ(mensagens(dialogos), QStringList{QStringLiteral("O cliente MARIA CLIENTE não possui saldo suficiente!\r\nSaldo: R$ 0,00\r\nLimite: R$ 500,00")});
     p.valor_fiado = Currency::fromInt(500);
     plano.recusa = QStringLiteral("Informe as parcelas!");
     dialogos.clear();
