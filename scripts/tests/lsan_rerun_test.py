@@ -111,6 +111,9 @@ class Rerun(unittest.TestCase):
     PASS = "printf '%s\\n'" + "".join(" '%s'" % l for l in PASS_LINES)
     TRACER_ON_FIRST_RUN = PASS + "; if [ $RUNS -eq 0 ]; then printf '%s\\n'" + "".join(" '%s'" % l for l in TRACER) + " >&2; exit 1; fi"
     TRACER_ALWAYS = PASS + "; printf '%s\\n'" + "".join(" '%s'" % l for l in TRACER) + " >&2; exit 1"
+    # The tracer crashes in this program whenever the leak check runs (as it does in some programs every time).
+    TRACER_WITH_LEAK_CHECK = (PASS + '; case "$ASAN_OPTIONS" in *detect_leaks=0) ;; *) printf \'%s\\n\'' +
+                              "".join(" '%s'" % l for l in TRACER) + " >&2; exit 1;; esac")
     FAILS_FIRST_RUN = "echo '[  FAILED  ] 1 test, listed below:'; [ $RUNS -gt 0 ]"
 
     def test_only_the_tracer_crashes_run_again_and_then_pass(self):
@@ -126,6 +129,11 @@ class Rerun(unittest.TestCase):
         status, runs, out = self.run_project({"Tracer.Crash": self.TRACER_ON_FIRST_RUN, "Flaky.Real": self.FAILS_FIRST_RUN})
         self.assertNotEqual(status, 0, out)
         self.assertEqual(runs, {"Tracer.Crash": 1, "Flaky.Real": 1})
+
+    def test_the_run_again_is_without_the_leak_check_that_crashed(self):
+        status, runs, out = self.run_project({"Tracer.EveryTime": self.TRACER_WITH_LEAK_CHECK, "Other.Passes": self.PASS})
+        self.assertEqual(status, 0, out)
+        self.assertEqual(runs, {"Tracer.EveryTime": 2, "Other.Passes": 1})
 
     def test_a_tracer_crash_again_fails_the_run(self):
         status, runs, out = self.run_project({"Tracer.Always": self.TRACER_ALWAYS, "Other.Passes": self.PASS})
