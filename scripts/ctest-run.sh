@@ -2,7 +2,7 @@
 # Runs the tests of one build folder with ctest:  ctest-run.sh BUILD_DIR [ctest arguments...]
 # The tracer of LeakSanitizer now and then crashes as a test program ends, after its test passed ("Tracer caught
 # signal 11", "LeakSanitizer has encountered a fatal error"): clang 14's leak checker misreads the dynamic TLS of a
-# library loaded at run time (an image plugin) under glibc 2.36, and in some programs it does so every time. Those
+# library loaded at run time (by all signs an image plugin) under glibc 2.36, and in some programs it does so every time. Those
 # tests, picked from the run's LastTest.log by scripts/lsan-rerun.py, run once more without the leak check that
 # crashed (AddressSanitizer's and UndefinedBehaviorSanitizer's checks stay on); a test that fails again, or any
 # test that failed otherwise, fails the run.
