@@ -233,7 +233,7 @@ CampoNumero::CampoNumero(QWidget *parent, const QString &campo, TipoNumero tipo,
         m_formato.casas = qMin(casas, tipo == TipoNumero::Quantidade ? 3 : 4);
     setAlignment(Qt::AlignRight);
     connect(this, &QLineEdit::editingFinished, this, [this] { m_terminou = true; });
-    connect(this, &QLineEdit::textChanged, this, [this] { m_recusado.reset(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_recusado = false; });
 }
 
 std::optional<Currency> CampoNumero::valorLido(QString *motivo) const
@@ -263,7 +263,7 @@ void CampoNumero::setQuantidade(Quantity q)
 
 bool CampoNumero::marcaRecusa()
 {
-    m_recusado = text();
+    m_recusado = true;
     m_recusou = true;
     m_volta = m_volta || m_saindo;
     return m_saindo;

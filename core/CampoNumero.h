@@ -84,7 +84,7 @@ public:
     void setValor(Currency v);
     void setQuantidade(Quantity q);
     // The text typed was refused and stays as it was (nothing was taken from it).
-    bool recusado() const { return m_recusado && *m_recusado == text(); }
+    bool recusado() const { return m_recusado; }
 
 protected:
     void keyPressEvent(QKeyEvent *ev) override;
@@ -99,7 +99,7 @@ private:
     QString m_campo;
     TipoNumero m_tipo;
     FormatoNumero m_formato;
-    std::optional<QString> m_recusado;
+    bool m_recusado = false; // cleared by any change of the text
     bool m_saindo = false, m_terminou = false, m_volta = false, m_recusou = false;
 };
 
